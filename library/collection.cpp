@@ -1,0 +1,217 @@
+#include "collection.h"
+
+#include "dispatch.h"
+
+namespace quillo {
+
+namespace {
+
+// Walks a collection in order; holds the collection alive while it walks.
+class CEnumVariant final : public IEnumVARIANT, public RefCounted<CEnumVariant> {
+public:
+    CEnumVariant(ComPtr<CCollection> collection, std::size_t next)
+        : collection_(std::move(collection)), next_(next) {}
+
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
+            *object = static_cast<IEnumVARIANT*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+
+    HRESULT Next(std::uint32_t count, VARIANT* items, std::uint32_t* fetched) override {
+        if (items == nullptr && count > 0) return E_POINTER;
+        std::uint32_t done = 0;
+        while (done < count && next_ < collection_->size()) {
+            VariantInit(&items[done]);
+            VariantCopy(&items[done], &collection_->at(next_));
+            ++done;
+            ++next_;
+        }
+        if (fetched != nullptr) *fetched = done;
+        return done == count ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(std::uint32_t count) override {
+        next_ += count;
+        return next_ <= collection_->size() ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override {
+        next_ = 0;
+        return S_OK;
+    }
+    HRESULT Clone(IEnumVARIANT** copy) override {
+        if (copy == nullptr) return E_POINTER;
+        *copy = make<CEnumVariant>(collection_, next_).detach();
+        return S_OK;
+    }
+
+private:
+    friend class RefCounted<CEnumVariant>;
+    ~CEnumVariant() = default;
+
+    ComPtr<CCollection> collection_;
+    std::size_t next_;
+};
+
+}  // namespace
+
+CCollection::~CCollection() {
+    for (VARIANT& item : items_) VariantClear(&item);
+}
+
+void CCollection::append(const VARIANT& value) {
+    VARIANT copy;
+    VariantInit(&copy);
+    if (SUCCEEDED(VariantCopy(&copy, &value))) items_.push_back(copy);
+}
+
+void CCollection::appendString(const std::string& utf8) {
+    VARIANT value;
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(utf8ToUtf16(utf8));
+    if (value.bstrVal != nullptr) items_.push_back(value);
+}
+
+void CCollection::appendObject(IDispatch* object) {
+    VARIANT value;
+    value.vt = VT_DISPATCH;
+    value.pdispVal = object;
+    if (object != nullptr) object->AddRef();
+    items_.push_back(value);
+}
+
+HRESULT CCollection::QueryInterface(const IID& iid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__Collection) {
+        *object = static_cast<_Collection*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_QuilloOwnObject) {
+        *object = static_cast<IUnknown*>(static_cast<_Collection*>(this));
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CCollection::GetTypeInfoCount(std::uint32_t* count) {
+    if (count == nullptr) return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+HRESULT CCollection::GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) {
+    return typeInfoOf(kCollectionInfo, index, info);
+}
+
+HRESULT CCollection::GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count, LCID,
+                                   DISPID* ids) {
+    return idsOfNames(kCollectionInfo, names, count, ids);
+}
+
+HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
+                            DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
+    const std::uint32_t arguments = params == nullptr ? 0 : params->cArgs;
+    // Arguments come last first.
+    auto argument = [&](std::uint32_t position) -> VARIANT* {
+        return position < arguments ? &params->rgvarg[arguments - 1 - position] : nullptr;
+    };
+    VARIANT scratch;
+    VariantInit(&scratch);
+    VARIANT* out = result != nullptr ? result : &scratch;
+    HRESULT hr = DISP_E_MEMBERNOTFOUND;
+    switch (member) {
+        case DISPID_VALUE:  // Item
+            if (arguments != 1) return DISP_E_BADPARAMCOUNT;
+            hr = Item(argument(0), out);
+            break;
+        case 1:  // Add
+            if (arguments < 1) return DISP_E_BADPARAMCOUNT;
+            hr = Add(argument(0), argument(1), argument(2), argument(3));
+            break;
+        case 2: {  // Count
+            if (arguments != 0) return DISP_E_BADPARAMCOUNT;
+            std::int32_t count = 0;
+            hr = Count(&count);
+            VariantClear(out);
+            out->vt = VT_I4;
+            out->lVal = count;
+            break;
+        }
+        case 3:  // Remove
+            if (arguments != 1) return DISP_E_BADPARAMCOUNT;
+            hr = Remove(argument(0));
+            break;
+        case DISPID_NEWENUM: {
+            IUnknown* enumerator = nullptr;
+            hr = _NewEnum(&enumerator);
+            VariantClear(out);
+            out->vt = VT_UNKNOWN;
+            out->punkVal = enumerator;
+            break;
+        }
+        default:
+            break;
+    }
+    (void)flags;
+    VariantClear(&scratch);
+    return hr;
+}
+
+long CCollection::position(const VARIANT* index) const {
+    if (index == nullptr) return -1;
+    long oneBased = 0;
+    if (index->vt == VT_I4) oneBased = index->lVal;
+    else if (index->vt == VT_I2) oneBased = index->iVal;
+    else return -1;
+    if (oneBased < 1 || static_cast<std::size_t>(oneBased) > items_.size()) return -1;
+    return oneBased - 1;
+}
+
+HRESULT CCollection::Item(VARIANT* index, VARIANT* result) {
+    if (result == nullptr) return E_POINTER;
+    const long at = position(index);
+    if (at < 0) return index == nullptr || (index->vt != VT_I4 && index->vt != VT_I2)
+                           ? DISP_E_TYPEMISMATCH
+                           : DISP_E_BADINDEX;
+    VariantInit(result);
+    return VariantCopy(result, &items_[static_cast<std::size_t>(at)]);
+}
+
+HRESULT CCollection::Add(VARIANT* item, VARIANT* key, VARIANT* before, VARIANT* after) {
+    if (item == nullptr) return E_POINTER;
+    // Keys and positions are not offered: this collection only appends.
+    auto given = [](const VARIANT* v) { return v != nullptr && v->vt != VT_EMPTY; };
+    if (given(key) || given(before) || given(after)) return E_INVALIDARG;
+    append(*item);
+    return S_OK;
+}
+
+HRESULT CCollection::Count(std::int32_t* count) {
+    if (count == nullptr) return E_POINTER;
+    *count = static_cast<std::int32_t>(items_.size());
+    return S_OK;
+}
+
+HRESULT CCollection::Remove(VARIANT* index) {
+    const long at = position(index);
+    if (at < 0) return DISP_E_BADINDEX;
+    VariantClear(&items_[static_cast<std::size_t>(at)]);
+    items_.erase(items_.begin() + at);
+    return S_OK;
+}
+
+HRESULT CCollection::_NewEnum(IUnknown** enumerator) {
+    if (enumerator == nullptr) return E_POINTER;
+    *enumerator = make<CEnumVariant>(ComPtr<CCollection>(this), 0).detach();
+    return S_OK;
+}
+
+}  // namespace quillo

@@ -1,0 +1,54 @@
+// A DAISY book's navigation file: its title and one item per anchor, in document order.
+#pragma once
+
+#include "collection.h"
+#include "com_object.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+#include <memory>
+
+namespace quillo {
+
+class HtmlDocument;
+
+class CDaisyDocument final : public _CDaisyDocument, public RefCounted<CDaisyDocument> {
+public:
+    CDaisyDocument();
+
+    // Library only: rebuilds title and items from a loaded navigation file. A null document is
+    // one whose element list cannot be obtained. Refused for an object that is not the
+    // library's own.
+    static HRESULT LoadFromNcc(_CDaisyDocument* target, std::shared_ptr<HtmlDocument> document);
+
+    // For the library's own code.
+    const std::string& title() const { return mTitle; }
+    CCollection* items() const { return mItems.get(); }
+
+    // IUnknown
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+    // IDispatch
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                          DISPID* ids) override;
+    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
+                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
+                   std::uint32_t* argumentError) override;
+    // _CDaisyDocument
+    HRESULT get_Title(BSTR* title) override;
+    HRESULT get_daisyItems(_Collection** items) override;
+
+private:
+    friend class RefCounted<CDaisyDocument>;
+    ~CDaisyDocument() = default;
+    void load(std::shared_ptr<HtmlDocument> document);
+
+    std::shared_ptr<HtmlDocument> mDoc;
+    ComPtr<CCollection> mItems;
+    std::string mTitle;
+};
+
+}  // namespace quillo

@@ -1,0 +1,63 @@
+// One entry of a book's navigation file: the anchor's text and the SMIL location it links to.
+// Its audio file and text location are resolved from the SMIL file on first request.
+#pragma once
+
+#include "com_object.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+namespace quillo {
+
+class CDaisyItem final : public _CDaisyItem, public RefCounted<CDaisyItem> {
+public:
+    CDaisyItem() = default;
+
+    // Library only: sets the link (mHref) and the root of the disc the book is on, which every
+    // file the item names must stay inside. Refused for an object that is not the library's own.
+    static HRESULT SetHref(_CDaisyItem* item, const std::string& href, const std::string& discRoot);
+
+    // The fields, for the library's own code and its tests.
+    const std::string& href() const { return mHref; }
+    // Resolve on demand, as the published properties do.
+    std::string audioFilename();
+    std::string textURL();
+    // How many times the SMIL file was loaded (resolutions that reached the file).
+    int smilLoads() const { return smilLoads_; }
+
+    std::string Title;
+
+    // IUnknown
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+    // IDispatch
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                          DISPID* ids) override;
+    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
+                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
+                   std::uint32_t* argumentError) override;
+    // _CDaisyItem
+    HRESULT get_Title(BSTR* title) override;
+    HRESULT put_Title(BSTR title) override;
+    HRESULT get_href(BSTR* href) override;
+    HRESULT get_audioFilename(BSTR* path) override;
+    HRESULT get_textURL(BSTR* location) override;
+
+private:
+    friend class RefCounted<CDaisyItem>;
+    ~CDaisyItem() = default;
+
+    // Loads the SMIL file the link names, finds the element with the link's fragment as id,
+    // climbs to its `par` and takes the first `audio` and `text` sources inside it.
+    void ResolveFromSmil();
+
+    std::string mAudioFilename;
+    std::string mTextURL;
+    std::string mHref;
+    std::string discRoot_;
+    int smilLoads_ = 0;
+};
+
+}  // namespace quillo

@@ -1,0 +1,317 @@
+#include "disc_manager.h"
+
+#include "dispatch.h"
+#include "file_names.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace quillo {
+
+// The source of GotCD. Holds its subscribers' sinks until they unsubscribe or the manager ends;
+// its link back to the manager is not counted and is cut when the manager ends.
+class CGotCDConnectionPoint final : public IConnectionPoint,
+                                    public RefCounted<CGotCDConnectionPoint> {
+public:
+    explicit CGotCDConnectionPoint(CQuilloCDHandler* container) : container_(container) {}
+
+    void disconnectAll() {
+        container_ = nullptr;
+        sinks_.clear();
+    }
+
+    void raise() {
+        // A subscriber may unsubscribe, or release the manager, from inside its handler.
+        std::vector<Sink> sinks = sinks_;
+        for (const Sink& sink : sinks) {
+            DISPPARAMS none{nullptr, nullptr, 0, 0};
+            sink.dispatch->Invoke(DISPID_GotCD, IID_NULL, 0, DISPATCH_METHOD, &none, nullptr,
+                                  nullptr, nullptr);
+        }
+    }
+
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
+            *object = static_cast<IConnectionPoint*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+
+    HRESULT GetConnectionInterface(IID* iid) override {
+        if (iid == nullptr) return E_POINTER;
+        *iid = DIID___CQuilloCDHandler;
+        return S_OK;
+    }
+    HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override {
+        if (container == nullptr) return E_POINTER;
+        *container = container_;
+        if (container_ == nullptr) return E_FAIL;
+        container_->AddRef();
+        return S_OK;
+    }
+    HRESULT Advise(IUnknown* sink, std::uint32_t* cookie) override {
+        if (sink == nullptr || cookie == nullptr) return E_POINTER;
+        if (container_ == nullptr) return CONNECT_E_CANNOTCONNECT;
+        // The sink must speak the event interface, current or earlier, or plain dispatch.
+        ComPtr<IUnknown> unknown(sink);
+        ComPtr<IDispatch> dispatch = unknown.as<IDispatch>(DIID___CQuilloCDHandler);
+        if (!dispatch) dispatch = unknown.as<IDispatch>(DIID___CQuilloCDHandler_v0);
+        if (!dispatch) dispatch = unknown.as<IDispatch>(IID_IDispatch);
+        if (!dispatch) return CONNECT_E_CANNOTCONNECT;
+        *cookie = ++lastCookie_;
+        sinks_.push_back({*cookie, std::move(dispatch)});
+        return S_OK;
+    }
+    HRESULT Unadvise(std::uint32_t cookie) override {
+        for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+            if (it->cookie == cookie) {
+                sinks_.erase(it);
+                return S_OK;
+            }
+        }
+        return CONNECT_E_NOCONNECTION;
+    }
+    HRESULT EnumConnections(IUnknown** enumerator) override {
+        if (enumerator != nullptr) *enumerator = nullptr;
+        return E_NOTIMPL;
+    }
+
+private:
+    friend class RefCounted<CGotCDConnectionPoint>;
+    ~CGotCDConnectionPoint() = default;
+
+    struct Sink {
+        std::uint32_t cookie;
+        ComPtr<IDispatch> dispatch;
+    };
+    CQuilloCDHandler* container_;
+    std::vector<Sink> sinks_;
+    std::uint32_t lastCookie_ = 0;
+};
+
+NavigationFile findNavigationFile(const std::string& root) {
+    if (root.empty()) return {NavigationFile::State::Absent, {}};
+    const fs::path exact = fs::path(root) / "ncc.html";
+    std::error_code error;
+    const fs::file_status status = fs::status(exact, error);
+    if (!error && fs::exists(status) && !fs::is_directory(status))
+        return {NavigationFile::State::Found, exact.string()};
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        if (platform::equalsIgnoringCase(it->path().filename().string(), "ncc.html") &&
+            !it->is_directory(error))
+            return {NavigationFile::State::Found, it->path().string()};
+    }
+    // No such folder is an answer (no book); any other failure leaves the question open.
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        return {NavigationFile::State::TestFailed, exact.string()};
+    return {NavigationFile::State::Absent, {}};
+}
+
+CQuilloCDHandler::CQuilloCDHandler(HostServices services) {
+    gotCD_ = make<CGotCDConnectionPoint>(this);
+    host_ = std::make_unique<CControlHost>(std::move(services));
+    host_->OwnerObject = this;
+    mDaisyDocument = make<CDaisyDocument>();
+    checkFirstDrive();
+}
+
+CQuilloCDHandler::~CQuilloCDHandler() {
+    host_.reset();
+    mDaisyDocument.reset();
+    gotCD_->disconnectAll();
+}
+
+HRESULT CQuilloCDHandler::CheckDrive(_CQuilloCDHandler* manager, const std::int32_t& index) {
+    CQuilloCDHandler* own = ownObject<CQuilloCDHandler>(manager);
+    if (own == nullptr) return E_ACCESSDENIED;
+    own->checkDrive(index);
+    return S_OK;
+}
+
+HRESULT CQuilloCDHandler::DocumentLoaded(_CQuilloCDHandler* manager,
+                                         std::shared_ptr<HtmlDocument> document) {
+    CQuilloCDHandler* own = ownObject<CQuilloCDHandler>(manager);
+    if (own == nullptr) return E_ACCESSDENIED;
+    ComPtr<CQuilloCDHandler> alive(own);  // the subscriber may release the manager
+    CDaisyDocument::LoadFromNcc(own->mDaisyDocument.get(), std::move(document));
+    own->raiseGotCD();
+    return S_OK;
+}
+
+HRESULT CQuilloCDHandler::NotifyGotCD(_CQuilloCDHandler* manager) {
+    CQuilloCDHandler* own = ownObject<CQuilloCDHandler>(manager);
+    if (own == nullptr) return E_ACCESSDENIED;
+    ComPtr<CQuilloCDHandler> alive(own);
+    own->raiseGotCD();
+    return S_OK;
+}
+
+void CQuilloCDHandler::raiseGotCD() { gotCD_->raise(); }
+
+void CQuilloCDHandler::checkFirstDrive() {
+    const std::int32_t first = 0;
+    checkDrive(first);
+}
+
+void CQuilloCDHandler::checkDrive(std::int32_t index) {
+    mCDType = cdNone;
+    std::int32_t counter = 0;
+    mDriveLetter.clear();
+    std::string root;
+
+    std::unique_ptr<platform::IDriveList> drives = host_->newDriveList();
+    const auto list = drives ? drives->cdDrives() : std::nullopt;
+    if (list) {
+        for (const platform::CdDrive& drive : *list) {
+            if (counter == index) {
+                mDriveLetter = drive.id;
+                root = drive.root;
+                break;
+            }
+            ++counter;
+        }
+    }
+    if (mDriveLetter.empty()) {
+        mCDType = cdNone;  // no drive at that index: no GotCD follows
+        return;
+    }
+
+    const NavigationFile ncc = findNavigationFile(root);
+    if (ncc.state != NavigationFile::State::Absent) {
+        mCDType = cdDaisy;
+        // GotCD follows when the navigation file has loaded; none when the request fails.
+        host_->navigate(ncc.path);
+        return;
+    }
+
+    const auto playlist = host_->wmp().playlist(mDriveLetter);
+    // A drive that cannot be asked is taken for an audio CD.
+    mCDType = !playlist || !playlist->empty() ? cdMusic : cdNone;
+    host_->enableGotCDTimer();
+}
+
+HRESULT CQuilloCDHandler::QueryInterface(const IID& iid, void** object) {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__CQuilloCDHandler ||
+        iid == IID__CQuilloCDHandler_v0) {
+        *object = static_cast<_CQuilloCDHandler*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_IConnectionPointContainer) {
+        *object = static_cast<IConnectionPointContainer*>(this);
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IID_QuilloOwnObject) {
+        *object = static_cast<IUnknown*>(static_cast<_CQuilloCDHandler*>(this));
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT CQuilloCDHandler::GetTypeInfoCount(std::uint32_t* count) {
+    if (count == nullptr) return E_POINTER;
+    *count = 1;
+    return S_OK;
+}
+
+HRESULT CQuilloCDHandler::GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) {
+    return typeInfoOf(kCQuilloCDHandlerInfo, index, info);
+}
+
+HRESULT CQuilloCDHandler::GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count,
+                                        LCID, DISPID* ids) {
+    return idsOfNames(kCQuilloCDHandlerInfo, names, count, ids);
+}
+
+HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
+                                 DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
+    if (findMember(kCQuilloCDHandlerInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
+    if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+    VARIANT value;
+    VariantInit(&value);
+    HRESULT hr = E_FAIL;
+    switch (member) {
+        case DISPID_CQuilloCDHandler_daisyDocument: {
+            _CDaisyDocument* document = nullptr;
+            hr = get_daisyDocument(&document);
+            value.vt = VT_DISPATCH;
+            value.pdispVal = document;
+            break;
+        }
+        case DISPID_CQuilloCDHandler_daisyList:
+        case DISPID_CQuilloCDHandler_audioList: {
+            _Collection* collection = nullptr;
+            hr = member == DISPID_CQuilloCDHandler_daisyList ? get_daisyList(&collection)
+                                                             : get_audioList(&collection);
+            value.vt = VT_DISPATCH;
+            value.pdispVal = collection;
+            break;
+        }
+        case DISPID_CQuilloCDHandler_cdType: {
+            CCDType type = cdNone;
+            hr = get_cdType(&type);
+            value.vt = VT_I4;
+            value.lVal = type;
+            break;
+        }
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+    }
+    if (result != nullptr && SUCCEEDED(hr)) {
+        VariantClear(result);
+        *result = value;
+    } else {
+        VariantClear(&value);
+    }
+    return hr;
+}
+
+HRESULT CQuilloCDHandler::get_daisyDocument(_CDaisyDocument** document) {
+    return handOut<_CDaisyDocument>(mDaisyDocument.get(), document);
+}
+
+HRESULT CQuilloCDHandler::get_daisyList(_Collection** items) {
+    return handOut<_Collection>(mCDType == cdDaisy ? mDaisyDocument->items() : nullptr, items);
+}
+
+HRESULT CQuilloCDHandler::get_cdType(CCDType* type) {
+    if (type == nullptr) return E_POINTER;
+    *type = mCDType;
+    return S_OK;
+}
+
+HRESULT CQuilloCDHandler::get_audioList(_Collection** tracks) {
+    if (tracks == nullptr) return E_POINTER;
+    *tracks = nullptr;
+    if (mCDType != cdMusic) return S_OK;
+    ComPtr<CCollection> list = make<CCollection>();
+    if (const auto entries = host_->wmp().playlist(mDriveLetter))
+        for (const std::string& location : *entries) list->appendString(location);
+    *tracks = list.detach();
+    return S_OK;
+}
+
+HRESULT CQuilloCDHandler::EnumConnectionPoints(IUnknown** enumerator) {
+    if (enumerator != nullptr) *enumerator = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT CQuilloCDHandler::FindConnectionPoint(const IID& iid, IConnectionPoint** point) {
+    if (point == nullptr) return E_POINTER;
+    *point = nullptr;
+    if (iid != DIID___CQuilloCDHandler && iid != DIID___CQuilloCDHandler_v0)
+        return CONNECT_E_NOCONNECTION;
+    return handOut<IConnectionPoint>(gotCD_.get(), point);
+}
+
+}  // namespace quillo

@@ -1,0 +1,89 @@
+// CQuilloCDHandler, the disc manager: classifies the disc in a CD drive, offers a book's
+// sections or an audio CD's tracks, and raises GotCD when the contents are known.
+#pragma once
+
+#include "collection.h"
+#include "com_object.h"
+#include "control_host.h"
+#include "daisy_document.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+#include <memory>
+#include <vector>
+
+namespace quillo {
+
+class CGotCDConnectionPoint;
+
+class CQuilloCDHandler final : public _CQuilloCDHandler,
+                               public IConnectionPointContainer,
+                               public RefCounted<CQuilloCDHandler> {
+public:
+    // Loads its host, creates its book document and checks CD drive 0. GotCD is never raised
+    // here: it follows from the event loop, once the creator has subscribed.
+    explicit CQuilloCDHandler(HostServices services = systemHostServices());
+
+    // Library only, called by the host. Each is refused (E_ACCESSDENIED) for an object that is
+    // not the library's own.
+    // Examines the CD drive with the given zero-based index among CD drives.
+    static HRESULT CheckDrive(_CQuilloCDHandler* manager, const std::int32_t& index);
+    // The navigation file has loaded: rebuild the book, then raise GotCD.
+    static HRESULT DocumentLoaded(_CQuilloCDHandler* manager, std::shared_ptr<HtmlDocument> document);
+    // Raises GotCD.
+    static HRESULT NotifyGotCD(_CQuilloCDHandler* manager);
+
+    // For the library's own code and its tests.
+    CCDType cdType() const { return mCDType; }
+    const std::string& driveIdentity() const { return mDriveLetter; }
+    CDaisyDocument* document() const { return mDaisyDocument.get(); }
+    CControlHost& host() { return *host_; }
+
+    // IUnknown
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+    // IDispatch
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
+    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
+    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                          DISPID* ids) override;
+    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
+                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
+                   std::uint32_t* argumentError) override;
+    // _CQuilloCDHandler
+    HRESULT get_daisyDocument(_CDaisyDocument** document) override;
+    HRESULT get_daisyList(_Collection** items) override;
+    HRESULT get_cdType(CCDType* type) override;
+    HRESULT get_audioList(_Collection** tracks) override;
+    // IConnectionPointContainer
+    HRESULT EnumConnectionPoints(IUnknown** enumerator) override;
+    HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;
+
+private:
+    friend class RefCounted<CQuilloCDHandler>;
+    // Unloads the host (closing its CD side), then releases the book document and every
+    // subscriber.
+    ~CQuilloCDHandler();
+
+    void checkDrive(std::int32_t index);
+    void checkFirstDrive();
+    void raiseGotCD();
+
+    CCDType mCDType = cdNone;
+    // The examined drive's identity (device node or virtual drive path); empty when none.
+    std::string mDriveLetter;
+    ComPtr<CDaisyDocument> mDaisyDocument;
+    std::unique_ptr<CControlHost> host_;
+    ComPtr<CGotCDConnectionPoint> gotCD_;
+};
+
+// Where a disc's navigation file is: found, absent, or the test itself failed (then the book is
+// assumed, as the examination rules say). Matches NCC.HTML as well as ncc.html.
+struct NavigationFile {
+    enum class State { Found, Absent, TestFailed } state;
+    std::string path;
+};
+NavigationFile findNavigationFile(const std::string& root);
+
+}  // namespace quillo

@@ -1,0 +1,181 @@
+#include "disc_paths.h"
+
+#include "xml_ptr.h"
+
+#include "file_names.h"
+
+#include <libxml/uri.h>
+
+#include <cctype>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace quillo {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void appendEscaped(std::string& out, unsigned char c) {
+    static const char* hex = "0123456789ABCDEF";
+    out += '%';
+    out += hex[c >> 4];
+    out += hex[c & 15];
+}
+
+bool isUnreservedPathChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string percentDecode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+            out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string escapeForUri(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool validEscape =
+            c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
+        if (c <= 0x20 || c >= 0x7F || (c == '%' && !validEscape) ||
+            std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
+            appendEscaped(out, c);
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string fileUrlFromPath(const std::string& absolutePath) {
+    std::string out = "file://";
+    for (unsigned char c : absolutePath) {
+        if (isUnreservedPathChar(c)) out += static_cast<char>(c);
+        else appendEscaped(out, c);
+    }
+    return out;
+}
+
+std::optional<std::string> pathFromFileUrl(std::string_view url) {
+    constexpr std::string_view scheme = "file://";
+    if (url.size() < scheme.size() || !platform::equalsIgnoringCase(url.substr(0, 7), scheme))
+        return std::nullopt;
+    std::string_view rest = url.substr(scheme.size());
+    rest = rest.substr(0, rest.find('#'));
+    rest = rest.substr(0, rest.find('?'));
+    // file:///path or file://localhost/path.
+    if (platform::equalsIgnoringCase(rest.substr(0, 10), "localhost/")) rest.remove_prefix(9);
+    if (rest.empty() || rest.front() != '/') return std::nullopt;
+    std::string path = percentDecode(rest);
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    return path;
+}
+
+std::string resolveUrl(const std::string& base, const std::string& reference) {
+    const std::string escaped = escapeForUri(reference);
+    XmlCharPtr built(xmlBuildURI(reinterpret_cast<const xmlChar*>(escaped.c_str()),
+                                 reinterpret_cast<const xmlChar*>(base.c_str())));
+    if (!built) return escaped;
+    return reinterpret_cast<const char*>(built.get());
+}
+
+std::pair<std::string, std::string> splitFragment(std::string_view location) {
+    const auto hash = location.find('#');
+    if (hash == std::string_view::npos) return {std::string(location), {}};
+    return {std::string(location.substr(0, hash)), std::string(location.substr(hash + 1))};
+}
+
+bool isAbsoluteReference(std::string_view reference) {
+    if (!reference.empty() && (reference.front() == '/' || reference.front() == '\\')) return true;
+    // A scheme: a letter, then letters, digits, '+', '-', '.', then ':'. A drive letter (C:) too.
+    const auto colon = reference.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view scheme = reference.substr(0, colon);
+    if (!std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;
+    for (char c : scheme)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
+            return false;
+    return true;
+}
+
+bool isInsideLexically(const std::string& root, const std::string& path) {
+    const fs::path relative = fs::path(path).lexically_normal().lexically_relative(
+        fs::path(root).lexically_normal());
+    if (relative.empty()) return false;
+    const std::string first = relative.begin()->string();
+    return first != "..";
+}
+
+std::string matchCaseOnDisc(const std::string& root, const std::string& path) {
+    const fs::path normalRoot = fs::path(root).lexically_normal();
+    const fs::path relative = fs::path(path).lexically_normal().lexically_relative(normalRoot);
+    if (relative.empty() || relative.begin()->string() == "..") return path;
+    std::error_code error;
+    fs::path current = normalRoot;
+    for (const fs::path& component : relative) {
+        if (component == ".") continue;
+        fs::path exact = current / component;
+        if (fs::exists(exact, error)) {
+            current = std::move(exact);
+            continue;
+        }
+        bool found = false;
+        for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
+            if (platform::equalsIgnoringCase(it->path().filename().string(), component.string())) {
+                current = it->path();
+                found = true;
+                break;
+            }
+        }
+        if (!found) return fs::path(path).lexically_normal().string();
+    }
+    return current.string();
+}
+
+std::optional<std::string> confineToDisc(const std::string& root, const std::string& path) {
+    if (!isInsideLexically(root, path)) return std::nullopt;
+    const std::string onDisc = matchCaseOnDisc(root, path);
+    // Symbolic links are judged by where they lead.
+    std::error_code error;
+    const fs::path realRoot = fs::weakly_canonical(root, error);
+    if (error) return onDisc;
+    const fs::path realPath = fs::weakly_canonical(onDisc, error);
+    if (error || !isInsideLexically(realRoot.string(), realPath.string())) return std::nullopt;
+    return onDisc;
+}
+
+std::optional<DiscLocation> resolveOnDisc(const std::string& root, const std::string& containingFile,
+                                          std::string_view source) {
+    if (source.empty() || isAbsoluteReference(source)) return std::nullopt;
+    auto [location, fragment] = splitFragment(source);
+    if (location.empty()) return std::nullopt;
+    const std::string decoded = percentDecode(location);
+    if (decoded.find('\0') != std::string::npos) return std::nullopt;
+    const fs::path joined = (fs::path(containingFile).parent_path() / decoded).lexically_normal();
+    std::optional<std::string> onDisc = confineToDisc(root, joined.string());
+    if (!onDisc) return std::nullopt;
+    const bool hasFragment = source.find('#') != std::string_view::npos;
+    return DiscLocation{*onDisc, percentDecode(fragment), hasFragment};
+}
+
+}  // namespace quillo

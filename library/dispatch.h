@@ -1,0 +1,75 @@
+// Dispatch by member identifier and by name, driven by the same descriptions that the type
+// information publishes, so that the two can never disagree.
+#pragma once
+
+#include <quillo/component.h>
+
+#include <cstddef>
+
+namespace quillo {
+
+struct MemberInfo {
+    const char* name;
+    DISPID id;
+    INVOKEKIND kind;
+    std::int16_t tableIndex;  // zero-based slot in the operation table; -1 for a dispinterface
+    VARTYPE type;             // of the value read or written
+    const char* typeName;     // for VT_DISPATCH and VT_USERDEFINED
+    const char* help;
+};
+
+struct ConstantInfo {
+    const char* name;
+    std::int32_t value;
+};
+
+struct ImplInfo {
+    const GUID* iid;
+    std::uint16_t flags;  // IMPLTYPEFLAG_*
+};
+
+// One type of the type information: an interface, a dispatch interface, a class, an
+// enumeration or an alias.
+struct TypeDescription {
+    const char* name;
+    GUID guid;
+    TYPEKIND kind;
+    std::uint16_t flags;  // TYPEFLAG_*
+    const char* help;
+    const MemberInfo* members = nullptr;
+    std::size_t memberCount = 0;
+    const ConstantInfo* constants = nullptr;
+    std::size_t constantCount = 0;
+    const ImplInfo* impls = nullptr;
+    std::size_t implCount = 0;
+    const GUID* aliasOf = nullptr;
+    std::uint16_t tableSlots = 0;  // operations in the table, the seven standard ones included
+};
+using InterfaceInfo = TypeDescription;
+
+// The published interfaces (defined with the type library).
+extern const TypeDescription kCQuilloCDHandlerInfo;
+extern const TypeDescription kCDaisyItemInfo;
+extern const TypeDescription kCDaisyDocumentInfo;
+// The general collection's interface; not part of this library's type information.
+extern const TypeDescription kCollectionInfo;
+
+// The library's type information, in its order.
+const TypeDescription* const* libraryTypes(std::size_t* count);
+
+// IDispatch::GetIDsOfNames over a description: names compare ignoring case, as callers of
+// dispatch interfaces expect. Only the member's name is looked up: these members take no
+// named arguments.
+HRESULT idsOfNames(const TypeDescription& info, const char16_t** names, std::uint32_t count,
+                   DISPID* ids);
+
+// The member an Invoke call means: its identifier and a kind the flags allow.
+const MemberInfo* findMember(const TypeDescription& info, DISPID id, std::uint16_t flags);
+
+// IDispatch::GetTypeInfo for one of the described interfaces.
+HRESULT typeInfoOf(const TypeDescription& info, std::uint32_t index, ITypeInfo** typeInfo);
+
+// Reads argument `position` (counted from the first, as written) as a string.
+HRESULT stringArgument(const DISPPARAMS* params, std::uint32_t position, BSTR* value);
+
+}  // namespace quillo

@@ -1,0 +1,223 @@
+#include "html_document.h"
+
+#include "disc_paths.h"
+#include "text_encoding.h"
+#include "xml_ptr.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace quillo {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// Text of a subtree in document order, walked without recursion: a hostile file may nest deep.
+std::string subtreeText(xmlNode* top) {
+    std::string text;
+    xmlNode* node = top->children;
+    while (node != nullptr) {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
+        } else if (node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+                   xmlStrcasecmp(node->name, BAD_CAST "br") == 0) {
+            text += '\n';
+        }
+        const bool skip = node->type == XML_ELEMENT_NODE &&
+                          (xmlStrcasecmp(node->name, BAD_CAST "script") == 0 ||
+                           xmlStrcasecmp(node->name, BAD_CAST "style") == 0);
+        if (node->children != nullptr && node->type == XML_ELEMENT_NODE && !skip) {
+            node = node->children;
+            continue;
+        }
+        while (node != nullptr && node != top && node->next == nullptr) node = node->parent;
+        if (node == nullptr || node == top) break;
+        node = node->next;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string collapseWhiteSpace(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (char c : text) {
+        if (isSpace(c)) {
+            space = true;
+        } else {
+            if (space && !out.empty()) out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string HtmlElement::tagName() const {
+    std::string name = node_->name != nullptr ? reinterpret_cast<const char*>(node_->name) : "";
+    if (node_->ns == nullptr || node_->ns->href == nullptr ||
+        xmlStrEqual(node_->ns->href, BAD_CAST "http://www.w3.org/1999/xhtml")) {
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    }
+    return name;
+}
+
+std::string HtmlElement::innerText() const { return collapseWhiteSpace(subtreeText(node_)); }
+
+std::string HtmlElement::getAttribute(const std::string& name) const {
+    for (xmlAttr* attribute = node_->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->name == nullptr ||
+            xmlStrcasecmp(attribute->name, reinterpret_cast<const xmlChar*>(name.c_str())) != 0)
+            continue;
+        XmlCharPtr value(xmlNodeListGetString(node_->doc, attribute->children, 1));
+        std::string text = value ? reinterpret_cast<const char*>(value.get()) : "";
+        if (xmlStrcasecmp(attribute->name, BAD_CAST "href") == 0 ||
+            xmlStrcasecmp(attribute->name, BAD_CAST "src") == 0) {
+            // A browser strips leading and trailing white space from a URL attribute.
+            const auto first = text.find_first_not_of(" \t\n\r\f");
+            const auto last = text.find_last_not_of(" \t\n\r\f");
+            text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
+            return resolveUrl(document_->url(), text);
+        }
+        return text;
+    }
+    return {};
+}
+
+HtmlDocument::HtmlDocument(_xmlDoc* doc, std::string path)
+    : doc_(doc),
+      url_(fileUrlFromPath(path)),
+      folder_(fs::path(path).parent_path().string()) {}
+
+HtmlDocument::~HtmlDocument() { xmlFreeDoc(doc_); }
+
+std::shared_ptr<HtmlDocument> HtmlDocument::parse(const std::string& bytes, const std::string& path) {
+    const std::string text = decodeToUtf8(bytes, Markup::Html);
+    if (text.empty()) return nullptr;
+    const std::string absolute = fs::absolute(path).lexically_normal().string();
+    // No network, no error output; the charset was decided above.
+    htmlDocPtr doc = htmlReadMemory(text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX)),
+                                    fileUrlFromPath(absolute).c_str(), "UTF-8",
+                                    HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                        HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC |
+                                        HTML_PARSE_COMPACT);
+    if (doc == nullptr) return nullptr;
+    return std::shared_ptr<HtmlDocument>(new HtmlDocument(doc, absolute));
+}
+
+namespace {
+
+// The element after `node` in document order, or null at the end.
+xmlNode* nextElement(xmlNode* node) {
+    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
+        node = node->children;
+    } else {
+        while (node->next == nullptr) {
+            node = node->parent;
+            if (node == nullptr || node->type != XML_ELEMENT_NODE) return nullptr;
+        }
+        node = node->next;
+    }
+    while (node != nullptr && node->type != XML_ELEMENT_NODE) {
+        if (node->next != nullptr) {
+            node = node->next;
+            continue;
+        }
+        // A run of non-elements ends the parent's children: climb and go on.
+        do {
+            node = node->parent;
+            if (node == nullptr || node->type != XML_ELEMENT_NODE) return nullptr;
+        } while (node->next == nullptr);
+        node = node->next;
+    }
+    return node;
+}
+
+xmlNode* firstElement(xmlDoc* doc) {
+    xmlNode* root = xmlDocGetRootElement(doc);
+    return root;
+}
+
+}  // namespace
+
+std::vector<HtmlElement> HtmlDocument::all() const {
+    std::vector<HtmlElement> elements;
+    for (xmlNode* node = firstElement(doc_); node != nullptr; node = nextElement(node))
+        elements.emplace_back(this, node);
+    return elements;
+}
+
+std::string HtmlDocument::title() const {
+    for (xmlNode* node = firstElement(doc_); node != nullptr; node = nextElement(node)) {
+        if (xmlStrcasecmp(node->name, BAD_CAST "title") == 0)
+            return HtmlElement(this, node).innerText();
+    }
+    return {};
+}
+
+bool readRegularFile(const std::string& path, std::string* bytes) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes->clear();
+    bytes->reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        bytes->append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+HtmlLoader::~HtmlLoader() {
+    if (pending_ != 0) g_source_remove(pending_);
+}
+
+bool HtmlLoader::navigate(const std::string& path, Completion done) {
+    if (path.empty()) return false;
+    if (pending_ != 0) g_source_remove(pending_);
+    path_ = path;
+    done_ = std::move(done);
+    pending_ = g_idle_add(
+        [](gpointer self) -> gboolean {
+            static_cast<HtmlLoader*>(self)->complete();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    return true;
+}
+
+void HtmlLoader::complete() {
+    pending_ = 0;
+    std::string bytes;
+    std::shared_ptr<HtmlDocument> document;
+    if (readRegularFile(path_, &bytes)) document = HtmlDocument::parse(bytes, path_);
+    // The handler may destroy this loader: nothing of it is touched after the call.
+    Completion done = std::move(done_);
+    done(std::move(document));
+}
+
+}  // namespace quillo

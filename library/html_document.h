@@ -1,0 +1,90 @@
+// The HTML document loader: libxml2's HTML parser standing where a browser stood. It offers what
+// a book's navigation file is read through: every element in document order with its upper-case
+// tag name, its innerText and its attributes (href resolved to an absolute file:// URL), and
+// the document's title.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace quillo {
+
+class HtmlDocument;
+
+class HtmlElement {
+public:
+    HtmlElement(const HtmlDocument* document, _xmlNode* node) : document_(document), node_(node) {}
+    // Upper case for HTML elements, as a browser reports it ("A", "H1").
+    std::string tagName() const;
+    // The element's text without markup, white space collapsed as a browser shows it.
+    std::string innerText() const;
+    // The attribute's value; "href" and "src" resolved against the document's location.
+    // Empty when the element has no such attribute.
+    std::string getAttribute(const std::string& name) const;
+
+private:
+    const HtmlDocument* document_;
+    _xmlNode* node_;
+};
+
+class HtmlDocument {
+public:
+    // Parses a file's bytes; null when the parser yields no document (an empty file).
+    static std::shared_ptr<HtmlDocument> parse(const std::string& bytes, const std::string& path);
+    ~HtmlDocument();
+    HtmlDocument(const HtmlDocument&) = delete;
+    HtmlDocument& operator=(const HtmlDocument&) = delete;
+
+    // Every element, in document order.
+    std::vector<HtmlElement> all() const;
+    // The title, stripped and collapsed; empty when there is none.
+    std::string title() const;
+    // Where the document was loaded from: its file: URL and its folder.
+    const std::string& url() const { return url_; }
+    const std::string& folder() const { return folder_; }
+
+private:
+    HtmlDocument(_xmlDoc* doc, std::string path);
+    _xmlDoc* doc_;
+    std::string url_;
+    std::string folder_;
+};
+
+// Collapses runs of white space into one space and trims both ends.
+std::string collapseWhiteSpace(const std::string& text);
+
+// Navigation, as a browser control offers it: the load completes from the GLib main context,
+// never inside the call that started it.
+class IHtmlLoader {
+public:
+    using Completion = std::function<void(std::shared_ptr<HtmlDocument>)>;
+    virtual ~IHtmlLoader() = default;
+    // Starts loading the file at `path`, replacing a navigation still under way. False when the
+    // request itself is refused; otherwise `done` follows, with a null document when the file
+    // could not be read.
+    virtual bool navigate(const std::string& path, Completion done) = 0;
+};
+
+class HtmlLoader final : public IHtmlLoader {
+public:
+    HtmlLoader() = default;
+    ~HtmlLoader() override;
+    bool navigate(const std::string& path, Completion done) override;
+
+private:
+    void complete();
+
+    unsigned pending_ = 0;  // GLib source id of the navigation under way
+    std::string path_;
+    Completion done_;
+};
+
+// Reads a whole regular file; false when it cannot be read (missing, a directory, a FIFO...).
+bool readRegularFile(const std::string& path, std::string* bytes);
+
+}  // namespace quillo

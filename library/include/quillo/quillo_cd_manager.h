@@ -1,0 +1,122 @@
+// QuilloCDManager: examines the disc in a CD drive, classifies it, reads a DAISY 2.02 book and
+// announces new contents with the event GotCD. This header is the library's published boundary:
+// identities, the enumeration, the classes' default interfaces and the entry points.
+#pragma once
+
+#include <quillo/component.h>
+
+namespace quillo {
+
+// The library and its type information.
+constexpr GUID LIBID_QuilloCDManager = {
+    0x7C6C153C, 0xDD1F, 0x4395, {0xBA, 0x74, 0x46, 0xF8, 0x8D, 0x7C, 0xD7, 0x1D}};
+constexpr std::uint16_t QuilloCDManager_MajorVersion = 3;
+constexpr std::uint16_t QuilloCDManager_MinorVersion = 1;
+constexpr LCID QuilloCDManager_Locale = 1033;
+
+// Classes.
+constexpr CLSID CLSID_CQuilloCDHandler = {
+    0x628C7910, 0xACDD, 0x44A6, {0xAF, 0x17, 0xC1, 0x59, 0xAA, 0x52, 0x65, 0x88}};
+constexpr CLSID CLSID_CDaisyItem = {
+    0xA8CC86F3, 0x274B, 0x46A3, {0xB1, 0xF0, 0x74, 0x85, 0xA4, 0x89, 0x29, 0xA4}};
+constexpr CLSID CLSID_CDaisyDocument = {
+    0xB9A6DFA3, 0x46B2, 0x438E, {0x8E, 0x8A, 0x6E, 0x20, 0xBA, 0x8B, 0x05, 0x6E}};
+
+// Default interfaces.
+constexpr IID IID__CQuilloCDHandler = {
+    0x1B204D20, 0x474A, 0x46A9, {0x8D, 0x95, 0x54, 0xC0, 0x66, 0xB0, 0xAF, 0xF1}};
+constexpr IID IID__CDaisyItem = {
+    0x015FB39F, 0x67DE, 0x49DF, {0x88, 0xE8, 0x04, 0x67, 0x5E, 0x61, 0xA3, 0x37}};
+constexpr IID IID__CDaisyDocument = {
+    0x6852C592, 0x3C77, 0x4E7D, {0x8E, 0x71, 0x04, 0xB4, 0x09, 0x23, 0xA7, 0xD3}};
+
+// The event interface (a pure dispatch interface: GotCD, member identifier 1).
+constexpr IID DIID___CQuilloCDHandler = {
+    0xDB04EAD5, 0x9554, 0x4C98, {0xBF, 0xEC, 0xCA, 0xC5, 0xD9, 0xD8, 0x14, 0x40}};
+constexpr DISPID DISPID_GotCD = 1;
+
+// Earlier versions' identities, still answered: the disc manager's interface (the hidden alias
+// CQuilloCDHandler___v0 of the current one) and its event interface.
+constexpr IID IID__CQuilloCDHandler_v0 = {
+    0x32598433, 0xADC5, 0x4EE7, {0x8D, 0x7D, 0x9E, 0xAD, 0xA1, 0xA5, 0x3A, 0x60}};
+constexpr IID DIID___CQuilloCDHandler_v0 = {
+    0xA1D007AC, 0x3FFC, 0x44DA, {0x8C, 0x56, 0x66, 0xDB, 0x8A, 0x2D, 0x04, 0xFF}};
+
+// The disc kind.
+constexpr GUID GUID_CCDType = {
+    0x9C86D996, 0xA818, 0x4F4D, {0xA5, 0xE8, 0x72, 0xBA, 0x16, 0x8F, 0x2D, 0x9A}};
+enum CCDType : std::int32_t {
+    cdMusic = 0,    // audio CD: its CD playlist has one entry or more
+    cdDaisy = 1,    // DAISY book: ncc.html in the disc's root
+    cdUnknown = 2,  // another kind; never produced by the detection
+    cdNone = 3,     // no disc, no drive at that index, or an empty CD playlist
+};
+
+// Member identifiers.
+constexpr DISPID DISPID_CQuilloCDHandler_daisyDocument = 0x68030004;
+constexpr DISPID DISPID_CQuilloCDHandler_daisyList = 0x68030003;
+constexpr DISPID DISPID_CQuilloCDHandler_cdType = 0x68030002;
+constexpr DISPID DISPID_CQuilloCDHandler_audioList = 0x68030005;
+constexpr DISPID DISPID_CDaisyItem_Title = 0x40030007;
+constexpr DISPID DISPID_CDaisyItem_href = 0x68030005;
+constexpr DISPID DISPID_CDaisyItem_audioFilename = 0x68030004;
+constexpr DISPID DISPID_CDaisyItem_textURL = 0x68030003;
+constexpr DISPID DISPID_CDaisyDocument_Title = 0x68030002;
+constexpr DISPID DISPID_CDaisyDocument_daisyItems = 0x68030001;
+
+// A book's navigation-file entry. Table indexes 7..11.
+struct _CDaisyItem : IDispatch {
+    // The title of this Daisy item (e.g. Chapter 1).
+    virtual HRESULT get_Title(BSTR* title) = 0;
+    virtual HRESULT put_Title(BSTR title) = 0;
+    // The SMIL multimedia file for this Daisy item.
+    virtual HRESULT get_href(BSTR* href) = 0;
+    // The path to the audio file of this entry; resolved through the SMIL file on first read.
+    virtual HRESULT get_audioFilename(BSTR* path) = 0;
+    // The location of the text content of this entry: a path with its #fragment.
+    virtual HRESULT get_textURL(BSTR* location) = 0;
+};
+
+// A DAISY book's navigation file. Table indexes 7..8.
+struct _CDaisyDocument : IDispatch {
+    // Title of the Daisy book.
+    virtual HRESULT get_Title(BSTR* title) = 0;
+    // The collection of Daisy items making up this Daisy book (the same object every time).
+    virtual HRESULT get_daisyItems(_Collection** items) = 0;
+};
+
+// The disc manager. Table indexes 7..10.
+struct _CQuilloCDHandler : IDispatch {
+    // Details of the Daisy book in the CD (the last book loaded, whatever the disc is now).
+    virtual HRESULT get_daisyDocument(_CDaisyDocument** document) = 0;
+    // The sections of the Daisy book; null unless the disc is a book.
+    virtual HRESULT get_daisyList(_Collection** items) = 0;
+    // What kind of disc is in the drive.
+    virtual HRESULT get_cdType(CCDType* type) = 0;
+    // A new collection of the audio CD's track locations; null unless the disc is an audio CD.
+    virtual HRESULT get_audioList(_Collection** tracks) = 0;
+};
+
+}  // namespace quillo
+
+#define QUILLO_EXPORT __attribute__((visibility("default")))
+
+// Entry points of libQuilloCDManager.so; every other symbol of the library is hidden.
+extern "C" {
+// The class object (an IClassFactory) of one of the three classes.
+QUILLO_EXPORT quillo::HRESULT DllGetClassObject(const quillo::CLSID& clsid,
+                                                const quillo::IID& iid, void** object);
+// S_OK when no object of the library is alive (and no class object is locked), else S_FALSE.
+QUILLO_EXPORT quillo::HRESULT DllCanUnloadNow();
+// Writes the registration record; registering again rewrites it.
+QUILLO_EXPORT quillo::HRESULT DllRegisterServer();
+// Removes the registration record.
+QUILLO_EXPORT quillo::HRESULT DllUnregisterServer();
+}
+
+// The signatures, for a client that finds the entry points with dlsym.
+namespace quillo {
+using DllGetClassObjectFunction = HRESULT (*)(const CLSID&, const IID&, void**);
+using DllCanUnloadNowFunction = HRESULT (*)();
+using DllRegisterServerFunction = HRESULT (*)();
+}  // namespace quillo

@@ -1,0 +1,10 @@
+#include "com_object.h"
+
+namespace quillo {
+
+std::atomic<long>& liveObjectCount() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
+}  // namespace quillo

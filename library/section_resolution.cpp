@@ -1,0 +1,46 @@
+// Resolving a book item through its SMIL file.
+#include "daisy_item.h"
+#include "disc_paths.h"
+#include "xml_loading.h"
+
+namespace quillo {
+
+namespace {
+
+// The source of the first `name` element (document order) inside `par`, on the disc.
+std::optional<DiscLocation> firstSource(xmlDoc* doc, xmlNode* par, const char* expression,
+                                        const std::string& root, const std::string& smilPath) {
+    xmlNode* element = selectFirst(doc, par, expression);
+    if (element == nullptr) return std::nullopt;
+    return resolveOnDisc(root, smilPath, attributeText(element, "src"));
+}
+
+}  // namespace
+
+void CDaisyItem::ResolveFromSmil() {
+    // The link is a URL: the SMIL file is everything before '#', the fragment everything after.
+    auto [location, fragment] = splitFragment(mHref);
+    fragment = percentDecode(fragment);
+    const std::optional<std::string> linked = pathFromFileUrl(location);
+    if (!linked || discRoot_.empty()) return;
+    const std::optional<std::string> smilPath = confineToDisc(discRoot_, *linked);
+    if (!smilPath) return;
+
+    ++smilLoads_;
+    XmlDocPtr doc = loadXmlFile(*smilPath);
+    if (!doc) return;
+
+    xmlNode* node = selectFirst(doc.get(), nullptr, "//*[@id=$id]", fragment);
+    // Climb from the linked element to its `par`; the document has no name and ends the climb.
+    while (node != nullptr && !(node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+                                xmlStrEqual(node->name, BAD_CAST "par")))
+        node = node->parent;
+    if (node == nullptr) return;
+
+    if (auto audio = firstSource(doc.get(), node, ".//audio", discRoot_, *smilPath))
+        mAudioFilename = audio->path;
+    if (auto text = firstSource(doc.get(), node, ".//text", discRoot_, *smilPath))
+        mTextURL = text->hasFragment ? text->path + "#" + text->fragment : text->path;
+}
+
+}  // namespace quillo

@@ -1,0 +1,96 @@
+#include "text_encoding.h"
+
+#include <quillo/component.h>
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace quillo {
+
+namespace {
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Replaces invalid sequences with U+FFFD.
+std::string sanitizeUtf8(std::string_view bytes) {
+    const std::u16string wide = utf8ToUtf16(std::string(bytes));
+    return utf16ToUtf8(wide.data(), wide.size());
+}
+
+}  // namespace
+
+std::string declaredCharset(std::string_view bytes, Markup markup) {
+    if (startsWith(bytes, "\xEF\xBB\xBF")) return "utf-8";
+    if (startsWith(bytes, "\xFF\xFE")) return "utf-16le";
+    if (startsWith(bytes, "\xFE\xFF")) return "utf-16be";
+
+    // Only the head of a file may declare its charset.
+    const std::string head(bytes.substr(0, 4096));
+    static const std::regex xmlDeclaration(
+        R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:\-]+)["'])");
+    std::smatch match;
+    if (std::regex_search(head, match, xmlDeclaration)) return lowerAscii(match[1]);
+    if (markup == Markup::Html) {
+        // <meta charset="x"> or <meta http-equiv="Content-Type" content="...; charset=x">.
+        static const std::regex metaCharset(
+            R"(<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([A-Za-z0-9._:\-]+))", std::regex::icase);
+        if (std::regex_search(head, match, metaCharset)) return lowerAscii(match[1]);
+    }
+    return {};
+}
+
+bool isValidUtf8(std::string_view bytes) {
+    return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr) &&
+           bytes.find('\0') == std::string_view::npos;
+}
+
+std::string windows1252ToUtf8(std::string_view bytes) {
+    // 0x80..0x9F; 0 marks the bytes windows-1252 leaves undefined.
+    static constexpr char16_t high[32] = {
+        0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    std::u16string wide;
+    wide.reserve(bytes.size());
+    for (unsigned char c : bytes) {
+        if (c >= 0x80 && c <= 0x9F) wide.push_back(high[c - 0x80] != 0 ? high[c - 0x80] : 0xFFFD);
+        else wide.push_back(c);
+    }
+    return utf16ToUtf8(wide.data(), wide.size());
+}
+
+std::string decodeToUtf8(std::string_view bytes, Markup markup) {
+    std::string charset = declaredCharset(bytes, markup);
+    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
+    if (charset.empty()) return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
+    if (charset == "utf-8" || charset == "utf8") return sanitizeUtf8(bytes);
+    if (charset == "windows-1252" || charset == "cp1252" || charset == "iso-8859-1" ||
+        charset == "latin1" || charset == "us-ascii" || charset == "ascii") {
+        // As browsers do: ISO-8859-1 and ASCII labels mean windows-1252.
+        return windows1252ToUtf8(bytes);
+    }
+    gsize written = 0;
+    GError* error = nullptr;
+    gchar* converted = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
+                                 charset.c_str(), nullptr, &written, &error);
+    if (converted == nullptr) {
+        g_clear_error(&error);
+        return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
+    }
+    std::string result(converted, written);
+    g_free(converted);
+    return sanitizeUtf8(result);
+}
+
+}  // namespace quillo

@@ -1,0 +1,312 @@
+// The library's type information: every class, interface, member, identifier, kind, type and
+// help text that crosses the boundary, and the objects that offer them to clients.
+#include "com_object.h"
+#include "dispatch.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+namespace quillo {
+
+namespace {
+
+constexpr const char* kCdTypeHelp =
+    "Tells whether the CD is a Daisy book, an audio CD (or at least a CD with some audio files), "
+    "a CD of an unknown type, taken to be data, or whether no CD is present. "
+    "The value is one of the CCDType disc types.";
+
+constexpr MemberInfo kHandlerMembers[] = {
+    {"daisyDocument", DISPID_CQuilloCDHandler_daisyDocument, INVOKE_PROPERTYGET, 7, VT_DISPATCH,
+     "_CDaisyDocument", "Details of the Daisy book in the CD."},
+    {"daisyList", DISPID_CQuilloCDHandler_daisyList, INVOKE_PROPERTYGET, 8, VT_DISPATCH,
+     "Collection", "The individual chapters or sections of the Daisy book."},
+    {"cdType", DISPID_CQuilloCDHandler_cdType, INVOKE_PROPERTYGET, 9, VT_USERDEFINED, "CCDType",
+     kCdTypeHelp},
+    {"audioList", DISPID_CQuilloCDHandler_audioList, INVOKE_PROPERTYGET, 10, VT_DISPATCH,
+     "Collection", nullptr},
+};
+
+constexpr const char* kItemTitleHelp = "The title of this Daisy item (e.g. Chapter 1)";
+constexpr MemberInfo kItemMembers[] = {
+    {"Title", DISPID_CDaisyItem_Title, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr, kItemTitleHelp},
+    {"Title", DISPID_CDaisyItem_Title, INVOKE_PROPERTYPUT, 8, VT_BSTR, nullptr, kItemTitleHelp},
+    {"href", DISPID_CDaisyItem_href, INVOKE_PROPERTYGET, 9, VT_BSTR, nullptr,
+     "The SMIL multimedia file for this Daisy item."},
+    {"audioFilename", DISPID_CDaisyItem_audioFilename, INVOKE_PROPERTYGET, 10, VT_BSTR, nullptr,
+     "The path to the audio file corresponding to this Daisy entry (e.g. E:\\db1.mp3)"},
+    {"textURL", DISPID_CDaisyItem_textURL, INVOKE_PROPERTYGET, 11, VT_BSTR, nullptr,
+     "The URL for the text content of this Daisy item."},
+};
+
+constexpr MemberInfo kDocumentMembers[] = {
+    {"Title", DISPID_CDaisyDocument_Title, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "Title of the Daisy book."},
+    {"daisyItems", DISPID_CDaisyDocument_daisyItems, INVOKE_PROPERTYGET, 8, VT_DISPATCH,
+     "Collection", "The collection of Daisy items making up this Daisy book."},
+};
+
+constexpr MemberInfo kEventMembers[] = {
+    {"GotCD", DISPID_GotCD, INVOKE_FUNC, -1, VT_EMPTY, nullptr, nullptr},
+};
+
+constexpr MemberInfo kCollectionMembers[] = {
+    {"Item", DISPID_VALUE, INVOKE_FUNC, 7, VT_VARIANT, nullptr, nullptr},
+    {"Add", 1, INVOKE_FUNC, 8, VT_EMPTY, nullptr, nullptr},
+    {"Count", 2, INVOKE_FUNC, 9, VT_I4, nullptr, nullptr},
+    {"Remove", 3, INVOKE_FUNC, 10, VT_EMPTY, nullptr, nullptr},
+    {"_NewEnum", DISPID_NEWENUM, INVOKE_FUNC, 11, VT_UNKNOWN, nullptr, nullptr},
+};
+
+constexpr ConstantInfo kCdTypeConstants[] = {
+    {"cdMusic", cdMusic}, {"cdDaisy", cdDaisy}, {"cdUnknown", cdUnknown}, {"cdNone", cdNone}};
+
+constexpr std::uint16_t kDualFlags =
+    TYPEFLAG_FHIDDEN | TYPEFLAG_FDUAL | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION;
+
+constexpr ImplInfo kHandlerImpls[] = {
+    {&IID__CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT},
+    {&DIID___CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+};
+constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}};
+constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT}};
+
+template <class T, std::size_t N>
+constexpr std::size_t countOf(const T (&)[N]) {
+    return N;
+}
+
+const TypeDescription kCCDTypeInfo{"CCDType", GUID_CCDType, TKIND_ENUM, 0, nullptr,
+                                   nullptr, 0, kCdTypeConstants, countOf(kCdTypeConstants)};
+const TypeDescription kEventInfo{"__CQuilloCDHandler", DIID___CQuilloCDHandler, TKIND_DISPATCH,
+                                 TYPEFLAG_FHIDDEN, nullptr, kEventMembers, countOf(kEventMembers)};
+const TypeDescription kHandlerClassInfo{
+    "CQuilloCDHandler", CLSID_CQuilloCDHandler, TKIND_COCLASS, TYPEFLAG_FCANCREATE, nullptr,
+    nullptr, 0, nullptr, 0, kHandlerImpls, countOf(kHandlerImpls)};
+const TypeDescription kItemClassInfo{"CDaisyItem", CLSID_CDaisyItem, TKIND_COCLASS,
+                                     TYPEFLAG_FCANCREATE, nullptr, nullptr, 0, nullptr, 0,
+                                     kItemImpls, countOf(kItemImpls)};
+const TypeDescription kDocumentClassInfo{"CDaisyDocument", CLSID_CDaisyDocument, TKIND_COCLASS,
+                                         TYPEFLAG_FCANCREATE, nullptr, nullptr, 0, nullptr, 0,
+                                         kDocumentImpls, countOf(kDocumentImpls)};
+const TypeDescription kHandlerAliasInfo{"CQuilloCDHandler___v0", IID__CQuilloCDHandler_v0,
+                                        TKIND_ALIAS, TYPEFLAG_FHIDDEN, nullptr, nullptr, 0,
+                                        nullptr, 0, nullptr, 0, &IID__CQuilloCDHandler};
+
+}  // namespace
+
+const TypeDescription kCQuilloCDHandlerInfo{
+    "_CQuilloCDHandler", IID__CQuilloCDHandler, TKIND_INTERFACE, kDualFlags, nullptr,
+    kHandlerMembers, countOf(kHandlerMembers), nullptr, 0, nullptr, 0, nullptr, 11};
+const TypeDescription kCDaisyItemInfo{"_CDaisyItem", IID__CDaisyItem, TKIND_INTERFACE, kDualFlags,
+                                      nullptr, kItemMembers, countOf(kItemMembers), nullptr, 0,
+                                      nullptr, 0, nullptr, 12};
+const TypeDescription kCDaisyDocumentInfo{
+    "_CDaisyDocument", IID__CDaisyDocument, TKIND_INTERFACE, kDualFlags, nullptr,
+    kDocumentMembers, countOf(kDocumentMembers), nullptr, 0, nullptr, 0, nullptr, 9};
+const TypeDescription kCollectionInfo{"_Collection", IID__Collection, TKIND_INTERFACE,
+                                      TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, nullptr,
+                                      kCollectionMembers, countOf(kCollectionMembers), nullptr, 0,
+                                      nullptr, 0, nullptr, 12};
+
+const TypeDescription* const* libraryTypes(std::size_t* count) {
+    static const TypeDescription* const types[] = {
+        &kCCDTypeInfo,     &kCDaisyItemInfo,       &kItemClassInfo,    &kCDaisyDocumentInfo,
+        &kDocumentClassInfo, &kCQuilloCDHandlerInfo, &kEventInfo,        &kHandlerClassInfo,
+        &kHandlerAliasInfo,
+    };
+    *count = countOf(types);
+    return types;
+}
+
+namespace {
+
+class CTypeLib;
+
+class CTypeInfo final : public ITypeInfo, public RefCounted<CTypeInfo> {
+public:
+    CTypeInfo(const TypeDescription& type, long index) : type_(type), index_(index) {}
+
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
+            *object = static_cast<ITypeInfo*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+
+    HRESULT GetTypeAttr(TYPEATTR* attributes) override {
+        if (attributes == nullptr) return E_POINTER;
+        *attributes = TYPEATTR{};
+        attributes->guid = type_.guid;
+        attributes->lcid = QuilloCDManager_Locale;
+        attributes->typekind = type_.kind;
+        attributes->cFuncs = static_cast<std::uint16_t>(type_.memberCount);
+        attributes->cVars = static_cast<std::uint16_t>(type_.constantCount);
+        attributes->cImplTypes = static_cast<std::uint16_t>(type_.implCount);
+        attributes->cbSizeVft = static_cast<std::uint16_t>(type_.tableSlots * sizeof(void*));
+        attributes->wTypeFlags = type_.flags;
+        attributes->wMajorVerNum = QuilloCDManager_MajorVersion;
+        attributes->wMinorVerNum = QuilloCDManager_MinorVersion;
+        attributes->aliasOf = type_.aliasOf != nullptr ? *type_.aliasOf : IID_NULL;
+        return S_OK;
+    }
+    HRESULT GetFuncDesc(std::uint32_t index, FUNCDESC* description) override {
+        if (description == nullptr) return E_POINTER;
+        if (index >= type_.memberCount) return TYPE_E_ELEMENTNOTFOUND;
+        const MemberInfo& member = type_.members[index];
+        description->memid = member.id;
+        description->invkind = member.kind;
+        description->oVft = static_cast<std::int16_t>(
+            member.tableIndex < 0 ? 0 : member.tableIndex * static_cast<int>(sizeof(void*)));
+        description->cParams = member.kind == INVOKE_PROPERTYPUT ? 1 : 0;
+        description->vtResult = member.type;
+        description->resultTypeName = member.typeName;
+        return S_OK;
+    }
+    HRESULT GetVarDesc(std::uint32_t index, VARDESC* description) override {
+        if (description == nullptr) return E_POINTER;
+        if (index >= type_.constantCount) return TYPE_E_ELEMENTNOTFOUND;
+        // Constants are numbered from 0x40000000 up, in their order.
+        description->memid = static_cast<DISPID>(0x40000000 + index);
+        description->value = type_.constants[index].value;
+        return S_OK;
+    }
+    HRESULT GetDocumentation(DISPID member, BSTR* name, BSTR* helpText) override {
+        const char* foundName = nullptr;
+        const char* foundHelp = nullptr;
+        if (member == DISPID_UNKNOWN) {
+            foundName = type_.name;
+            foundHelp = type_.help;
+        } else {
+            for (std::size_t i = 0; i < type_.memberCount && foundName == nullptr; ++i) {
+                if (type_.members[i].id == member) {
+                    foundName = type_.members[i].name;
+                    foundHelp = type_.members[i].help;
+                }
+            }
+            const auto constant = static_cast<std::uint32_t>(member - 0x40000000);
+            if (foundName == nullptr && member >= 0x40000000 && constant < type_.constantCount) {
+                foundName = type_.constants[constant].name;
+                foundHelp = foundName;  // each constant's help text is its own name
+            }
+        }
+        if (foundName == nullptr) return TYPE_E_ELEMENTNOTFOUND;
+        if (name != nullptr) handOutString(foundName, name);
+        if (helpText != nullptr) {
+            if (foundHelp != nullptr) handOutString(foundHelp, helpText);
+            else *helpText = nullptr;
+        }
+        return S_OK;
+    }
+    HRESULT GetIDsOfNames(const char16_t** names, std::uint32_t count, DISPID* ids) override {
+        return idsOfNames(type_, names, count, ids);
+    }
+    HRESULT GetImplType(std::uint32_t index, IID* iid, std::uint16_t* flags) override {
+        if (index >= type_.implCount) return TYPE_E_ELEMENTNOTFOUND;
+        if (iid != nullptr) *iid = *type_.impls[index].iid;
+        if (flags != nullptr) *flags = type_.impls[index].flags;
+        return S_OK;
+    }
+    HRESULT GetContainingTypeLib(ITypeLib** library, std::uint32_t* index) override;
+
+private:
+    friend class RefCounted<CTypeInfo>;
+    ~CTypeInfo() = default;
+
+    const TypeDescription& type_;
+    long index_;  // in the library; -1 when not part of it
+};
+
+class CTypeLib final : public ITypeLib, public RefCounted<CTypeLib> {
+public:
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ITypeLib) {
+            *object = static_cast<ITypeLib*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return addRef(); }
+    std::uint32_t Release() override { return release(); }
+
+    std::uint32_t GetTypeInfoCount() override {
+        std::size_t count = 0;
+        libraryTypes(&count);
+        return static_cast<std::uint32_t>(count);
+    }
+    HRESULT GetTypeInfo(std::uint32_t index, ITypeInfo** info) override {
+        if (info == nullptr) return E_POINTER;
+        std::size_t count = 0;
+        const TypeDescription* const* types = libraryTypes(&count);
+        if (index >= count) return TYPE_E_ELEMENTNOTFOUND;
+        *info = make<CTypeInfo>(*types[index], static_cast<long>(index)).detach();
+        return S_OK;
+    }
+    HRESULT GetTypeInfoOfGuid(const GUID& guid, ITypeInfo** info) override {
+        if (info == nullptr) return E_POINTER;
+        std::size_t count = 0;
+        const TypeDescription* const* types = libraryTypes(&count);
+        for (std::size_t i = 0; i < count; ++i)
+            if (types[i]->guid == guid) return GetTypeInfo(static_cast<std::uint32_t>(i), info);
+        *info = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    HRESULT GetLibAttr(TLIBATTR* attributes) override {
+        if (attributes == nullptr) return E_POINTER;
+        *attributes = {LIBID_QuilloCDManager, QuilloCDManager_Locale, QuilloCDManager_MajorVersion,
+                       QuilloCDManager_MinorVersion};
+        return S_OK;
+    }
+    HRESULT GetDocumentation(std::int32_t index, BSTR* name, BSTR* helpText) override {
+        if (index == -1) {
+            if (name != nullptr) handOutString("QuilloCDManager", name);
+            if (helpText != nullptr)
+                handOutString("Examines the disc in a CD drive: DAISY books and audio CDs.",
+                              helpText);
+            return S_OK;
+        }
+        ComPtr<ITypeInfo> info;
+        const HRESULT hr = GetTypeInfo(static_cast<std::uint32_t>(index), info.put());
+        if (FAILED(hr)) return hr;
+        return info->GetDocumentation(DISPID_UNKNOWN, name, helpText);
+    }
+
+private:
+    friend class RefCounted<CTypeLib>;
+    ~CTypeLib() = default;
+};
+
+HRESULT CTypeInfo::GetContainingTypeLib(ITypeLib** library, std::uint32_t* index) {
+    if (library == nullptr) return E_POINTER;
+    if (index_ < 0) {
+        *library = nullptr;
+        return TYPE_E_ELEMENTNOTFOUND;
+    }
+    *library = make<CTypeLib>().detach();
+    if (index != nullptr) *index = static_cast<std::uint32_t>(index_);
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT typeInfoOf(const TypeDescription& info, std::uint32_t index, ITypeInfo** typeInfo) {
+    if (typeInfo == nullptr) return E_POINTER;
+    *typeInfo = nullptr;
+    if (index != 0) return DISP_E_BADINDEX;
+    std::size_t count = 0;
+    const TypeDescription* const* types = libraryTypes(&count);
+    long position = -1;
+    for (std::size_t i = 0; i < count; ++i)
+        if (types[i] == &info) position = static_cast<long>(i);
+    *typeInfo = make<CTypeInfo>(info, position).detach();
+    return S_OK;
+}
+
+}  // namespace quillo

@@ -1,0 +1,26 @@
+// Loading book files as XML: from the disc only (no network, no DTD fetch; a missing or odd-case
+// DTD never stops a load), with the charset rules of text_encoding.h.
+#pragma once
+
+#include "xml_ptr.h"
+
+#include <string>
+
+namespace quillo {
+
+// Parses a file as XML; null when it cannot be read or is not well-formed.
+XmlDocPtr loadXmlFile(const std::string& path);
+
+// Parses bytes as XML; null when they are not well-formed.
+XmlDocPtr parseXml(const std::string& bytes, const std::string& path);
+
+// The first element, in document order, below `context` (or the whole document when null) that
+// the XPath 1.0 `expression` selects. `$id` in the expression is bound to `id`: a value from a
+// book is never spliced into the expression's text.
+xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression,
+                     const std::string& id = {});
+
+// The text of an attribute of an element; empty when it has none.
+std::string attributeText(xmlNode* element, const char* name);
+
+}  // namespace quillo

@@ -1,0 +1,23 @@
+// One owner for each libxml2 resource. Nodes inside a document are borrowed, never freed.
+#pragma once
+
+#include <libxml/HTMLparser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+
+#include <memory>
+
+namespace quillo {
+
+struct XmlDeleter {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+    void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
+    void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
+    void operator()(xmlChar* text) const { xmlFree(text); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDeleter>;
+using XPathContextPtr = std::unique_ptr<xmlXPathContext, XmlDeleter>;
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XmlDeleter>;
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlDeleter>;
+
+}  // namespace quillo

@@ -1,0 +1,15 @@
+// Small helpers for file names on discs mastered elsewhere.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillo::platform {
+
+// ASCII case-insensitive comparison (discs carry NCC.HTML as often as ncc.html).
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+// .cue or .bin, in any case.
+bool isAudioImageName(std::string_view name);
+
+}  // namespace quillo::platform

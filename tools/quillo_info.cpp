@@ -1,0 +1,193 @@
+// quillo-info: what the disc manager finds in the first CD drive, as one JSON object.
+//
+//   quillo-info [--timeout SECONDS] [DISC...]
+//
+// Each DISC (a book folder, an ncc.html, a .cue/.bin image) becomes a virtual drive.
+#include <quillo/client.h>
+
+#include "drive_list.h"
+
+#include <glib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+using namespace quillo;
+
+namespace {
+
+void usage(std::FILE* out) {
+    std::fputs(
+        "Usage: quillo-info [--timeout SECONDS] [DISC...]\n"
+        "Prints what the disc manager finds in the first CD drive as JSON.\n"
+        "Each DISC (a book folder, an ncc.html, or a .cue/.bin audio CD image) is put in a\n"
+        "virtual drive, before the drives named in QUILLO_CD_DRIVES.\n"
+        "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error.\n",
+        out);
+}
+
+std::string json(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char escaped[8];
+                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                    out += escaped;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string text(HRESULT hr, BStr& value) { return SUCCEEDED(hr) ? value.utf8() : std::string(); }
+
+const char* typeName(CCDType type) {
+    switch (type) {
+        case cdMusic: return "cdMusic";
+        case cdDaisy: return "cdDaisy";
+        case cdUnknown: return "cdUnknown";
+        case cdNone: return "cdNone";
+    }
+    return "cdNone";
+}
+
+// Item i (1-based) of a collection, as the interface asked for.
+template <class T>
+ComPtr<T> itemAs(_Collection* collection, std::int32_t index, const IID& iid) {
+    Variant position, value;
+    Variant::setInt(&position, index);
+    if (FAILED(collection->Item(&position, &value)) || value.vt != VT_DISPATCH) return {};
+    return ComPtr<IDispatch>(value.pdispVal).as<T>(iid);
+}
+
+std::string daisyListJson(_Collection* list) {
+    if (list == nullptr) return "null";
+    std::int32_t count = 0;
+    list->Count(&count);
+    std::string out = "[";
+    for (std::int32_t i = 1; i <= count; ++i) {
+        ComPtr<_CDaisyItem> item = itemAs<_CDaisyItem>(list, i, IID__CDaisyItem);
+        BStr title, href, audio, location;
+        std::string entry = "{}";
+        if (item) {
+            entry = "{\"Title\": " + json(text(item->get_Title(title.put()), title)) +
+                    ", \"href\": " + json(text(item->get_href(href.put()), href)) +
+                    ", \"audioFilename\": " +
+                    json(text(item->get_audioFilename(audio.put()), audio)) +
+                    ", \"textURL\": " + json(text(item->get_textURL(location.put()), location)) +
+                    "}";
+        }
+        out += (i > 1 ? ",\n  " : "\n  ") + entry;
+    }
+    return out + (count > 0 ? "\n ]" : "]");
+}
+
+std::string audioListJson(_Collection* list) {
+    if (list == nullptr) return "null";
+    std::int32_t count = 0;
+    list->Count(&count);
+    std::string out = "[";
+    for (std::int32_t i = 1; i <= count; ++i) {
+        Variant position, value;
+        Variant::setInt(&position, i);
+        std::string location;
+        if (SUCCEEDED(list->Item(&position, &value)) && value.vt == VT_BSTR)
+            location = bstrToUtf8(value.bstrVal);
+        out += (i > 1 ? ", " : "") + json(location);
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    double timeout = 10.0;
+    std::vector<std::string> discs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--help" || argument == "-h") {
+            usage(stdout);
+            return 0;
+        }
+        if (argument == "--timeout") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "quillo-info: --timeout needs a number of seconds\n");
+                return 2;
+            }
+            char* end = nullptr;
+            errno = 0;
+            timeout = std::strtod(argv[++i], &end);
+            if (errno != 0 || end == argv[i] || *end != '\0' || !(timeout > 0) || timeout > 86400) {
+                std::fprintf(stderr, "quillo-info: --timeout takes seconds, more than 0: %s\n", argv[i]);
+                return 2;
+            }
+            continue;
+        }
+        if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+            std::fprintf(stderr, "quillo-info: unknown option %s (try --help)\n", argument.c_str());
+            return 2;
+        }
+        if (argument != "--") discs.push_back(argument);
+    }
+    platform::prependVirtualDrives(discs);
+
+    ComPtr<_CQuilloCDHandler> manager;
+    const HRESULT created = createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
+                                           reinterpret_cast<void**>(manager.put()));
+    if (FAILED(created)) {
+        std::fprintf(stderr, "quillo-info: the disc manager library could not be loaded\n");
+        return 2;
+    }
+
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    bool gotCD = false;
+    GotCDSubscription subscription(manager.get(), [&] {
+        gotCD = true;
+        g_main_loop_quit(loop);
+    });
+    const guint timer = g_timeout_add(
+        static_cast<guint>(timeout * 1000),
+        [](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_REMOVE;
+        },
+        loop);
+    g_main_loop_run(loop);
+    if (gotCD) g_source_remove(timer);
+    subscription.unsubscribe();
+
+    CCDType type = cdNone;
+    manager->get_cdType(&type);
+    ComPtr<_CDaisyDocument> document;
+    manager->get_daisyDocument(document.put());
+    BStr title;
+    if (document) document->get_Title(title.put());
+    ComPtr<_Collection> daisyList, audioList;
+    manager->get_daisyList(daisyList.put());
+    manager->get_audioList(audioList.put());
+
+    std::cout << "{\"gotCD\": " << (gotCD ? "true" : "false") << ", \"cdType\": \""
+              << typeName(type) << "\", \"title\": " << json(title.utf8())
+              << ",\n \"daisyList\": " << daisyListJson(daisyList.get())
+              << ",\n \"audioList\": " << audioListJson(audioList.get()) << "}\n";
+
+    daisyList.reset();
+    audioList.reset();
+    document.reset();
+    manager.reset();
+    g_main_loop_unref(loop);
+    return gotCD ? 0 : 1;
+}
