@@ -1,0 +1,63 @@
+// URLs and paths of files on a disc.
+#include "disc_paths.h"
+#include "text_encoding.h"
+#include "test_support.h"
+
+using namespace quillo;
+using namespace quillo::test;
+
+TEST(DiscPaths, PercentDecoding) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%20b", "a b"}, {"%C3%A9", "\xC3\xA9"}, {"100%", "100%"}, {"%zz", "%zz"}, {"%4", "%4"}, {"%2e%2E", ".."}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(percentDecode(in), out) << in;
+}
+
+TEST(DiscPaths, FileUrls) {
+    EXPECT_EQ(fileUrlFromPath("/media/My Book/\xC3\xA9.smil"), "file:///media/My%20Book/%C3%A9.smil");
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {"file:///media/cd/a%20b.smil#x", "/media/cd/a b.smil"},
+        {"FILE:///media/cd/a.smil", "/media/cd/a.smil"},
+        {"file://localhost/media/cd/a.smil", "/media/cd/a.smil"},
+        {"http://example.org/a.smil", std::nullopt},
+        {"file://host/a.smil", std::nullopt},
+        {"file:///a%00b", std::nullopt},
+    };
+    for (const auto& [url, path] : cases) EXPECT_EQ(pathFromFileUrl(url), path) << url;
+}
+
+TEST(DiscPaths, AbsoluteReferences) {
+    for (const char* absolute : {"/etc/passwd", "file:///x", "http://x/y", "C:\\book\\a.mp3", "\\\\server\\x"})
+        EXPECT_TRUE(isAbsoluteReference(absolute)) << absolute;
+    for (const char* relative : {"a.mp3", "sub/a.mp3", "../a.mp3", "9p:x", ""})
+        EXPECT_FALSE(isAbsoluteReference(relative)) << relative;
+}
+
+TEST(DiscPaths, ConfinementIsLexicalAndFollowsLinks) {
+    TempDir disc;
+    EXPECT_TRUE(isInsideLexically("/media/cd", "/media/cd/a/../b.mp3"));
+    EXPECT_FALSE(isInsideLexically("/media/cd", "/media/cd/../cdrom/b.mp3"));
+    EXPECT_FALSE(isInsideLexically("/media/cd", "/media/cdrom/b.mp3"));
+    EXPECT_TRUE(resolveOnDisc(disc.str(), disc.str() + "/s.smil", "a.mp3"));
+    EXPECT_FALSE(resolveOnDisc(disc.str(), disc.str() + "/s.smil", "%2e%2e/x.mp3"));
+    EXPECT_FALSE(resolveOnDisc(disc.str(), disc.str() + "/s.smil", ""));
+    EXPECT_FALSE(resolveOnDisc(disc.str(), disc.str() + "/s.smil", "#only-a-fragment"));
+    EXPECT_FALSE(resolveOnDisc(disc.str(), disc.str() + "/s.smil", "a%00.mp3"));
+}
+
+TEST(TextEncoding, DeclaredCharsets) {
+    struct Case {
+        std::string bytes;
+        Markup markup;
+        std::string charset;
+    };
+    const Case cases[] = {
+        {"<?xml version='1.0' encoding='ISO-8859-1'?><a/>", Markup::Xml, "iso-8859-1"},
+        {"\xEF\xBB\xBF<a/>", Markup::Xml, "utf-8"},
+        {"<html><meta charset=\"windows-1252\">", Markup::Html, "windows-1252"},
+        {"<html><meta name='ncc:charset' content='utf-8'/>", Markup::Html, ""},
+        {"<html><meta charset=\"windows-1252\">", Markup::Xml, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(declaredCharset(c.bytes, c.markup), c.charset) << c.bytes;
+    EXPECT_EQ(windows1252ToUtf8("\x80\x81"), "\xE2\x82\xAC\xEF\xBF\xBD");
+    EXPECT_EQ(decodeToUtf8("caf\xE9", Markup::Html), "caf\xC3\xA9");
+}

@@ -1,0 +1,112 @@
+// The Linux services behind the seams: drives, mounts, the CD side and disc-change reports.
+#include "cd_side.h"
+#include "disc_changes.h"
+#include "drive_list.h"
+#include "test_support.h"
+
+using namespace quillo;
+using namespace quillo::test;
+
+TEST(DriveList, VirtualDrivesKeepTheirOrderAndFindTheirRoots) {
+    TempDir disc;
+    disc.write("book/ncc.html", "x");
+    const std::string book = disc.str() + "/book";
+    const auto drives = platform::virtualDrives(book + "::" + book + "/ncc.html:" + disc.str() +
+                                                "/disc.CUE:" + disc.str() + "/disc.bin:" + book + "/");
+    ASSERT_EQ(drives.size(), 5u);
+    EXPECT_EQ(drives[0].id, book);
+    EXPECT_EQ(drives[0].root, book);
+    EXPECT_EQ(drives[1].id, book + "/ncc.html");
+    EXPECT_EQ(drives[1].root, book) << "a book's ncc.html: its folder is the disc";
+    EXPECT_EQ(drives[2].root, "") << "an image has no files";
+    EXPECT_EQ(drives[3].root, "");
+    EXPECT_EQ(drives[4].root, book);
+}
+
+TEST(DriveList, MountPointsComeFromTheMountTable) {
+    const std::string table =
+        "/dev/sda1 / ext4 rw 0 0\n"
+        "/dev/sr0 /media/user/My\\040Book iso9660 ro 0 0\n"
+        "/dev/sr1 /media/cdrom udf ro 0 0\n";
+    EXPECT_EQ(platform::mountPointIn(table, "/dev/sr0"), "/media/user/My Book");
+    EXPECT_EQ(platform::mountPointIn(table, "/dev/sr1"), "/media/cdrom");
+    EXPECT_EQ(platform::mountPointIn(table, "/dev/sr2"), "");
+}
+
+TEST(DriveList, SystemListHasTheVirtualDrivesFirstAndThisMachinesOpticalDrives) {
+    // The real udev/sysfs and mount-table code. This machine's optical drives, if any, follow the
+    // virtual ones; a machine without one lists none.
+    std::size_t sysfsDrives = 0;
+    std::error_code error;
+    for (fs::directory_iterator it("/sys/class/block", error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().rfind("sr", 0) == 0) ++sysfsDrives;
+
+    TempDir disc;
+    setenv(platform::kVirtualDrivesVariable, disc.str().c_str(), 1);
+    platform::SystemDriveList list;
+    const auto drives = list.cdDrives();
+    unsetenv(platform::kVirtualDrivesVariable);
+    ASSERT_TRUE(drives);
+    ASSERT_EQ(drives->size(), 1 + sysfsDrives);
+    EXPECT_EQ((*drives)[0].id, disc.str());
+    EXPECT_EQ(platform::opticalDeviceNodes().size(), sysfsDrives);
+}
+
+TEST(DriveList, PrependedDrivesComeBeforeThoseAlreadyNamed) {
+    setenv(platform::kVirtualDrivesVariable, "/already", 1);
+    platform::prependVirtualDrives({"/first", "/second"});
+    EXPECT_STREQ(std::getenv(platform::kVirtualDrivesVariable), "/first:/second:/already");
+    unsetenv(platform::kVirtualDrivesVariable);
+}
+
+TEST(CdSide, PlaylistsOfImagesFoldersAndUnreachableDrives) {
+    platform::CdioCdSide cd;
+    const auto image = cd.playlist(cdImageCue());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->size(), 3u);
+    EXPECT_EQ((*image)[0], "cdda://" + cdImageCue() + "#1");
+    EXPECT_EQ((*image)[2], "cdda://" + cdImageCue() + "#3");
+
+    TempDir folder;
+    const auto empty = cd.playlist(folder.str());
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+
+    EXPECT_FALSE(cd.playlist(folder.str() + "/gone.cue")) << "a .cue whose files are gone";
+    EXPECT_FALSE(cd.playlist("/dev/no-such-drive"));
+}
+
+TEST(CdSide, TrackLocationsEscapeWhatAUriCannotHold) {
+    EXPECT_EQ(platform::cdTrackLocation("/dev/sr0", 3), "cdda:///dev/sr0#3");
+    EXPECT_EQ(platform::cdTrackLocation("/home/me/My CD#1.cue", 12), "cdda:///home/me/My%20CD%231.cue#12");
+}
+
+TEST(DiscChanges, WhatAUdevEventMeans) {
+    struct Case {
+        const char* action;
+        bool cdrom, mediaChange, hasMedia, hadMedia, expected;
+    };
+    const Case cases[] = {
+        {"change", true, true, true, true, true},     // DISK_MEDIA_CHANGE=1
+        {"change", true, false, true, false, true},   // ID_CDROM_MEDIA appeared
+        {"change", true, false, false, true, true},   // ID_CDROM_MEDIA went
+        {"change", true, false, true, true, false},   // nothing about the medium
+        {"change", false, true, true, false, false},  // not a CD drive
+        {"add", true, true, true, false, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::isMediaChange(c.action, c.cdrom, c.mediaChange, c.hasMedia, c.hadMedia), c.expected)
+            << c.action << c.cdrom << c.mediaChange << c.hasMedia << c.hadMedia;
+}
+
+TEST(DiscChanges, SystemSourceStartsAndStopsCleanly) {
+    // udev's monitor and GIO's mount monitor on this machine: nothing changes, nothing is reported.
+    int reports = 0;
+    {
+        platform::SystemDiscChanges source([] { return std::make_unique<platform::SystemDriveList>(); });
+        source.start([&](int) { ++reports; });
+        runFor(100);
+    }
+    runFor(50);
+    EXPECT_EQ(reports, 0);
+}

@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""quillo-info end to end: the real books, a CD image, timeouts and usage errors."""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+from urllib.parse import unquote, urlparse
+
+QUILLO_INFO, BOOKS, CUE = sys.argv[1:4]
+del sys.argv[1:4]
+
+
+def run(*args, env_drives=None):
+    env = dict(os.environ)
+    env.pop("QUILLO_CD_DRIVES", None)
+    if env_drives is not None:
+        env["QUILLO_CD_DRIVES"] = env_drives
+    done = subprocess.run([QUILLO_INFO, *args], capture_output=True, env=env, timeout=60)
+    return done.returncode, done.stdout, done.stderr
+
+
+class RealBooks(unittest.TestCase):
+    def setUp(self):
+        if not os.path.isdir(BOOKS):
+            if os.environ.get("CI"):
+                self.fail("books missing: " + BOOKS)
+            self.skipTest("the shared books are not beside the project")
+
+    def test_every_section_resolves_to_files_on_the_disc(self):
+        books = {"dontworrybehappy": 9, "dontworrybehappy-nccOnly": 9,
+                 "1Brochure-DAISY-Consortium": 32, "Mountains_skip": None}
+        for folder, sections in books.items():
+            with self.subTest(book=folder):
+                root = os.path.join(BOOKS, "daisy202", folder)
+                code, out, _ = run(root)
+                self.assertEqual(code, 0)
+                result = json.loads(out.decode("utf-8"))
+                self.assertTrue(result["gotCD"])
+                self.assertEqual(result["cdType"], "cdDaisy")
+                self.assertIsNone(result["audioList"])
+                items = result["daisyList"]
+                if sections is not None:
+                    self.assertEqual(len(items), sections)
+                real_root = os.path.realpath(root)
+                for item in items:
+                    smil = unquote(urlparse(item["href"]).path)
+                    audio, text = item["audioFilename"], item["textURL"]
+                    self.assertTrue(os.path.realpath(audio).startswith(real_root + os.sep), audio)
+                    # The SMIL file names this audio file, whatever the case of its link.
+                    smil_text = open(self.on_disc(smil), encoding="utf-8", errors="replace").read()
+                    name = os.path.basename(audio)
+                    self.assertRegex(smil_text, re.compile('src="' + re.escape(name) + '"', re.I))
+                    if folder != "Mountains_skip":  # its audio was never published
+                        self.assertTrue(os.path.isfile(audio), audio)
+                    text_file, _, fragment = text.partition("#")
+                    self.assertTrue(os.path.isfile(text_file), text_file)
+                    self.assertTrue(fragment)
+
+    @staticmethod
+    def on_disc(path):
+        if os.path.exists(path):
+            return path
+        folder, name = os.path.split(path)
+        for candidate in os.listdir(folder):
+            if candidate.lower() == name.lower():
+                return os.path.join(folder, candidate)
+        return path
+
+    def test_output_is_utf8_whatever_the_books_encoding(self):
+        code, out, _ = run(os.path.join(BOOKS, "daisy202", "windows-1252-ncc-only", "ncc.html"))
+        self.assertEqual(code, 0)
+        result = json.loads(out.decode("utf-8"))
+        self.assertIn("Avertissement légal", [item["Title"] for item in result["daisyList"]])
+
+    def test_arguments_come_before_the_environments_drives(self):
+        code, out, _ = run(CUE, env_drives=os.path.join(BOOKS, "daisy202", "dontworrybehappy"))
+        self.assertEqual(json.loads(out)["cdType"], "cdMusic")
+
+
+class Discs(unittest.TestCase):
+    def test_cd_image(self):
+        for image in (CUE, CUE[:-4] + ".bin"):
+            with self.subTest(image=image):
+                code, out, _ = run(image)
+                self.assertEqual(code, 0)
+                result = json.loads(out)
+                self.assertEqual(result["cdType"], "cdMusic")
+                self.assertIsNone(result["daisyList"])
+                self.assertEqual(len(result["audioList"]), 3)
+                self.assertTrue(result["audioList"][1].endswith("#2"))
+
+    def test_folder_without_a_book(self):
+        with tempfile.TemporaryDirectory() as folder:
+            code, out, _ = run(folder)
+            self.assertEqual(code, 0)
+            result = json.loads(out)
+            self.assertEqual(result["cdType"], "cdNone")
+            self.assertIsNone(result["daisyList"])
+            self.assertIsNone(result["audioList"])
+
+    def test_no_drive_times_out(self):
+        code, out, _ = run("--timeout", "0.3", env_drives="")
+        self.assertEqual(code, 1)
+        result = json.loads(out)
+        self.assertFalse(result["gotCD"])
+        self.assertEqual(result["cdType"], "cdNone")
+
+    def test_usage_errors(self):
+        for args in (["--timeout"], ["--timeout", "soon"], ["--timeout", "-1"], ["--bogus"]):
+            with self.subTest(args=args):
+                code, out, err = run(*args)
+                self.assertEqual(code, 2)
+                self.assertEqual(out, b"")
+                self.assertEqual(len(err.decode().strip().splitlines()), 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
