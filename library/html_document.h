@@ -4,6 +4,8 @@
 // the document's title.
 #pragma once
 
+#include "file_reading.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,8 +85,5 @@ private:
     std::string path_;
     Completion done_;
 };
-
-// Reads a whole regular file; false when it cannot be read (missing, a directory, a FIFO...).
-bool readRegularFile(const std::string& path, std::string* bytes);
 
 }  // namespace quillo

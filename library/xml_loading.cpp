@@ -1,7 +1,7 @@
 #include "xml_loading.h"
 
 #include "disc_paths.h"
-#include "html_document.h"
+#include "file_reading.h"
 #include "text_encoding.h"
 
 #include <libxml/parser.h>

@@ -1,0 +1,51 @@
+// The media component's playback side on GStreamer: playbin, audio only.
+#pragma once
+
+#include "media_player.h"
+
+#include <memory>
+
+namespace quillo::platform {
+
+class GstMediaPlayer final : public IMediaPlayer {
+public:
+    // The audio sink is GStreamer's default, or the bin that QUILLO_AUDIO_SINK describes
+    // (tests use "fakesink sync=true").
+    GstMediaPlayer();
+    ~GstMediaPlayer() override;
+    GstMediaPlayer(const GstMediaPlayer&) = delete;
+    GstMediaPlayer& operator=(const GstMediaPlayer&) = delete;
+
+    void setURL(const std::string& location) override;
+    std::string URL() const override { return url_; }
+    void play() override;
+    void pause() override;
+    void stop() override;
+    std::string status() const override { return status_; }
+    PlayState playState() const override { return state_; }
+    int volume() const override { return volume_; }
+    void setVolume(int volume) override;
+    void close() override;
+
+    // Whether playbin could be made at all (GStreamer and its base plugins are there).
+    bool valid() const;
+
+private:
+    struct Pipeline;
+    enum class Intent { None, Play, Pause, Stop };
+    static int onBusMessage(void* bus, void* message, void* self);
+    void handle(void* message);
+    void report(PlayState state, const std::string& status);
+
+    std::unique_ptr<Pipeline> pipeline_;
+    std::string url_;
+    std::string status_;
+    PlayState state_ = psUndefined;
+    Intent intent_ = Intent::None;
+    int volume_ = 50;
+};
+
+// The URI GStreamer plays for a location: file paths become file:// URIs, URIs stay as they are.
+std::string playbackUri(const std::string& location);
+
+}  // namespace quillo::platform

@@ -1,0 +1,48 @@
+// The playback side of the media component: opens a location (an audio file or a CD track),
+// plays, pauses and stops it, reports its state and a short status text, and sets the volume.
+// Events arrive on the GLib main context, that is on the user-interface thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace quillo::platform {
+
+// Play states, numbered as the component numbers them.
+enum PlayState : int {
+    psUndefined = 0,
+    psStopped = 1,
+    psPaused = 2,
+    psPlaying = 3,
+    psMediaEnded = 8,
+    psTransitioning = 9,
+    psReady = 10,
+};
+
+class IMediaPlayer {
+public:
+    virtual ~IMediaPlayer() = default;
+
+    // Opens a location: a file path, or a CD track's cdda:// location. Playback starts as soon as
+    // a location is set. An empty location plays nothing.
+    virtual void setURL(const std::string& location) = 0;
+    virtual std::string URL() const = 0;
+    // controls.play / pause / stop.
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    // One line of status, exactly "Paused" while paused.
+    virtual std::string status() const = 0;
+    virtual PlayState playState() const = 0;
+    // settings.volume, 0 (silent) to 100 (full).
+    virtual int volume() const = 0;
+    virtual void setVolume(int volume) = 0;
+    // Stops and releases the media.
+    virtual void close() = 0;
+
+    // Events.
+    std::function<void(int newState)> PlayStateChange;
+    std::function<void()> StatusChange;
+};
+
+}  // namespace quillo::platform

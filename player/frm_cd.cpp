@@ -1,0 +1,505 @@
+#include "frm_cd.h"
+
+#include "command_line.h"
+#include "frm_help.h"
+#include "text_lookup.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QStatusBar>
+
+#include <cstdio>
+
+namespace orvalle {
+
+using namespace quillo;
+
+namespace {
+
+constexpr const char* kLoadCaption = "Orvalle Daisy and Audio CD Player";
+constexpr const char* kNoDiscEntry = "No audio or Daisy available. Try another CD.";
+
+// A book with a speaker, drawn rather than shipped, so the window has an icon wherever it runs.
+QIcon drawnIcon() {
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x1f, 0x4e, 0x79));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(6, 8, 52, 48, 6, 6);
+    painter.setBrush(Qt::white);
+    painter.drawRect(14, 16, 16, 32);
+    painter.drawRect(34, 16, 16, 32);
+    painter.setBrush(QColor(0xf2, 0xa9, 0x00));
+    painter.drawEllipse(QPointF(42, 44), 9, 9);
+    return QIcon(pixmap);
+}
+
+// Item `oneBased` of a collection as a variant; false when it cannot be had.
+bool collectionItem(_Collection* collection, std::int32_t oneBased, Variant* value) {
+    if (collection == nullptr) return false;
+    Variant position;
+    Variant::setInt(&position, oneBased);
+    return SUCCEEDED(collection->Item(&position, value));
+}
+
+QString fromBstr(BSTR text) { return QString::fromUtf16(text, SysStringLen(text)); }
+
+}  // namespace
+
+FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
+    : wmp_(std::move(wmp)), options_(options) {
+    setObjectName(QStringLiteral("frmCD"));
+    setWindowTitle(QString::fromUtf8(kLoadCaption));
+    setWindowIcon(drawnIcon());
+    buildControls();
+    buildMenus();
+    resize(toPixels(9345), toPixels(5145));
+
+    tmrDelayedPlay_.setObjectName(QStringLiteral("tmrDelayedPlay"));
+    tmrDelayedPlay_.setSingleShot(true);
+    tmrDelayedPlay_.setInterval(50);
+    connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
+
+    wmp_->PlayStateChange = [this](int state) { wmp_PlayStateChange(state); };
+    wmp_->StatusChange = [this] { wmp_StatusChange(); };
+
+    // Key preview: this window sees every key before the control that has the focus.
+    qApp->installEventFilter(this);
+
+    // Start-up, in order.
+    // 1. The disc manager, subscribed to GotCD. Its constructor checks CD drive 0; GotCD comes later.
+    if (SUCCEEDED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
+                                 reinterpret_cast<void**>(mCDManager.put())))) {
+        gotCD_ = std::make_unique<GotCDSubscription>(mCDManager.get(), [this] { mCDManager_GotCD(); });
+    } else {
+        // A broken installation: say so rather than wait for a disc that can never be read.
+        setStatusText(tr("The disc library QuilloCDManager could not be loaded."));
+    }
+    // 2. The media player has no visual: nothing to move out of sight.
+    // 3. The slider shows the player's volume.
+    sliVolume_->setValue(wmp_->volume());
+    // 4. The key hints in the Controls menu.
+    AddShortcutHints();
+}
+
+FrmCD::~FrmCD() {
+    qApp->removeEventFilter(this);
+    tmrDelayedPlay_.stop();
+    gotCD_.reset();
+    mCDManager.reset();
+    wmp_->PlayStateChange = nullptr;
+    wmp_->StatusChange = nullptr;
+    wmp_->close();
+}
+
+int FrmCD::toPixels(float twips) const {
+    return qRound(twips * static_cast<float>(logicalDpiX()) / 1440.0f);
+}
+
+float FrmCD::toTwips(int pixels) const {
+    return static_cast<float>(pixels) * 1440.0f / static_cast<float>(logicalDpiX());
+}
+
+void FrmCD::buildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    lblTracks_ = new QLabel(tr("&Tracks"), client);
+    lblTracks_->setObjectName(QStringLiteral("lblTracks"));
+    lstTracks_ = new QListWidget(client);
+    lstTracks_->setObjectName(QStringLiteral("lstTracks"));
+    lstTracks_->setAccessibleName(tr("Tracks"));
+    lstTracks_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lblTracks_->setBuddy(lstTracks_);
+
+    auto button = [client](const QString& caption, const char* name) {
+        auto* b = new QPushButton(caption, client);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        return b;
+    };
+    cmdPrevious_ = button(tr("P&revious"), "cmdPrevious");
+    cmdPlay_ = button(tr("&Play"), "cmdPlay");
+    cmdNext_ = button(tr("&Next"), "cmdNext");
+    cmdStop_ = button(tr("&Stop"), "cmdStop");
+    cmdPause_ = button(tr("Pa&use"), "cmdPause");
+    cmdPlay_->setDefault(true);
+    cmdPlay_->setEnabled(false);
+    connect(cmdPlay_, &QPushButton::clicked, this, &FrmCD::Play);
+    connect(cmdNext_, &QPushButton::clicked, this, &FrmCD::Next);
+    connect(cmdPrevious_, &QPushButton::clicked, this, &FrmCD::Previous);
+    connect(cmdStop_, &QPushButton::clicked, this, &FrmCD::Stop);
+    connect(cmdPause_, &QPushButton::clicked, this, &FrmCD::PauseResume);
+
+    lblVolume_ = new QLabel(tr("&Volume"), client);
+    lblVolume_->setObjectName(QStringLiteral("lblVolume"));
+    sliVolume_ = new QSlider(Qt::Horizontal, client);
+    sliVolume_->setObjectName(QStringLiteral("sliVolume"));
+    sliVolume_->setAccessibleName(tr("Volume"));
+    sliVolume_->setRange(0, 100);
+    sliVolume_->setSingleStep(5);
+    sliVolume_->setPageStep(10);
+    lblVolume_->setBuddy(sliVolume_);
+    connect(sliVolume_, &QSlider::valueChanged, this, &FrmCD::setVolumeFromSlider);
+    connect(sliVolume_, &QSlider::sliderMoved, this, &FrmCD::setVolumeFromSlider);
+
+    lblText_ = new QLabel(tr("Te&xt"), client);
+    lblText_->setObjectName(QStringLiteral("lblText"));
+    txtText_ = new QPlainTextEdit(client);
+    txtText_->setObjectName(QStringLiteral("txtText"));
+    txtText_->setAccessibleName(tr("Text"));
+    // The book's text is read, not edited; the caret stays so that it can be read line by line.
+    txtText_->setReadOnly(true);
+    txtText_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    txtText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtText_->setTabChangesFocus(true);
+    lblText_->setBuddy(txtText_);
+
+    sbMainText_ = new QLabel(this);
+    sbMainText_->setObjectName(QStringLiteral("sbMain"));
+    sbMainText_->setAccessibleName(tr("Status"));
+    sbMainText_->setTextFormat(Qt::PlainText);
+    statusBar()->setObjectName(QStringLiteral("sbMainBar"));
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(sbMainText_, 1);
+
+    // Labels size themselves to their captions.
+    for (auto [label, rect] : {std::pair{lblTracks_, &layout_.lblTracks}, std::pair{lblVolume_, &layout_.lblVolume},
+                               std::pair{lblText_, &layout_.lblText}}) {
+        rect->width = toTwips(label->sizeHint().width());
+        rect->height = toTwips(label->sizeHint().height());
+    }
+
+    setTabOrder(lstTracks_, cmdPrevious_);
+    setTabOrder(cmdPrevious_, cmdPlay_);
+    setTabOrder(cmdPlay_, cmdNext_);
+    setTabOrder(cmdNext_, cmdStop_);
+    setTabOrder(cmdStop_, cmdPause_);
+    setTabOrder(cmdPause_, sliVolume_);
+    setTabOrder(sliVolume_, txtText_);
+
+    lstTracks_->viewport()->installEventFilter(this);
+    applyLayout();
+}
+
+void FrmCD::buildMenus() {
+    auto add = [this](QMenu* menu, const QString& caption, const char* name, auto slot) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    add(file, tr("E&xit"), "mnuFileExit", [this] { close(); });
+
+    QMenu* controls = menuBar()->addMenu(tr("&Controls"));
+    controls->setObjectName(QStringLiteral("mnuControls"));
+    add(controls, tr("P&revious"), "mnuControlsPrevious", [this] { Previous(); });
+    add(controls, tr("&Play"), "mnuControlsPlay", [this] { Play(); });
+    add(controls, tr("&Next"), "mnuControlsNext", [this] { Next(); });
+    add(controls, tr("&Stop"), "mnuControlsStop", [this] { Stop(); });
+    add(controls, tr("Pa&use"), "mnuControlsPause", [this] { PauseResume(); });
+    add(controls, tr("&Volume"), "mnuControlsVolume", [this] { sliVolume_->setFocus(Qt::ShortcutFocusReason); });
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    add(help, tr("&Manual"), "mnuHelpManual", [this] { showManual(); });
+    add(help, tr("&About"), "mnuHelpAbout", [this] { showAbout(); });
+}
+
+QAction* FrmCD::menuAction(const QString& name) const { return findChild<QAction*>(name); }
+
+void FrmCD::AddShortcutHints() {
+    // The text after a tab shows in the menu's shortcut column; it registers no key. Previous and
+    // Next name the keys that work.
+    const std::pair<const char*, const char*> hints[] = {{"mnuControlsPlay", "Return"},
+                                                         {"mnuControlsStop", "Escape"},
+                                                         {"mnuControlsPause", "Space"},
+                                                         {"mnuControlsPrevious", "Ctrl+Left"},
+                                                         {"mnuControlsNext", "Ctrl+Right"}};
+    for (const auto& [name, key] : hints) {
+        if (QAction* action = menuAction(QString::fromLatin1(name)))
+            action->setText(action->text() + QLatin1Char('\t') + QString::fromLatin1(key));
+    }
+}
+
+// ---- Disc contents -------------------------------------------------------------------------
+
+void FrmCD::mCDManager_GotCD() {
+    lstTracks_->clear();
+    setStatusText(QString());
+    txtText_->setPlainText(QString());
+    setWindowTitle(tr("Orvalle Daisy and CD Player"));
+
+    bool enable = false;
+    CCDType type = cdNone;
+    if (mCDManager && SUCCEEDED(mCDManager->get_cdType(&type))) {
+        if (type == cdMusic) {
+            enable = true;
+            ComPtr<_Collection> tracks;
+            std::int32_t count = 0;
+            if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && tracks && SUCCEEDED(tracks->Count(&count))) {
+                for (std::int32_t i = 1; i <= count; ++i) lstTracks_->addItem(tr("Track %1").arg(i));
+            }
+            setWindowTitle(tr("Audio CD - Orvalle CD Player"));
+        } else if (type == cdDaisy) {
+            enable = true;
+            ComPtr<_Collection> items;
+            std::int32_t count = 0;
+            if (SUCCEEDED(mCDManager->get_daisyList(items.put())) && items && SUCCEEDED(items->Count(&count))) {
+                for (std::int32_t i = 1; i <= count; ++i) {
+                    Variant value;
+                    BStr title;
+                    if (collectionItem(items.get(), i, &value) && value.vt == VT_DISPATCH) {
+                        auto item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
+                        if (item) item->get_Title(title.put());
+                    }
+                    lstTracks_->addItem(fromBstr(title.get()));
+                }
+            }
+            ComPtr<_CDaisyDocument> document;
+            BStr title;
+            if (SUCCEEDED(mCDManager->get_daisyDocument(document.put())) && document)
+                document->get_Title(title.put());
+            setWindowTitle(fromBstr(title.get()) + tr(" - Orvalle Daisy"));
+        } else {
+            lstTracks_->addItem(tr(kNoDiscEntry));
+        }
+    }
+    for (QPushButton* b : {cmdPlay_, cmdStop_, cmdPrevious_, cmdNext_, cmdPause_}) {
+        b->setEnabled(enable);
+        if (QAction* action = menuAction(QStringLiteral("mnuControls") + b->objectName().mid(3)))
+            action->setEnabled(enable);
+    }
+
+    if (!firstGotCDHandled_) {
+        firstGotCDHandled_ = true;
+        if (options_.playOnFirstGotCD && enable) Play();
+    }
+}
+
+// ---- Playback ------------------------------------------------------------------------------
+
+int FrmCD::selectedIndex() const { return lstTracks_->currentRow(); }
+
+void FrmCD::select(int index) {
+    lstTracks_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void FrmCD::Play() {
+    CCDType type = cdNone;
+    const bool known = mCDManager && SUCCEEDED(mCDManager->get_cdType(&type));
+    if (!known || type == cdDaisy) {
+        if (selectedIndex() == -1) select(0);
+        // The whole index: books may have more than 32,767 sections.
+        const std::int32_t position = selectedIndex() + 1;
+        ComPtr<_Collection> items;
+        ComPtr<_CDaisyItem> item;
+        Variant value;
+        if (mCDManager && SUCCEEDED(mCDManager->get_daisyList(items.put())) &&
+            collectionItem(items.get(), position, &value) && value.vt == VT_DISPATCH)
+            item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
+        if (item) {
+            BStr audio;
+            item->get_audioFilename(audio.put());
+            wmp_->setURL(audio.utf8());
+        }
+        // An item that cannot be had leaves the location as it was: the current media starts again.
+        wmp_->play();
+        // The audio is under way before the text is looked up.
+        if (item) {
+            BStr location;
+            item->get_textURL(location.put());
+            if (const auto text = lookUpText(location.utf8()))
+                txtText_->setPlainText(QString::fromStdString(*text));
+        }
+        return;
+    }
+    CCDType again = cdNone;
+    if (SUCCEEDED(mCDManager->get_cdType(&again)) && again != cdMusic) return;
+    if (selectedIndex() == -1) select(0);
+    ComPtr<_Collection> tracks;
+    Variant value;
+    if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
+        collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR)
+        wmp_->setURL(bstrToUtf8(value.bstrVal));
+    txtText_->setPlainText(QString());
+    wmp_->play();
+}
+
+void FrmCD::Next() {
+    if (selectedIndex() >= lstTracks_->count() - 1) return;
+    wmp_->stop();
+    select(selectedIndex() + 1);
+    Play();
+}
+
+void FrmCD::Previous() {
+    if (selectedIndex() <= 0) return;
+    wmp_->stop();
+    select(selectedIndex() - 1);
+    Play();
+}
+
+void FrmCD::Stop() { wmp_->stop(); }
+
+void FrmCD::PauseResume() {
+    if (wmp_->status() == "Paused") wmp_->play();
+    else wmp_->pause();
+}
+
+void FrmCD::wmp_PlayStateChange(int newState) {
+    if (newState != platform::psMediaEnded) return;
+    if (selectedIndex() < lstTracks_->count() - 1) {
+        select(selectedIndex() + 1);
+        // Play never starts from inside the player's own notification.
+        tmrDelayedPlay_.start();
+    } else {
+        select(0);
+        if (options_.quitAtEnd) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
+}
+
+void FrmCD::tmrDelayedPlay_Timer() {
+    tmrDelayedPlay_.stop();
+    Play();
+}
+
+void FrmCD::wmp_StatusChange() {
+    const QListWidgetItem* current = lstTracks_->currentItem();
+    setStatusText(QString::fromStdString(wmp_->status()) + QStringLiteral(" - ") +
+                  (current != nullptr ? current->text() : QString()));
+}
+
+void FrmCD::setStatusText(const QString& text) {
+    sbMainText_->setText(text);
+    if (options_.printStatus && !text.isEmpty()) {
+        std::printf("%s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+QString FrmCD::statusText() const { return sbMainText_->text(); }
+
+void FrmCD::setVolumeFromSlider() { wmp_->setVolume(sliVolume_->value()); }
+
+// ---- Keys ----------------------------------------------------------------------------------
+
+bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && watched == lstTracks_->viewport()) {
+        if (cmdPlay_->isEnabled()) Play();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    // A key travels from the focused control up its parents; act once, on its first delivery,
+    // and only for keys meant for this window (not a menu, the manual or a message box).
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget == nullptr || widget->window() != this) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (widget != (focus != nullptr ? focus : this)) return false;
+
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
+    switch (key->key()) {
+        case Qt::Key_Left:
+            if (ctrl && cmdPrevious_->isEnabled()) {
+                Previous();
+                return true;
+            }
+            return false;
+        case Qt::Key_Right:
+            if (ctrl && cmdNext_->isEnabled()) {
+                Next();
+                return true;
+            }
+            return false;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (cmdPlay_->isEnabled()) Play();
+            return false;
+        case Qt::Key_Space:
+            if (cmdPause_->isEnabled()) PauseResume();
+            return false;
+        case Qt::Key_Escape:
+            if (cmdStop_->isEnabled()) Stop();
+            return false;
+        default:
+            return false;
+    }
+}
+
+// ---- Layout --------------------------------------------------------------------------------
+
+void FrmCD::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void FrmCD::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void FrmCD::Form_Resize() {
+    if (centralWidget() == nullptr) return;
+    // The client area reaches down over the status bar, which sits inside it.
+    layout_.sbMainHeight = toTwips(statusBar()->height());
+    const float width = toTwips(centralWidget()->width());
+    const float height = toTwips(centralWidget()->height() + statusBar()->height());
+    arrangeMainWindow(layout_, width, height, isMinimized());
+    applyLayout();
+}
+
+void FrmCD::applyLayout() {
+    auto place = [this](QWidget* widget, const TwipsRect& r) {
+        widget->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
+    };
+    place(lblTracks_, layout_.lblTracks);
+    place(lstTracks_, layout_.lstTracks);
+    place(cmdPrevious_, layout_.cmdPrevious);
+    place(cmdPlay_, layout_.cmdPlay);
+    place(cmdNext_, layout_.cmdNext);
+    place(cmdStop_, layout_.cmdStop);
+    place(cmdPause_, layout_.cmdPause);
+    place(lblVolume_, layout_.lblVolume);
+    place(sliVolume_, layout_.sliVolume);
+    place(lblText_, layout_.lblText);
+    place(txtText_, layout_.txtText);
+}
+
+// ---- Help ----------------------------------------------------------------------------------
+
+FrmHelp* FrmCD::helpWindow() const { return frmHelp_.data(); }
+
+void FrmCD::showManual() {
+    // One manual window, not modal; it outlives this window if it is still open at Exit.
+    if (frmHelp_ == nullptr) frmHelp_ = new FrmHelp();
+    frmHelp_->show();
+    frmHelp_->raise();
+    frmHelp_->activateWindow();
+}
+
+void FrmCD::showAbout() {
+    QMessageBox box(QMessageBox::NoIcon, tr("Orvalle Daisy"),
+                    tr("Orvalle Daisy and CD Player") + QLatin1Char('\n') +
+                        QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("aboutBox"));
+    box.exec();
+}
+
+}  // namespace orvalle

@@ -1,0 +1,120 @@
+// frmCD, the player's main window: the list of tracks or sections, five playback buttons, the
+// book's text, the volume, the status bar and the menus. It owns the disc manager and the media
+// player and drives both.
+#pragma once
+
+#include "layout.h"
+#include "media_player.h"
+
+#include <quillo/client.h>
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+
+namespace orvalle {
+
+class FrmHelp;
+
+struct FrmCDOptions {
+    bool playOnFirstGotCD = false;  // play the first entry once the first GotCD is handled
+    bool printStatus = false;       // print every status bar text on standard output
+    bool quitAtEnd = false;         // quit once the last entry has played
+};
+
+class FrmCD : public QMainWindow {
+    Q_OBJECT
+public:
+    using Options = FrmCDOptions;
+
+    // Loads the window: creates the disc manager (which checks CD drive 0; GotCD follows from the
+    // event loop), sets the slider to the player's volume and adds the key hints to the menu.
+    explicit FrmCD(std::unique_ptr<quillo::platform::IMediaPlayer> wmp, Options options = {});
+    ~FrmCD() override;
+
+    // The playback commands.
+    void Play();
+    void Next();
+    void Previous();
+    void Stop();
+    void PauseResume();
+
+    // Handlers of the manager's and the player's events, and of the delayed-play timer.
+    void mCDManager_GotCD();
+    void wmp_PlayStateChange(int newState);
+    void wmp_StatusChange();
+    void tmrDelayedPlay_Timer();
+
+    // The controls, for tests and for the accessibility checks.
+    QListWidget* lstTracks() const { return lstTracks_; }
+    QPushButton* cmdPlay() const { return cmdPlay_; }
+    QPushButton* cmdNext() const { return cmdNext_; }
+    QPushButton* cmdPrevious() const { return cmdPrevious_; }
+    QPushButton* cmdStop() const { return cmdStop_; }
+    QPushButton* cmdPause() const { return cmdPause_; }
+    QSlider* sliVolume() const { return sliVolume_; }
+    QPlainTextEdit* txtText() const { return txtText_; }
+    QString statusText() const;
+    QAction* menuAction(const QString& name) const;
+    const MainWindowLayout& layoutTwips() const { return layout_; }
+    QTimer& tmrDelayedPlay() { return tmrDelayedPlay_; }
+    quillo::platform::IMediaPlayer& player() { return *wmp_; }
+    FrmHelp* helpWindow() const;
+
+    // Menu and help commands.
+    void showManual();
+    void showAbout();
+
+    // Twips to pixels and back, at this window's logical DPI.
+    int toPixels(float twips) const;
+    float toTwips(int pixels) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void AddShortcutHints();
+    void Form_Resize();
+    void applyLayout();
+    void setVolumeFromSlider();
+    void setStatusText(const QString& text);
+    int selectedIndex() const;
+    void select(int index);
+
+    std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
+    Options options_;
+    quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
+    std::unique_ptr<quillo::GotCDSubscription> gotCD_;
+    bool firstGotCDHandled_ = false;
+
+    QLabel* lblTracks_ = nullptr;
+    QListWidget* lstTracks_ = nullptr;
+    QPushButton* cmdPrevious_ = nullptr;
+    QPushButton* cmdPlay_ = nullptr;
+    QPushButton* cmdNext_ = nullptr;
+    QPushButton* cmdStop_ = nullptr;
+    QPushButton* cmdPause_ = nullptr;
+    QLabel* lblVolume_ = nullptr;
+    QSlider* sliVolume_ = nullptr;
+    QLabel* lblText_ = nullptr;
+    QPlainTextEdit* txtText_ = nullptr;
+    QLabel* sbMainText_ = nullptr;
+    QTimer tmrDelayedPlay_;
+    MainWindowLayout layout_ = MainWindowLayout::design();
+    QPointer<FrmHelp> frmHelp_;
+};
+
+}  // namespace orvalle

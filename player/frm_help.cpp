@@ -1,0 +1,76 @@
+#include "frm_help.h"
+
+#include "manual.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace orvalle {
+
+FrmHelp::FrmHelp(QString manualFile)
+    : QDialog(nullptr),
+      manualFile_(std::move(manualFile)),
+      txtHelp_(new QPlainTextEdit(this)),
+      cmdOK_(new QPushButton(tr("OK"), this)) {
+    setObjectName(QStringLiteral("frmHelp"));
+    setWindowTitle(tr("Orvalle Daisy Help"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    txtHelp_->setObjectName(QStringLiteral("txtHelp"));
+    txtHelp_->setAccessibleName(tr("Manual"));
+    txtHelp_->setReadOnly(true);
+    txtHelp_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    txtHelp_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtHelp_->setTabChangesFocus(true);
+    cmdOK_->setObjectName(QStringLiteral("cmdOK"));
+    // Enter and Escape both close: OK is the default button, and Escape rejects the dialog.
+    cmdOK_->setDefault(true);
+    connect(cmdOK_, &QPushButton::clicked, this, &QDialog::close);
+    resize(toPixels(4680), toPixels(3345));
+}
+
+int FrmHelp::toPixels(float twips) const {
+    return qRound(twips * static_cast<float>(logicalDpiX()) / 1440.0f);
+}
+
+float FrmHelp::toTwips(int pixels) const {
+    return static_cast<float>(pixels) * 1440.0f / static_cast<float>(logicalDpiX());
+}
+
+bool FrmHelp::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::WindowActivate) Form_Activate();
+    return handled;
+}
+
+void FrmHelp::Form_Activate() {
+    const QString path = manualFile_.isEmpty() ? manualPath(QCoreApplication::applicationDirPath()) : manualFile_;
+    ++reads_;
+    // A manual that cannot be read leaves the text as it was.
+    if (const auto text = readManual(path)) txtHelp_->setPlainText(*text);
+    txtHelp_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void FrmHelp::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Form_Resize();
+}
+
+void FrmHelp::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void FrmHelp::Form_Resize() {
+    const QRect outer = frameGeometry();
+    arrangeHelpWindow(layout_, toTwips(width()), toTwips(height()), toTwips(outer.width()),
+                      toTwips(outer.height()), isMinimized());
+    auto place = [this](QWidget* widget, const TwipsRect& r) {
+        widget->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
+    };
+    place(txtHelp_, layout_.txtHelp);
+    place(cmdOK_, layout_.cmdOK);
+}
+
+}  // namespace orvalle
