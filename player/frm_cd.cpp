@@ -191,7 +191,6 @@ void FrmCD::buildControls() {
     setTabOrder(cmdPause_, sliVolume_);
     setTabOrder(sliVolume_, txtText_);
 
-    lstTracks_->viewport()->installEventFilter(this);
     applyLayout();
 }
 

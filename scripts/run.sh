@@ -1,9 +1,29 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and shows what the disc manager finds in CD drive 0
-# (or in the DISC arguments: book folders, ncc.html files, .cue/.bin images).
+# Installs what is needed, builds, and runs the player on the disc in the first CD drive, or on
+# the DISC arguments (book folders, ncc.html files, .cue/.bin images). With no disc anywhere it
+# reads the sample book. Without a display it plays under a virtual display through to the end
+# and prints on the terminal what the status bar shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_BUILD_TESTS=OFF >/dev/null
 cmake --build build/run -j2
-exec build/run/bin/quillo-info "$@"
+
+disc_in_a_drive() {
+  command -v udevadm >/dev/null || return 1
+  for drive in /dev/sr*; do
+    [ -e "$drive" ] && udevadm info --query=property --name="$drive" 2>/dev/null | grep -q '^ID_CDROM_MEDIA=1' && return 0
+  done
+  return 1
+}
+
+args=("$@")
+if [ ${#args[@]} -eq 0 ] && [ -z "${QUILLO_CD_DRIVES:-}" ] && ! disc_in_a_drive; then
+  args=(build/run/share/orvalle-daisy/sample-book)
+fi
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: playing under a virtual display; the status bar follows."
+  exec xvfb-run -a -s '-screen 0 1024x768x24' build/run/bin/OrvalleDaisy --play --print-status --quit-at-end "${args[@]}"
+fi
+exec build/run/bin/OrvalleDaisy "${args[@]}"

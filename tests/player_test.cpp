@@ -1,0 +1,504 @@
+// The player's window with a fake media player and the real library: disc contents, playback
+// commands, automatic advance, status text, keys, menus, volume, layout, manual and About box.
+#include "command_line.h"
+#include "fake_media_player.h"
+#include "frm_cd.h"
+#include "frm_help.h"
+#include "layout.h"
+#include "text_lookup.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+using namespace orvalle;
+using quillo::test::FakeMediaPlayer;
+namespace fs = std::filesystem;
+
+namespace {
+
+QString books() { return QStringLiteral(QUILLO_SOURCE_DIR "/../shared/books/daisy202/"); }
+QString cdImage() { return QStringLiteral(QUILLO_FIXTURES_DIR "/cd/disc.cue"); }
+const QString kBook = QStringLiteral("dontworrybehappy");
+
+// A main window on the given virtual drives, with a fake media player.
+struct Window {
+    explicit Window(const QString& drives, FrmCD::Options options = {}) {
+        qputenv("QUILLO_CD_DRIVES", drives.toUtf8());
+        auto fake = std::make_unique<FakeMediaPlayer>();
+        player = fake.get();
+        frm = std::make_unique<FrmCD>(std::move(fake), options);
+        frm->show();
+    }
+    // Waits for the first GotCD to be handled.
+    bool loaded() {
+        return QTest::qWaitFor([this] { return frm->lstTracks()->count() > 0; }, 5000);
+    }
+    std::unique_ptr<FrmCD> frm;
+    FakeMediaPlayer* player;
+};
+
+bool skipWithoutBooks() {
+    if (QFileInfo::exists(books())) return false;
+    if (qEnvironmentVariableIsSet("CI")) qFatal("books missing: ../shared/books");
+    return true;
+}
+
+}  // namespace
+
+class PlayerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void gotCD_data() {
+        QTest::addColumn<QString>("drive");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("book") << books() + kBook << "Don't Worry, Be Happy Lyrics - Orvalle Daisy" << 9
+                              << "Don't Worry, Be Happy" << true;
+        QTest::newRow("audio CD") << cdImage() << "Audio CD - Orvalle CD Player" << 3 << "Track 1" << true;
+        QTest::newRow("no disc") << QDir::tempPath() << "Orvalle Daisy and CD Player" << 1
+                                 << "No audio or Daisy available. Try another CD." << false;
+    }
+    void gotCD() {
+        if (skipWithoutBooks()) QSKIP("the shared books are not beside the project");
+        QFETCH(QString, drive);
+        QTemporaryDir empty;
+        Window w(drive == QDir::tempPath() ? empty.path() : drive);
+        QVERIFY(w.loaded());
+        QFETCH(QString, caption);
+        QFETCH(int, entries);
+        QFETCH(QString, first);
+        QFETCH(bool, enabled);
+        QCOMPARE(w.frm->windowTitle(), caption);
+        QCOMPARE(w.frm->lstTracks()->count(), entries);
+        QCOMPARE(w.frm->lstTracks()->item(0)->text(), first);
+        QCOMPARE(w.frm->lstTracks()->currentRow(), -1);
+        for (QPushButton* b : {w.frm->cmdPlay(), w.frm->cmdStop(), w.frm->cmdPrevious(), w.frm->cmdNext(),
+                               w.frm->cmdPause()}) {
+            QCOMPARE(b->isEnabled(), enabled);
+            QCOMPARE(w.frm->menuAction("mnuControls" + b->objectName().mid(3))->isEnabled(), enabled);
+        }
+    }
+
+    void machineWithoutDriveKeepsItsLoadState() {
+        Window w{QString()};
+        QTest::qWait(300);
+        QCOMPARE(w.frm->windowTitle(), QStringLiteral("Orvalle Daisy and Audio CD Player"));
+        QCOMPARE(w.frm->lstTracks()->count(), 0);
+        QVERIFY(!w.frm->cmdPlay()->isEnabled());
+        QVERIFY(w.frm->cmdNext()->isEnabled());
+        QVERIFY(w.frm->menuAction("mnuControlsPlay")->isEnabled());
+    }
+
+    void playWithNoSelectionPlaysTheFirstSectionAndShowsItsText() {
+        if (skipWithoutBooks()) QSKIP("no books");
+        Window w(books() + kBook);
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
+        QCOMPARE(w.player->calls.size(), size_t(2));
+        QVERIFY(QString::fromStdString(w.player->calls[0]).endsWith("/dontworrybehappy/speechgen0001.mp3"));
+        QCOMPARE(w.player->calls[1], std::string("play"));
+        QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("Don't Worry, Be Happy"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Don't Worry, Be Happy"));
+    }
+
+    void nextOnTheLastAndPreviousOnTheFirstDoNothing() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->Next();
+        QVERIFY(w.player->calls.empty());
+        w.frm->lstTracks()->setCurrentRow(0);
+        w.frm->Previous();
+        QVERIFY(w.player->calls.empty());
+        w.frm->Next();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 1);
+        QCOMPARE(w.player->calls.front(), std::string("stop"));
+        QCOMPARE(w.player->URL(), QStringLiteral("cdda://%1#2").arg(cdImage()).toStdString());
+        w.frm->Previous();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
+    }
+
+    void pauseAndResume() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        w.frm->PauseResume();
+        QCOMPARE(w.player->status(), std::string("Paused"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Paused - Track 1"));
+        w.frm->PauseResume();
+        QCOMPARE(w.player->status(), std::string("Playing"));
+        QCOMPARE(w.player->count("pause"), 1);
+        QCOMPARE(w.player->count("play"), 2);
+    }
+
+    void endOfAnEntryStartsTheNextAfterADelay() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        w.player->calls.clear();
+        w.player->end();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
+        QVERIFY2(w.player->calls.empty(), "never from inside the player's notification");
+        QVERIFY(w.frm->tmrDelayedPlay().isActive());
+        QTRY_COMPARE(w.player->count("play"), 1);
+        QCOMPARE(w.player->URL(), QStringLiteral("cdda://%1#3").arg(cdImage()).toStdString());
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 3"));
+    }
+
+    void endOfTheLastEntryReturnsToTheFirstAndStops() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->Play();
+        w.player->calls.clear();
+        w.player->end();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
+        QTest::qWait(150);
+        QVERIFY(w.player->calls.empty());
+    }
+
+    void cdTrackPlaysItsLocationAndEmptiesTheText() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->txtText()->setPlainText("old text");
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        QCOMPARE(w.player->calls[0], "url:" + QStringLiteral("cdda://%1#2").arg(cdImage()).toStdString());
+        QCOMPARE(w.frm->txtText()->toPlainText(), QString());
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 2"));
+    }
+
+    void keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("startRow");
+        QTest::addColumn<QString>("expectedCalls");
+        QTest::addColumn<int>("expectedRow");
+        QTest::newRow("Ctrl+Right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << 0 << "stop,url,play" << 1;
+        QTest::newRow("Ctrl+Shift+Right") << int(Qt::Key_Right) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0
+                                          << "stop,url,play" << 1;
+        QTest::newRow("Ctrl+Right on the last entry is consumed") << int(Qt::Key_Right) << int(Qt::ControlModifier)
+                                                                  << 2 << "" << 2;
+        QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << 2 << "stop,url,play" << 1;
+        QTest::newRow("Alt+Left does nothing") << int(Qt::Key_Left) << int(Qt::AltModifier) << 2 << "" << 2;
+        QTest::newRow("Enter plays once") << int(Qt::Key_Return) << 0 << 1 << "url,play" << 1;
+        QTest::newRow("Escape stops") << int(Qt::Key_Escape) << 0 << 1 << "stop" << 1;
+        QTest::newRow("Space pauses") << int(Qt::Key_Space) << 0 << 1 << "pause" << 1;
+    }
+    void keys() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, startRow);
+        QFETCH(QString, expectedCalls);
+        QFETCH(int, expectedRow);
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        w.frm->lstTracks()->setFocus();
+        w.frm->lstTracks()->setCurrentRow(startRow);
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
+        QTest::keyClick(w.frm->lstTracks(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QStringList calls;
+        for (const std::string& call : w.player->calls)
+            calls << QString::fromStdString(call.rfind("url:", 0) == 0 ? "url" : call);
+        QCOMPARE(calls.join(','), expectedCalls);
+        QCOMPARE(w.frm->lstTracks()->currentRow(), expectedRow);
+    }
+
+    void keysLeftToTheFocusedControlWhenTheCommandIsDisabled() {
+        QTemporaryDir empty;
+        Window w(empty.path());
+        QVERIFY(w.loaded());
+        QVERIFY(!w.frm->cmdPrevious()->isEnabled());
+        w.frm->activateWindow();
+        w.frm->sliVolume()->setFocus();
+        QTRY_VERIFY(w.frm->sliVolume()->hasFocus());
+        const int before = w.frm->sliVolume()->value();
+        QTest::keyClick(w.frm->sliVolume(), Qt::Key_Left, Qt::ControlModifier);
+        QVERIFY(w.player->calls.empty());
+        QCOMPARE(w.frm->sliVolume()->value(), before - w.frm->sliVolume()->singleStep());
+        QCOMPARE(w.player->volume(), w.frm->sliVolume()->value());
+    }
+
+    void accessKeysMoveTheFocus_data() {
+        QTest::addColumn<char>("letter");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("Alt+T") << 't' << "lstTracks";
+        QTest::newRow("Alt+V") << 'v' << "sliVolume";
+        QTest::newRow("Alt+X") << 'x' << "txtText";
+    }
+    void accessKeysMoveTheFocus() {
+        QFETCH(char, letter);
+        QFETCH(QString, control);
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        w.frm->cmdStop()->setFocus();
+        QTRY_VERIFY(w.frm->cmdStop()->hasFocus());
+        QTest::keyClick(w.frm.get(), letter, Qt::AltModifier);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), control);
+    }
+
+    void sliderAndControlsVolume() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        QCOMPARE(w.frm->sliVolume()->value(), 50);
+        w.frm->sliVolume()->setValue(80);
+        QCOMPARE(w.player->volume(), 80);
+        w.frm->activateWindow();
+        w.frm->menuAction("mnuControlsVolume")->trigger();
+        QTRY_VERIFY(w.frm->sliVolume()->hasFocus());
+        QTest::keyClick(w.frm->sliVolume(), Qt::Key_Right);
+        QCOMPARE(w.player->volume(), 85);
+    }
+
+    void menusCarryKeyHintsAndRunTheCommands() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        const std::pair<const char*, const char*> hints[] = {
+            {"mnuControlsPlay", "&Play\tReturn"},        {"mnuControlsStop", "&Stop\tEscape"},
+            {"mnuControlsPause", "Pa&use\tSpace"},       {"mnuControlsPrevious", "P&revious\tCtrl+Left"},
+            {"mnuControlsNext", "&Next\tCtrl+Right"},    {"mnuControlsVolume", "&Volume"}};
+        for (const auto& [name, text] : hints) QCOMPARE(w.frm->menuAction(name)->text(), QString(text));
+        for (QAction* action : w.frm->findChildren<QAction*>())
+            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        w.frm->menuAction("mnuControlsPlay")->trigger();
+        w.frm->menuAction("mnuControlsNext")->trigger();
+        w.frm->menuAction("mnuControlsPause")->trigger();
+        w.frm->menuAction("mnuControlsStop")->trigger();
+        w.frm->menuAction("mnuControlsPrevious")->trigger();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
+        QCOMPARE(w.player->count("pause"), 1);
+        QCOMPARE(w.player->count("stop"), 3);
+    }
+
+    void doubleClickPlays() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        QWidget* viewport = w.frm->lstTracks()->viewport();
+        const QRect second = w.frm->lstTracks()->visualItemRect(w.frm->lstTracks()->item(1));
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, second.center());
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, second.center());
+        QCOMPARE(w.player->count("play"), 1);
+        QCOMPARE(w.player->URL(), QStringLiteral("cdda://%1#2").arg(cdImage()).toStdString());
+    }
+
+    void playOptionStartsTheFirstEntryOnTheFirstGotCD() {
+        Window w(cdImage(), {true, false, false});
+        QVERIFY(w.loaded());
+        QCOMPARE(w.player->count("play"), 1);
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
+    }
+
+    void layoutAtTheDesignSizePutsTheButtonsAtHalfTheClientHeight() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        const int clientHeight = w.frm->centralWidget()->height() + w.frm->statusBar()->height();
+        const float twips = w.frm->toTwips(clientHeight);
+        QCOMPARE(w.frm->cmdPrevious()->y(), w.frm->toPixels(twips / 2));
+        QCOMPARE(w.frm->cmdPause()->y(), w.frm->cmdPrevious()->y());
+        QCOMPARE(w.frm->lstTracks()->x(), w.frm->toPixels(90));
+    }
+
+    void layout_data() {
+        QTest::addColumn<float>("width");
+        QTest::addColumn<float>("height");
+        QTest::addColumn<bool>("minimised");
+        QTest::addColumn<QList<float>>("expected");  // lstTracks l t w h, cmdPrevious t, txtText t h, sliVolume l
+        QTest::newRow("design window") << 9225.f << 4380.f << false
+                                       << QList<float>{90, 375, 9135, 1725, 2190, 3060, 855, 6750};
+        QTest::newRow("client height 2100: text pane keeps its height")
+            << 9225.f << 2100.f << false << QList<float>{90, 375, 9135, 585, 1050, 1920, 1455, 6750};
+        QTest::newRow("narrow: only the vertical pass")
+            << 2000.f << 3000.f << false << QList<float>{120, 375, 5055, 1035, 1500, 2370, 165, 6720};
+        QTest::newRow("low: only the horizontal pass")
+            << 9225.f << 2000.f << false << QList<float>{90, 360, 9135, 1620, 2040, 2880, 1455, 6750};
+        QTest::newRow("minimised: nothing") << 9225.f << 4380.f << true
+                                            << QList<float>{120, 360, 5055, 1620, 2040, 2880, 1455, 6720};
+    }
+    void layout() {
+        QFETCH(float, width);
+        QFETCH(float, height);
+        QFETCH(bool, minimised);
+        QFETCH(QList<float>, expected);
+        MainWindowLayout l = MainWindowLayout::design();
+        arrangeMainWindow(l, width, height, minimised);
+        const QList<float> actual{l.lstTracks.left, l.lstTracks.top, l.lstTracks.width, l.lstTracks.height,
+                                  l.cmdPrevious.top, l.txtText.top,  l.txtText.height, l.sliVolume.left};
+        QCOMPARE(actual, expected);
+        if (!minimised && height > 2000) QCOMPARE(l.cmdStop.top, l.cmdPrevious.top);
+        QCOMPARE(l.cmdStop.left, 3720.f);  // the middle buttons keep their design positions
+    }
+
+    void aboutBoxNamesTheProgramAndItsVersion() {
+        Window w(cdImage());
+        QString title, text;
+        QTimer::singleShot(100, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box != nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            QCOMPARE(box->buttons().size(), 1);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        w.frm->showAbout();
+        QCOMPARE(title, QStringLiteral("Orvalle Daisy"));
+        QCOMPARE(text, QStringLiteral("Orvalle Daisy and CD Player\n1.0"));
+    }
+
+    void manualWindowIsOneAndRereadsTheManualOnEachActivation() {
+        Window w(cdImage());
+        w.frm->showManual();
+        QPointer<FrmHelp> help = w.frm->helpWindow();
+        QVERIFY(help);
+        QCOMPARE(help->windowTitle(), QStringLiteral("Orvalle Daisy Help"));
+        QTRY_VERIFY(help->manualReads() >= 1);
+        QTRY_VERIFY(help->txtHelp()->hasFocus());
+        QVERIFY(help->txtHelp()->toPlainText().contains("Ctrl+Right"));
+        w.frm->activateWindow();
+        QTRY_VERIFY(QApplication::activeWindow() == w.frm.get());
+        const int reads = help->manualReads();
+        w.frm->showManual();
+        QCOMPARE(w.frm->helpWindow(), help.data());
+        QTRY_VERIFY(help->manualReads() > reads);
+        QTest::keyClick(help->txtHelp(), Qt::Key_Escape);
+        QTRY_VERIFY(help.isNull());
+        QCOMPARE(w.player->count("stop"), 0);  // keys in the manual window are not the main window's
+    }
+
+    void manualWindowCloses_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Escape") << int(Qt::Key_Escape);
+        QTest::newRow("click") << 0;
+    }
+    void manualWindowCloses() {
+        QFETCH(int, key);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("manual.txt");
+        std::ofstream(path.toStdString()) << "caf\xE9 au lait";  // windows-1252
+        QPointer<FrmHelp> help = new FrmHelp(path);
+        help->show();
+        help->activateWindow();
+        QTRY_COMPARE(help->txtHelp()->toPlainText(), QString::fromUtf8("caf\xC3\xA9 au lait"));
+        if (key == 0) QTest::mouseClick(help->cmdOK(), Qt::LeftButton);
+        else QTest::keyClick(help->txtHelp(), Qt::Key(key));
+        QTRY_VERIFY(help.isNull());
+    }
+
+    void missingManualLeavesTheTextAndStillTakesTheFocus() {
+        QPointer<FrmHelp> help = new FrmHelp(QStringLiteral("/no/such/manual.txt"));
+        help->show();
+        help->activateWindow();
+        QTRY_VERIFY(help->manualReads() >= 1);
+        QCOMPARE(help->txtHelp()->toPlainText(), QString());
+        QTRY_VERIFY(help->txtHelp()->hasFocus());
+        delete help;
+    }
+
+    void helpLayout() {
+        HelpWindowLayout l;
+        arrangeHelpWindow(l, 4560, 2940, 4680, 3345, false);
+        QCOMPARE(l.cmdOK.top, 2940.f - 495 - 90);
+        QCOMPARE(l.txtHelp.height, 2940.f - 495 - 270);
+        QCOMPARE(l.txtHelp.left, 90.f);
+        QCOMPARE(l.cmdOK.left, 4560.f / 2 - 1215.f / 2);
+        QCOMPARE(l.txtHelp.width, 4560.f - 180);
+        HelpWindowLayout small;
+        arrangeHelpWindow(small, 1000, 400, 1300, 600, false);
+        QCOMPARE(small.cmdOK.left, 1680.f);  // too narrow: the horizontal block does not run
+        QCOMPARE(small.cmdOK.top, 400.f - 495 - 90);
+        QCOMPARE(small.txtHelp.height, 2655.f);  // a negative height is not applied
+        HelpWindowLayout low;
+        arrangeHelpWindow(low, 4560, 300, 4680, 480, false);
+        QCOMPARE(low.cmdOK.top, 2760.f);  // outer height not above the button's: no vertical block
+    }
+
+    void textLookup_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("fragment");
+        QTest::addColumn<QString>("expected");  // "<none>" when nothing is found
+        const QByteArray doctype =
+            "<?xml version='1.0' encoding='utf-8'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+            "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n";
+        QTest::newRow("nested markup") << doctype + "<html><body><h1 id='h1'><span>Chapter</span>\n <em>One</em></h1></body></html>"
+                                       << "h1" << "Chapter One";
+        QTest::newRow("named entities decoded") << doctype + "<html><body><p id='p'>A&nbsp;B &eacute;t&eacute;</p></body></html>"
+                                                << "p" << QString::fromUtf8("A\xC2\xA0" "B \xC3\xA9t\xC3\xA9");
+        QTest::newRow("not well-formed: read as HTML") << QByteArray("<html><body><p id=p>Unclosed &eacute;<br>text</body>")
+                                                       << "p" << QString::fromUtf8("Unclosed \xC3\xA9text");
+        QTest::newRow("id with an apostrophe") << doctype + "<html><body><p id=\"it's\">Quoted</p></body></html>"
+                                               << "it's" << "Quoted";
+        QTest::newRow("no such id") << doctype + "<html><body><p id='p'>x</p></body></html>" << "q" << "<none>";
+        QTest::newRow("windows-1252 without declaration") << QByteArray("<html><body><p id='p'>caf\xE9</p></body></html>")
+                                                          << "p" << QString::fromUtf8("caf\xC3\xA9");
+    }
+    void textLookup() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, fragment);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("book.html");
+        std::ofstream(path.toStdString(), std::ios::binary) << content.toStdString();
+        const auto text = lookUpText(path.toStdString() + "#" + fragment.toStdString());
+        QCOMPARE(text ? QString::fromStdString(*text) : QStringLiteral("<none>"), expected);
+    }
+
+    void textLookupFailures() {
+        QVERIFY(!lookUpText("/no/such/file.html#h1"));
+        QTemporaryDir folder;
+        const QString path = folder.filePath("book.html");
+        std::ofstream(path.toStdString()) << "<html><body><p id='p'>x</p></body></html>";
+        QVERIFY2(!lookUpText(path.toStdString()), "without a fragment the whole location is the id");
+        QVERIFY2(!lookUpText(folder.path().toStdString() + "#p"), "a folder is no content file");
+    }
+
+    void commandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("play");
+        QTest::addColumn<QStringList>("discs");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("nothing") << QStringList{} << false << QStringList{} << "";
+        QTest::newRow("play and discs") << QStringList{"--play", "a", "b.cue"} << true << QStringList{"a", "b.cue"} << "";
+        QTest::newRow("toolkit option passed over") << QStringList{"-platform", "offscreen"} << false
+                                                    << QStringList{"offscreen"} << "";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << false << QStringList{}
+                                        << "unknown option --bogus (try --help)";
+        QTest::newRow("after --") << QStringList{"--", "--play"} << false << QStringList{"--play"} << "";
+    }
+    void commandLine() {
+        QFETCH(QStringList, arguments);
+        std::vector<std::string> args;
+        for (const QString& a : arguments) args.push_back(a.toStdString());
+        const CommandLine line = parseCommandLine(args);
+        QFETCH(bool, play);
+        QFETCH(QStringList, discs);
+        QFETCH(QString, error);
+        QCOMPARE(line.play, play);
+        QStringList actual;
+        for (const auto& d : line.discs) actual << QString::fromStdString(d);
+        QCOMPARE(actual, discs);
+        QCOMPARE(QString::fromStdString(line.error), error);
+    }
+};
+
+QTEST_MAIN(PlayerTest)
+#include "player_test.moc"
