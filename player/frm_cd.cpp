@@ -149,6 +149,8 @@ void FrmCD::buildControls() {
     sliVolume_ = new QSlider(Qt::Horizontal, client);
     sliVolume_->setObjectName(QStringLiteral("sliVolume"));
     sliVolume_->setAccessibleName(tr("Volume"));
+    // A bare number means little when heard: say what it measures.
+    sliVolume_->setAccessibleDescription(tr("Volume in percent, from 0 (silent) to 100 (full)"));
     sliVolume_->setRange(0, 100);
     sliVolume_->setSingleStep(5);
     sliVolume_->setPageStep(10);
@@ -168,11 +170,13 @@ void FrmCD::buildControls() {
     txtText_->setTabChangesFocus(true);
     lblText_->setBuddy(txtText_);
 
+    // The status text is the label's own name, so that a screen reader hears each new text
+    // (a label without a fixed accessible name announces its changes).
     sbMainText_ = new QLabel(this);
     sbMainText_->setObjectName(QStringLiteral("sbMain"));
-    sbMainText_->setAccessibleName(tr("Status"));
     sbMainText_->setTextFormat(Qt::PlainText);
     statusBar()->setObjectName(QStringLiteral("sbMainBar"));
+    statusBar()->setAccessibleName(tr("Status"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(sbMainText_, 1);
 

@@ -52,6 +52,8 @@ std::vector<std::string> candidates(const CLSID& clsid) {
         const fs::path folder = program.parent_path();
         paths.push_back((folder / kLibraryName).string());
         paths.push_back((folder / ".." / "lib" / kLibraryName).lexically_normal().string());
+        // The installed layout: bin/ beside lib/<multiarch>/.
+        paths.push_back((folder / ".." / QUILLO_INSTALL_LIBDIR / kLibraryName).lexically_normal().string());
     }
     paths.emplace_back(kLibraryName);  // the system's library path
     return paths;

@@ -1,0 +1,273 @@
+#!/usr/bin/python3
+"""The installed player as a blind reader meets it: read only through the accessibility tree
+(AT-SPI), driven only by keys (xdotool), playing real books and a CD image with GStreamer."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+import pyatspi
+
+PREFIX = os.environ["ORVALLE_PREFIX"]
+BOOKS = os.environ["ORVALLE_BOOKS"]
+CD_IMAGE = os.environ["ORVALLE_CD_IMAGE"]
+ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
+BROCHURE = os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium")
+
+
+def wait_for(condition, timeout=15.0, what="condition"):
+    """Polls `condition` until it returns something true; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = condition()
+            if value:
+                return value
+        except Exception as error:  # the tree changes under us while a window is built
+            last_error = error
+        time.sleep(0.1)
+    raise AssertionError("timed out waiting for %s (%s)" % (what, last_error))
+
+
+def descendants(node):
+    stack = [node]
+    while stack:
+        current = stack.pop()
+        yield current
+        try:
+            children = [current.getChildAtIndex(i) for i in range(current.childCount)]
+        except Exception:
+            continue
+        stack.extend(reversed([c for c in children if c is not None]))
+
+
+def find(node, role, name=None):
+    for candidate in descendants(node):
+        try:
+            if candidate.getRole() == role and (name is None or candidate.name == name):
+                return candidate
+        except Exception:
+            pass
+    return None
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+class Player:
+    """The installed OrvalleDaisy on the given discs."""
+
+    def __init__(self, *discs):
+        env = dict(os.environ)
+        env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QUILLO_AUDIO_SINK="fakesink sync=true",
+                   QUILLO_CD_DRIVES="")
+        env.pop("QT_QPA_PLATFORM", None)
+        self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
+                                        stdout=subprocess.DEVNULL)
+        self.app = wait_for(self._application, what="the player on the accessibility bus")
+        self.frame = wait_for(lambda: find(self.app, pyatspi.ROLE_FRAME), what="the main window")
+        self.window = wait_for(self._window_id, what="the X window")
+
+    def _application(self):
+        for app in pyatspi.Registry.getDesktop(0):
+            if app is not None and app.name == "OrvalleDaisy" and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def _window_id(self):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid), "--name", "Orvalle"],
+                               capture_output=True, text=True)
+        ids = found.stdout.split()
+        return ids[-1] if ids else None
+
+    def keys(self, *keys):
+        """Types keys into the main window, one after the other."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+            time.sleep(0.25)
+
+    def control(self, role, name=None):
+        return wait_for(lambda: find(self.frame, role, name), what="%s %r" % (role, name))
+
+    def status(self):
+        bar = self.control(pyatspi.ROLE_STATUS_BAR)
+        label = find(bar, pyatspi.ROLE_LABEL)
+        return label.name if label is not None else ""
+
+    def wait_status(self, expected, timeout=15.0):
+        return wait_for(lambda: self.status() == expected, timeout, what="status %r (now %r)" % (expected, self.status()))
+
+    def text(self):
+        pane = self.control(pyatspi.ROLE_TEXT, "Text")
+        return pane.queryText().getText(0, -1)
+
+    def focused(self):
+        for node in descendants(self.frame):
+            try:
+                if has_state(node, pyatspi.STATE_FOCUSED):
+                    return node
+            except Exception:
+                pass
+        return None
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class AccessibilityTree(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.player = Player(BROCHURE)
+        cls.player.control(pyatspi.ROLE_LIST_ITEM, "Vision")  # the book is loaded
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.player.close()
+
+    def test_every_control_has_a_role_and_a_name(self):
+        p = self.player
+        self.assertEqual(p.frame.name, "DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION - Orvalle Daisy")
+        self.assertIsNotNone(p.control(pyatspi.ROLE_LIST, "Tracks"))
+        for button in ("Previous", "Play", "Next", "Stop", "Pause"):
+            self.assertIsNotNone(p.control(pyatspi.ROLE_PUSH_BUTTON, button), button)
+        slider = p.control(pyatspi.ROLE_SLIDER, "Volume")
+        value = slider.queryValue()
+        self.assertEqual((value.minimumValue, value.maximumValue, value.currentValue), (0, 100, 50))
+        self.assertIn("percent", slider.description)
+        self.assertIsNotNone(p.control(pyatspi.ROLE_TEXT, "Text"))
+        self.assertEqual(p.control(pyatspi.ROLE_STATUS_BAR).name, "Status")
+
+    def test_menus_and_entries_with_their_access_keys(self):
+        p = self.player
+        expected = {"File": ["Exit"], "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume"],
+                    "Help": ["Manual", "About"]}
+        bar = p.control(pyatspi.ROLE_MENU_BAR)
+        menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
+        self.assertEqual([m.name for m in menus], list(expected))
+        for menu in menus:
+            entries = [e for e in descendants(menu) if e.getRole() == pyatspi.ROLE_MENU_ITEM and e is not menu]
+            names = [e.name.split("\t")[0] for e in entries if e.name != menu.name]
+            self.assertEqual(names, expected[menu.name])
+            for entry in [menu] + entries:
+                bindings = entry.queryAction().getKeyBinding(0) if entry.queryAction().nActions else ""
+                self.assertTrue(bindings, "no access key for %r" % entry.name)
+
+    def test_list_items_are_readable_and_the_selected_one_is_reported(self):
+        p = self.player
+        tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
+        items = [tracks.getChildAtIndex(i) for i in range(tracks.childCount)]
+        self.assertEqual(len(items), 32)
+        self.assertEqual(items[4].name, "Vision")
+        p.keys("alt+t", "Down", "Down")
+        wait_for(lambda: has_state(tracks.getChildAtIndex(2), pyatspi.STATE_SELECTED), what="entry 3 selected")
+        selected = [item.name for item in items if has_state(item, pyatspi.STATE_SELECTED)]
+        self.assertEqual(selected, ["1"])
+
+    def test_access_keys_move_the_focus(self):
+        p = self.player
+        controls = {"Volume": p.control(pyatspi.ROLE_SLIDER, "Volume"), "Text": p.control(pyatspi.ROLE_TEXT, "Text"),
+                    "Tracks": p.control(pyatspi.ROLE_LIST, "Tracks")}
+
+        def focused():
+            return [name for name, control in controls.items() if has_state(control, pyatspi.STATE_FOCUSED)]
+
+        for keys, name in (("alt+v", "Volume"), ("alt+x", "Text"), ("alt+t", "Tracks")):
+            p.keys(keys)
+            wait_for(lambda: focused() == [name], what="focus on %s after %s (now %s)" % (name, keys, focused()))
+
+
+class ReadingSession(unittest.TestCase):
+    def setUp(self):
+        self.player = None
+
+    def tearDown(self):
+        if self.player is not None:
+            self.player.close()
+
+    def test_a_keyboard_only_reading_session_on_a_real_book(self):
+        p = self.player = Player(BROCHURE)
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        events = []
+        def listener(event):
+            if event.source.getRole() == pyatspi.ROLE_LABEL:
+                events.append(event.source.name)
+        pyatspi.Registry.registerEventListener(listener, "object:property-change:accessible-name")
+        try:
+            second = "DAISY: A Global Effort to Provide Accessible Information"
+            p.keys("alt+t", "Down", "Return")
+            p.wait_status("Playing - " + second)
+            wait_for(lambda: p.text() == second, what="the section's text (now %r)" % p.text())
+            self.screenshot()
+            p.keys("space")
+            p.wait_status("Paused - " + second)
+            p.keys("space")
+            p.wait_status("Playing - " + second)
+            p.keys("ctrl+Right")
+            p.wait_status("Playing - 1")
+            p.keys("Escape")
+            p.wait_status("Stopped - 1")
+            # A two-second section: its end starts the next one by itself.
+            p.keys("Down", "Down", "Return")
+            p.wait_status("Playing - Vision", timeout=20)
+        finally:
+            pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name")
+        # Status changes reach the accessibility bus as events, so a screen reader can speak them
+        # where the focus is. (The event names its source; the name is read when the event is
+        # handled, by which time a quick later change may have replaced it.)
+        for status in ("Paused - " + second, "Stopped - 1", "Playing - Vision"):
+            self.assertIn(status, events)
+
+    def test_manual_and_about_box(self):
+        p = self.player = Player(BROCHURE)
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.keys("alt+h", "m")
+        manual = wait_for(lambda: find(p.app, pyatspi.ROLE_DIALOG, "Orvalle Daisy Help") or
+                          find(p.app, pyatspi.ROLE_FRAME, "Orvalle Daisy Help"), what="the manual window")
+        text = wait_for(lambda: find(manual, pyatspi.ROLE_TEXT, "Manual"), what="the manual's text")
+        wait_for(lambda: "Ctrl+Right" in text.queryText().getText(0, -1), what="the manual read")
+        wait_for(lambda: has_state(text, pyatspi.STATE_FOCUSED), what="focus in the manual")
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        wait_for(lambda: find(p.app, pyatspi.ROLE_DIALOG, "Orvalle Daisy Help") is None and
+                 find(p.app, pyatspi.ROLE_FRAME, "Orvalle Daisy Help") is None, what="the manual closed")
+
+        p.keys("alt+h", "a")
+        about = wait_for(lambda: find(p.app, pyatspi.ROLE_DIALOG, "Orvalle Daisy") or
+                         find(p.app, pyatspi.ROLE_ALERT, "Orvalle Daisy"), what="the About box")
+        labels = [n.name for n in descendants(about) if n.getRole() == pyatspi.ROLE_LABEL]
+        self.assertTrue(any("Orvalle Daisy and CD Player" in l and "1.0" in l for l in labels), labels)
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        wait_for(lambda: find(p.app, pyatspi.ROLE_DIALOG, "Orvalle Daisy") is None and
+                 find(p.app, pyatspi.ROLE_ALERT, "Orvalle Daisy") is None, what="the About box closed")
+
+    def test_an_audio_cd_image(self):
+        p = self.player = Player(CD_IMAGE)
+        wait_for(lambda: p.frame.name == "Audio CD - Orvalle CD Player", what="the CD caption")
+        tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
+        wait_for(lambda: [tracks.getChildAtIndex(i).name for i in range(tracks.childCount)] ==
+                 ["Track 1", "Track 2", "Track 3"], what="three tracks")
+        p.keys("alt+t", "Down", "Return")
+        p.wait_status("Playing - Track 2")
+        p.wait_status("Playing - Track 3", timeout=10)
+
+    def screenshot(self):
+        target = os.path.join(ARTIFACTS, "orvalle-daisy.png")
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.player.window],
+                                  capture_output=True, text=True).stdout
+        values = dict(line.split("=") for line in geometry.split())
+        crop = "%sx%s+%s+%s" % (values["WIDTH"], values["HEIGHT"], values["X"], values["Y"])
+        if shutil.which("import"):
+            subprocess.run(["import", "-window", "root", "-crop", crop, target], check=False)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
