@@ -384,6 +384,20 @@ private slots:
         QCOMPARE(w.player->count("stop"), 0);  // keys in the manual window are not the main window's
     }
 
+    void exitClosesTheMainWindowAndLeavesTheManualOpen() {
+        auto w = std::make_unique<Window>(cdImage());
+        QVERIFY(w->loaded());
+        w->frm->showManual();
+        QPointer<FrmHelp> help = w->frm->helpWindow();
+        QPointer<FrmCD> main = w->frm.release();
+        main->setAttribute(Qt::WA_DeleteOnClose);
+        main->menuAction("mnuFileExit")->trigger();
+        QTRY_VERIFY(main.isNull());
+        QVERIFY(help);
+        QVERIFY(help->isVisible());
+        delete help;
+    }
+
     void manualWindowCloses_data() {
         QTest::addColumn<int>("key");
         QTest::newRow("Enter") << int(Qt::Key_Return);
