@@ -6,6 +6,7 @@
 
 #include <libxml/uri.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -91,8 +92,37 @@ std::optional<std::string> pathFromFileUrl(std::string_view url) {
     return path;
 }
 
+namespace {
+
+// A relative path with no dot segments, query or scheme resolves by joining it to the base's
+// folder; anything else goes through the general algorithm.
+bool isPlainRelativePath(std::string_view reference) {
+    if (reference.empty() || reference.front() == '/' || reference.front() == '#' || reference.front() == '?')
+        return false;
+    if (reference.find('?') != std::string_view::npos) return false;
+    const auto colon = reference.find(':');
+    if (colon != std::string_view::npos && colon < reference.find_first_of("/#")) return false;
+    const std::string_view path = reference.substr(0, reference.find('#'));
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const auto end = std::min(path.find('/', start), path.size());
+        const std::string_view segment = path.substr(start, end - start);
+        if (segment == "." || segment == ".." || segment.find('%') != std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
 std::string resolveUrl(const std::string& base, const std::string& reference) {
     const std::string escaped = escapeForUri(reference);
+    const auto baseEnd = base.find_first_of("?#");
+    const std::string_view baseResource = std::string_view(base).substr(0, baseEnd);
+    const auto slash = baseResource.rfind('/');
+    if (isPlainRelativePath(reference) && slash != std::string_view::npos &&
+        baseResource.find("://") != std::string_view::npos && slash > baseResource.find("://") + 2)
+        return std::string(baseResource.substr(0, slash + 1)) + escaped;
     XmlCharPtr built(xmlBuildURI(reinterpret_cast<const xmlChar*>(escaped.c_str()),
                                  reinterpret_cast<const xmlChar*>(base.c_str())));
     if (!built) return escaped;

@@ -22,8 +22,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Replaces invalid sequences with U+FFFD.
+// Replaces invalid sequences with U+FFFD. Valid text (the usual case) is taken as it is.
 std::string sanitizeUtf8(std::string_view bytes) {
+    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return std::string(bytes);
     const std::u16string wide = utf8ToUtf16(std::string(bytes));
     return utf16ToUtf8(wide.data(), wide.size());
 }

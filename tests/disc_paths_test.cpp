@@ -61,3 +61,20 @@ TEST(TextEncoding, DeclaredCharsets) {
     EXPECT_EQ(windows1252ToUtf8("\x80\x81"), "\xE2\x82\xAC\xEF\xBF\xBD");
     EXPECT_EQ(decodeToUtf8("caf\xE9", Markup::Html), "caf\xC3\xA9");
 }
+
+TEST(DiscPaths, LinksResolveAgainstTheirDocument) {
+    const std::string base = "file:///media/cd/ncc.html";
+    const std::pair<std::string, std::string> cases[] = {
+        {"a.smil#p1", "file:///media/cd/a.smil#p1"},
+        {"sub/a b.smil#x", "file:///media/cd/sub/a%20b.smil#x"},
+        {"../a.smil", "file:///media/a.smil"},
+        {"./a.smil", "file:///media/cd/a.smil"},
+        {"%41.smil", "file:///media/cd/A.smil"},  // an escaped unreserved character is decoded
+        {"/abs/a.smil", "file:///abs/a.smil"},
+        {"http://example.org/a.smil", "http://example.org/a.smil"},
+        {"#frag", "file:///media/cd/ncc.html#frag"},
+        {"a.smil?q=1", "file:///media/cd/a.smil?q=1"},
+        {"\xC3\xA9.smil", "file:///media/cd/%C3%A9.smil"},
+    };
+    for (const auto& [reference, expected] : cases) EXPECT_EQ(resolveUrl(base, reference), expected) << reference;
+}

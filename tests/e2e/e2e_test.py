@@ -65,13 +65,24 @@ class Player:
         env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QUILLO_AUDIO_SINK="fakesink sync=true",
                    QUILLO_CD_DRIVES="")
         env.pop("QT_QPA_PLATFORM", None)
-        self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
-                                        stdout=subprocess.DEVNULL)
-        self.app = wait_for(self._application, what="the player on the accessibility bus")
+        # The virtual display is sometimes not yet taking connections when the first program
+        # starts; a player that could not reach it exits at once and is started again.
+        for attempt in range(3):
+            self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
+                                            stdout=subprocess.DEVNULL)
+            self.app = wait_for(lambda: self._application() or self.process.poll() is not None,
+                                what="the player on the accessibility bus")
+            if self.process.poll() is None:
+                break
+            time.sleep(1)
+        if self.process.poll() is not None:
+            raise AssertionError("the player exited with %s" % self.process.returncode)
         self.frame = wait_for(lambda: find(self.app, pyatspi.ROLE_FRAME), what="the main window")
         self.window = wait_for(self._window_id, what="the X window")
 
     def _application(self):
+        if self.process.poll() is not None:
+            return None
         for app in pyatspi.Registry.getDesktop(0):
             if app is not None and app.name == "OrvalleDaisy" and app.get_process_id() == self.process.pid:
                 return app
