@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 
 namespace quillo {
 
@@ -31,22 +30,69 @@ std::string sanitizeUtf8(std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+bool isNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == ':' || c == '-';
+}
+
+std::size_t findIgnoringCase(std::string_view text, std::string_view word, std::size_t from) {
+    for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k]) ++k;
+        if (k == word.size()) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The value after `name` = in `text` (quotes optional), or empty.
+std::string valueAfter(std::string_view text, std::size_t nameEnd) {
+    std::size_t i = nameEnd;
+    auto skipSpace = [&] {
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    skipSpace();
+    if (i >= text.size() || text[i] != '=') return {};
+    ++i;
+    skipSpace();
+    if (i < text.size() && (text[i] == '"' || text[i] == '\'')) ++i;
+    skipSpace();
+    const std::size_t start = i;
+    while (i < text.size() && isNameChar(text[i])) ++i;
+    return lowerAscii(std::string(text.substr(start, i - start)));
+}
+
+}  // namespace
+
 std::string declaredCharset(std::string_view bytes, Markup markup) {
     if (startsWith(bytes, "\xEF\xBB\xBF")) return "utf-8";
     if (startsWith(bytes, "\xFF\xFE")) return "utf-16le";
     if (startsWith(bytes, "\xFE\xFF")) return "utf-16be";
 
     // Only the head of a file may declare its charset.
-    const std::string head(bytes.substr(0, 4096));
-    static const std::regex xmlDeclaration(
-        R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:\-]+)["'])");
-    std::smatch match;
-    if (std::regex_search(head, match, xmlDeclaration)) return lowerAscii(match[1]);
+    const std::string_view head = bytes.substr(0, 4096);
+    std::size_t first = 0;
+    while (first < head.size() && std::isspace(static_cast<unsigned char>(head[first]))) ++first;
+    if (startsWith(head.substr(first), "<?xml")) {
+        const std::string_view declaration = head.substr(first, head.find("?>", first) - first);
+        const std::size_t encoding = declaration.find("encoding");
+        if (encoding != std::string_view::npos) {
+            std::string value = valueAfter(declaration, encoding + 8);
+            if (!value.empty()) return value;
+        }
+    }
     if (markup == Markup::Html) {
         // <meta charset="x"> or <meta http-equiv="Content-Type" content="...; charset=x">.
-        static const std::regex metaCharset(
-            R"(<meta\b[^>]*?\bcharset\s*=\s*["']?\s*([A-Za-z0-9._:\-]+))", std::regex::icase);
-        if (std::regex_search(head, match, metaCharset)) return lowerAscii(match[1]);
+        for (std::size_t meta = findIgnoringCase(head, "<meta", 0); meta != std::string_view::npos;
+             meta = findIgnoringCase(head, "<meta", meta + 5)) {
+            const std::string_view tag = head.substr(meta, head.find('>', meta) - meta);
+            for (std::size_t at = findIgnoringCase(tag, "charset", 0); at != std::string_view::npos;
+                 at = findIgnoringCase(tag, "charset", at + 7)) {
+                if (at > 0 && isNameChar(tag[at - 1])) continue;  // ncc:charset is a name, not this
+                std::string value = valueAfter(tag, at + 7);
+                if (!value.empty()) return value;
+            }
+        }
     }
     return {};
 }

@@ -9,7 +9,9 @@ packages=(
   qt6-base-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcdio-dev libudev-dev libglib2.0-dev libxml2-dev
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing: clang with libFuzzer
+  clang libclang-rt-14-dev
   # run: decoders, CD audio source, a font for the window
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   fonts-dejavu-core

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test twice: a warnings-as-errors build,
-# and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and a build under AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target
+# for a bounded time (QUILLO_FUZZ_SECONDS, 60 by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,9 @@ for variant in release sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest -j2 --output-on-failure --timeout 600)
 done
+
+echo "== fuzzing, ${QUILLO_FUZZ_SECONDS:=60} s a target"
+CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_FUZZ=ON \
+  -DQUILLO_WERROR=ON >/dev/null
+cmake --build build/test-fuzz -j2
+fuzz/run.sh build/test-fuzz "$QUILLO_FUZZ_SECONDS"

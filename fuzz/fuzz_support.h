@@ -1,0 +1,50 @@
+// What the fuzz targets share: a disc folder of their own, and a trap for results that leave it.
+#pragma once
+
+#include "disc_paths.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quillo::fuzz {
+
+// A folder for this process's disc, made once.
+inline const std::string& discRoot() {
+    static const std::string root = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quillo-fuzz-XXXXXX").string();
+        return std::string(mkdtemp(pattern.data()));
+    }();
+    return root;
+}
+
+inline std::string writeFile(const std::string& name, const std::string& bytes) {
+    const std::string path = discRoot() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return path;
+}
+
+// The first line of the input, and the rest.
+inline std::pair<std::string, std::string> firstLine(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const auto newline = input.find('\n');
+    if (newline == std::string::npos) return {input, {}};
+    return {input.substr(0, newline), input.substr(newline + 1)};
+}
+
+// Every path the library hands out must lie on the disc: anything else is a finding.
+inline void requireOnDisc(const std::string& path) {
+    if (path.empty()) return;
+    const std::string file = splitFragment(path).first;
+    if (!isInsideLexically(discRoot(), file)) __builtin_trap();
+    std::error_code error;
+    const auto real = std::filesystem::weakly_canonical(file, error);
+    const auto realRoot = std::filesystem::weakly_canonical(discRoot(), error);
+    if (!error && !isInsideLexically(realRoot.string(), real.string())) __builtin_trap();
+}
+
+}  // namespace quillo::fuzz

@@ -1,0 +1,63 @@
+#!/bin/sh
+# Runs every fuzz target for SECONDS on a corpus seeded from the shared books and the project's
+# own files, two at a time, and prints each target's closing figures.
+#   run.sh FUZZ_BUILD_DIR SECONDS [BOOKS_DIR]
+set -eu
+build=$1
+seconds=$2
+here=$(cd "$(dirname "$0")" && pwd)
+books=${3:-$here/../../shared/books}
+work="$build/fuzz-work"
+mkdir -p "$work/artifacts"
+
+seed() {  # seed TARGET FILE [ID]
+  dir="$work/corpus/$1"
+  mkdir -p "$dir"
+  name=$(printf '%s' "$2" | md5sum | cut -c1-16)
+  if [ $# -ge 3 ]; then
+    { printf '%s\n' "$3"; cat "$2"; } > "$dir/$name"
+  else
+    cp "$2" "$dir/$name"
+  fi
+}
+first_id() { grep -o 'id="[^"]*"' "$1" | head -n 1 | sed 's/id="\(.*\)"/\1/'; }
+
+for ncc in "$books"/daisy202/*/ncc.html "$here/../sample/book/ncc.html"; do
+  [ -f "$ncc" ] && seed navigation "$ncc"
+done
+for smil in "$books"/daisy202/*/*.smil "$here"/../sample/book/*.smil; do
+  [ -f "$smil" ] && seed smil "$smil" "$(first_id "$smil")"
+done
+for content in "$books"/daisy202/*/*.html "$here/../sample/book/content.html"; do
+  [ -f "$content" ] && case "$content" in *ncc.html) ;; *) seed text "$content" "$(first_id "$content")" ;; esac
+done
+mkdir -p "$work/corpus/paths"
+printf 'a.smil#p1\nbook_0001.mp3' > "$work/corpus/paths/plain"
+printf '../x.smil#p\n%%2e%%2e/y.mp3' > "$work/corpus/paths/climbing"
+printf 'My Book.smil\nfile:///etc/passwd' > "$work/corpus/paths/absolute"
+printf '\303\251t\303\251.smil\nsub/../a%%20b.mp3#t' > "$work/corpus/paths/escapes"
+
+status=0
+run() {
+  target=$1
+  log="$work/$target.log"
+  "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -dict="$here/$target.dict" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
+    "$work/corpus/$target" > "$log" 2>&1
+}
+summary() {
+  target=$1
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$' || true)
+  cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
+  echo "fuzz_$target: ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
+}
+pairs="navigation:smil text:paths"
+for pair in $pairs; do
+  a=${pair%%:*}; b=${pair##*:}
+  run "$a" & pa=$!
+  run "$b" & pb=$!
+  wait $pa || { status=1; echo "fuzz_$a found a fault:"; tail -n 40 "$work/$a.log"; }
+  wait $pb || { status=1; echo "fuzz_$b found a fault:"; tail -n 40 "$work/$b.log"; }
+  summary "$a"; summary "$b"
+done
+exit $status
