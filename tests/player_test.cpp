@@ -4,6 +4,7 @@
 #include "fake_media_player.h"
 #include "frm_cd.h"
 #include "frm_help.h"
+#include "gst_media_player.h"
 #include "layout.h"
 #include "text_lookup.h"
 
@@ -396,6 +397,31 @@ private slots:
         QVERIFY(help);
         QVERIFY(help->isVisible());
         delete help;
+    }
+
+    void aThousandCommandsInQuickSuccessionOnTheRealPlayer() {
+        qputenv("QUILLO_CD_DRIVES", QByteArray(QUILLO_SAMPLE_BOOK_DIR));
+        qputenv("QUILLO_AUDIO_SINK", "fakesink sync=true");
+        {
+            FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>());
+            QTRY_COMPARE(frm.lstTracks()->count(), 3);
+            for (int i = 0; i < 1000; ++i) {
+                switch (i % 4) {
+                    case 0: frm.Play(); break;
+                    case 1: frm.Next(); break;
+                    case 2: frm.Next(); break;
+                    default: frm.lstTracks()->setCurrentRow(0); break;
+                }
+                if (i % 50 == 0) QCoreApplication::processEvents();
+            }
+            frm.Play();
+            // One consistent state at the end: the selected entry plays.
+            const QString expected = "Playing - " + frm.lstTracks()->currentItem()->text();
+            QTRY_COMPARE_WITH_TIMEOUT(frm.statusText(), expected, 10000);
+            QCOMPARE(frm.player().status(), std::string("Playing"));
+        }
+        qunsetenv("QUILLO_AUDIO_SINK");
+        QCOMPARE(quillo::libraryCanUnloadNow(), quillo::S_OK);  // nothing of the library is alive
     }
 
     void manualWindowCloses_data() {

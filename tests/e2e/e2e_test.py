@@ -126,13 +126,21 @@ class Player:
         return None
 
     def close(self):
+        """Leaves through File > Exit, as a reader would, and returns the exit status (under
+        LeakSanitizer a leak makes it non-zero)."""
         if self.process.poll() is None:
-            self.process.terminate()
             try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                self.keys("Escape", "alt+f", "x")
+                self.process.wait(20)
+            except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+                self.process.terminate()
+                try:
+                    self.process.wait(10)
+                except subprocess.TimeoutExpired:
+                    self.process.kill()
+                    self.process.wait()
+                return "did not exit"
+        return self.process.returncode
 
 
 class AccessibilityTree(unittest.TestCase):
@@ -143,7 +151,9 @@ class AccessibilityTree(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.player.close()
+        status = cls.player.close()
+        if status != 0:
+            raise AssertionError("the player ended with %s" % status)
 
     def test_every_control_has_a_role_and_a_name(self):
         p = self.player
@@ -203,7 +213,7 @@ class ReadingSession(unittest.TestCase):
 
     def tearDown(self):
         if self.player is not None:
-            self.player.close()
+            self.assertEqual(self.player.close(), 0, "File > Exit ends the player cleanly")
 
     def test_a_keyboard_only_reading_session_on_a_real_book(self):
         p = self.player = Player(BROCHURE)

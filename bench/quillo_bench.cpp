@@ -1,0 +1,170 @@
+// Benchmarks of the library and the player's text lookup, each beside the bare libxml2 parse of
+// the same file (the limit it is measured against). Books come from make_daisy_book.py, in the
+// folder QUILLO_BENCH_BOOKS names (bench/run.py makes them).
+#include "daisy_item.h"
+#include "disc_manager.h"
+#include "disc_paths.h"
+#include "file_reading.h"
+#include "gst_media_player.h"
+#include "html_document.h"
+#include "text_lookup.h"
+
+#include <quillo/client.h>
+
+#include <benchmark/benchmark.h>
+#include <glib.h>
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+using namespace quillo;
+
+namespace {
+
+std::string books() {
+    const char* dir = std::getenv("QUILLO_BENCH_BOOKS");
+    return std::filesystem::absolute(dir != nullptr ? dir : "build/bench/books").string();
+}
+
+std::string book(const std::string& name) { return books() + "/" + name; }
+
+std::string readAll(const std::string& path) {
+    std::string bytes;
+    if (!readRegularFile(path, &bytes)) std::abort();
+    return bytes;
+}
+
+bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+    return done();
+}
+
+// A drive list of one book folder: the only seam stood in for, so that nothing but the book
+// is measured (no udev, no mount table).
+class OneFolder final : public platform::IDriveList {
+public:
+    explicit OneFolder(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::vector<platform::CdDrive>> cdDrives() override {
+        return std::vector<platform::CdDrive>{{folder_, folder_}};
+    }
+
+private:
+    std::string folder_;
+};
+
+class NoChanges final : public platform::IDiscChangeSource {
+public:
+    void start(Handler) override {}
+};
+
+HostServices servicesFor(const std::string& folder) {
+    HostServices services;
+    services.driveList = [folder] { return std::make_unique<OneFolder>(folder); };
+    services.cdSide = std::make_unique<platform::CdioCdSide>();
+    services.discChanges = std::make_unique<NoChanges>();
+    services.htmlLoader = std::make_unique<HtmlLoader>();
+    return services;
+}
+
+// Opening a book: from creating the manager to GotCD, the navigation file loaded into items.
+void BM_OpenBook(benchmark::State& state) {
+    const std::string folder = book("open-" + std::to_string(state.range(0)));
+    for (auto _ : state) {
+        auto manager = make<CQuilloCDHandler>(servicesFor(folder));
+        bool got = false;
+        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { got = true; });
+        if (!runUntil([&] { return got; })) state.SkipWithError("no GotCD");
+        benchmark::DoNotOptimize(manager->document()->items()->size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_OpenBook)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Its limit: reading the same navigation file and parsing it with libxml2's HTML parser.
+void BM_BareHtmlParse(benchmark::State& state) {
+    const std::string path = book("open-" + std::to_string(state.range(0))) + "/ncc.html";
+    for (auto _ : state) {
+        const std::string bytes = readAll(path);
+        htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), "UTF-8",
+                                        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                            HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+BENCHMARK(BM_BareHtmlParse)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// Resolving a section whose par is the last of 5,000 in its SMIL file.
+void BM_ResolveSection(benchmark::State& state) {
+    const std::string folder = book("smil-5000");
+    const std::string href = fileUrlFromPath(folder) + "/s000000.smil#p4999";
+    for (auto _ : state) {
+        auto item = make<CDaisyItem>();
+        CDaisyItem::SetHref(item.get(), href, folder);
+        benchmark::DoNotOptimize(item->audioFilename());
+        if (item->textURL().empty()) state.SkipWithError("not resolved");
+    }
+}
+BENCHMARK(BM_ResolveSection)->Unit(benchmark::kMillisecond);
+
+void BM_BareXmlParse(benchmark::State& state) {
+    const std::string path = book("smil-5000") + "/s000000.smil";
+    for (auto _ : state) {
+        const std::string bytes = readAll(path);
+        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+BENCHMARK(BM_BareXmlParse)->Unit(benchmark::kMillisecond);
+
+// The player's text lookup in a 5 MB content file, the target near its end.
+void BM_TextLookup(benchmark::State& state) {
+    const std::string location = book("content-5mb") + "/content.html#t1999_0";
+    for (auto _ : state) {
+        auto text = orvalle::lookUpText(location);
+        if (!text) state.SkipWithError("not found");
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_TextLookup)->Unit(benchmark::kMillisecond);
+
+void BM_BareContentParse(benchmark::State& state) {
+    const std::string path = book("content-5mb") + "/content.html";
+    for (auto _ : state) {
+        const std::string bytes = readAll(path);
+        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    }
+}
+BENCHMARK(BM_BareContentParse)->Unit(benchmark::kMillisecond);
+
+// Play: from the command to the media component playing (a silent sink that keeps time).
+void BM_PlayToPlaying(benchmark::State& state) {
+    setenv("QUILLO_AUDIO_SINK", "fakesink sync=true", 1);
+    platform::GstMediaPlayer player;
+    const std::string audio = book("content-5mb") + "/audio.mp3";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        player.setURL(audio);
+        player.play();
+        if (!runUntil([&] { return player.playState() == platform::psPlaying; }, 10000))
+            state.SkipWithError("never played");
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        player.stop();
+    }
+}
+BENCHMARK(BM_PlayToPlaying)->UseManualTime()->Iterations(30)->Repetitions(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

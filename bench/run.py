@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""Builds the benchmarks' books, runs every benchmark and writes a table of figures beside their
+limits.    bench/run.py BUILD_DIR [OUT.md]
+
+BUILD_DIR is a build configured with -DQUILLO_BENCH=ON (Release). The peer player, Debian's
+daisy-player, is timed on the same books when it is installed.
+"""
+import json
+import os
+import pty
+import resource
+import select
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BUILD = os.path.abspath(sys.argv[1])
+OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(BUILD, "bench", "results.md")
+BOOKS = os.path.join(BUILD, "bench", "books")
+SAMPLE_AUDIO = os.path.join(BUILD, "share", "orvalle-daisy", "sample-book", "s01.mp3")
+
+
+def make_book(name, *args):
+    folder = os.path.join(BOOKS, name)
+    if not os.path.exists(os.path.join(folder, "ncc.html")):
+        subprocess.run([sys.executable, os.path.join(HERE, "make_daisy_book.py"), folder, *args,
+                        "--audio", SAMPLE_AUDIO], check=True)
+    return folder
+
+
+def timed_runs(command, runs=5, env=None):
+    """Median wall time of `command` and the largest peak memory (MB) of its runs."""
+    times, peaks, outputs = [], [], []
+    for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        start = time.perf_counter()
+        done = subprocess.run(command, capture_output=True, text=True, env=env)
+        times.append(time.perf_counter() - start)
+        outputs.append(done.stdout)
+        peaks.append(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024.0)
+        if done.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (command, done.stderr[-500:]))
+        del before
+    return statistics.median(times), max(peaks), outputs
+
+
+def peer_load(folder, marker):
+    """daisy-player on a terminal: seconds until the book's entries show, and its peak memory.
+    It is only run, as any user would run it."""
+    home = tempfile.mkdtemp()
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ.update(HOME=home, TERM="xterm", LINES="50", COLUMNS="132")
+        os.execvp("daisy-player", ["daisy-player", folder])
+    start = time.perf_counter()
+    seen, elapsed, peak = b"", None, None
+    while time.perf_counter() - start < 120:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                seen += os.read(fd, 65536)
+            except OSError:
+                break
+            if marker.encode() in seen:
+                elapsed = time.perf_counter() - start
+                break
+    try:
+        with open("/proc/%d/status" % pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    peak = int(line.split()[1]) / 1024.0
+    except OSError:
+        pass
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    return elapsed, peak
+
+
+def main():
+    os.makedirs(BOOKS, exist_ok=True)
+    for n in (1000, 10000, 20000):
+        make_book("open-%d" % n, "--sections", str(n))
+    make_book("smil-5000", "--sections", "5000", "--smil-files", "1")
+    make_book("content-5mb", "--sections", "2000", "--content-mb", "5")
+    book4000 = make_book("book-4000", "--sections", "4000", "--smil-files", "400", "--phrases", "10")
+    peers = {"1000 x 200": make_book("peer-1000x200", "--sections", "1000", "--phrases", "200"),
+             "2000 x 20": make_book("peer-2000x20", "--sections", "2000", "--phrases", "20")}
+
+    env = dict(os.environ, QUILLO_BENCH_BOOKS=BOOKS, QUILLO_AUDIO_SINK="fakesink sync=true")
+    raw = subprocess.run([os.path.join(BUILD, "bin", "quillo_bench"), "--benchmark_format=json",
+                          "--benchmark_min_time=0.5"], capture_output=True, text=True, env=env, check=True)
+    results = {b["name"].split("/iterations")[0]: b for b in json.loads(raw.stdout)["benchmarks"]
+               if b.get("run_type") == "iteration"}
+
+    def ms(name):
+        b = results[name]
+        factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
+        return b["real_time"] * factor
+
+    rows = []
+    for n in (1000, 10000, 20000):
+        ours, limit = ms("BM_OpenBook/%d" % n), ms("BM_BareHtmlParse/%d" % n)
+        rows.append(("Open a book of %d sections (to GotCD)" % n, ours, limit, ours / limit, "<= 1.5x"))
+    growth = [ms("BM_OpenBook/10000") / ms("BM_OpenBook/1000") / 10, ms("BM_OpenBook/20000") / ms("BM_OpenBook/10000")]
+    ours, limit = ms("BM_ResolveSection"), ms("BM_BareXmlParse")
+    rows.append(("Resolve the last of 5,000 pars", ours, limit, ours / limit, "<= 1.5x"))
+    ours, limit = ms("BM_TextLookup"), ms("BM_BareContentParse")
+    rows.append(("Text lookup in a 5 MB content file", ours, limit, ours / limit, "<= 1.3x"))
+
+    play_ms = ms("BM_PlayToPlaying")
+
+    info_time, info_peak, _ = timed_runs([os.path.join(BUILD, "bin", "quillo-info"), book4000],
+                                         env=dict(os.environ, QUILLO_CD_DRIVES=""))
+    start_env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUILLO_CD_DRIVES=book4000,
+                     QUILLO_AUDIO_SINK="fakesink sync=true")
+    starts = []
+    for _ in range(5):
+        out = subprocess.run([os.path.join(BUILD, "bin", "player_start")], capture_output=True, text=True,
+                             env=start_env, check=True).stdout
+        words = out.split()
+        starts.append((float(words[words.index("after") + 1]), float(words[words.index("memory") + 1])))
+
+    lines = ["| measure | ours | limit | ratio | target |", "|---|---|---|---|---|"]
+    for name, value, limit, ratio, target in rows:
+        lines.append("| %s | %.2f ms | %.2f ms | %.2fx | %s |" % (name, value, limit, ratio, target))
+    lines.append("| Growth, 1,000 to 10,000 sections (per tenfold) / 10,000 to 20,000 | %.2fx / %.2fx | | | "
+                 "<= 2.2x for twice the sections |" % (growth[0] * 10 / 10, growth[1]))
+    lines.append("| Play: command to playing (median) | %.2f ms | | | <= 30 ms |" % play_ms)
+    lines.append("| quillo-info, every section of a 4,000-section book resolved | %.0f ms | | | |" % (info_time * 1000))
+    lines.append("| Player start: list filled, 4,000 sections (median) | %.0f ms | | | <= 300 ms |"
+                 % (statistics.median(s[0] for s in starts) * 1000))
+    lines.append("| Player start: peak memory | %.1f MB | | | < 80 MB |" % max(s[1] for s in starts))
+
+    peer_lines = ["| book (sections x phrases) | OrvalleDaisy: list filled | OrvalleDaisy: peak memory | "
+                  "daisy-player: entries shown | daisy-player: peak memory |", "|---|---|---|---|---|"]
+    have_peer = subprocess.run(["sh", "-c", "command -v daisy-player"], capture_output=True).returncode == 0
+    for label, folder in peers.items():
+        ours = []
+        for _ in range(3):
+            out = subprocess.run([os.path.join(BUILD, "bin", "player_start")], capture_output=True, text=True,
+                                 env=dict(start_env, QUILLO_CD_DRIVES=folder), check=True).stdout
+            words = out.split()
+            ours.append((float(words[words.index("after") + 1]), float(words[words.index("memory") + 1])))
+        peer = peer_load(folder, "Section 1 of the book") if have_peer else (None, None)
+        peer_lines.append("| %s | %.0f ms | %.1f MB | %s | %s |" % (
+            label, statistics.median(o[0] for o in ours) * 1000, max(o[1] for o in ours),
+            "%.0f ms" % (peer[0] * 1000) if peer[0] is not None else "not measured",
+            "%.1f MB" % peer[1] if peer[1] is not None else "not measured"))
+
+    text = "\n".join(lines) + "\n\n" + "\n".join(peer_lines) + "\n"
+    with open(OUT, "w") as out:
+        out.write(text)
+    print(text)
+
+
+if __name__ == "__main__":
+    main()
