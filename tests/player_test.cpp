@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStatusBar>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -422,6 +423,24 @@ private slots:
         }
         qunsetenv("QUILLO_AUDIO_SINK");
         QCOMPARE(quillo::libraryCanUnloadNow(), quillo::S_OK);  // nothing of the library is alive
+    }
+
+    void playReachesSectionsBeyondSixteenBits() {
+        // 40,000 sections; the one played is number 35,001, past what a 16-bit index holds.
+        QTemporaryDir disc;
+        std::string body;
+        for (int i = 0; i < 40000; ++i)
+            body += "<a href='s.smil#p" + std::to_string(i) + "'>Section " + std::to_string(i + 1) + "</a>\n";
+        std::ofstream(disc.filePath("ncc.html").toStdString()) << "<html><head><title>Long</title></head><body>" << body
+                                                              << "</body></html>";
+        std::ofstream(disc.filePath("s.smil").toStdString())
+            << "<smil><body><par id='p35000'><text src='t.html#x'/><audio src='far.mp3'/></par></body></smil>";
+        Window w(disc.path());
+        QTRY_COMPARE_WITH_TIMEOUT(w.frm->lstTracks()->count(), 40000, 20000);
+        w.frm->lstTracks()->setCurrentRow(35000);
+        w.frm->Play();
+        QCOMPARE(QString::fromStdString(w.player->URL()), QDir(disc.path()).filePath("far.mp3"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Section 35001"));
     }
 
     void manualWindowCloses_data() {
