@@ -30,7 +30,7 @@ void CDaisyItem::ResolveFromSmil() {
     XmlDocPtr doc = loadXmlFile(*smilPath);
     if (!doc) return;
 
-    xmlNode* node = selectFirst(doc.get(), nullptr, "//*[@id=$id]", fragment);
+    xmlNode* node = elementById(doc.get(), fragment);
     // Climb from the linked element to its `par`; the document has no name and ends the climb.
     while (node != nullptr && !(node->type == XML_ELEMENT_NODE && node->name != nullptr &&
                                 xmlStrEqual(node->name, BAD_CAST "par")))

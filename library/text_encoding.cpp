@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace quillo {
 
@@ -21,9 +23,29 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// Where the text stops being ASCII; books are mostly ASCII, so this runs eight bytes a step
+// before the full check takes over.
+std::size_t asciiPrefix(std::string_view bytes) {
+    std::size_t i = 0;
+    constexpr std::uint64_t high = 0x8080808080808080ull;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if ((word & high) != 0) break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i;
+}
+
+bool validUtf8(std::string_view bytes) {
+    const std::size_t ascii = asciiPrefix(bytes);
+    return ascii == bytes.size() ||
+           g_utf8_validate(bytes.data() + ascii, static_cast<gssize>(bytes.size() - ascii), nullptr);
+}
+
 // Replaces invalid sequences with U+FFFD. Valid text (the usual case) is taken as it is.
 std::string sanitizeUtf8(std::string_view bytes) {
-    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr)) return std::string(bytes);
+    if (validUtf8(bytes)) return std::string(bytes);
     const std::u16string wide = utf8ToUtf16(std::string(bytes));
     return utf16ToUtf8(wide.data(), wide.size());
 }
@@ -98,8 +120,7 @@ std::string declaredCharset(std::string_view bytes, Markup markup) {
 }
 
 bool isValidUtf8(std::string_view bytes) {
-    return g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr) &&
-           bytes.find('\0') == std::string_view::npos;
+    return validUtf8(bytes) && bytes.find('\0') == std::string_view::npos;
 }
 
 std::string windows1252ToUtf8(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include "text_encoding.h"
 
 #include <libxml/parser.h>
+#include <libxml/valid.h>
 #include <libxml/xpathInternals.h>
 
 #include <climits>
@@ -19,7 +20,7 @@ XmlDocPtr parseXml(const std::string& bytes, const std::string& path) {
     return XmlDocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()),
                                    fileUrlFromPath(path).c_str(), "UTF-8",
                                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                       XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA));
+                                       XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
 }
 
 XmlDocPtr loadXmlFile(const std::string& path) {
@@ -41,6 +42,44 @@ xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression, cons
         found->nodesetval->nodeNr == 0)
         return nullptr;
     return found->nodesetval->nodeTab[0];  // node sets come sorted in document order
+}
+
+namespace {
+
+// Declares every id attribute an ID, in document order: the first of duplicates keeps the id.
+void indexIds(xmlDoc* doc) {
+    xmlNode* node = xmlDocGetRootElement(doc);
+    while (node != nullptr) {
+        if (node->type == XML_ELEMENT_NODE) {
+            for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+                if (attribute->ns != nullptr || !xmlStrEqual(attribute->name, BAD_CAST "id") ||
+                    attribute->atype == XML_ATTRIBUTE_ID)
+                    continue;
+                XmlCharPtr value(xmlNodeListGetString(doc, attribute->children, 1));
+                if (value && value.get()[0] != '\0') xmlAddID(nullptr, doc, value.get(), attribute);
+            }
+        }
+        // Document order, without recursion: a hostile file may nest deep.
+        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
+            node = node->children;
+            continue;
+        }
+        while (node != nullptr && node->next == nullptr) {
+            node = node->parent;
+            if (node != nullptr && node->type != XML_ELEMENT_NODE) node = nullptr;
+        }
+        if (node != nullptr) node = node->next;
+    }
+}
+
+}  // namespace
+
+xmlNode* elementById(xmlDoc* doc, const std::string& id) {
+    if (doc == nullptr) return nullptr;
+    if (id.find_first_of(" \t\r\n") != std::string::npos)
+        return selectFirst(doc, nullptr, "/descendant::*[@id=$id]", id);
+    indexIds(doc);
+    return selectFirst(doc, nullptr, "id($id)", id);
 }
 
 std::string attributeText(xmlNode* element, const char* name) {

@@ -20,6 +20,12 @@ XmlDocPtr parseXml(const std::string& bytes, const std::string& path);
 xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression,
                      const std::string& id = {});
 
+// The first element, in document order, whose id attribute equals `id`: XPath's id($id), with
+// $id bound to the value. The document's id attributes are indexed first, as a parser that
+// read the DTD would have declared them, so the lookup does not scan the document. An id with
+// white space in it (which id() would split) is looked up as /descendant::*[@id=$id].
+xmlNode* elementById(xmlDoc* doc, const std::string& id);
+
 // The text of an attribute of an element; empty when it has none.
 std::string attributeText(xmlNode* element, const char* name);
 

@@ -94,7 +94,7 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
     XmlDocPtr doc = parseXml(bytes, file);
     if (!doc) doc = parseAsHtml(bytes, file);
     if (!doc) return std::nullopt;
-    xmlNode* node = selectFirst(doc.get(), nullptr, "//*[@id=$id]", fragment);
+    xmlNode* node = elementById(doc.get(), fragment);
     if (node == nullptr) return std::nullopt;
     return collapse(textContent(node));
 }

@@ -64,6 +64,14 @@ TEST(SectionResolution, Cases) {
          "<smil><head><meta id='m'/></head><body>" + kPar + "</body></smil>", "s.smil#m", "", ""},
         {"id holding an apostrophe", "s.smil", smil(apostrophe), "s.smil#it's", "q.mp3",
          "book.html#q"},
+        {"duplicate ids: the first in document order", "s.smil",
+         smil("<par id='d'><text src='first.html#x'/><audio src='first.mp3'/></par>"
+              "<par id='d'><text src='second.html#x'/><audio src='second.mp3'/></par>"),
+         "s.smil#d", "first.mp3", "first.html#x"},
+        {"id holding white space", "s.smil",
+         smil("<par id='a b'><text src='t.html#x'/><audio src='ab.mp3'/></par>"
+              "<par id='a'><text src='t.html#y'/><audio src='a.mp3'/></par>"),
+         "s.smil#a%20b", "ab.mp3", "t.html#x"},
         {"id that would break a spliced expression", "s.smil", smil(kPar),
          "s.smil#x'] | //*[@id='p1", "", ""},
         {"link written .SMIL", "book_0001.smil", smil(kPar), "book_0001.SMIL#t1", "book_0001.mp3",
