@@ -17,6 +17,8 @@ NCC_HEAD = """<?xml version="1.0" encoding="utf-8"?>
 <head>
 <meta http-equiv="Content-Type" content="text/html; charset=utf-8" />
 <title>{title}</title>
+<meta name="dc:title" content="{title}" />
+<meta name="dc:identifier" content="benchmark-{sections}" />
 <meta name="dc:format" content="Daisy 2.02" />
 <meta name="ncc:charset" content="utf-8" />
 <meta name="ncc:tocItems" content="{sections}" />

@@ -163,7 +163,7 @@ void BM_PlayToPlaying(benchmark::State& state) {
         player.stop();
     }
 }
-BENCHMARK(BM_PlayToPlaying)->UseManualTime()->Iterations(30)->Repetitions(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayToPlaying)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

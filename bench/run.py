@@ -10,6 +10,7 @@ import os
 import pty
 import resource
 import select
+import shutil
 import statistics
 import subprocess
 import sys
@@ -21,6 +22,21 @@ BUILD = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(BUILD, "bench", "results.md")
 BOOKS = os.path.join(BUILD, "bench", "books")
 SAMPLE_AUDIO = os.path.join(BUILD, "share", "orvalle-daisy", "sample-book", "s01.mp3")
+
+
+def instructions(benchmark, env):
+    """Instructions one iteration of `benchmark` executes, counted by callgrind: the same on a
+    busy machine as on an idle one."""
+    out = os.path.join(BUILD, "bench", "callgrind.out")
+    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
+                    "--toggle-collect=*%s*" % benchmark.split("/")[0],
+                    os.path.join(BUILD, "bin", "quillo_bench"), "--benchmark_filter=^%s$" % benchmark,
+                    "--benchmark_min_time=0.000001"], capture_output=True, env=env, check=True)
+    with open(out) as counts:
+        for line in counts:
+            if line.startswith("totals:") or line.startswith("summary:"):
+                return int(line.split()[1])
+    raise RuntimeError("no callgrind totals for " + benchmark)
 
 
 def make_book(name, *args):
@@ -48,34 +64,44 @@ def timed_runs(command, runs=5, env=None):
 
 
 def peer_load(folder, marker):
-    """daisy-player on a terminal: seconds until the book's entries show, and its peak memory.
-    It is only run, as any user would run it."""
+    """daisy-player on a terminal: seconds until it shows the book (its title on the screen), and
+    its peak memory. It is only run, as any user would run it. On a machine without a sound card
+    it leaves right after showing the book; elsewhere it is stopped once the book shows."""
     home = tempfile.mkdtemp()
+    program = shutil.which("daisy-player", path=os.environ.get("PATH", "") + ":/usr/games")
+    start = time.perf_counter()
     pid, fd = pty.fork()
     if pid == 0:
         os.environ.update(HOME=home, TERM="xterm", LINES="50", COLUMNS="132")
-        os.execvp("daisy-player", ["daisy-player", folder])
-    start = time.perf_counter()
+        os.execv(program, ["daisy-player", "-i", "-n", folder])
     seen, elapsed, peak = b"", None, None
     while time.perf_counter() - start < 120:
-        ready, _, _ = select.select([fd], [], [], 0.05)
-        if ready:
+        ready, _, _ = select.select([fd], [], [], 0.02)
+        if not ready:
+            continue
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            break
+        if not chunk:
+            break
+        seen += chunk
+        if marker.encode() in seen[-len(chunk) - len(marker):]:
+            elapsed = time.perf_counter() - start
             try:
-                seen += os.read(fd, 65536)
-            except OSError:
-                break
-            if marker.encode() in seen:
-                elapsed = time.perf_counter() - start
-                break
+                with open("/proc/%d/status" % pid) as status:
+                    peak = max(int(l.split()[1]) / 1024.0 for l in status if l.startswith("VmHWM:"))
+            except (OSError, ValueError):
+                pass
+            break
     try:
-        with open("/proc/%d/status" % pid) as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    peak = int(line.split()[1]) / 1024.0
-    except OSError:
+        os.kill(pid, 9)
+    except ProcessLookupError:
         pass
-    os.kill(pid, 9)
-    os.waitpid(pid, 0)
+    _, _, usage = os.wait4(pid, 0)
+    if peak is None and elapsed is not None:
+        peak = usage.ru_maxrss / 1024.0
+    shutil.rmtree(home, ignore_errors=True)
     return elapsed, peak
 
 
@@ -91,24 +117,33 @@ def main():
 
     env = dict(os.environ, QUILLO_BENCH_BOOKS=BOOKS, QUILLO_AUDIO_SINK="fakesink sync=true")
     raw = subprocess.run([os.path.join(BUILD, "bin", "quillo_bench"), "--benchmark_format=json",
-                          "--benchmark_min_time=0.5"], capture_output=True, text=True, env=env, check=True)
-    results = {b["name"].split("/iterations")[0]: b for b in json.loads(raw.stdout)["benchmarks"]
-               if b.get("run_type") == "iteration"}
+                          "--benchmark_min_time=0.3", "--benchmark_repetitions=7",
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, env=env, check=True)
+    # Medians of seven repetitions: one slow run on a busy machine does not move them.
+    results = {b["run_name"].split("/iterations")[0]: b for b in json.loads(raw.stdout)["benchmarks"]
+               if b.get("aggregate_name") == "median"}
 
     def ms(name):
         b = results[name]
         factor = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b["time_unit"]]
         return b["real_time"] * factor
 
+    def counted(ours, limit):
+        return instructions(ours, env) / instructions(limit, env)
+
     rows = []
     for n in (1000, 10000, 20000):
         ours, limit = ms("BM_OpenBook/%d" % n), ms("BM_BareHtmlParse/%d" % n)
-        rows.append(("Open a book of %d sections (to GotCD)" % n, ours, limit, ours / limit, "<= 1.5x"))
-    growth = [ms("BM_OpenBook/10000") / ms("BM_OpenBook/1000") / 10, ms("BM_OpenBook/20000") / ms("BM_OpenBook/10000")]
+        rows.append(("Open a book of %d sections (to GotCD)" % n, ours, limit, ours / limit,
+                     counted("BM_OpenBook/%d" % n, "BM_BareHtmlParse/%d" % n), "<= 1.5x"))
+    growth = ms("BM_OpenBook/20000") / ms("BM_OpenBook/10000")
     ours, limit = ms("BM_ResolveSection"), ms("BM_BareXmlParse")
-    rows.append(("Resolve the last of 5,000 pars", ours, limit, ours / limit, "<= 1.5x"))
+    rows.append(("Resolve the last of 5,000 pars", ours, limit, ours / limit,
+                 counted("BM_ResolveSection", "BM_BareXmlParse"), "<= 1.5x"))
     ours, limit = ms("BM_TextLookup"), ms("BM_BareContentParse")
-    rows.append(("Text lookup in a 5 MB content file", ours, limit, ours / limit, "<= 1.3x"))
+    rows.append(("Text lookup in a 5 MB content file", ours, limit, ours / limit,
+                 counted("BM_TextLookup", "BM_BareContentParse"), "<= 1.3x"))
 
     play_ms = ms("BM_PlayToPlaying")
 
@@ -123,20 +158,20 @@ def main():
         words = out.split()
         starts.append((float(words[words.index("after") + 1]), float(words[words.index("memory") + 1])))
 
-    lines = ["| measure | ours | limit | ratio | target |", "|---|---|---|---|---|"]
-    for name, value, limit, ratio, target in rows:
-        lines.append("| %s | %.2f ms | %.2f ms | %.2fx | %s |" % (name, value, limit, ratio, target))
-    lines.append("| Growth, 1,000 to 10,000 sections (per tenfold) / 10,000 to 20,000 | %.2fx / %.2fx | | | "
-                 "<= 2.2x for twice the sections |" % (growth[0] * 10 / 10, growth[1]))
-    lines.append("| Play: command to playing (median) | %.2f ms | | | <= 30 ms |" % play_ms)
-    lines.append("| quillo-info, every section of a 4,000-section book resolved | %.0f ms | | | |" % (info_time * 1000))
-    lines.append("| Player start: list filled, 4,000 sections (median) | %.0f ms | | | <= 300 ms |"
+    lines = ["| measure | ours (median) | limit (median) | time ratio | instruction ratio | target |",
+             "|---|---|---|---|---|---|"]
+    for name, value, limit, ratio, counted_ratio, target in rows:
+        lines.append("| %s | %.2f ms | %.2f ms | %.2fx | %.2fx | %s |" % (name, value, limit, ratio, counted_ratio, target))
+    lines.append("| Opening, 20,000 sections beside 10,000 | %.2fx | | | | <= 2.2x |" % growth)
+    lines.append("| Play: command to playing | %.2f ms | | | | <= 30 ms |" % play_ms)
+    lines.append("| quillo-info, every section of a 4,000-section book resolved | %.0f ms | | | | |" % (info_time * 1000))
+    lines.append("| Player start: list filled, 4,000 sections | %.0f ms | | | | <= 300 ms |"
                  % (statistics.median(s[0] for s in starts) * 1000))
-    lines.append("| Player start: peak memory | %.1f MB | | | < 80 MB |" % max(s[1] for s in starts))
+    lines.append("| Player start: peak memory | %.1f MB | | | | < 80 MB |" % max(s[1] for s in starts))
 
     peer_lines = ["| book (sections x phrases) | OrvalleDaisy: list filled | OrvalleDaisy: peak memory | "
                   "daisy-player: entries shown | daisy-player: peak memory |", "|---|---|---|---|---|"]
-    have_peer = subprocess.run(["sh", "-c", "command -v daisy-player"], capture_output=True).returncode == 0
+    have_peer = shutil.which("daisy-player", path=os.environ.get("PATH", "") + ":/usr/games") is not None
     for label, folder in peers.items():
         ours = []
         for _ in range(3):
@@ -144,7 +179,8 @@ def main():
                                  env=dict(start_env, QUILLO_CD_DRIVES=folder), check=True).stdout
             words = out.split()
             ours.append((float(words[words.index("after") + 1]), float(words[words.index("memory") + 1])))
-        peer = peer_load(folder, "Section 1 of the book") if have_peer else (None, None)
+        sections = label.split(" x ")[0]
+        peer = peer_load(folder, "Benchmark book of %s sections" % sections) if have_peer else (None, None)
         peer_lines.append("| %s | %.0f ms | %.1f MB | %s | %s |" % (
             label, statistics.median(o[0] for o in ours) * 1000, max(o[1] for o in ours),
             "%.0f ms" % (peer[0] * 1000) if peer[0] is not None else "not measured",

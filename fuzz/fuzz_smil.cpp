@@ -12,6 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CDaisyItem::SetHref(item.get(), fileUrlFromPath(fuzz::discRoot()) + "/s.smil#" + escapeForUri(fragment),
                         fuzz::discRoot());
     fuzz::requireOnDisc(item->audioFilename());
-    fuzz::requireOnDisc(item->textURL());
+    fuzz::requireLocationOnDisc(item->textURL());
     return 0;
 }

@@ -36,15 +36,25 @@ inline std::pair<std::string, std::string> firstLine(const uint8_t* data, size_t
     return {input.substr(0, newline), input.substr(newline + 1)};
 }
 
-// Every path the library hands out must lie on the disc: anything else is a finding.
-inline void requireOnDisc(const std::string& path) {
-    if (path.empty()) return;
-    const std::string file = splitFragment(path).first;
-    if (!isInsideLexically(discRoot(), file)) __builtin_trap();
+inline bool onDisc(const std::string& file) {
+    if (!isInsideLexically(discRoot(), file)) return false;
     std::error_code error;
     const auto real = std::filesystem::weakly_canonical(file, error);
     const auto realRoot = std::filesystem::weakly_canonical(discRoot(), error);
-    if (!error && !isInsideLexically(realRoot.string(), real.string())) __builtin_trap();
+    return error || isInsideLexically(realRoot.string(), real.string());
+}
+
+// Every path the library hands out must lie on the disc: anything else is a finding. A path is
+// judged whole: '#' is an ordinary character in a file name.
+inline void requireOnDisc(const std::string& path) {
+    if (!path.empty() && !onDisc(path)) __builtin_trap();
+}
+
+// A text location is a path, then '#' and an id when it has one.
+inline void requireLocationOnDisc(const std::string& location) {
+    if (location.empty() || onDisc(location)) return;
+    const auto hash = location.rfind('#');
+    if (hash == std::string::npos || !onDisc(location.substr(0, hash))) __builtin_trap();
 }
 
 }  // namespace quillo::fuzz

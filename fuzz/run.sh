@@ -37,6 +37,14 @@ printf '../x.smil#p\n%%2e%%2e/y.mp3' > "$work/corpus/paths/climbing"
 printf 'My Book.smil\nfile:///etc/passwd' > "$work/corpus/paths/absolute"
 printf '\303\251t\303\251.smil\nsub/../a%%20b.mp3#t' > "$work/corpus/paths/escapes"
 
+# Inputs that once found a fault stay in the corpus.
+for regression in "$here"/regressions/*; do
+  [ -f "$regression" ] || continue
+  target=$(basename "$regression" | cut -d- -f1)
+  mkdir -p "$work/corpus/$target"
+  cp "$regression" "$work/corpus/$target/"
+done
+
 status=0
 run() {
   target=$1

@@ -26,7 +26,7 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     }
     const std::string root = mDoc->folder();
     for (const HtmlElement& element : mDoc->all()) {
-        if (element.tagName() != "A") continue;
+        if (!element.hasTagName("A")) continue;
         ComPtr<CDaisyItem> item = make<CDaisyItem>();
         item->Title = element.innerText();
         CDaisyItem::SetHref(item.get(), element.getAttribute("href"), root);

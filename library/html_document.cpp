@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -69,6 +70,16 @@ std::string HtmlElement::tagName() const {
                        [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     }
     return name;
+}
+
+bool HtmlElement::hasTagName(const char* upperCaseName) const {
+    if (node_->name == nullptr) return false;
+    const bool html = node_->ns == nullptr || node_->ns->href == nullptr ||
+                      xmlStrEqual(node_->ns->href, BAD_CAST "http://www.w3.org/1999/xhtml");
+    return html ? xmlStrcasecmp(node_->name, BAD_CAST upperCaseName) == 0 &&
+                      std::none_of(upperCaseName, upperCaseName + std::strlen(upperCaseName),
+                                   [](char c) { return c >= 'a' && c <= 'z'; })
+                : xmlStrEqual(node_->name, BAD_CAST upperCaseName);
 }
 
 std::string HtmlElement::innerText() const { return collapseWhiteSpace(subtreeText(node_)); }
