@@ -113,8 +113,8 @@ void BM_ResolveSection(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveSection)->Unit(benchmark::kMillisecond);
 
-void BM_BareXmlParse(benchmark::State& state) {
-    const std::string path = book("smil-5000") + "/s000000.smil";
+// Reading a file and parsing it with libxml2's XML parser: the limit of the two XML lookups.
+void bareXmlParse(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         const std::string bytes = readAll(path);
         xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
@@ -123,6 +123,8 @@ void BM_BareXmlParse(benchmark::State& state) {
         xmlFreeDoc(doc);
     }
 }
+
+void BM_BareXmlParse(benchmark::State& state) { bareXmlParse(state, book("smil-5000") + "/s000000.smil"); }
 BENCHMARK(BM_BareXmlParse)->Unit(benchmark::kMillisecond);
 
 // The player's text lookup in a 5 MB content file, the target near its end.
@@ -136,16 +138,7 @@ void BM_TextLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLookup)->Unit(benchmark::kMillisecond);
 
-void BM_BareContentParse(benchmark::State& state) {
-    const std::string path = book("content-5mb") + "/content.html";
-    for (auto _ : state) {
-        const std::string bytes = readAll(path);
-        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
-}
+void BM_BareContentParse(benchmark::State& state) { bareXmlParse(state, book("content-5mb") + "/content.html"); }
 BENCHMARK(BM_BareContentParse)->Unit(benchmark::kMillisecond);
 
 // Play: from the command to the media component playing (a silent sink that keeps time).

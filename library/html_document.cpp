@@ -2,6 +2,7 @@
 
 #include "disc_paths.h"
 #include "text_encoding.h"
+#include "xml_loading.h"
 #include "xml_ptr.h"
 
 #include <glib.h>
@@ -14,53 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace quillo {
-
-namespace {
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
-// Text of a subtree in document order, walked without recursion: a hostile file may nest deep.
-std::string subtreeText(xmlNode* top) {
-    std::string text;
-    xmlNode* node = top->children;
-    while (node != nullptr) {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
-        } else if (node->type == XML_ELEMENT_NODE && node->name != nullptr &&
-                   xmlStrcasecmp(node->name, BAD_CAST "br") == 0) {
-            text += '\n';
-        }
-        const bool skip = node->type == XML_ELEMENT_NODE &&
-                          (xmlStrcasecmp(node->name, BAD_CAST "script") == 0 ||
-                           xmlStrcasecmp(node->name, BAD_CAST "style") == 0);
-        if (node->children != nullptr && node->type == XML_ELEMENT_NODE && !skip) {
-            node = node->children;
-            continue;
-        }
-        while (node != nullptr && node != top && node->next == nullptr) node = node->parent;
-        if (node == nullptr || node == top) break;
-        node = node->next;
-    }
-    return text;
-}
-
-}  // namespace
-
-std::string collapseWhiteSpace(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    bool space = false;
-    for (char c : text) {
-        if (isSpace(c)) {
-            space = true;
-        } else {
-            if (space && !out.empty()) out += ' ';
-            space = false;
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string HtmlElement::tagName() const {
     std::string name = node_->name != nullptr ? reinterpret_cast<const char*>(node_->name) : "";
@@ -82,7 +36,7 @@ bool HtmlElement::hasTagName(const char* upperCaseName) const {
                 : xmlStrEqual(node_->name, BAD_CAST upperCaseName);
 }
 
-std::string HtmlElement::innerText() const { return collapseWhiteSpace(subtreeText(node_)); }
+std::string HtmlElement::innerText() const { return elementText(node_); }
 
 std::string HtmlElement::getAttribute(const std::string& name) const {
     for (xmlAttr* attribute = node_->properties; attribute != nullptr; attribute = attribute->next) {

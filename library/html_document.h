@@ -59,9 +59,6 @@ private:
     std::string folder_;
 };
 
-// Collapses runs of white space into one space and trims both ends.
-std::string collapseWhiteSpace(const std::string& text);
-
 // Navigation, as a browser control offers it: the load completes from the GLib main context,
 // never inside the call that started it.
 class IHtmlLoader {

@@ -4,6 +4,9 @@
 #include "file_reading.h"
 #include "text_encoding.h"
 
+#include <quillo/component.h>
+
+#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/valid.h>
 #include <libxml/xpathInternals.h>
@@ -80,6 +83,51 @@ xmlNode* elementById(xmlDoc* doc, const std::string& id) {
         return selectFirst(doc, nullptr, "/descendant::*[@id=$id]", id);
     indexIds(doc);
     return selectFirst(doc, nullptr, "id($id)", id);
+}
+
+std::string collapseWhiteSpace(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+            space = true;
+        } else {
+            if (space && !out.empty()) out += ' ';
+            space = false;
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string elementText(xmlNode* top) {
+    std::string text;
+    xmlNode* node = top->children;
+    // Document order without recursion: a hostile file may nest deep.
+    while (node != nullptr) {
+        bool descend = false;
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
+        } else if (node->type == XML_ENTITY_REF_NODE) {
+            if (const htmlEntityDesc* entity = htmlEntityLookup(node->name)) {
+                const char16_t unit = static_cast<char16_t>(entity->value);  // HTML's table is all BMP
+                text += utf16ToUtf8(&unit, 1);
+            }
+        } else if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
+            if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) text += '\n';
+            descend = node->children != nullptr && xmlStrcasecmp(node->name, BAD_CAST "script") != 0 &&
+                      xmlStrcasecmp(node->name, BAD_CAST "style") != 0;
+        }
+        if (descend) {
+            node = node->children;
+            continue;
+        }
+        while (node != nullptr && node != top && node->next == nullptr) node = node->parent;
+        if (node == nullptr || node == top) break;
+        node = node->next;
+    }
+    return collapseWhiteSpace(text);
 }
 
 std::string attributeText(xmlNode* element, const char* name) {

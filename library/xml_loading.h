@@ -26,6 +26,15 @@ xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression,
 // white space in it (which id() would split) is looked up as /descendant::*[@id=$id].
 xmlNode* elementById(xmlDoc* doc, const std::string& id);
 
+// The text of an element as a reader sees it: all text of it and its descendants without markup,
+// <br> a line break, scripts and styles left out, named entity references (which an XML parser
+// that fetches no DTD leaves as references) decoded from HTML's table, and white space
+// collapsed as a browser shows it.
+std::string elementText(xmlNode* element);
+
+// Collapses runs of white space into one space and trims both ends.
+std::string collapseWhiteSpace(const std::string& text);
+
 // The text of an attribute of an element; empty when it has none.
 std::string attributeText(xmlNode* element, const char* name);
 
