@@ -503,7 +503,7 @@ private slots:
         QTest::newRow("named entities decoded") << doctype + "<html><body><p id='p'>A&nbsp;B &eacute;t&eacute;</p></body></html>"
                                                 << "p" << QString::fromUtf8("A\xC2\xA0" "B \xC3\xA9t\xC3\xA9");
         QTest::newRow("not well-formed: read as HTML") << QByteArray("<html><body><p id=p>Unclosed &eacute;<br>text</body>")
-                                                       << "p" << QString::fromUtf8("Unclosed \xC3\xA9text");
+                                                       << "p" << QString::fromUtf8("Unclosed \xC3\xA9 text");
         QTest::newRow("id with an apostrophe") << doctype + "<html><body><p id=\"it's\">Quoted</p></body></html>"
                                                << "it's" << "Quoted";
         QTest::newRow("no such id") << doctype + "<html><body><p id='p'>x</p></body></html>" << "q" << "<none>";
