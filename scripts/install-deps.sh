@@ -16,7 +16,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   fonts-dejavu-core
   # tests and the sample book: CD images, speech, a virtual display
-  sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
+  python3 sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
 )
 
 missing=()
