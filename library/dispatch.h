@@ -45,7 +45,6 @@ struct TypeDescription {
     const GUID* aliasOf = nullptr;
     std::uint16_t tableSlots = 0;  // operations in the table, the seven standard ones included
 };
-using InterfaceInfo = TypeDescription;
 
 // The published interfaces (defined with the type library).
 extern const TypeDescription kCQuilloCDHandlerInfo;

@@ -39,8 +39,7 @@ std::optional<std::vector<std::string>> CdioCdSide::playlist(const std::string& 
     std::error_code error;
     const fs::path path(driveId);
     const bool image = isAudioImageName(path.filename().string());
-    if (!image && (fs::is_directory(path, error) ||
-                   (fs::is_regular_file(path, error) && !fs::is_block_file(path, error))))
+    if (!image && (fs::is_directory(path, error) || fs::is_regular_file(path, error)))
         return std::vector<std::string>{};  // a folder or a book's ncc.html: no CD playlist
 
     const std::string device = image ? fs::absolute(path).lexically_normal().string() : driveId;
