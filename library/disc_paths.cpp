@@ -52,18 +52,30 @@ std::string percentDecode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// Bytes a URI may not hold raw: controls, space, non-ASCII and "<>\^`{|}.
+struct RawTable {
+    bool escape[256] = {};
+    constexpr RawTable() {
+        for (int c = 0; c <= 0x20; ++c) escape[c] = true;
+        for (int c = 0x7F; c < 256; ++c) escape[c] = true;
+        for (char c : std::string_view("\"<>\\^`{|}")) escape[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr RawTable kRaw;
+
+}  // namespace
+
 std::string escapeForUri(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        const bool validEscape =
-            c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0;
-        if (c <= 0x20 || c >= 0x7F || (c == '%' && !validEscape) ||
-            std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
-            appendEscaped(out, c);
-        else
-            out += static_cast<char>(c);
+        const bool loneEscape = c == '%' && !(i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                                              hexValue(text[i + 2]) >= 0);
+        if (kRaw.escape[c] || loneEscape) appendEscaped(out, c);
+        else out += static_cast<char>(c);
     }
     return out;
 }
@@ -92,16 +104,15 @@ std::optional<std::string> pathFromFileUrl(std::string_view url) {
     return path;
 }
 
-namespace {
-
-// A relative path with no dot segments, query or scheme resolves by joining it to the base's
-// folder; anything else goes through the general algorithm.
 bool isPlainRelativePath(std::string_view reference) {
     if (reference.empty() || reference.front() == '/' || reference.front() == '#' || reference.front() == '?')
         return false;
+    // A ':' before the first '/' or '#' would make a scheme; a '?' a query.
+    for (char c : reference) {
+        if (c == '?' || c == ':') return false;
+        if (c == '/' || c == '#') break;
+    }
     if (reference.find('?') != std::string_view::npos) return false;
-    const auto colon = reference.find(':');
-    if (colon != std::string_view::npos && colon < reference.find_first_of("/#")) return false;
     const std::string_view path = reference.substr(0, reference.find('#'));
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -113,11 +124,11 @@ bool isPlainRelativePath(std::string_view reference) {
     return true;
 }
 
-}  // namespace
-
 std::string resolveUrl(const std::string& base, const std::string& reference) {
     const std::string escaped = escapeForUri(reference);
-    const auto baseEnd = base.find_first_of("?#");
+    // find_first_of would call memchr once a character: this runs once per link of a book.
+    std::size_t baseEnd = 0;
+    while (baseEnd < base.size() && base[baseEnd] != '?' && base[baseEnd] != '#') ++baseEnd;
     const std::string_view baseResource = std::string_view(base).substr(0, baseEnd);
     const auto slash = baseResource.rfind('/');
     if (isPlainRelativePath(reference) && slash != std::string_view::npos &&

@@ -21,6 +21,10 @@ std::string fileUrlFromPath(const std::string& absolutePath);
 // scheme or host.
 std::optional<std::string> pathFromFileUrl(std::string_view url);
 
+// A relative path with no dot segments, escapes, query or scheme: it resolves by joining it to
+// its document's folder. Anything else needs the general algorithm.
+bool isPlainRelativePath(std::string_view reference);
+
 // Resolves `reference` against `base` (both URLs), as a browser resolves a link.
 std::string resolveUrl(const std::string& base, const std::string& reference);
 

@@ -43,15 +43,23 @@ std::string HtmlElement::getAttribute(const std::string& name) const {
         if (attribute->name == nullptr ||
             xmlStrcasecmp(attribute->name, reinterpret_cast<const xmlChar*>(name.c_str())) != 0)
             continue;
-        XmlCharPtr value(xmlNodeListGetString(node_->doc, attribute->children, 1));
-        std::string text = value ? reinterpret_cast<const char*>(value.get()) : "";
+        std::string text;
+        const xmlNode* only = attribute->children;
+        if (only != nullptr && only->next == nullptr && only->type == XML_TEXT_NODE) {
+            // The usual case: one text node, read in place.
+            if (only->content != nullptr) text = reinterpret_cast<const char*>(only->content);
+        } else {
+            XmlCharPtr value(xmlNodeListGetString(node_->doc, attribute->children, 1));
+            if (value) text = reinterpret_cast<const char*>(value.get());
+        }
         if (xmlStrcasecmp(attribute->name, BAD_CAST "href") == 0 ||
             xmlStrcasecmp(attribute->name, BAD_CAST "src") == 0) {
             // A browser strips leading and trailing white space from a URL attribute.
             const auto first = text.find_first_not_of(" \t\n\r\f");
             const auto last = text.find_last_not_of(" \t\n\r\f");
             text = first == std::string::npos ? "" : text.substr(first, last - first + 1);
-            return resolveUrl(document_->url(), text);
+            return isPlainRelativePath(text) ? document_->folderUrl_ + escapeForUri(text)
+                                             : resolveUrl(document_->url(), text);
         }
         return text;
     }
@@ -61,6 +69,7 @@ std::string HtmlElement::getAttribute(const std::string& name) const {
 HtmlDocument::HtmlDocument(_xmlDoc* doc, std::string path)
     : doc_(doc),
       url_(fileUrlFromPath(path)),
+      folderUrl_(url_.substr(0, url_.rfind('/') + 1)),
       folder_(fs::path(path).parent_path().string()) {}
 
 HtmlDocument::~HtmlDocument() { xmlFreeDoc(doc_); }

@@ -38,6 +38,7 @@ private:
 
 class HtmlDocument {
 public:
+    friend class HtmlElement;
     // Parses a file's bytes; null when the parser yields no document (an empty file).
     static std::shared_ptr<HtmlDocument> parse(const std::string& bytes, const std::string& path);
     ~HtmlDocument();
@@ -56,6 +57,7 @@ private:
     HtmlDocument(_xmlDoc* doc, std::string path);
     _xmlDoc* doc_;
     std::string url_;
+    std::string folderUrl_;  // url_ up to its last '/': what plain relative links join
     std::string folder_;
 };
 
