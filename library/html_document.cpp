@@ -74,8 +74,8 @@ HtmlDocument::HtmlDocument(_xmlDoc* doc, std::string path)
 
 HtmlDocument::~HtmlDocument() { xmlFreeDoc(doc_); }
 
-std::shared_ptr<HtmlDocument> HtmlDocument::parse(const std::string& bytes, const std::string& path) {
-    const std::string text = decodeToUtf8(bytes, Markup::Html);
+std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string bytes, const std::string& path) {
+    const std::string text = decodeToUtf8(std::move(bytes), Markup::Html);
     if (text.empty()) return nullptr;
     const std::string absolute = fs::absolute(path).lexically_normal().string();
     // No network, no error output; the charset was decided above.
@@ -160,7 +160,7 @@ void HtmlLoader::complete() {
     pending_ = 0;
     std::string bytes;
     std::shared_ptr<HtmlDocument> document;
-    if (readRegularFile(path_, &bytes)) document = HtmlDocument::parse(bytes, path_);
+    if (readRegularFile(path_, &bytes)) document = HtmlDocument::parse(std::move(bytes), path_);
     // The handler may destroy this loader: nothing of it is touched after the call.
     Completion done = std::move(done_);
     done(std::move(document));

@@ -40,7 +40,7 @@ class HtmlDocument {
 public:
     friend class HtmlElement;
     // Parses a file's bytes; null when the parser yields no document (an empty file).
-    static std::shared_ptr<HtmlDocument> parse(const std::string& bytes, const std::string& path);
+    static std::shared_ptr<HtmlDocument> parse(std::string bytes, const std::string& path);
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;
     HtmlDocument& operator=(const HtmlDocument&) = delete;

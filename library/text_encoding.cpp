@@ -138,11 +138,15 @@ std::string windows1252ToUtf8(std::string_view bytes) {
     return utf16ToUtf8(wide.data(), wide.size());
 }
 
-std::string decodeToUtf8(std::string_view bytes, Markup markup) {
-    std::string charset = declaredCharset(bytes, markup);
-    if (startsWith(bytes, "\xEF\xBB\xBF")) bytes.remove_prefix(3);
-    if (charset.empty()) return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
-    if (charset == "utf-8" || charset == "utf8") return sanitizeUtf8(bytes);
+std::string decodeToUtf8(std::string text, Markup markup) {
+    const std::string charset = declaredCharset(text, markup);
+    if (startsWith(text, "\xEF\xBB\xBF")) text.erase(0, 3);
+    const std::string_view bytes = text;
+    const bool utf8 = charset.empty() || charset == "utf-8" || charset == "utf8";
+    if (utf8 && validUtf8(bytes) && (!charset.empty() || bytes.find('\0') == std::string_view::npos))
+        return text;
+    if (charset.empty()) return windows1252ToUtf8(bytes);
+    if (utf8) return sanitizeUtf8(bytes);
     if (charset == "windows-1252" || charset == "cp1252" || charset == "iso-8859-1" ||
         charset == "latin1" || charset == "us-ascii" || charset == "ascii") {
         // As browsers do: ISO-8859-1 and ASCII labels mean windows-1252.

@@ -18,7 +18,7 @@ bool isValidUtf8(std::string_view bytes);
 std::string windows1252ToUtf8(std::string_view bytes);
 
 // The text of a file's bytes as UTF-8, by the rules above. Never fails: undecodable input is
-// read as windows-1252.
-std::string decodeToUtf8(std::string_view bytes, Markup markup);
+// read as windows-1252. Bytes that are UTF-8 already are handed back as they are, not copied.
+std::string decodeToUtf8(std::string bytes, Markup markup);
 
 }  // namespace quillo

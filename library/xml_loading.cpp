@@ -15,8 +15,19 @@
 
 namespace quillo {
 
-XmlDocPtr parseXml(const std::string& bytes, const std::string& path) {
-    const std::string text = decodeToUtf8(bytes, Markup::Xml);
+XmlDocPtr parseXml(std::string bytes, const std::string& path) {
+    return parseXmlText(decodeToUtf8(std::move(bytes), Markup::Xml), path);
+}
+
+XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
+    if (text.empty() || text.size() > INT_MAX) return nullptr;
+    return XmlDocPtr(htmlReadMemory(text.data(), static_cast<int>(text.size()), fileUrlFromPath(path).c_str(),
+                                    "UTF-8",
+                                    HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                        HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT));
+}
+
+XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
     // No DTD is loaded and no entity substituted: nothing is fetched, and an entity bomb stays
     // an unexpanded reference. libxml2's default depth limit stands against deep nesting.
@@ -29,7 +40,7 @@ XmlDocPtr parseXml(const std::string& bytes, const std::string& path) {
 XmlDocPtr loadXmlFile(const std::string& path) {
     std::string bytes;
     if (!readRegularFile(path, &bytes)) return nullptr;
-    return parseXml(bytes, path);
+    return parseXml(std::move(bytes), path);
 }
 
 xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression, const std::string& id) {

@@ -12,7 +12,12 @@ namespace quillo {
 XmlDocPtr loadXmlFile(const std::string& path);
 
 // Parses bytes as XML; null when they are not well-formed.
-XmlDocPtr parseXml(const std::string& bytes, const std::string& path);
+XmlDocPtr parseXml(std::string bytes, const std::string& path);
+
+// Parses text already decoded to UTF-8: as XML (null when not well-formed), or as HTML (which
+// recovers from anything but emptiness).
+XmlDocPtr parseXmlText(const std::string& utf8, const std::string& path);
+XmlDocPtr parseHtmlText(const std::string& utf8, const std::string& path);
 
 // The first element, in document order, below `context` (or the whole document when null) that
 // the XPath 1.0 `expression` selects. `$id` in the expression is bound to `id`: a value from a
