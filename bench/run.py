@@ -118,9 +118,11 @@ def main():
     env = dict(os.environ, QUILLO_BENCH_BOOKS=BOOKS, QUILLO_AUDIO_SINK="fakesink sync=true")
     raw = subprocess.run([os.path.join(BUILD, "bin", "quillo_bench"), "--benchmark_format=json",
                           "--benchmark_min_time=0.3", "--benchmark_repetitions=7",
+                          "--benchmark_enable_random_interleaving=true",
                           "--benchmark_report_aggregates_only=true"],
                          capture_output=True, text=True, env=env, check=True)
-    # Medians of seven repetitions: one slow run on a busy machine does not move them.
+    # Medians of seven repetitions, interleaved: one slow spell on a busy machine moves neither
+    # a figure nor its limit alone.
     results = {b["run_name"].split("/iterations")[0]: b for b in json.loads(raw.stdout)["benchmarks"]
                if b.get("aggregate_name") == "median"}
 
