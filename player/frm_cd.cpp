@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "frm_help.h"
 #include "text_lookup.h"
+#include "twips.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -104,13 +105,9 @@ FrmCD::~FrmCD() {
     wmp_->close();
 }
 
-int FrmCD::toPixels(float twips) const {
-    return qRound(twips * static_cast<float>(logicalDpiX()) / 1440.0f);
-}
+int FrmCD::toPixels(float twips) const { return twipsToPixels(*this, twips); }
 
-float FrmCD::toTwips(int pixels) const {
-    return static_cast<float>(pixels) * 1440.0f / static_cast<float>(logicalDpiX());
-}
+float FrmCD::toTwips(int pixels) const { return pixelsToTwips(*this, pixels); }
 
 void FrmCD::buildControls() {
     auto* client = new QWidget(this);
@@ -468,20 +465,17 @@ void FrmCD::Form_Resize() {
 }
 
 void FrmCD::applyLayout() {
-    auto place = [this](QWidget* widget, const TwipsRect& r) {
-        widget->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
-    };
-    place(lblTracks_, layout_.lblTracks);
-    place(lstTracks_, layout_.lstTracks);
-    place(cmdPrevious_, layout_.cmdPrevious);
-    place(cmdPlay_, layout_.cmdPlay);
-    place(cmdNext_, layout_.cmdNext);
-    place(cmdStop_, layout_.cmdStop);
-    place(cmdPause_, layout_.cmdPause);
-    place(lblVolume_, layout_.lblVolume);
-    place(sliVolume_, layout_.sliVolume);
-    place(lblText_, layout_.lblText);
-    place(txtText_, layout_.txtText);
+    placeInTwips(*lblTracks_, layout_.lblTracks);
+    placeInTwips(*lstTracks_, layout_.lstTracks);
+    placeInTwips(*cmdPrevious_, layout_.cmdPrevious);
+    placeInTwips(*cmdPlay_, layout_.cmdPlay);
+    placeInTwips(*cmdNext_, layout_.cmdNext);
+    placeInTwips(*cmdStop_, layout_.cmdStop);
+    placeInTwips(*cmdPause_, layout_.cmdPause);
+    placeInTwips(*lblVolume_, layout_.lblVolume);
+    placeInTwips(*sliVolume_, layout_.sliVolume);
+    placeInTwips(*lblText_, layout_.lblText);
+    placeInTwips(*txtText_, layout_.txtText);
 }
 
 // ---- Help ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "frm_help.h"
 
 #include "manual.h"
+#include "twips.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -27,15 +28,7 @@ FrmHelp::FrmHelp(QString manualFile)
     // Enter and Escape both close: OK is the default button, and Escape rejects the dialog.
     cmdOK_->setDefault(true);
     connect(cmdOK_, &QPushButton::clicked, this, &QDialog::close);
-    resize(toPixels(4680), toPixels(3345));
-}
-
-int FrmHelp::toPixels(float twips) const {
-    return qRound(twips * static_cast<float>(logicalDpiX()) / 1440.0f);
-}
-
-float FrmHelp::toTwips(int pixels) const {
-    return static_cast<float>(pixels) * 1440.0f / static_cast<float>(logicalDpiX());
+    resize(twipsToPixels(*this, 4680), twipsToPixels(*this, 3345));
 }
 
 bool FrmHelp::event(QEvent* event) {
@@ -64,13 +57,10 @@ void FrmHelp::changeEvent(QEvent* event) {
 
 void FrmHelp::Form_Resize() {
     const QRect outer = frameGeometry();
-    arrangeHelpWindow(layout_, toTwips(width()), toTwips(height()), toTwips(outer.width()),
-                      toTwips(outer.height()), isMinimized());
-    auto place = [this](QWidget* widget, const TwipsRect& r) {
-        widget->setGeometry(toPixels(r.left), toPixels(r.top), toPixels(r.width), toPixels(r.height));
-    };
-    place(txtHelp_, layout_.txtHelp);
-    place(cmdOK_, layout_.cmdOK);
+    arrangeHelpWindow(layout_, pixelsToTwips(*this, width()), pixelsToTwips(*this, height()),
+                      pixelsToTwips(*this, outer.width()), pixelsToTwips(*this, outer.height()), isMinimized());
+    placeInTwips(*txtHelp_, layout_.txtHelp);
+    placeInTwips(*cmdOK_, layout_.cmdOK);
 }
 
 }  // namespace orvalle

@@ -30,8 +30,6 @@ protected:
 private:
     void Form_Activate();
     void Form_Resize();
-    int toPixels(float twips) const;
-    float toTwips(int pixels) const;
 
     QString manualFile_;
     QPlainTextEdit* txtHelp_;

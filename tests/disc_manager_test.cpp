@@ -11,15 +11,7 @@ using namespace quillo::test;
 
 namespace {
 
-// A manager with a GotCD counter, made after the fakes are set up.
-struct Subject {
-    explicit Subject(const FakePlatform& platform)
-        : manager(make<CQuilloCDHandler>(platform.services())),
-          subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [this] { ++gotCD; }) {}
-    ComPtr<CQuilloCDHandler> manager;
-    int gotCD = 0;
-    GotCDSubscription subscription;
-};
+using Subject = WatchedManager;
 
 ComPtr<_Collection> daisyList(CQuilloCDHandler* manager) {
     ComPtr<_Collection> list;

@@ -104,12 +104,10 @@ TEST(HostileDiscs, NavigationFileThatIsNoFileYieldsTheUnreadableOutcome) {
         if (kind == 2) fs::create_symlink("/dev/null", ncc);
         FakePlatform platform;
         platform.addFolderDrive(disc.str());
-        auto manager = make<CQuilloCDHandler>(platform.services());
-        int gotCD = 0;
-        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { ++gotCD; });
-        ASSERT_TRUE(runUntil([&] { return gotCD == 1; }));
-        EXPECT_EQ(manager->cdType(), cdDaisy);
-        EXPECT_EQ(manager->document()->items()->size(), 1u);
+        WatchedManager watched(platform);
+        ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+        EXPECT_EQ(watched.manager->cdType(), cdDaisy);
+        EXPECT_EQ(watched.manager->document()->items()->size(), 1u);
     }
 }
 
@@ -147,13 +145,11 @@ TEST(Faults, NavigationFileGoneBetweenListingAndReading) {
     const std::string path = disc.write("ncc.html", ncc("Gone", "<a href='s.smil#1'>A</a>"));
     FakePlatform platform;
     platform.addFolderDrive(disc.str());
-    auto manager = make<CQuilloCDHandler>(platform.services());
-    int gotCD = 0;
-    GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { ++gotCD; });
+    WatchedManager watched(platform);
     fs::remove(path);  // found by the check, gone before the loader reads it
-    ASSERT_TRUE(runUntil([&] { return gotCD == 1; }));
-    EXPECT_EQ(manager->cdType(), cdDaisy);
-    EXPECT_EQ(manager->document()->items()->size(), 1u);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+    EXPECT_EQ(watched.manager->cdType(), cdDaisy);
+    EXPECT_EQ(watched.manager->document()->items()->size(), 1u);
 }
 
 TEST(Faults, AMediaChangeEveryMillisecondEndsInOneConsistentState) {
@@ -194,11 +190,9 @@ TEST(Lifetimes, ItemsOutliveTheirManagerAndDocument) {
     {
         FakePlatform platform;
         platform.addFolderDrive(disc.str());
-        auto manager = make<CQuilloCDHandler>(platform.services());
-        int gotCD = 0;
-        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { ++gotCD; });
-        ASSERT_TRUE(runUntil([&] { return gotCD == 1; }));
-        manager->get_daisyList(held.put());
+        WatchedManager watched(platform);
+        ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+        watched.manager->get_daisyList(held.put());
     }
     // The manager and its document are gone; the collection and its items live on and resolve.
     Variant position, value;

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "control_host.h"
+#include "disc_manager.h"
 #include "html_document.h"
+
+#include <quillo/client.h>
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -159,6 +162,16 @@ struct FakePlatform {
         services.htmlLoader = std::make_unique<HtmlLoader>();
         return services;
     }
+};
+
+// A disc manager on the fakes, with a count of its GotCD events.
+struct WatchedManager {
+    explicit WatchedManager(const FakePlatform& platform)
+        : manager(make<CQuilloCDHandler>(platform.services())),
+          subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [this] { ++gotCD; }) {}
+    ComPtr<CQuilloCDHandler> manager;
+    int gotCD = 0;
+    GotCDSubscription subscription;
 };
 
 }  // namespace quillo::test
