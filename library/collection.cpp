@@ -116,7 +116,7 @@ HRESULT CCollection::GetIDsOfNames(const IID&, const char16_t** names, std::uint
     return idsOfNames(kCollectionInfo, names, count, ids);
 }
 
-HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
+HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t,
                             DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     const std::uint32_t arguments = params == nullptr ? 0 : params->cArgs;
     // Arguments come last first.
@@ -160,7 +160,6 @@ HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags
         default:
             break;
     }
-    (void)flags;
     VariantClear(&scratch);
     return hr;
 }

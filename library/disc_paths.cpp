@@ -107,12 +107,12 @@ std::optional<std::string> pathFromFileUrl(std::string_view url) {
 bool isPlainRelativePath(std::string_view reference) {
     if (reference.empty() || reference.front() == '/' || reference.front() == '#' || reference.front() == '?')
         return false;
-    // A ':' before the first '/' or '#' would make a scheme; a '?' a query.
+    // A '?' would make a query; a ':' before the first '/' or '#', a scheme.
+    if (reference.find('?') != std::string_view::npos) return false;
     for (char c : reference) {
-        if (c == '?' || c == ':') return false;
+        if (c == ':') return false;
         if (c == '/' || c == '#') break;
     }
-    if (reference.find('?') != std::string_view::npos) return false;
     const std::string_view path = reference.substr(0, reference.find('#'));
     std::size_t start = 0;
     while (start <= path.size()) {

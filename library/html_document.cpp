@@ -16,16 +16,6 @@ namespace fs = std::filesystem;
 
 namespace quillo {
 
-std::string HtmlElement::tagName() const {
-    std::string name = node_->name != nullptr ? reinterpret_cast<const char*>(node_->name) : "";
-    if (node_->ns == nullptr || node_->ns->href == nullptr ||
-        xmlStrEqual(node_->ns->href, BAD_CAST "http://www.w3.org/1999/xhtml")) {
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    }
-    return name;
-}
-
 bool HtmlElement::hasTagName(const char* upperCaseName) const {
     if (node_->name == nullptr) return false;
     const bool html = node_->ns == nullptr || node_->ns->href == nullptr ||

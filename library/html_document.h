@@ -21,9 +21,8 @@ class HtmlDocument;
 class HtmlElement {
 public:
     HtmlElement(const HtmlDocument* document, _xmlNode* node) : document_(document), node_(node) {}
-    // Upper case for HTML elements, as a browser reports it ("A", "H1").
-    std::string tagName() const;
-    // tagName() == upperCaseName, without building the name.
+    // Whether the element's tag name, upper case for HTML elements as a browser reports it
+    // ("A", "H1"), is `upperCaseName`; compared in place, without building the name.
     bool hasTagName(const char* upperCaseName) const;
     // The element's text without markup, white space collapsed as a browser shows it.
     std::string innerText() const;
