@@ -15,8 +15,10 @@ namespace quillo {
 constexpr IID IID_QuilloOwnObject = {
     0x5E2A61F0, 0x0B7C, 0x4D2E, {0x9A, 0x3B, 0x61, 0x7D, 0x02, 0xC4, 0x88, 0x15}};
 
-// Number of library objects alive, and of LockServer locks held.
+// Number of library objects alive.
 std::atomic<long>& liveObjectCount();
+// Number of LockServer locks held.
+std::atomic<long>& serverLockCount();
 
 // Reference counting for a class of the library. Objects are born with one reference, which
 // make() hands to its caller.

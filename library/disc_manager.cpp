@@ -104,8 +104,11 @@ NavigationFile findNavigationFile(const std::string& root) {
     if (!error && fs::exists(status) && !fs::is_directory(status))
         return {NavigationFile::State::Found, exact.string()};
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (platform::equalsIgnoringCase(it->path().filename().string(), "ncc.html") &&
-            !it->is_directory(error))
+        if (!platform::equalsIgnoringCase(it->path().filename().string(), "ncc.html")) continue;
+        // Judged by what a link leads to: a dangling link is no navigation file.
+        std::error_code entryError;
+        const fs::file_status entry = it->status(entryError);
+        if (fs::exists(entry) && !fs::is_directory(entry))
             return {NavigationFile::State::Found, it->path().string()};
     }
     // No such folder is an answer (no book); any other failure leaves the question open.

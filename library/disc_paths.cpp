@@ -198,15 +198,20 @@ std::optional<std::string> confineToDisc(const std::string& root, const std::str
     const std::string onDisc = matchCaseOnDisc(root, path);
     // Symbolic links are judged by where they lead.
     std::error_code error;
-    const fs::path realRoot = fs::weakly_canonical(root, error);
-    if (error) return onDisc;
+    fs::path realRoot = fs::weakly_canonical(root, error);
+    // A root that cannot be made canonical is judged as written; the path's links are still
+    // followed.
+    if (error) realRoot = fs::path(root).lexically_normal();
     const fs::path realPath = fs::weakly_canonical(onDisc, error);
     if (error || !isInsideLexically(realRoot.string(), realPath.string())) return std::nullopt;
     return onDisc;
 }
 
 std::optional<DiscLocation> resolveOnDisc(const std::string& root, const std::string& containingFile,
-                                          std::string_view source) {
+                                          std::string_view written) {
+    // Books made on Windows separate folders with a backslash, which no file name on a disc holds.
+    std::string source(written);
+    std::replace(source.begin(), source.end(), '\\', '/');
     if (source.empty() || isAbsoluteReference(source)) return std::nullopt;
     auto [location, fragment] = splitFragment(source);
     if (location.empty()) return std::nullopt;
@@ -215,7 +220,7 @@ std::optional<DiscLocation> resolveOnDisc(const std::string& root, const std::st
     const fs::path joined = (fs::path(containingFile).parent_path() / decoded).lexically_normal();
     std::optional<std::string> onDisc = confineToDisc(root, joined.string());
     if (!onDisc) return std::nullopt;
-    const bool hasFragment = source.find('#') != std::string_view::npos;
+    const bool hasFragment = source.find('#') != std::string::npos;
     return DiscLocation{*onDisc, percentDecode(fragment), hasFragment};
 }
 

@@ -37,9 +37,15 @@ public:
         return created->QueryInterface(iid, object);
     }
     HRESULT LockServer(std::int32_t lock) override {
-        if (lock != 0) ++liveObjectCount();
-        else --liveObjectCount();
-        return S_OK;
+        if (lock != 0) {
+            ++serverLockCount();
+            return S_OK;
+        }
+        // An unlock without a lock to match is refused: it must not hide live objects.
+        long held = serverLockCount().load();
+        while (held > 0 && !serverLockCount().compare_exchange_weak(held, held - 1)) {
+        }
+        return held > 0 ? S_OK : E_FAIL;
     }
 
 private:
@@ -75,7 +81,7 @@ extern "C" HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** 
 }
 
 extern "C" HRESULT DllCanUnloadNow() {
-    return liveObjectCount().load() == 0 ? S_OK : S_FALSE;
+    return liveObjectCount().load() == 0 && serverLockCount().load() == 0 ? S_OK : S_FALSE;
 }
 
 extern "C" HRESULT DllRegisterServer() {

@@ -1,12 +1,18 @@
-// Reading a book's files: whole, and only when they are regular files.
+// Reading a book's files: whole, and only when they are regular files of a sane size.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace quillo {
 
+// The largest book file (navigation, SMIL or content file) that is read: ten times the largest
+// seen in real books. A larger one, or a sparse file claiming to be, is refused rather than
+// exhausting memory.
+inline constexpr std::size_t kMaxBookFileBytes = std::size_t{128} << 20;
+
 // Reads a whole regular file; false when it cannot be read (missing, a directory, a FIFO, a
-// device...). Never blocks on a FIFO.
-bool readRegularFile(const std::string& path, std::string* bytes);
+// device...) or holds more than `limit` bytes. Never blocks on a FIFO.
+bool readRegularFile(const std::string& path, std::string* bytes, std::size_t limit = kMaxBookFileBytes);
 
 }  // namespace quillo

@@ -56,26 +56,19 @@ std::string HtmlElement::getAttribute(const std::string& name) const {
     return {};
 }
 
-HtmlDocument::HtmlDocument(_xmlDoc* doc, std::string path)
-    : doc_(doc),
+HtmlDocument::HtmlDocument(XmlDocPtr doc, std::string path)
+    : doc_(std::move(doc)),
       url_(fileUrlFromPath(path)),
       folderUrl_(url_.substr(0, url_.rfind('/') + 1)),
       folder_(fs::path(path).parent_path().string()) {}
 
-HtmlDocument::~HtmlDocument() { xmlFreeDoc(doc_); }
+HtmlDocument::~HtmlDocument() = default;
 
 std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string bytes, const std::string& path) {
-    const std::string text = decodeToUtf8(std::move(bytes), Markup::Html);
-    if (text.empty()) return nullptr;
     const std::string absolute = fs::absolute(path).lexically_normal().string();
-    // No network, no error output; the charset was decided above.
-    htmlDocPtr doc = htmlReadMemory(text.data(), static_cast<int>(std::min<std::size_t>(text.size(), INT32_MAX)),
-                                    fileUrlFromPath(absolute).c_str(), "UTF-8",
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                        HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC |
-                                        HTML_PARSE_COMPACT);
-    if (doc == nullptr) return nullptr;
-    return std::shared_ptr<HtmlDocument>(new HtmlDocument(doc, absolute));
+    // An empty file is an empty document: no elements and no title. The charset is decided here.
+    XmlDocPtr doc = parseHtmlText(decodeToUtf8(std::move(bytes), Markup::Html), absolute);
+    return std::shared_ptr<HtmlDocument>(new HtmlDocument(std::move(doc), absolute));
 }
 
 namespace {
@@ -106,22 +99,19 @@ xmlNode* nextElement(xmlNode* node) {
     return node;
 }
 
-xmlNode* firstElement(xmlDoc* doc) {
-    xmlNode* root = xmlDocGetRootElement(doc);
-    return root;
-}
+xmlNode* firstElement(xmlDoc* doc) { return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr; }
 
 }  // namespace
 
 std::vector<HtmlElement> HtmlDocument::all() const {
     std::vector<HtmlElement> elements;
-    for (xmlNode* node = firstElement(doc_); node != nullptr; node = nextElement(node))
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node))
         elements.emplace_back(this, node);
     return elements;
 }
 
 std::string HtmlDocument::title() const {
-    for (xmlNode* node = firstElement(doc_); node != nullptr; node = nextElement(node)) {
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node)) {
         if (xmlStrcasecmp(node->name, BAD_CAST "title") == 0)
             return HtmlElement(this, node).innerText();
     }

@@ -5,14 +5,13 @@
 #pragma once
 
 #include "file_reading.h"
+#include "xml_ptr.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-struct _xmlDoc;
-struct _xmlNode;
 
 namespace quillo {
 
@@ -20,7 +19,7 @@ class HtmlDocument;
 
 class HtmlElement {
 public:
-    HtmlElement(const HtmlDocument* document, _xmlNode* node) : document_(document), node_(node) {}
+    HtmlElement(const HtmlDocument* document, xmlNode* node) : document_(document), node_(node) {}
     // Whether the element's tag name, upper case for HTML elements as a browser reports it
     // ("A", "H1"), is `upperCaseName`; compared in place, without building the name.
     bool hasTagName(const char* upperCaseName) const;
@@ -32,13 +31,13 @@ public:
 
 private:
     const HtmlDocument* document_;
-    _xmlNode* node_;
+    xmlNode* node_;
 };
 
 class HtmlDocument {
 public:
     friend class HtmlElement;
-    // Parses a file's bytes; null when the parser yields no document (an empty file).
+    // Parses a file's bytes. An empty file gives an empty document, with no elements and no title.
     static std::shared_ptr<HtmlDocument> parse(std::string bytes, const std::string& path);
     ~HtmlDocument();
     HtmlDocument(const HtmlDocument&) = delete;
@@ -53,8 +52,8 @@ public:
     const std::string& folder() const { return folder_; }
 
 private:
-    HtmlDocument(_xmlDoc* doc, std::string path);
-    _xmlDoc* doc_;
+    HtmlDocument(XmlDocPtr doc, std::string path);
+    XmlDocPtr doc_;  // null for an empty file
     std::string url_;
     std::string folderUrl_;  // url_ up to its last '/': what plain relative links join
     std::string folder_;

@@ -7,4 +7,9 @@ std::atomic<long>& liveObjectCount() {
     return count;
 }
 
+std::atomic<long>& serverLockCount() {
+    static std::atomic<long> count{0};
+    return count;
+}
+
 }  // namespace quillo

@@ -8,7 +8,6 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
-#include <libxml/valid.h>
 #include <libxml/xpathInternals.h>
 
 #include <climits>
@@ -60,17 +59,31 @@ xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression, cons
 
 namespace {
 
-// Declares every id attribute an ID, in document order: the first of duplicates keeps the id.
-void indexIds(xmlDoc* doc) {
+// Does `attribute` hold exactly `value`? The usual single text node is compared in place.
+bool attributeEquals(xmlDoc* doc, xmlAttr* attribute, const std::string& value) {
+    const xmlNode* only = attribute->children;
+    if (only == nullptr) return value.empty();
+    if (only->next == nullptr && only->type == XML_TEXT_NODE)
+        return only->content != nullptr ? value == reinterpret_cast<const char*>(only->content) : value.empty();
+    XmlCharPtr text(xmlNodeListGetString(doc, attribute->children, 1));
+    return value == (text ? reinterpret_cast<const char*>(text.get()) : "");
+}
+
+}  // namespace
+
+xmlNode* elementById(xmlDoc* doc, const std::string& id) {
+    if (doc == nullptr) return nullptr;
+    // One walk in document order comparing in place, without building an index: a lookup is made
+    // once per loaded file. Only an attribute named `id` in no namespace counts, as //*[@id=$id]
+    // has it: libxml2's own ID table also holds xml:id and attributes a DTD declares as IDs,
+    // which must not beat an earlier `id`.
     xmlNode* node = xmlDocGetRootElement(doc);
     while (node != nullptr) {
         if (node->type == XML_ELEMENT_NODE) {
             for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-                if (attribute->ns != nullptr || !xmlStrEqual(attribute->name, BAD_CAST "id") ||
-                    attribute->atype == XML_ATTRIBUTE_ID)
-                    continue;
-                XmlCharPtr value(xmlNodeListGetString(doc, attribute->children, 1));
-                if (value && value.get()[0] != '\0') xmlAddID(nullptr, doc, value.get(), attribute);
+                if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "id") &&
+                    attributeEquals(doc, attribute, id))
+                    return node;
             }
         }
         // Document order, without recursion: a hostile file may nest deep.
@@ -84,16 +97,7 @@ void indexIds(xmlDoc* doc) {
         }
         if (node != nullptr) node = node->next;
     }
-}
-
-}  // namespace
-
-xmlNode* elementById(xmlDoc* doc, const std::string& id) {
-    if (doc == nullptr) return nullptr;
-    if (id.find_first_of(" \t\r\n") != std::string::npos)
-        return selectFirst(doc, nullptr, "/descendant::*[@id=$id]", id);
-    indexIds(doc);
-    return selectFirst(doc, nullptr, "id($id)", id);
+    return nullptr;
 }
 
 std::string collapseWhiteSpace(const std::string& text) {

@@ -25,10 +25,8 @@ XmlDocPtr parseHtmlText(const std::string& utf8, const std::string& path);
 xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression,
                      const std::string& id = {});
 
-// The first element, in document order, whose id attribute equals `id`: XPath's id($id), with
-// $id bound to the value. The document's id attributes are indexed first, as a parser that
-// read the DTD would have declared them, so the lookup does not scan the document. An id with
-// white space in it (which id() would split) is looked up as /descendant::*[@id=$id].
+// The first element, in document order, whose `id` attribute (in no namespace) equals `id`, as
+// //*[@id=$id] selects it. xml:id and attributes that a DTD declares as IDs do not count.
 xmlNode* elementById(xmlDoc* doc, const std::string& id);
 
 // The text of an element as a reader sees it: all text of it and its descendants without markup,

@@ -155,25 +155,23 @@ TEST(BookDocument, BadNavigationFilesNeitherCrashNorInventItems) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool parses;
+        std::size_t maxItems;
     };
     const Case cases[] = {
-        {"empty", "", false},
-        {"binary garbage", garbage, true},
-        {"not html at all", "just some words, no markup", true},
-        {"unclosed everything", "<html><body><h1><a href='a.smil#1'>A", true},
+        {"empty: a document without elements", "", 0},
+        {"binary garbage", garbage, 1},
+        {"not html at all", "just some words, no markup", 0},
+        {"unclosed everything", "<html><body><h1><a href='a.smil#1'>A", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir disc;
         const std::string path = disc.write("ncc.html", c.bytes);
         auto document = HtmlDocument::parse(c.bytes, path);
-        EXPECT_EQ(document != nullptr, c.parses);
+        ASSERT_NE(document, nullptr) << "a file that could be read is a document";
         auto book = make<CDaisyDocument>();
         CDaisyDocument::LoadFromNcc(book.get(), document);
-        if (c.parses) {
-            EXPECT_LE(book->items()->size(), 1u);
-        }
+        EXPECT_LE(book->items()->size(), c.maxItems);
     }
 }
 

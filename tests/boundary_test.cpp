@@ -390,6 +390,10 @@ TEST(Boundary, CanUnloadOnlyWhenNothingIsAlive) {
     EXPECT_EQ(library().canUnloadNow(), S_FALSE);
     library().getClassObject(CLSID_CDaisyItem, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
     factory->LockServer(0);
+    EXPECT_EQ(library().canUnloadNow(), S_FALSE) << "the class object itself is alive";
+    // An unlock with no lock to match must not hide that object.
+    EXPECT_EQ(factory->LockServer(0), E_FAIL);
+    EXPECT_EQ(library().canUnloadNow(), S_FALSE);
     factory.reset();
     EXPECT_EQ(library().canUnloadNow(), S_OK);
 }

@@ -133,6 +133,18 @@ TEST(DiscManager, Classification) {
              p.addFolderDrive(d.str());
          },
          cdNone, 1},
+        {"a dangling ncc.html link is no navigation file",
+         [](FakePlatform& p, const TempDir& d) {
+             fs::create_symlink(d.path() / "gone.html", d.path() / "ncc.html");
+             p.addFolderDrive(d.str());
+         },
+         cdNone, 1},
+        {"a dangling NCC.HTML link is none either",
+         [](FakePlatform& p, const TempDir& d) {
+             fs::create_symlink(d.path() / "gone.html", d.path() / "NCC.HTML");
+             p.addFolderDrive(d.str());
+         },
+         cdNone, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -325,4 +337,23 @@ TEST(DiscManager, RealBookAndCdImageThroughTheSystemServices) {
         }
     }
     unsetenv(platform::kVirtualDrivesVariable);
+}
+
+TEST(DiscManager, EmptyNavigationFileIsAnEmptyBook) {
+    // A book read first, then a disc whose ncc.html holds nothing: no sections and no title,
+    // rather than a blank section under the previous book's title.
+    TempDir first, empty;
+    first.write("ncc.html", kTwoSections);
+    empty.write("ncc.html", "");
+    FakePlatform platform;
+    platform.addFolderDrive(first.str());
+    platform.addFolderDrive(empty.str());
+    Subject subject(platform);
+    ASSERT_TRUE(runUntil([&] { return subject.gotCD == 1; }));
+    EXPECT_EQ(subject.manager->document()->title(), "Moby Dick");
+    platform.mediaChange(1);
+    ASSERT_TRUE(runUntil([&] { return subject.gotCD == 2; }));
+    EXPECT_EQ(subject.manager->cdType(), cdDaisy);
+    EXPECT_EQ(countOf(daisyList(subject.manager.get()).get()), 0);
+    EXPECT_EQ(subject.manager->document()->title(), "");
 }

@@ -44,6 +44,22 @@ TEST(DiscPaths, ConfinementIsLexicalAndFollowsLinks) {
     EXPECT_FALSE(resolveOnDisc(disc.str(), disc.str() + "/s.smil", "a%00.mp3"));
 }
 
+TEST(DiscPaths, LinksAreFollowedEvenWhenTheRootCannotBeMadeCanonical) {
+    // A root reached through a link loop cannot be made canonical; a link inside the disc that
+    // leads out of it must still be refused.
+    TempDir disc, outside;
+    fs::create_symlink(disc.path() / "loop", disc.path() / "loop");
+    const std::string root = disc.str() + "/loop/..";
+    std::error_code error;
+    (void)fs::weakly_canonical(root, error);
+    ASSERT_TRUE(error) << "the fixture must make the root impossible to resolve";
+    outside.write("secret.mp3", "x");
+    fs::create_symlink(outside.path() / "secret.mp3", disc.path() / "link.mp3");
+    disc.write("own.mp3", "x");
+    EXPECT_FALSE(confineToDisc(root, disc.str() + "/link.mp3"));
+    EXPECT_EQ(confineToDisc(root, disc.str() + "/own.mp3"), disc.str() + "/own.mp3");
+}
+
 TEST(TextEncoding, DeclaredCharsets) {
     struct Case {
         std::string bytes;

@@ -4,6 +4,7 @@
 #include "daisy_item.h"
 #include "disc_manager.h"
 #include "disc_paths.h"
+#include "file_reading.h"
 #include "html_document.h"
 #include "test_support.h"
 
@@ -109,6 +110,28 @@ TEST(HostileDiscs, NavigationFileThatIsNoFileYieldsTheUnreadableOutcome) {
         EXPECT_EQ(watched.manager->cdType(), cdDaisy);
         EXPECT_EQ(watched.manager->document()->items()->size(), 1u);
     }
+}
+
+TEST(HostileDiscs, HugeAndSparseFilesAreRefusedNotRead) {
+    // 64 GiB that take no room on the disc: refused by their size before anything is read or
+    // allocated, with the outcome of a file that cannot be read.
+    TempDir disc;
+    for (const char* name : {"ncc.html", "s.smil"}) {
+        std::ofstream(disc.path() / name);
+        fs::resize_file(disc.path() / name, std::uintmax_t{64} << 30);
+    }
+    FakePlatform platform;
+    platform.addFolderDrive(disc.str());
+    WatchedManager watched(platform);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+    EXPECT_EQ(watched.manager->document()->items()->size(), 1u);
+    EXPECT_EQ(item(disc, "s.smil#p1")->audioFilename(), "");
+
+    // The limit is exact.
+    const std::string path = disc.write("eleven.txt", "eleven byte");
+    std::string bytes;
+    EXPECT_TRUE(readRegularFile(path, &bytes, 11));
+    EXPECT_FALSE(readRegularFile(path, &bytes, 10));
 }
 
 TEST(HostileDiscs, QuotesNulsAndInvalidUtf8InIdsAndLinks) {

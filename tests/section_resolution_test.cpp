@@ -94,6 +94,22 @@ TEST(SectionResolution, Cases) {
         {"malformed SMIL", "s.smil", "<smil><body><par id='p'><text src='t.html' id='x'>",
          "s.smil#x", "", ""},
         {"missing SMIL", "other.smil", smil(kPar), "missing.smil#t1", "", ""},
+        {"xml:id does not beat an earlier id", "s.smil",
+         smil("<par id='d'><text src='first.html#x'/><audio src='first.mp3'/></par>"
+              "<par xml:id='d2'><text src='xml.html#x'/><audio src='xml.mp3'/></par>"
+              "<par id='d2'><text src='plain.html#x'/><audio src='plain.mp3'/></par>"),
+         "s.smil#d2", "plain.mp3", "plain.html#x"},
+        {"an attribute a DTD declares as ID does not count", "s.smil",
+         "<?xml version='1.0'?><!DOCTYPE smil [<!ATTLIST par name ID #IMPLIED>]>"
+         "<smil><body><par name='n'><text src='named.html#x'/><audio src='named.mp3'/></par>"
+         "<par id='n'><text src='id.html#x'/><audio src='id.mp3'/></par></body></smil>",
+         "s.smil#n", "id.mp3", "id.html#x"},
+        {"sources written with backslashes (made on Windows)", "s.smil",
+         smil("<par id='p'><text src='text\\book.html#x' id='x'/><audio src='audio\\a.mp3'/></par>"),
+         "s.smil#x", "audio/a.mp3", "text/book.html#x"},
+        {"a backslash does not make a way out of the disc", "s.smil",
+         smil("<par id='p'><text src='t.html#x' id='x'/><audio src='..\\..\\etc\\passwd'/></par>"),
+         "s.smil#x", "", "t.html#x"},
         {"windows-1252 SMIL without declaration", "s.smil",
          "<smil><body><par id='p\xE9'><text src='t.html#x'/><audio src='a.mp3'/></par></body></smil>",
          "s.smil#p%C3%A9", "a.mp3", "t.html#x"},
