@@ -3,6 +3,7 @@
 #include "file_names.h"
 
 #include <libudev.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,33 +91,83 @@ std::string unescapeMountField(const std::string& field) {
 
 }  // namespace
 
+CdDrive virtualDrive(const std::string& path) {
+    CdDrive drive{path, {}};
+    const fs::path p = fs::absolute(path).lexically_normal();
+    std::error_code error;
+    if (isAudioImageName(p.filename().string())) {
+        drive.root.clear();  // an image has no files to read
+    } else if (!fs::is_directory(p, error) && equalsIgnoringCase(p.filename().string(), "ncc.html")) {
+        drive.root = p.parent_path().string();
+    } else {
+        std::string root = p.string();
+        if (root.size() > 1 && root.back() == '/') root.pop_back();
+        drive.root = root;
+    }
+    return drive;
+}
+
 std::vector<CdDrive> virtualDrives(const std::string& list) {
     std::vector<CdDrive> drives;
     std::stringstream stream(list);
     std::string path;
     while (std::getline(stream, path, ':')) {
-        if (path.empty()) continue;
-        CdDrive drive{path, {}};
-        const fs::path p = fs::absolute(path).lexically_normal();
-        std::error_code error;
-        if (isAudioImageName(p.filename().string())) {
-            drive.root.clear();  // an image has no files to read
-        } else if (!fs::is_directory(p, error) && equalsIgnoringCase(p.filename().string(), "ncc.html")) {
-            drive.root = p.parent_path().string();
-        } else {
-            std::string root = p.string();
-            if (root.size() > 1 && root.back() == '/') root.pop_back();
-            drive.root = root;
-        }
-        drives.push_back(std::move(drive));
+        if (!path.empty()) drives.push_back(virtualDrive(path));
     }
     return drives;
+}
+
+std::string encodeDiscArguments(const std::vector<std::string>& paths) {
+    std::string out;
+    for (const std::string& path : paths) {
+        if (path.empty()) continue;
+        if (!out.empty()) out += '\n';
+        for (char c : path) {
+            if (c == '%') out += "%25";
+            else if (c == '\n') out += "%0A";
+            else out += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> decodeDiscArguments(const std::string& encoded) {
+    std::vector<std::string> paths;
+    std::stringstream stream(encoded);
+    std::string line;
+    while (std::getline(stream, line, '\n')) {
+        std::string path;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line.compare(i, 3, "%25") == 0) {
+                path += '%';
+                i += 2;
+            } else if (line.compare(i, 3, "%0A") == 0) {
+                path += '\n';
+                i += 2;
+            } else {
+                path += line[i];
+            }
+        }
+        if (!path.empty()) paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
 std::vector<std::string> opticalDeviceNodes() {
     std::vector<std::string> nodes = udevHasDatabase() ? nodesFromUdev() : nodesFromSysfs();
     std::sort(nodes.begin(), nodes.end(), kernelNameLess);
     return nodes;
+}
+
+bool sameDevice(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    if (a.empty() || b.empty() || a.front() != '/' || b.front() != '/') return false;
+    struct stat first {}, second {};
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    // Two nodes of one block device (/dev/sr0 and a node made elsewhere), or one file reached
+    // through a link (/dev/cdrom -> sr0).
+    if (S_ISBLK(first.st_mode) && S_ISBLK(second.st_mode)) return first.st_rdev == second.st_rdev;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 std::string mountPointIn(const std::string& mountTable, const std::string& device) {
@@ -126,7 +177,7 @@ std::string mountPointIn(const std::string& mountTable, const std::string& devic
         std::stringstream fields(line);
         std::string source, target;
         if (!(fields >> source >> target)) continue;
-        if (unescapeMountField(source) == device) return unescapeMountField(target);
+        if (sameDevice(unescapeMountField(source), device)) return unescapeMountField(target);
     }
     return {};
 }
@@ -139,8 +190,11 @@ std::string readMountTable() {
 }
 
 std::optional<std::vector<CdDrive>> SystemDriveList::cdDrives() {
+    std::vector<CdDrive> drives;
+    if (const char* arguments = std::getenv(kDiscArgumentsVariable))
+        for (const std::string& path : decodeDiscArguments(arguments)) drives.push_back(virtualDrive(path));
     const char* list = std::getenv(kVirtualDrivesVariable);
-    std::vector<CdDrive> drives = virtualDrives(list != nullptr ? list : "");
+    for (CdDrive& drive : virtualDrives(list != nullptr ? list : "")) drives.push_back(std::move(drive));
     const std::vector<std::string> nodes = opticalDeviceNodes();
     if (!nodes.empty()) {
         const std::string mounts = readMountTable();
@@ -150,14 +204,13 @@ std::optional<std::vector<CdDrive>> SystemDriveList::cdDrives() {
 }
 
 void prependVirtualDrives(const std::vector<std::string>& paths) {
-    std::string list;
-    for (const std::string& path : paths) {
-        if (!list.empty()) list += ':';
-        list += fs::absolute(path).lexically_normal().string();
-    }
-    const char* existing = std::getenv(kVirtualDrivesVariable);
-    if (existing != nullptr && *existing != '\0') list += (list.empty() ? "" : ":") + std::string(existing);
-    setenv(kVirtualDrivesVariable, list.c_str(), 1);
+    // The paths travel apart from QUILLO_CD_DRIVES, whose ':' would split a path that holds one.
+    std::vector<std::string> all;
+    for (const std::string& path : paths)
+        if (!path.empty()) all.push_back(fs::absolute(path).lexically_normal().string());
+    if (const char* existing = std::getenv(kDiscArgumentsVariable))
+        for (std::string& path : decodeDiscArguments(existing)) all.push_back(std::move(path));
+    setenv(kDiscArgumentsVariable, encodeDiscArguments(all).c_str(), 1);
 }
 
 }  // namespace quillo::platform

@@ -33,6 +33,41 @@ TEST(DriveList, MountPointsComeFromTheMountTable) {
     EXPECT_EQ(platform::mountPointIn(table, "/dev/sr2"), "");
 }
 
+TEST(DriveList, MountsAreMatchedByDeviceIdentity) {
+    // A disc mounted through /dev/cdrom, a link to /dev/sr0, is the disc of /dev/sr0.
+    TempDir dev;
+    const std::string sr0 = dev.write("sr0", "");
+    fs::create_symlink(sr0, dev.path() / "cdrom");
+    const std::string table = "/dev/sda1 / ext4 rw 0 0\n" + dev.str() + "/cdrom /media/cdrom iso9660 ro 0 0\n";
+    EXPECT_EQ(platform::mountPointIn(table, sr0), "/media/cdrom");
+    EXPECT_EQ(platform::mountPointIn(table, dev.write("sr1", "")), "");
+    EXPECT_TRUE(platform::sameDevice("/dev/null", "/dev/null"));
+    EXPECT_FALSE(platform::sameDevice("/dev/null", "/dev/zero"));
+}
+
+TEST(DriveList, DiscArgumentsArriveAsGivenWhateverTheyHold) {
+    const std::vector<std::string> paths = {"/books/Title: Subtitle", "/books/100% #1", "/books/two\nlines",
+                                            "/books/%0A literally"};
+    EXPECT_EQ(platform::decodeDiscArguments(platform::encodeDiscArguments(paths)), paths);
+
+    TempDir disc;
+    const std::string colon = disc.str() + "/Title: Subtitle";
+    fs::create_directories(colon);
+    unsetenv(platform::kDiscArgumentsVariable);
+    setenv(platform::kVirtualDrivesVariable, "/from/the/environment", 1);
+    platform::prependVirtualDrives({disc.str() + "/second"});
+    platform::prependVirtualDrives({colon});
+    const auto drives = platform::SystemDriveList().cdDrives();
+    unsetenv(platform::kDiscArgumentsVariable);
+    unsetenv(platform::kVirtualDrivesVariable);
+    ASSERT_TRUE(drives);
+    ASSERT_GE(drives->size(), 3u);
+    EXPECT_EQ((*drives)[0].id, colon) << "one drive, not split at its ':'";
+    EXPECT_EQ((*drives)[0].root, colon);
+    EXPECT_EQ((*drives)[1].id, disc.str() + "/second");
+    EXPECT_EQ((*drives)[2].id, "/from/the/environment") << "the environment's drives come after the arguments";
+}
+
 TEST(DriveList, SystemListHasTheVirtualDrivesFirstAndThisMachinesOpticalDrives) {
     // The real udev/sysfs and mount-table code. This machine's optical drives, if any, follow the
     // virtual ones; a machine without one lists none.
@@ -50,13 +85,6 @@ TEST(DriveList, SystemListHasTheVirtualDrivesFirstAndThisMachinesOpticalDrives) 
     ASSERT_EQ(drives->size(), 1 + sysfsDrives);
     EXPECT_EQ((*drives)[0].id, disc.str());
     EXPECT_EQ(platform::opticalDeviceNodes().size(), sysfsDrives);
-}
-
-TEST(DriveList, PrependedDrivesComeBeforeThoseAlreadyNamed) {
-    setenv(platform::kVirtualDrivesVariable, "/already", 1);
-    platform::prependVirtualDrives({"/first", "/second"});
-    EXPECT_STREQ(std::getenv(platform::kVirtualDrivesVariable), "/first:/second:/already");
-    unsetenv(platform::kVirtualDrivesVariable);
 }
 
 TEST(CdSide, PlaylistsOfImagesFoldersAndUnreachableDrives) {

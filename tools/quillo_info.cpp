@@ -1,6 +1,6 @@
 // quillo-info: what the disc manager finds in the first CD drive, as one JSON object.
 //
-//   quillo-info [--timeout SECONDS] [DISC...]
+//   quillo-info [--timeout SECONDS] [--] [DISC...]
 //
 // Each DISC (a book folder, an ncc.html, a .cue/.bin image) becomes a virtual drive.
 #include <quillo/client.h>
@@ -116,8 +116,17 @@ std::string audioListJson(_Collection* list) {
 int main(int argc, char** argv) {
     double timeout = 10.0;
     std::vector<std::string> discs;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
+        if (optionsEnded) {
+            discs.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             usage(stdout);
             return 0;
@@ -136,11 +145,11 @@ int main(int argc, char** argv) {
             }
             continue;
         }
-        if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+        if (argument.size() > 1 && argument[0] == '-') {
             std::fprintf(stderr, "quillo-info: unknown option %s (try --help)\n", argument.c_str());
             return 2;
         }
-        if (argument != "--") discs.push_back(argument);
+        discs.push_back(argument);
     }
     platform::prependVirtualDrives(discs);
 
