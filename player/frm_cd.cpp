@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "frm_help.h"
+#include "icon.h"
 #include "text_lookup.h"
 #include "twips.h"
 
@@ -11,7 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -27,23 +28,6 @@ namespace {
 
 constexpr const char* kLoadCaption = "Orvalle Daisy and Audio CD Player";
 constexpr const char* kNoDiscEntry = "No audio or Daisy available. Try another CD.";
-
-// A book with a speaker, drawn rather than shipped, so the window has an icon wherever it runs.
-QIcon drawnIcon() {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x1f, 0x4e, 0x79));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(6, 8, 52, 48, 6, 6);
-    painter.setBrush(Qt::white);
-    painter.drawRect(14, 16, 16, 32);
-    painter.drawRect(34, 16, 16, 32);
-    painter.setBrush(QColor(0xf2, 0xa9, 0x00));
-    painter.drawEllipse(QPointF(42, 44), 9, 9);
-    return QIcon(pixmap);
-}
 
 // Item `oneBased` of a collection as a variant; false when it cannot be had.
 bool collectionItem(_Collection* collection, std::int32_t oneBased, Variant* value) {
@@ -61,7 +45,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
     : wmp_(std::move(wmp)), options_(options) {
     setObjectName(QStringLiteral("frmCD"));
     setWindowTitle(QString::fromUtf8(kLoadCaption));
-    setWindowIcon(drawnIcon());
+    setWindowIcon(programIcon());
     buildControls();
     buildMenus();
     resize(toPixels(9345), toPixels(5145));
@@ -238,6 +222,19 @@ void FrmCD::AddShortcutHints() {
 // ---- Disc contents -------------------------------------------------------------------------
 
 void FrmCD::mCDManager_GotCD() {
+    // The old disc's audio stops before its entries go: nothing may play on from a disc that was
+    // changed or ejected, and its files are let go. A play still pending would name an entry of
+    // the old list.
+    tmrDelayedPlay_.stop();
+    const platform::PlayState state = wmp_->playState();
+    const bool wasPlaying =
+        state == platform::psPlaying || state == platform::psPaused || state == platform::psTransitioning;
+    if (wasPlaying) {
+        const StatusHold hold(this);
+        wmp_->close();
+    }
+    playingEntry_.clear();
+
     lstTracks_->clear();
     setStatusText(QString());
     txtText_->setPlainText(QString());
@@ -266,14 +263,16 @@ void FrmCD::mCDManager_GotCD() {
                         auto item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
                         if (item) item->get_Title(title.put());
                     }
-                    lstTracks_->addItem(fromBstr(title.get()));
+                    // An untitled section still gets a name a screen reader can speak.
+                    const QString text = fromBstr(title.get());
+                    lstTracks_->addItem(text.trimmed().isEmpty() ? tr("Section %1").arg(i) : text);
                 }
             }
             ComPtr<_CDaisyDocument> document;
             BStr title;
             if (SUCCEEDED(mCDManager->get_daisyDocument(document.put())) && document)
                 document->get_Title(title.put());
-            setWindowTitle(fromBstr(title.get()) + tr(" - Orvalle Daisy"));
+            setWindowTitle(tr("%1 - Orvalle Daisy").arg(fromBstr(title.get())));
         } else {
             lstTracks_->addItem(tr(kNoDiscEntry));
         }
@@ -283,6 +282,8 @@ void FrmCD::mCDManager_GotCD() {
         if (QAction* action = menuAction(QStringLiteral("mnuControls") + b->objectName().mid(3)))
             action->setEnabled(enable);
     }
+
+    if (wasPlaying) setStatusText(tr("The disc changed, so playback stopped."));
 
     if (!firstGotCDHandled_) {
         firstGotCDHandled_ = true;
@@ -311,13 +312,25 @@ void FrmCD::Play() {
         if (mCDManager && SUCCEEDED(mCDManager->get_daisyList(items.put())) &&
             collectionItem(items.get(), position, &value) && value.vt == VT_DISPATCH)
             item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
+        bool noAudio = false;
         if (item) {
+            playingEntry_ = entryText(selectedIndex());
             BStr audio;
             item->get_audioFilename(audio.put());
-            wmp_->setURL(audio.utf8());
+            noAudio = audio.utf8().empty();
+            if (noAudio) {
+                // Nothing to play: the previous section must not go on sounding under this
+                // section's name, and the reader is told why all is quiet.
+                const StatusHold hold(this);
+                wmp_->setURL(std::string());
+                wmp_->stop();
+            } else {
+                wmp_->setURL(audio.utf8());
+            }
         }
         // An item that cannot be had leaves the location as it was: the current media starts again.
-        wmp_->play();
+        if (noAudio) setStatusText(tr("No audio - %1").arg(playingEntry_));
+        else startPlaying();
         // The audio is under way before the text is looked up.
         if (item) {
             BStr location;
@@ -333,10 +346,24 @@ void FrmCD::Play() {
     ComPtr<_Collection> tracks;
     Variant value;
     if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
-        collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR)
+        collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR) {
+        playingEntry_ = entryText(selectedIndex());
         wmp_->setURL(bstrToUtf8(value.bstrVal));
+    }
     txtText_->setPlainText(QString());
+    startPlaying();
+}
+
+void FrmCD::startPlaying() {
     wmp_->play();
+    // A player that was already playing reports no change of status for the new entry: say
+    // which entry plays now.
+    if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
+}
+
+QString FrmCD::entryText(int index) const {
+    const QListWidgetItem* entry = lstTracks_->item(index);
+    return entry != nullptr ? entry->text() : QString();
 }
 
 void FrmCD::Next() {
@@ -378,9 +405,11 @@ void FrmCD::tmrDelayedPlay_Timer() {
 }
 
 void FrmCD::wmp_StatusChange() {
-    const QListWidgetItem* current = lstTracks_->currentItem();
-    setStatusText(QString::fromStdString(wmp_->status()) + QStringLiteral(" - ") +
-                  (current != nullptr ? current->text() : QString()));
+    if (statusHeld_) return;
+    // The entry that the status is about: the one that plays (or played), not the selection,
+    // which the automatic advance has already moved when "Finished" comes.
+    const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
+    setStatusText(tr("%1 - %2").arg(QString::fromStdString(wmp_->status()), entry));
 }
 
 void FrmCD::setStatusText(const QString& text) {
@@ -409,8 +438,18 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != this) return false;
     QWidget* focus = QApplication::focusWidget();
     if (widget != (focus != nullptr ? focus : this)) return false;
+    // Alt alone gives the menu bar the focus: its keys (Return opens a menu, Escape leaves the
+    // bar) are the menu bar's, as are those of an open menu, which is a window of its own.
+    if (qobject_cast<QMenuBar*>(widget) != nullptr || qobject_cast<QMenu*>(widget) != nullptr) return false;
 
     const auto* key = static_cast<QKeyEvent*>(event);
+    // A focused button does what it says on Enter and on Space, and nothing else runs.
+    if (auto* button = qobject_cast<QPushButton*>(widget);
+        button != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                              key->key() == Qt::Key_Space)) {
+        if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+        return true;
+    }
     const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
     switch (key->key()) {
         case Qt::Key_Left:

@@ -91,7 +91,22 @@ private:
     void applyLayout();
     void setVolumeFromSlider();
     void setStatusText(const QString& text);
+    void startPlaying();
+    QString entryText(int index) const;
     int selectedIndex() const;
+
+    // While held, the player's status changes are not shown: the window says itself what
+    // happened (a section without audio, a disc change).
+    class StatusHold {
+    public:
+        explicit StatusHold(FrmCD* window) : window_(window) { window_->statusHeld_ = true; }
+        ~StatusHold() { window_->statusHeld_ = false; }
+        StatusHold(const StatusHold&) = delete;
+        StatusHold& operator=(const StatusHold&) = delete;
+
+    private:
+        FrmCD* window_;
+    };
     void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
@@ -99,6 +114,8 @@ private:
     quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
     std::unique_ptr<quillo::GotCDSubscription> gotCD_;
     bool firstGotCDHandled_ = false;
+    QString playingEntry_;  // the list entry last started, which the status names
+    bool statusHeld_ = false;
 
     QLabel* lblTracks_ = nullptr;
     QListWidget* lstTracks_ = nullptr;

@@ -1,5 +1,6 @@
 #include "frm_help.h"
 
+#include "icon.h"
 #include "manual.h"
 #include "twips.h"
 
@@ -16,6 +17,7 @@ FrmHelp::FrmHelp(QString manualFile)
       cmdOK_(new QPushButton(tr("OK"), this)) {
     setObjectName(QStringLiteral("frmHelp"));
     setWindowTitle(tr("Orvalle Daisy Help"));
+    setWindowIcon(programIcon());
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     txtHelp_->setObjectName(QStringLiteral("txtHelp"));
@@ -40,8 +42,12 @@ bool FrmHelp::event(QEvent* event) {
 void FrmHelp::Form_Activate() {
     const QString path = manualFile_.isEmpty() ? manualPath(QCoreApplication::applicationDirPath()) : manualFile_;
     ++reads_;
-    // A manual that cannot be read leaves the text as it was.
-    if (const auto text = readManual(path)) txtHelp_->setPlainText(*text);
+    // A manual that cannot be read leaves the text as it was. One that has not changed is not
+    // set again, so the reader's place in it stays where it was.
+    if (const auto text = readManual(path); text && *text != shown_) {
+        shown_ = *text;
+        txtHelp_->setPlainText(shown_);
+    }
     txtHelp_->setFocus(Qt::ActiveWindowFocusReason);
 }
 

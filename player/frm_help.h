@@ -35,6 +35,7 @@ private:
     QPlainTextEdit* txtHelp_;
     QPushButton* cmdOK_;
     HelpWindowLayout layout_;
+    QString shown_;  // the manual as last read into txtHelp
     int reads_ = 0;
 };
 

@@ -3,13 +3,15 @@
 #include "drive_list.h"
 #include "frm_cd.h"
 #include "gst_media_player.h"
+#include "icon.h"
 
 #include <QApplication>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
     const orvalle::CommandLine line = orvalle::parseCommandLine(arguments);
     if (line.help) {
         std::fputs(orvalle::usageText().c_str(), stdout);
@@ -24,17 +26,35 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("OrvalleDaisy"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    // Arguments with one '-' that the window toolkit did not take are unknown.
-    for (const QString& argument : QApplication::arguments().mid(1)) {
-        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")) && argument != "-h") {
-            std::fprintf(stderr, "OrvalleDaisy: unknown option %s (try --help)\n", argument.toLocal8Bit().constData());
-            return 2;
+    // The window toolkit takes its own options, with their values (-style Fusion), out of the
+    // arguments it is given; it is given none after "--", which are discs whatever they look like.
+    int toolkitArgc = argc;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            toolkitArgc = i;
+            break;
         }
     }
-    quillo::platform::prependVirtualDrives(line.discs);
+    const std::vector<std::string> afterOptions(argv + toolkitArgc, argv + argc);
+    QApplication app(toolkitArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("OrvalleDaisy"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setWindowIcon(orvalle::programIcon());
+
+    // What the toolkit left in argv, as bytes (a file name need not be valid in any encoding):
+    // this program's options and the discs.
+    std::vector<std::string> left;
+    for (int i = 1; i < toolkitArgc; ++i) {
+        const std::string argument = argv[i];
+        // Arguments with one '-' that the window toolkit did not take are unknown.
+        if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-' && argument != "-h") {
+            std::fprintf(stderr, "OrvalleDaisy: unknown option %s (try --help)\n", argument.c_str());
+            return 2;
+        }
+        left.push_back(argument);
+    }
+    left.insert(left.end(), afterOptions.begin(), afterOptions.end());
+    quillo::platform::prependVirtualDrives(orvalle::parseCommandLine(left).discs);
 
     auto* window = new orvalle::FrmCD(std::make_unique<quillo::platform::GstMediaPlayer>(),
                                       {line.play, line.printStatus, line.quitAtEnd});

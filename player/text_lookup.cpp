@@ -4,17 +4,35 @@
 #include "text_encoding.h"
 #include "xml_loading.h"
 
+#include <sys/stat.h>
+
 namespace orvalle {
 
 using namespace quillo;
 
-std::optional<std::string> lookUpText(const std::string& textURL) {
-    // The fragment is what follows the first '#'; without one, the whole location is taken as
-    // the id, which no element carries.
-    const auto hash = textURL.find('#');
-    const std::string file = hash == std::string::npos ? textURL : textURL.substr(0, hash);
-    const std::string fragment = hash == std::string::npos ? textURL : textURL.substr(hash + 1);
+namespace {
 
+bool isRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> splitTextLocation(const std::string& textURL) {
+    // The fragment follows the '#' that ends the file's path. A folder or file name may hold '#'
+    // too ("Book #1"), and an id holds none, so the last '#' after which a file ends is taken.
+    for (auto hash = textURL.rfind('#'); hash != std::string::npos && hash > 0; hash = textURL.rfind('#', hash - 1)) {
+        std::string file = textURL.substr(0, hash);
+        if (isRegularFile(file)) return {std::move(file), textURL.substr(hash + 1)};
+    }
+    // No file before any '#': the whole location is taken as the path and as the id, which no
+    // element carries.
+    return {textURL, textURL};
+}
+
+std::optional<std::string> lookUpText(const std::string& textURL) {
+    const auto [file, fragment] = splitTextLocation(textURL);
     std::string bytes;
     if (!readRegularFile(file, &bytes)) return std::nullopt;
     // A content file that is not well-formed XML is read as HTML, so that its text still appears.

@@ -4,8 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace orvalle {
+
+// A text location (path#id) split into the content file and the id: at the last '#' that ends
+// the path of an existing file, so that a '#' in a folder's or a file's name stays in the path.
+// {location, location} when no '#' ends a file's path.
+std::pair<std::string, std::string> splitTextLocation(const std::string& textURL);
 
 // The text of the element whose id is the fragment of `textURL` (path#id), white space collapsed.
 // The file is opened without its fragment. nullopt when the file cannot be read or holds no

@@ -4,6 +4,7 @@
 
 #include "media_player.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,37 +13,45 @@ namespace quillo::test {
 class FakeMediaPlayer final : public platform::IMediaPlayer {
 public:
     std::vector<std::string> calls;  // "url:<location>", "play", "pause", "stop", "close"
+    std::function<void(const std::string& call)> onCall;  // told of each call as it is made
 
     void setURL(const std::string& location) override {
         url_ = location;
-        calls.push_back("url:" + location);
+        record("url:" + location);
     }
     std::string URL() const override { return url_; }
     void play() override {
-        calls.push_back("play");
+        record("play");
         report(platform::psPlaying, "Playing");
     }
     void pause() override {
-        calls.push_back("pause");
+        record("pause");
         report(platform::psPaused, "Paused");
     }
     void stop() override {
-        calls.push_back("stop");
+        record("stop");
         report(platform::psStopped, "Stopped");
     }
     std::string status() const override { return status_; }
     platform::PlayState playState() const override { return state_; }
     int volume() const override { return volume_; }
     void setVolume(int volume) override { volume_ = volume; }
-    void close() override { calls.push_back("close"); }
+    void close() override {
+        record("close");
+        report(platform::psStopped, "Stopped");
+    }
 
     // The media played to its end.
     void end() { report(platform::psMediaEnded, "Finished"); }
+    // Like the real player, only what changed is reported: playing on while already playing
+    // says nothing.
     void report(platform::PlayState state, const std::string& status) {
+        const bool stateChanged = state != state_;
+        const bool statusChanged = status != status_;
         state_ = state;
         status_ = status;
-        if (PlayStateChange) PlayStateChange(state);
-        if (StatusChange) StatusChange();
+        if (stateChanged && PlayStateChange) PlayStateChange(state);
+        if (statusChanged && StatusChange) StatusChange();
     }
     int count(const std::string& call) const {
         int n = 0;
@@ -51,6 +60,11 @@ public:
     }
 
 private:
+    void record(const std::string& call) {
+        calls.push_back(call);
+        if (onCall) onCall(call);
+    }
+
     std::string url_;
     std::string status_;
     platform::PlayState state_ = platform::psUndefined;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <filesystem>
 #include <fstream>
@@ -51,6 +53,14 @@ struct Window {
     std::unique_ptr<FrmCD> frm;
     FakeMediaPlayer* player;
 };
+
+// The player's calls, "url:<location>" shortened to "url", joined by commas.
+QString callNames(const FakeMediaPlayer& player) {
+    QStringList calls;
+    for (const std::string& call : player.calls)
+        calls << QString::fromStdString(call.rfind("url:", 0) == 0 ? "url" : call);
+    return calls.join(',');
+}
 
 bool skipWithoutBooks() {
     if (QFileInfo::exists(books())) return false;
@@ -158,6 +168,7 @@ private slots:
         w.player->calls.clear();
         w.player->end();
         QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Finished - Track 2"));  // the entry that finished
         QVERIFY2(w.player->calls.empty(), "never from inside the player's notification");
         QVERIFY(w.frm->tmrDelayedPlay().isActive());
         QTRY_COMPARE(w.player->count("play"), 1);
@@ -218,11 +229,139 @@ private slots:
         w.frm->lstTracks()->setCurrentRow(startRow);
         QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
         QTest::keyClick(w.frm->lstTracks(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QStringList calls;
-        for (const std::string& call : w.player->calls)
-            calls << QString::fromStdString(call.rfind("url:", 0) == 0 ? "url" : call);
-        QCOMPARE(calls.join(','), expectedCalls);
+        QCOMPARE(callNames(*w.player), expectedCalls);
         QCOMPARE(w.frm->lstTracks()->currentRow(), expectedRow);
+    }
+
+    void focusedButtonsActAlone_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expectedCalls");
+        QTest::addColumn<int>("expectedRow");
+        QTest::newRow("Enter on Stop") << "cmdStop" << int(Qt::Key_Return) << "stop" << 1;
+        QTest::newRow("Enter on Next") << "cmdNext" << int(Qt::Key_Return) << "stop,url,play" << 2;
+        QTest::newRow("Enter on Previous") << "cmdPrevious" << int(Qt::Key_Return) << "stop,url,play" << 0;
+        QTest::newRow("Enter on Pause") << "cmdPause" << int(Qt::Key_Return) << "pause" << 1;
+        QTest::newRow("Enter on Play plays once") << "cmdPlay" << int(Qt::Key_Return) << "url,play" << 1;
+        QTest::newRow("Space on Pause pauses once") << "cmdPause" << int(Qt::Key_Space) << "pause" << 1;
+        QTest::newRow("Space on Play") << "cmdPlay" << int(Qt::Key_Space) << "url,play" << 1;
+        QTest::newRow("Space on Stop") << "cmdStop" << int(Qt::Key_Space) << "stop" << 1;
+    }
+    void focusedButtonsActAlone() {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(QString, expectedCalls);
+        QFETCH(int, expectedRow);
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        w.player->calls.clear();
+        auto* focused = w.frm->findChild<QPushButton*>(button);
+        w.frm->activateWindow();
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        QTest::keyClick(focused, Qt::Key(key));
+        QCOMPARE(callNames(*w.player), expectedCalls);
+        QCOMPARE(w.frm->lstTracks()->currentRow(), expectedRow);
+    }
+
+    void keysForTheMenuBarAreLeftToIt_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Alt, then Escape") << int(Qt::Key_Escape);
+        QTest::newRow("Alt, then Return") << int(Qt::Key_Return);
+        QTest::newRow("Alt, then Space") << int(Qt::Key_Space);
+    }
+    void keysForTheMenuBarAreLeftToIt() {
+        QFETCH(int, key);
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        w.player->calls.clear();
+        w.frm->activateWindow();
+        w.frm->lstTracks()->setFocus();
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
+        // Alt pressed and let go alone hands the keyboard to the menu bar.
+        QTest::keyClick(w.frm->lstTracks(), Qt::Key_Alt);
+        QTRY_VERIFY(qobject_cast<QMenuBar*>(QApplication::focusWidget()) != nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QCOMPARE(callNames(*w.player), QString());
+        if (QWidget* menu = QApplication::activePopupWidget()) menu->close();
+    }
+
+    void statusNamesTheEntryThatPlays() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(0);
+        w.frm->Play();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 1"));
+        // Another entry while one plays: the player says nothing new, the window still does.
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->Play();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 3"));
+        // Moving in the list changes nothing that is said about what plays.
+        w.frm->lstTracks()->setCurrentRow(0);
+        w.frm->Stop();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Stopped - Track 3"));
+    }
+
+    void sectionsWithoutAudioOrTitle() {
+        QTemporaryDir disc;
+        auto write = [&](const char* name, const std::string& text) {
+            std::ofstream(disc.filePath(name).toStdString()) << text;
+        };
+        write("ncc.html",
+              "<html><head><title>Gaps</title></head><body><h1><a href='s.smil#p1'>One</a></h1>"
+              "<h1><a href='s.smil#p2'></a></h1><h1><a href='s.smil#p3'> \n </a></h1></body></html>");
+        write("s.smil",
+              "<smil><body><seq><par id='p1'><text src='t.html#a'/><audio src='one.mp3'/></par>"
+              "<par id='p2'><text src='t.html#b'/></par>"
+              "<par id='p3'><text src='t.html#c'/><audio src='three.mp3'/></par></seq></body></smil>");
+        write("t.html", "<html><body><p id='a'>First</p><p id='b'>Only words here</p><p id='c'>Third</p></body></html>");
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QStringList entries;
+        for (int i = 0; i < w.frm->lstTracks()->count(); ++i) entries << w.frm->lstTracks()->item(i)->text();
+        QCOMPARE(entries, (QStringList{"One", "Section 2", "Section 3"}));
+
+        w.frm->Play();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
+        w.player->calls.clear();
+        w.frm->Next();
+        // Nothing of the first section goes on sounding, and the reader hears why it is quiet.
+        QCOMPARE(w.player->playState(), quillo::platform::psStopped);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("No audio - Section 2"));
+        QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("Only words here"));
+        QCOMPARE(w.player->count("play"), 0);
+        w.frm->Next();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Section 3"));
+    }
+
+    void aNewDiscWhilePlayingStopsTheOldOneFirst() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        bool closedBeforeTheListWent = false;
+        QObject::connect(w.frm->lstTracks()->model(), &QAbstractItemModel::modelAboutToBeReset,
+                         [&] { closedBeforeTheListWent = w.player->count("close") == 1; });
+        w.frm->mCDManager_GotCD();  // the disc was changed or ejected
+        QVERIFY(closedBeforeTheListWent);
+        QCOMPARE(w.player->playState(), quillo::platform::psStopped);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("The disc changed, so playback stopped."));
+
+        // An entry about to start after the end of the last one does not start on the new disc.
+        w.frm->lstTracks()->setCurrentRow(0);
+        w.frm->Play();
+        w.player->end();
+        QVERIFY(w.frm->tmrDelayedPlay().isActive());
+        w.player->calls.clear();
+        w.frm->mCDManager_GotCD();
+        QVERIFY(!w.frm->tmrDelayedPlay().isActive());
+        QTest::qWait(150);
+        QCOMPARE(callNames(*w.player), QString());
+        QCOMPARE(w.frm->statusText(), QString());  // nothing played: nothing was stopped
     }
 
     void keysLeftToTheFocusedControlWhenTheCommandIsDisabled() {
@@ -463,6 +602,38 @@ private slots:
         QTRY_VERIFY(help.isNull());
     }
 
+    void manualKeepsTheReadersPlaceUntilItChanges() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("manual.txt");
+        std::ofstream(path.toStdString()) << "First line\nSecond line\nThird line\n";
+        QPointer<FrmHelp> help = new FrmHelp(path);
+        help->show();
+        help->activateWindow();
+        QTRY_VERIFY(help->txtHelp()->toPlainText().startsWith("First line"));
+        QVERIFY(!help->windowIcon().isNull());
+        QTextCursor place = help->txtHelp()->textCursor();
+        place.movePosition(QTextCursor::Down);
+        help->txtHelp()->setTextCursor(place);
+        const int position = help->txtHelp()->textCursor().position();
+        QVERIFY(position > 0);
+
+        QWidget elsewhere;
+        auto awayAndBack = [&] {
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QTRY_VERIFY(QApplication::activeWindow() == &elsewhere);
+            const int reads = help->manualReads();
+            help->activateWindow();
+            QTRY_VERIFY(help->manualReads() > reads);
+        };
+        awayAndBack();
+        QCOMPARE(help->txtHelp()->textCursor().position(), position);
+        std::ofstream(path.toStdString()) << "A new manual\n";
+        awayAndBack();
+        QCOMPARE(help->txtHelp()->toPlainText(), QStringLiteral("A new manual\n"));
+        delete help;
+    }
+
     void missingManualLeavesTheTextAndStillTakesTheFocus() {
         QPointer<FrmHelp> help = new FrmHelp(QStringLiteral("/no/such/manual.txt"));
         help->show();
@@ -507,6 +678,13 @@ private slots:
         QTest::newRow("id with an apostrophe") << doctype + "<html><body><p id=\"it's\">Quoted</p></body></html>"
                                                << "it's" << "Quoted";
         QTest::newRow("no such id") << doctype + "<html><body><p id='p'>x</p></body></html>" << "q" << "<none>";
+        QTest::newRow("xml:id does not beat an earlier id")
+            << QByteArray("<html><body><p id='x'>Plain</p><p xml:id='y'>Xml</p><p id='y'>Second plain</p></body></html>")
+            << "y" << "Second plain";
+        QTest::newRow("an ID a DTD declares does not count")
+            << QByteArray("<?xml version='1.0'?><!DOCTYPE html [<!ATTLIST span name ID #IMPLIED>]>"
+                          "<html><body><span name='n'>Named</span><p id='n'>By id</p></body></html>")
+            << "n" << "By id";
         QTest::newRow("windows-1252 without declaration") << QByteArray("<html><body><p id='p'>caf\xE9</p></body></html>")
                                                           << "p" << QString::fromUtf8("caf\xC3\xA9");
     }
@@ -519,6 +697,19 @@ private slots:
         std::ofstream(path.toStdString(), std::ios::binary) << content.toStdString();
         const auto text = lookUpText(path.toStdString() + "#" + fragment.toStdString());
         QCOMPARE(text ? QString::fromStdString(*text) : QStringLiteral("<none>"), expected);
+    }
+
+    void textLookupWithHashesInFolderAndFileNames() {
+        QTemporaryDir disc;
+        QVERIFY(QDir(disc.path()).mkpath("Book #1"));
+        const QString folder = disc.filePath("Book #1");
+        for (const char* name : {"content.html", "chapter#2.html"})
+            std::ofstream(QDir(folder).filePath(name).toStdString()) << "<html><body><p id='t1'>Found</p></body></html>";
+        for (const char* name : {"content.html#t1", "chapter#2.html#t1"}) {
+            const auto text = lookUpText(QDir(folder).filePath(name).toStdString());
+            QVERIFY2(text && *text == "Found", name);
+        }
+        QVERIFY(!lookUpText(QDir(folder).filePath("content.html#nothing").toStdString()));
     }
 
     void textLookupFailures() {

@@ -13,12 +13,13 @@ QUILLO_INFO, BOOKS, CUE = sys.argv[1:4]
 del sys.argv[1:4]
 
 
-def run(*args, env_drives=None):
+def run(*args, env_drives=None, cwd=None):
     env = dict(os.environ)
     env.pop("QUILLO_CD_DRIVES", None)
+    env.pop("QUILLO_DISC_ARGUMENTS", None)
     if env_drives is not None:
         env["QUILLO_CD_DRIVES"] = env_drives
-    done = subprocess.run([QUILLO_INFO, *args], capture_output=True, env=env, timeout=60)
+    done = subprocess.run([QUILLO_INFO, *args], capture_output=True, env=env, timeout=60, cwd=cwd)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -91,6 +92,21 @@ class Discs(unittest.TestCase):
                 self.assertIsNone(result["daisyList"])
                 self.assertEqual(len(result["audioList"]), 3)
                 self.assertTrue(result["audioList"][1].endswith("#2"))
+
+    def test_any_folder_name_is_one_disc(self):
+        # A ':' does not split a disc in two; after '--' a name that looks like an option is a disc.
+        book = os.path.join(BOOKS, "daisy202", "dontworrybehappy")
+        if not os.path.isdir(book):
+            self.skipTest("the shared books are not beside the project")
+        with tempfile.TemporaryDirectory() as folder:
+            for name, args in (("Title: Subtitle", None), ("-name", ["--", "-name"])):
+                with self.subTest(name=name):
+                    os.symlink(book, os.path.join(folder, name))
+                    code, out, _ = run(*(args or [os.path.join(folder, name)]), cwd=folder)
+                    self.assertEqual(code, 0)
+                    result = json.loads(out)
+                    self.assertEqual(result["cdType"], "cdDaisy")
+                    self.assertEqual(len(result["daisyList"]), 9)
 
     def test_folder_without_a_book(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""The player's command line: help, version, errors, the window toolkit's own options and discs
+whose names look like options or hold ':' and '#'. The player plays the sample book through to
+the end under the offscreen platform and prints its status texts."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+PLAYER, SAMPLE_BOOK = sys.argv[1:3]
+del sys.argv[1:3]
+
+
+def run(*args, cwd=None):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUILLO_AUDIO_SINK="fakesink sync=false",
+               QUILLO_CD_DRIVES="")
+    env.pop("QUILLO_DISC_ARGUMENTS", None)
+    done = subprocess.run([PLAYER, *args], capture_output=True, text=True, env=env, cwd=cwd, timeout=120)
+    return done.returncode, done.stdout, done.stderr
+
+
+READ_THROUGH = ["--play", "--print-status", "--quit-at-end"]
+SECTIONS = ["Playing - Welcome", "Finished - Welcome", "Playing - Moving around the book",
+            "Finished - Moving around the book", "Playing - The end", "Finished - The end"]
+
+
+class CommandLine(unittest.TestCase):
+    def test_help_version_and_errors(self):
+        code, out, _ = run("--help")
+        self.assertEqual(code, 0)
+        self.assertTrue(out.startswith("Usage: OrvalleDaisy"))
+        self.assertEqual(run("--version")[:2], (0, "OrvalleDaisy 1.0\n"))
+        for bad in ("--bogus", "-bogus"):
+            with self.subTest(option=bad):
+                code, out, err = run(bad)
+                self.assertEqual(code, 2)
+                # One line of its own (the toolkit may add its warnings).
+                ours = [line for line in err.splitlines() if line.startswith("OrvalleDaisy: ")]
+                self.assertEqual(ours, ["OrvalleDaisy: unknown option %s (try --help)" % bad], err)
+
+    def test_the_toolkits_options_and_their_values_are_no_discs(self):
+        code, out, err = run("-style", "Fusion", SAMPLE_BOOK, *READ_THROUGH)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out.splitlines(), SECTIONS)
+
+    def test_discs_named_like_options_or_holding_colons_and_hashes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            for name, args in (("Title: Subtitle #1", None), ("-name", ["--", "-name"])):
+                with self.subTest(name=name):
+                    shutil.copytree(SAMPLE_BOOK, os.path.join(folder, name))
+                    code, out, err = run(*READ_THROUGH, *(args or [os.path.join(folder, name)]), cwd=folder)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(out.splitlines(), SECTIONS)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
