@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs every fuzz target for SECONDS on a corpus seeded from the shared books and the project's
-# own files, two at a time, and prints each target's closing figures.
+# own files, two at a time, and prints each target's closing figures after "fuzz_TARGET: passed"
+# or "fuzz_TARGET: failed".
 #   run.sh FUZZ_BUILD_DIR SECONDS [BOOKS_DIR]
 set -eu
 build=$1
@@ -49,23 +50,25 @@ status=0
 run() {
   target=$1
   log="$work/$target.log"
-  "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # A target that does not stop by itself is ended well after its time.
+  timeout --kill-after=30 $((seconds + 120)) "$build/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
     -dict="$here/$target.dict" -artifact_prefix="$work/artifacts/$target-" -print_final_stats=1 \
     "$work/corpus/$target" > "$log" 2>&1
 }
-summary() {
+summary() {  # summary TARGET RESULT
   target=$1
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$' || true)
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
-  echo "fuzz_$target: ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
+  echo "fuzz_$target: $2, ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
 }
 pairs="navigation:smil text:paths"
 for pair in $pairs; do
   a=${pair%%:*}; b=${pair##*:}
   run "$a" & pa=$!
   run "$b" & pb=$!
-  wait $pa || { status=1; echo "fuzz_$a found a fault:"; tail -n 40 "$work/$a.log"; }
-  wait $pb || { status=1; echo "fuzz_$b found a fault:"; tail -n 40 "$work/$b.log"; }
-  summary "$a"; summary "$b"
+  ra=passed; rb=passed
+  wait $pa || { status=1; ra=failed; echo "fuzz_$a found a fault:"; tail -n 40 "$work/$a.log"; }
+  wait $pb || { status=1; rb=failed; echo "fuzz_$b found a fault:"; tail -n 40 "$work/$b.log"; }
+  summary "$a" $ra; summary "$b" $rb
 done
 exit $status

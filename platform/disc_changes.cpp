@@ -30,7 +30,7 @@ bool isMediaChange(const std::string& action, bool isCdrom, bool diskMediaChange
 
 namespace {
 
-std::map<std::string, std::string> cdMounts() {
+std::map<std::string, std::string> machineCdMounts() {
     std::map<std::string, std::string> result;
     const std::string table = readMountTable();
     for (const std::string& node : opticalDeviceNodes()) {
@@ -42,8 +42,8 @@ std::map<std::string, std::string> cdMounts() {
 
 }  // namespace
 
-SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList)
-    : driveList_(std::move(driveList)) {}
+SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts)
+    : driveList_(std::move(driveList)), cdMounts_(cdMounts ? std::move(cdMounts) : CdMounts(&machineCdMounts)) {}
 
 SystemDiscChanges::~SystemDiscChanges() {
     if (mountMonitor_ != nullptr) {
@@ -72,7 +72,7 @@ void SystemDiscChanges::start(Handler onMediaChange) {
         udev_ = std::move(state);
     }
 
-    mounts_ = cdMounts();
+    mounts_ = cdMounts_();
     GUnixMountMonitor* monitor = g_unix_mount_monitor_get();
     mountMonitor_ = monitor;
     mountSignal_ = g_signal_connect_swapped(
@@ -101,7 +101,7 @@ void SystemDiscChanges::onUdevEvent() {
 }
 
 void SystemDiscChanges::onMountsChanged() {
-    std::map<std::string, std::string> now = cdMounts();
+    std::map<std::string, std::string> now = cdMounts_();
     std::set<std::string> changed;
     for (const auto& [node, point] : now) {
         auto before = mounts_.find(node);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace quillo::platform {
 
@@ -23,9 +24,14 @@ public:
 class SystemDiscChanges final : public IDiscChangeSource {
 public:
     using DriveListFactory = std::function<std::unique_ptr<IDriveList>()>;
-    explicit SystemDiscChanges(DriveListFactory driveList);
+    // The mounts of CD drives: device node -> mount point.
+    using CdMounts = std::function<std::map<std::string, std::string>()>;
+    // `cdMounts` reads the machine's mount table unless a test gives its own.
+    explicit SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts = {});
     ~SystemDiscChanges() override;
     void start(Handler onMediaChange) override;
+    // Whether udev's monitor was started (it needs a netlink socket); the mount monitor always is.
+    bool watchesUdev() const { return udev_ != nullptr; }
 
 private:
     struct Udev;
@@ -34,6 +40,7 @@ private:
     void report(const std::string& deviceNode);
 
     DriveListFactory driveList_;
+    CdMounts cdMounts_;
     Handler handler_;
     std::unique_ptr<Udev> udev_;
     void* mountMonitor_ = nullptr;  // GUnixMountMonitor

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test twice: a warnings-as-errors build,
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target
-# for a bounded time (QUILLO_FUZZ_SECONDS, 60 by default).
-set -euo pipefail
+# for a bounded time (QUILLO_FUZZ_SECONDS, 60 by default). Ends with one line that counts what
+# passed, failed and skipped, also when something failed; exits non-zero when anything did.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -13,24 +14,61 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 
 passed=0
 failed=0
+skipped=0
+report() { echo "tests: $passed passed, $failed failed, $skipped skipped"; }
+trap report EXIT
+
+# Adds what ctest's JUnit report counts: each test that ran and passed, failed (a timeout
+# too), or did not run (skipped, or not run at all).
+count_junit() {
+  local counts
+  counts=$(python3 - "$1" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+counts = {"run": 0, "fail": 0, "notrun": 0}
+try:
+    for case in ET.parse(sys.argv[1]).getroot().iter("testcase"):
+        status = case.get("status", "fail")
+        counts[status if status in counts else "fail"] += 1
+except (OSError, ET.ParseError):
+    counts["fail"] += 1  # no report: ctest itself failed
+print(counts["run"], counts["fail"], counts["notrun"])
+PY
+)
+  read -r p f s <<<"$counts"
+  passed=$((passed + p)); failed=$((failed + f)); skipped=$((skipped + s))
+}
+
 for variant in release sanitize; do
   dir=build/test-$variant
   options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_WERROR=ON)
   [ "$variant" = sanitize ] && options+=(-DQUILLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   echo "== $variant build"
-  cmake -S . -B "$dir" "${options[@]}" >/dev/null
-  cmake --build "$dir" -j2
+  if ! { cmake -S . -B "$dir" "${options[@]}" >/dev/null && cmake --build "$dir" -j2; }; then
+    echo "== the $variant build failed"
+    failed=$((failed + 1))
+    continue
+  fi
   echo "== $variant tests"
-  (cd "$dir" && ctest -j2 --output-on-failure --timeout 600) | tee "$dir/ctest.log"
-  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -n 1)
-  passed=$((passed + ${total:-0}))
+  rm -f "$dir/ctest.xml"
+  (cd "$dir" && ctest -j2 --output-on-failure --timeout 600 --output-junit ctest.xml)
+  count_junit "$dir/ctest.xml"
 done
 
 echo "== fuzzing, ${QUILLO_FUZZ_SECONDS:=60} s a target"
-CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_FUZZ=ON \
-  -DQUILLO_WERROR=ON >/dev/null
-cmake --build build/test-fuzz -j2
-fuzz/run.sh build/test-fuzz "$QUILLO_FUZZ_SECONDS"
-passed=$((passed + 4))  # each fuzz target that ran its time without a fault
+if CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_FUZZ=ON \
+     -DQUILLO_WERROR=ON >/dev/null && cmake --build build/test-fuzz -j2; then
+  fuzz/run.sh build/test-fuzz "$QUILLO_FUZZ_SECONDS" | tee build/test-fuzz/fuzz.log
+  fuzz_status=$?
+  fuzz_passed=$(grep -c '^fuzz_[a-z]*: passed' build/test-fuzz/fuzz.log)
+  fuzz_failed=$(grep -c '^fuzz_[a-z]*: failed' build/test-fuzz/fuzz.log)
+  # A run that failed without naming a target (its set-up broke) still counts as a failure.
+  [ "$fuzz_status" -ne 0 ] && [ "$fuzz_failed" -eq 0 ] && fuzz_failed=1
+  passed=$((passed + fuzz_passed))
+  failed=$((failed + fuzz_failed))
+else
+  echo "== the fuzz build failed"
+  failed=$((failed + 1))
+fi
 
-echo "tests: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -2,6 +2,11 @@
 #include "gst_media_player.h"
 #include "test_support.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+
 using namespace quillo;
 using namespace quillo::test;
 
@@ -77,13 +82,58 @@ TEST_F(MediaPlayer, WhatCannotBePlayedIsReportedInWords) {
     }
 }
 
-TEST_F(MediaPlayer, PlaysATrackOfACdImage) {
-    platform::GstMediaPlayer player;
-    Recorder recorder(player);
-    player.setURL(platform::cdTrackLocation(cdImageCue(), 2));
-    ASSERT_TRUE(runUntil([&] { return player.playState() == platform::psPlaying; }));
-    // Each track of the image is one second long.
-    ASSERT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 10000));
+// What the sink received, recorded by a player whose sink writes 44.1 kHz mono samples to a file.
+struct Heard {
+    double seconds = 0;
+    double frequency = 0;  // from the zero crossings
+    int peak = 0;
+};
+
+Heard listen(const std::string& location, int volume) {
+    TempDir dir;
+    const std::string file = dir.str() + "/heard.raw";
+    setenv("QUILLO_AUDIO_SINK",
+           ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! filesink location=" + file)
+               .c_str(),
+           1);
+    Heard heard;
+    {
+        platform::GstMediaPlayer player;
+        Recorder recorder(player);
+        player.setVolume(volume);
+        player.setURL(location);
+        if (!runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000)) return heard;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::int16_t> samples;
+    std::int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample)) samples.push_back(sample);
+    int crossings = 0;
+    for (std::size_t i = 1; i < samples.size(); ++i) {
+        crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+        heard.peak = std::max(heard.peak, std::abs(int(samples[i])));
+    }
+    heard.seconds = samples.size() / 44100.0;
+    heard.frequency = heard.seconds > 0 ? crossings / 2.0 / heard.seconds : 0;
+    return heard;
+}
+
+TEST_F(MediaPlayer, PlaysTheChosenTrackOfACdImageAndNothingElse) {
+    // The image's tracks are one second each of 220, 440 and 660 Hz.
+    for (int track : {2, 3}) {
+        SCOPED_TRACE(track);
+        const Heard heard = listen(platform::cdTrackLocation(cdImageCue(), track), 100);
+        EXPECT_NEAR(heard.seconds, 1.0, 0.05);
+        EXPECT_NEAR(heard.frequency, 220.0 * track, 10);
+    }
+}
+
+TEST_F(MediaPlayer, VolumeIsWhatTheSinkReceives) {
+    // The tone is written at 0.3 of full scale (9830).
+    const Heard full = listen(platform::cdTrackLocation(cdImageCue(), 1), 100);
+    const Heard low = listen(platform::cdTrackLocation(cdImageCue(), 1), 20);
+    ASSERT_NEAR(full.peak, 9830, 200);
+    EXPECT_NEAR(double(low.peak) / full.peak, 0.2, 0.02);
 }
 
 TEST_F(MediaPlayer, VolumeIsKeptInRange) {

@@ -4,6 +4,8 @@
 #include "drive_list.h"
 #include "test_support.h"
 
+#include <gio/gunixmounts.h>
+
 using namespace quillo;
 using namespace quillo::test;
 
@@ -127,14 +129,34 @@ TEST(DiscChanges, WhatAUdevEventMeans) {
             << c.action << c.cdrom << c.mediaChange << c.hasMedia << c.hadMedia;
 }
 
-TEST(DiscChanges, SystemSourceStartsAndStopsCleanly) {
-    // udev's monitor and GIO's mount monitor on this machine: nothing changes, nothing is reported.
-    int reports = 0;
+TEST(DiscChanges, SystemSourceHearsTheMountTableAndStopsCleanly) {
+    // GIO's real mount monitor; only the CD mounts it reads are the test's. A desktop mounting
+    // the disc in drive 1 a moment after it was inserted is a media change of drive 1.
+    class TwoDrives final : public platform::IDriveList {
+    public:
+        std::optional<std::vector<platform::CdDrive>> cdDrives() override {
+            return std::vector<platform::CdDrive>{{"/books/a", "/books/a"}, {"/dev/sr7", ""}};
+        }
+    };
+    auto mounts = std::make_shared<std::map<std::string, std::string>>();
+    GUnixMountMonitor* monitor = g_unix_mount_monitor_get();
+    std::vector<int> reports;
     {
-        platform::SystemDiscChanges source([] { return std::make_unique<platform::SystemDriveList>(); });
-        source.start([&](int) { ++reports; });
-        runFor(100);
+        platform::SystemDiscChanges source([] { return std::make_unique<TwoDrives>(); },
+                                           [mounts] { return *mounts; });
+        source.start([&](int index) { reports.push_back(index); });
+        g_signal_emit_by_name(monitor, "mounts-changed");
+        EXPECT_TRUE(reports.empty()) << "the table changed, the CD mounts did not";
+        (*mounts)["/dev/sr7"] = "/media/cdrom";
+        g_signal_emit_by_name(monitor, "mounts-changed");
+        EXPECT_EQ(reports, std::vector<int>{1});
+        mounts->clear();  // ejected
+        g_signal_emit_by_name(monitor, "mounts-changed");
+        EXPECT_EQ(reports, (std::vector<int>{1, 1}));
     }
+    (*mounts)["/dev/sr7"] = "/media/cdrom";
+    g_signal_emit_by_name(monitor, "mounts-changed");
     runFor(50);
-    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(reports.size(), 2u) << "nothing is reported once the source is gone";
+    g_object_unref(monitor);
 }

@@ -344,9 +344,11 @@ private slots:
         w.frm->lstTracks()->setCurrentRow(1);
         w.frm->Play();
         bool closedBeforeTheListWent = false;
-        QObject::connect(w.frm->lstTracks()->model(), &QAbstractItemModel::modelAboutToBeReset,
-                         [&] { closedBeforeTheListWent = w.player->count("close") == 1; });
+        const QMetaObject::Connection watch =
+            QObject::connect(w.frm->lstTracks()->model(), &QAbstractItemModel::modelAboutToBeReset,
+                             [&] { closedBeforeTheListWent = w.player->count("close") == 1; });
         w.frm->mCDManager_GotCD();  // the disc was changed or ejected
+        QObject::disconnect(watch);
         QVERIFY(closedBeforeTheListWent);
         QCOMPARE(w.player->playState(), quillo::platform::psStopped);
         QCOMPARE(w.frm->statusText(), QStringLiteral("The disc changed, so playback stopped."));

@@ -23,12 +23,17 @@ def run(*args, env_drives=None, cwd=None):
     return done.returncode, done.stdout, done.stderr
 
 
+def require_books(test):
+    """Skips a test without the shared books, or fails it under CI, where they must be."""
+    if not os.path.isdir(BOOKS):
+        if os.environ.get("CI"):
+            test.fail("books missing: " + BOOKS)
+        test.skipTest("the shared books are not beside the project")
+
+
 class RealBooks(unittest.TestCase):
     def setUp(self):
-        if not os.path.isdir(BOOKS):
-            if os.environ.get("CI"):
-                self.fail("books missing: " + BOOKS)
-            self.skipTest("the shared books are not beside the project")
+        require_books(self)
 
     def test_every_section_resolves_to_files_on_the_disc(self):
         books = {"dontworrybehappy": 9, "dontworrybehappy-nccOnly": 9,
@@ -95,9 +100,8 @@ class Discs(unittest.TestCase):
 
     def test_any_folder_name_is_one_disc(self):
         # A ':' does not split a disc in two; after '--' a name that looks like an option is a disc.
+        require_books(self)
         book = os.path.join(BOOKS, "daisy202", "dontworrybehappy")
-        if not os.path.isdir(book):
-            self.skipTest("the shared books are not beside the project")
         with tempfile.TemporaryDirectory() as folder:
             for name, args in (("Title: Subtitle", None), ("-name", ["--", "-name"])):
                 with self.subTest(name=name):

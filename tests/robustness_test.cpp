@@ -200,8 +200,35 @@ TEST(Faults, AMediaChangeEveryMillisecondEndsInOneConsistentState) {
     EXPECT_EQ(manager->cdType(), cdDaisy);
     EXPECT_EQ(manager->driveIdentity(), book.str());
     EXPECT_EQ(manager->document()->items()->size(), 2u);
-    EXPECT_LE(gotCD, changes + 1) << "at most one GotCD per check";
     EXPECT_GE(gotCD, 2);
+}
+
+TEST(Faults, ChangesInOneBurstShareTheirGotCD) {
+    // A thousand changes before the event loop runs again: the audio checks share the one timer
+    // that is already running, and each navigation replaces the one under way.
+    TempDir book;
+    book.write("ncc.html", ncc("Book", "<a href='s.smil#1'>A</a>"));
+    struct Case {
+        const char* name;
+        std::function<int(int)> drive;  // the drive changed at step i
+        int gotCD;
+    };
+    const Case cases[] = {
+        {"audio CD only", [](int) { return 0; }, 1},
+        {"book only", [](int) { return 1; }, 1},
+        {"both, the book last", [](int i) { return i % 2 == 0 ? 0 : 1; }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePlatform platform;
+        platform.addAudioDrive("/dev/sr0", std::vector<std::string>{"cdda:///dev/sr0#1"});
+        platform.addFolderDrive(book.str());
+        WatchedManager watched(platform);
+        ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+        for (int i = 0; i < 1000; ++i) platform.mediaChange(c.drive(i));
+        runFor(300);  // six times the timer's interval: all that follows has come
+        EXPECT_EQ(watched.gotCD - 1, c.gotCD);
+    }
 }
 
 TEST(Lifetimes, ItemsOutliveTheirManagerAndDocument) {

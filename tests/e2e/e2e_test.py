@@ -4,6 +4,7 @@
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -14,6 +15,7 @@ BOOKS = os.environ["ORVALLE_BOOKS"]
 CD_IMAGE = os.environ["ORVALLE_CD_IMAGE"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 BROCHURE = os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium")
+SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 
 
 def wait_for(condition, timeout=15.0, what="condition"):
@@ -57,6 +59,12 @@ def has_state(node, state):
     return node.getState().contains(state)
 
 
+def wait_for_display():
+    """The virtual display takes a moment to accept connections after xvfb-run starts."""
+    wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0,
+             what="the virtual display")
+
+
 class Player:
     """The installed OrvalleDaisy on the given discs."""
 
@@ -65,20 +73,28 @@ class Player:
         env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QUILLO_AUDIO_SINK="fakesink sync=true",
                    QUILLO_CD_DRIVES="")
         env.pop("QT_QPA_PLATFORM", None)
-        # The virtual display is sometimes not yet taking connections when the first program
-        # starts; a player that could not reach it exits at once and is started again.
-        for attempt in range(3):
-            self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
-                                            stdout=subprocess.DEVNULL)
+        env.pop("QUILLO_DISC_ARGUMENTS", None)
+        wait_for_display()
+        # Started once: a player that exits now (a crash, a sanitizer's abort) fails the test with
+        # what it wrote.
+        self.errors = tempfile.NamedTemporaryFile(prefix="player-", suffix=".log", dir=ARTIFACTS, delete=False)
+        self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=self.errors)
+        try:
             self.app = wait_for(lambda: self._application() or self.process.poll() is not None,
                                 what="the player on the accessibility bus")
-            if self.process.poll() is None:
-                break
-            time.sleep(1)
+        except AssertionError:
+            self.process.kill()
+            self.process.wait()
+            raise
         if self.process.poll() is not None:
-            raise AssertionError("the player exited with %s" % self.process.returncode)
+            raise AssertionError("the player exited with %s:\n%s" % (self.process.returncode, self.stderr()))
         self.frame = wait_for(lambda: find(self.app, pyatspi.ROLE_FRAME), what="the main window")
         self.window = wait_for(self._window_id, what="the X window")
+
+    def stderr(self):
+        with open(self.errors.name, encoding="utf-8", errors="replace") as log:
+            return log.read()[-4000:]
 
     def _application(self):
         if self.process.poll() is not None:
@@ -140,6 +156,8 @@ class Player:
                     self.process.kill()
                     self.process.wait()
                 return "did not exit"
+        if self.process.returncode != 0:
+            return "%s:\n%s" % (self.process.returncode, self.stderr())
         return self.process.returncode
 
 
@@ -233,10 +251,22 @@ class ReadingSession(unittest.TestCase):
             p.wait_status("Paused - " + second)
             p.keys("space")
             p.wait_status("Playing - " + second)
+            # Keys meant for the menu bar stay there: Alt, then Escape leaves the bar, and
+            # nothing stops.
+            p.keys("alt", "Escape")
+            time.sleep(1)
+            self.assertEqual(p.status(), "Playing - " + second)
             p.keys("ctrl+Right")
             p.wait_status("Playing - 1")
-            p.keys("Escape")
+            # Enter on the focused Stop button stops, and only that.
+            p.keys("alt+t", "Tab", "Tab", "Tab", "Tab")
+            wait_for(lambda: has_state(p.control(pyatspi.ROLE_PUSH_BUTTON, "Stop"), pyatspi.STATE_FOCUSED),
+                     what="the Stop button focused")
+            p.keys("Return")
             p.wait_status("Stopped - 1")
+            time.sleep(1)
+            self.assertEqual(p.status(), "Stopped - 1")
+            p.keys("alt+t")
             # A two-second section: its end starts the next one by itself.
             p.keys("Down", "Down", "Return")
             p.wait_status("Playing - Vision", timeout=20)
@@ -247,6 +277,18 @@ class ReadingSession(unittest.TestCase):
         # handled, by which time a quick later change may have replaced it.)
         for status in ("Paused - " + second, "Stopped - 1", "Playing - Vision"):
             self.assertIn(status, events)
+
+    def test_a_section_ends_into_the_next(self):
+        # The sample book's sections are a few seconds of speech each; the reader presses Enter
+        # once and the book reads on, the list following it.
+        p = self.player = Player(SAMPLE_BOOK)
+        tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
+        p.control(pyatspi.ROLE_LIST_ITEM, "Welcome")
+        p.keys("alt+t", "Return")
+        p.wait_status("Playing - Welcome")
+        p.wait_status("Playing - Moving around the book", timeout=30)
+        wait_for(lambda: has_state(tracks.getChildAtIndex(1), pyatspi.STATE_SELECTED), what="entry 2 selected")
+        wait_for(lambda: p.text().startswith("Press Control"), what="the second section's text (now %r)" % p.text())
 
     def test_manual_and_about_box(self):
         p = self.player = Player(BROCHURE)
