@@ -7,23 +7,10 @@ namespace quillo {
 namespace {
 
 // Walks a collection in order; holds the collection alive while it walks.
-class CEnumVariant final : public IEnumVARIANT, public RefCounted<CEnumVariant> {
+class CEnumVariant final : public ComObject<CEnumVariant, IEnumVARIANT> {
 public:
     CEnumVariant(ComPtr<CCollection> collection, std::size_t next)
         : collection_(std::move(collection)), next_(next) {}
-
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IEnumVARIANT) {
-            *object = static_cast<IEnumVARIANT*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
 
     HRESULT Next(std::uint32_t count, VARIANT* items, std::uint32_t* fetched) override {
         if (items == nullptr && count > 0) return E_POINTER;
@@ -86,36 +73,6 @@ void CCollection::appendObject(IDispatch* object) {
     items_.push_back(value);
 }
 
-HRESULT CCollection::QueryInterface(const IID& iid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__Collection) {
-        *object = static_cast<_Collection*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (iid == IID_QuilloOwnObject) {
-        *object = static_cast<IUnknown*>(static_cast<_Collection*>(this));
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CCollection::GetTypeInfoCount(std::uint32_t* count) {
-    if (count == nullptr) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-HRESULT CCollection::GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) {
-    return typeInfoOf(kCollectionInfo, index, info);
-}
-
-HRESULT CCollection::GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count, LCID,
-                                   DISPID* ids) {
-    return idsOfNames(kCollectionInfo, names, count, ids);
-}
-
 HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t,
                             DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     const std::uint32_t arguments = params == nullptr ? 0 : params->cArgs;
@@ -123,8 +80,7 @@ HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t,
     auto argument = [&](std::uint32_t position) -> VARIANT* {
         return position < arguments ? &params->rgvarg[arguments - 1 - position] : nullptr;
     };
-    VARIANT scratch;
-    VariantInit(&scratch);
+    Variant scratch;
     VARIANT* out = result != nullptr ? result : &scratch;
     HRESULT hr = DISP_E_MEMBERNOTFOUND;
     switch (member) {
@@ -160,7 +116,6 @@ HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t,
         default:
             break;
     }
-    VariantClear(&scratch);
     return hr;
 }
 

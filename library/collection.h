@@ -2,13 +2,13 @@
 // item references for a book's sections, strings for an audio CD's track locations.
 #pragma once
 
-#include "com_object.h"
+#include "dispatch.h"
 
 #include <vector>
 
 namespace quillo {
 
-class CCollection final : public _Collection, public RefCounted<CCollection> {
+class CCollection final : public DispatchObject<CCollection, kCollectionInfo, _Collection> {
 public:
     CCollection() = default;
 
@@ -19,15 +19,7 @@ public:
     std::size_t size() const { return items_.size(); }
     const VARIANT& at(std::size_t zeroBased) const { return items_[zeroBased]; }
 
-    // IUnknown
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
-    // IDispatch
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
+    // IDispatch (the type information comes from the description)
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <quillo/com_ptr.h>
+#include <quillo/quillo_cd_manager.h>
 
 #include <atomic>
 #include <utility>
@@ -41,6 +42,83 @@ protected:
 
 private:
     std::uint32_t references_ = 1;  // objects live on one thread: no atomics needed
+};
+
+// The identities an interface answers to through QueryInterface, besides IUnknown.
+template <class Interface>
+struct Identities;
+template <>
+struct Identities<_CQuilloCDHandler> {
+    // The earlier identity too, for clients built against it.
+    static bool match(const IID& iid) {
+        return iid == IID_IDispatch || iid == IID__CQuilloCDHandler || iid == IID__CQuilloCDHandler_v0;
+    }
+};
+template <>
+struct Identities<_CDaisyItem> {
+    static bool match(const IID& iid) { return iid == IID_IDispatch || iid == IID__CDaisyItem; }
+};
+template <>
+struct Identities<_CDaisyDocument> {
+    static bool match(const IID& iid) { return iid == IID_IDispatch || iid == IID__CDaisyDocument; }
+};
+template <>
+struct Identities<_Collection> {
+    static bool match(const IID& iid) { return iid == IID_IDispatch || iid == IID__Collection; }
+};
+template <>
+struct Identities<IConnectionPointContainer> {
+    static bool match(const IID& iid) { return iid == IID_IConnectionPointContainer; }
+};
+template <>
+struct Identities<IConnectionPoint> {
+    static bool match(const IID& iid) { return iid == IID_IConnectionPoint; }
+};
+template <>
+struct Identities<IEnumVARIANT> {
+    static bool match(const IID& iid) { return iid == IID_IEnumVARIANT; }
+};
+template <>
+struct Identities<IClassFactory> {
+    static bool match(const IID& iid) { return iid == IID_IClassFactory; }
+};
+template <>
+struct Identities<ITypeInfo> {
+    static bool match(const IID& iid) { return iid == IID_ITypeInfo; }
+};
+template <>
+struct Identities<ITypeLib> {
+    static bool match(const IID& iid) { return iid == IID_ITypeLib; }
+};
+
+// An object of this library implementing `First` and `Rest`: reference counting, and
+// QueryInterface from the interfaces' identities (IUnknown is the first interface's).
+// `First` is the first base, so a pointer to the object is a pointer to `First` and its operation
+// table keeps the interface's layout.
+template <class Derived, class First, class... Rest>
+class ComObject : public First, public Rest..., public RefCounted<Derived> {
+public:
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        // The library's own objects tell themselves apart from look-alikes; no reference counted.
+        if (iid == IID_QuilloOwnObject) {
+            *object = static_cast<IUnknown*>(static_cast<First*>(this));
+            return S_OK;
+        }
+        void* found = nullptr;
+        if (iid == IID_IUnknown || Identities<First>::match(iid)) found = static_cast<First*>(this);
+        ((found == nullptr && Identities<Rest>::match(iid) ? (found = static_cast<Rest*>(this)) : nullptr), ...);
+        *object = found;
+        if (found == nullptr) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    std::uint32_t AddRef() override { return this->addRef(); }
+    std::uint32_t Release() override { return this->release(); }
+
+protected:
+    ComObject() = default;
+    ~ComObject() = default;
 };
 
 template <class T, class... Args>

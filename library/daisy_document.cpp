@@ -35,45 +35,15 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     mTitle = mDoc->title();
 }
 
-HRESULT CDaisyDocument::QueryInterface(const IID& iid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__CDaisyDocument) {
-        *object = static_cast<_CDaisyDocument*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (iid == IID_QuilloOwnObject) {
-        *object = static_cast<IUnknown*>(static_cast<_CDaisyDocument*>(this));
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CDaisyDocument::GetTypeInfoCount(std::uint32_t* count) {
-    if (count == nullptr) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-HRESULT CDaisyDocument::GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) {
-    return typeInfoOf(kCDaisyDocumentInfo, index, info);
-}
-
-HRESULT CDaisyDocument::GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count,
-                                      LCID, DISPID* ids) {
-    return idsOfNames(kCDaisyDocumentInfo, names, count, ids);
-}
-
 HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-    VARIANT value;
-    VariantInit(&value);
+    Variant value;
     HRESULT hr = E_FAIL;
     if (member == DISPID_CDaisyDocument_Title) {
         value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
         hr = get_Title(&value.bstrVal);
     } else {
         _Collection* items = nullptr;
@@ -81,13 +51,7 @@ HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t fl
         value.vt = VT_DISPATCH;
         value.pdispVal = items;
     }
-    if (result != nullptr && SUCCEEDED(hr)) {
-        VariantClear(result);
-        *result = value;
-    } else {
-        VariantClear(&value);
-    }
-    return hr;
+    return deliverResult(hr, value, result);
 }
 
 HRESULT CDaisyDocument::get_Title(BSTR* title) { return handOutString(mTitle, title); }

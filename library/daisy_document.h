@@ -2,7 +2,7 @@
 #pragma once
 
 #include "collection.h"
-#include "com_object.h"
+#include "dispatch.h"
 
 #include <quillo/quillo_cd_manager.h>
 
@@ -12,7 +12,7 @@ namespace quillo {
 
 class HtmlDocument;
 
-class CDaisyDocument final : public _CDaisyDocument, public RefCounted<CDaisyDocument> {
+class CDaisyDocument final : public DispatchObject<CDaisyDocument, kCDaisyDocumentInfo, _CDaisyDocument> {
 public:
     CDaisyDocument();
 
@@ -25,15 +25,7 @@ public:
     const std::string& title() const { return mTitle; }
     CCollection* items() const { return mItems.get(); }
 
-    // IUnknown
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
-    // IDispatch
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
+    // IDispatch (the type information comes from the description)
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;

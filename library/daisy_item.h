@@ -2,13 +2,13 @@
 // Its audio file and text location are resolved from the SMIL file on first request.
 #pragma once
 
-#include "com_object.h"
+#include "dispatch.h"
 
 #include <quillo/quillo_cd_manager.h>
 
 namespace quillo {
 
-class CDaisyItem final : public _CDaisyItem, public RefCounted<CDaisyItem> {
+class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem> {
 public:
     CDaisyItem() = default;
 
@@ -26,15 +26,7 @@ public:
 
     std::string Title;
 
-    // IUnknown
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
-    // IDispatch
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
+    // IDispatch (the type information comes from the description)
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;

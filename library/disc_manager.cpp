@@ -11,8 +11,7 @@ namespace quillo {
 
 // The source of GotCD. Holds its subscribers' sinks until they unsubscribe or the manager ends;
 // its link back to the manager is not counted and is cut when the manager ends.
-class CGotCDConnectionPoint final : public IConnectionPoint,
-                                    public RefCounted<CGotCDConnectionPoint> {
+class CGotCDConnectionPoint final : public ComObject<CGotCDConnectionPoint, IConnectionPoint> {
 public:
     explicit CGotCDConnectionPoint(CQuilloCDHandler* container) : container_(container) {}
 
@@ -30,19 +29,6 @@ public:
                                   nullptr, nullptr);
         }
     }
-
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-            *object = static_cast<IConnectionPoint*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
 
     HRESULT GetConnectionInterface(IID* iid) override {
         if (iid == nullptr) return E_POINTER;
@@ -200,48 +186,11 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     host_->enableGotCDTimer();
 }
 
-HRESULT CQuilloCDHandler::QueryInterface(const IID& iid, void** object) {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == IID__CQuilloCDHandler ||
-        iid == IID__CQuilloCDHandler_v0) {
-        *object = static_cast<_CQuilloCDHandler*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (iid == IID_IConnectionPointContainer) {
-        *object = static_cast<IConnectionPointContainer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    if (iid == IID_QuilloOwnObject) {
-        *object = static_cast<IUnknown*>(static_cast<_CQuilloCDHandler*>(this));
-        return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-HRESULT CQuilloCDHandler::GetTypeInfoCount(std::uint32_t* count) {
-    if (count == nullptr) return E_POINTER;
-    *count = 1;
-    return S_OK;
-}
-
-HRESULT CQuilloCDHandler::GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) {
-    return typeInfoOf(kCQuilloCDHandlerInfo, index, info);
-}
-
-HRESULT CQuilloCDHandler::GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count,
-                                        LCID, DISPID* ids) {
-    return idsOfNames(kCQuilloCDHandlerInfo, names, count, ids);
-}
-
 HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                  DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     if (findMember(kCQuilloCDHandlerInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-    VARIANT value;
-    VariantInit(&value);
+    Variant value;
     HRESULT hr = E_FAIL;
     switch (member) {
         case DISPID_CQuilloCDHandler_daisyDocument: {
@@ -270,13 +219,7 @@ HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t 
         default:
             return DISP_E_MEMBERNOTFOUND;
     }
-    if (result != nullptr && SUCCEEDED(hr)) {
-        VariantClear(result);
-        *result = value;
-    } else {
-        VariantClear(&value);
-    }
-    return hr;
+    return deliverResult(hr, value, result);
 }
 
 HRESULT CQuilloCDHandler::get_daisyDocument(_CDaisyDocument** document) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "collection.h"
-#include "com_object.h"
+#include "dispatch.h"
 #include "control_host.h"
 #include "daisy_document.h"
 
@@ -16,9 +16,8 @@ namespace quillo {
 
 class CGotCDConnectionPoint;
 
-class CQuilloCDHandler final : public _CQuilloCDHandler,
-                               public IConnectionPointContainer,
-                               public RefCounted<CQuilloCDHandler> {
+class CQuilloCDHandler final
+    : public DispatchObject<CQuilloCDHandler, kCQuilloCDHandlerInfo, _CQuilloCDHandler, IConnectionPointContainer> {
 public:
     // Loads its host, creates its book document and checks CD drive 0. GotCD is never raised
     // here: it follows from the event loop, once the creator has subscribed.
@@ -39,15 +38,7 @@ public:
     CDaisyDocument* document() const { return mDaisyDocument.get(); }
     CControlHost& host() { return *host_; }
 
-    // IUnknown
-    HRESULT QueryInterface(const IID& iid, void** object) override;
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
-    // IDispatch
-    HRESULT GetTypeInfoCount(std::uint32_t* count) override;
-    HRESULT GetTypeInfo(std::uint32_t index, LCID lcid, ITypeInfo** info) override;
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
+    // IDispatch (the type information comes from the description)
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;

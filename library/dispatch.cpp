@@ -57,4 +57,13 @@ HRESULT stringArgument(const DISPPARAMS* params, std::uint32_t position, BSTR* v
     return S_OK;
 }
 
+HRESULT deliverResult(HRESULT hr, Variant& value, VARIANT* result) {
+    if (result != nullptr && SUCCEEDED(hr)) {
+        VariantClear(result);
+        *result = value;
+        value.vt = VT_EMPTY;  // the caller owns it now
+    }
+    return hr;
+}
+
 }  // namespace quillo

@@ -1,6 +1,9 @@
-// Dispatch by member identifier and by name, driven by the same descriptions that the type
-// information publishes, so that the two can never disagree.
+// Dual interfaces: the descriptions of the published interfaces, from which the type
+// information, dispatch by name and the checks of Invoke are all made (so they can never
+// disagree), and the base that gives a library object its IDispatch type-information calls.
 #pragma once
+
+#include "com_object.h"
 
 #include <quillo/component.h>
 
@@ -70,5 +73,29 @@ HRESULT typeInfoOf(const TypeDescription& info, std::uint32_t index, ITypeInfo**
 
 // Reads argument `position` (counted from the first, as written) as a string.
 HRESULT stringArgument(const DISPPARAMS* params, std::uint32_t position, BSTR* value);
+
+// The end of every Invoke: `value` goes to the caller's `result` when the call succeeded and the
+// caller asked for one; otherwise it is released with `value`. Returns `hr`.
+HRESULT deliverResult(HRESULT hr, Variant& value, VARIANT* result);
+
+// A library object whose first interface is the dual interface that `Info` describes:
+// IDispatch's type-information calls answer from the description. Invoke is the class's own.
+template <class Derived, const TypeDescription& Info, class First, class... Rest>
+class DispatchObject : public ComObject<Derived, First, Rest...> {
+public:
+    HRESULT GetTypeInfoCount(std::uint32_t* count) override {
+        if (count == nullptr) return E_POINTER;
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) override { return typeInfoOf(Info, index, info); }
+    HRESULT GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count, LCID, DISPID* ids) override {
+        return idsOfNames(Info, names, count, ids);
+    }
+
+protected:
+    DispatchObject() = default;
+    ~DispatchObject() = default;
+};
 
 }  // namespace quillo

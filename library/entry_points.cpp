@@ -14,21 +14,8 @@ namespace {
 
 // Creates objects of one class; class objects are counted like any other object.
 template <class Impl>
-class CClassFactory final : public IClassFactory, public RefCounted<CClassFactory<Impl>> {
+class CClassFactory final : public ComObject<CClassFactory<Impl>, IClassFactory> {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-            *object = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return this->addRef(); }
-    std::uint32_t Release() override { return this->release(); }
-
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
         if (object == nullptr) return E_POINTER;
         *object = nullptr;

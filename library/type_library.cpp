@@ -121,22 +121,9 @@ namespace {
 
 class CTypeLib;
 
-class CTypeInfo final : public ITypeInfo, public RefCounted<CTypeInfo> {
+class CTypeInfo final : public ComObject<CTypeInfo, ITypeInfo> {
 public:
     CTypeInfo(const TypeDescription& type, long index) : type_(type), index_(index) {}
-
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-            *object = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
 
     HRESULT GetTypeAttr(TYPEATTR* attributes) override {
         if (attributes == nullptr) return E_POINTER;
@@ -221,21 +208,8 @@ private:
     long index_;  // in the library; -1 when not part of it
 };
 
-class CTypeLib final : public ITypeLib, public RefCounted<CTypeLib> {
+class CTypeLib final : public ComObject<CTypeLib, ITypeLib> {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ITypeLib) {
-            *object = static_cast<ITypeLib*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() override { return addRef(); }
-    std::uint32_t Release() override { return release(); }
-
     std::uint32_t GetTypeInfoCount() override {
         std::size_t count = 0;
         libraryTypes(&count);
