@@ -1,5 +1,5 @@
 // The disc manager's host. It owns the components that need the event loop: the HTML loader
-// (where a browser control stood), the one-shot timer tmrGotCD that delivers GotCD after the
+// that reads a navigation file, the one-shot timer tmrGotCD that delivers GotCD after the
 // manager's constructor has returned, and the CD side of the media component with its disc-change
 // reports. It forwards their events to its manager.
 #pragma once

@@ -90,7 +90,7 @@ NavigationFile findNavigationFile(const std::string& root) {
     if (!error && fs::exists(status) && !fs::is_directory(status))
         return {NavigationFile::State::Found, exact.string()};
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (!platform::equalsIgnoringCase(it->path().filename().string(), "ncc.html")) continue;
+        if (!equalsIgnoringCase(it->path().filename().string(), "ncc.html")) continue;
         // Judged by what a link leads to: a dangling link is no navigation file.
         std::error_code entryError;
         const fs::file_status entry = it->status(entryError);

@@ -38,7 +38,7 @@ public:
     CDaisyDocument* document() const { return mDaisyDocument.get(); }
     CControlHost& host() { return *host_; }
 
-    // IDispatch (the type information comes from the description)
+    // IDispatch: the type-information calls come from DispatchObject
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;
@@ -69,8 +69,9 @@ private:
     ComPtr<CGotCDConnectionPoint> gotCD_;
 };
 
-// Where a disc's navigation file is: found, absent, or the test itself failed (then the book is
-// assumed, as the examination rules say). Matches NCC.HTML as well as ncc.html.
+// Where a disc's navigation file is: found, absent, or the test itself failed (then the disc is
+// taken for a book: one that cannot be looked into may still be one). Matches NCC.HTML as well
+// as ncc.html.
 struct NavigationFile {
     enum class State { Found, Absent, TestFailed } state;
     std::string path;

@@ -1,8 +1,10 @@
 #include "disc_changes.h"
 
+#include "glib_ptr.h"
+#include "udev_ptr.h"
+
 #include <gio/gunixmounts.h>
 #include <glib-unix.h>
-#include <libudev.h>
 
 #include <cstring>
 #include <set>
@@ -10,15 +12,23 @@
 namespace quillo::platform {
 
 struct SystemDiscChanges::Udev {
-    udev* context = nullptr;
-    udev_monitor* monitor = nullptr;
+    UdevPtr<udev> context;
+    UdevPtr<udev_monitor> monitor;
     guint watch = 0;
     std::map<std::string, bool> media;  // device node -> ID_CDROM_MEDIA last seen
 
     ~Udev() {
         if (watch != 0) g_source_remove(watch);
-        if (monitor != nullptr) udev_monitor_unref(monitor);
-        if (context != nullptr) udev_unref(context);
+    }
+};
+
+// GIO's mount monitor, with this source's handler connected to it for as long as it lives.
+struct SystemDiscChanges::MountWatch {
+    GObjectPtr<GUnixMountMonitor> monitor{g_unix_mount_monitor_get()};
+    gulong handler = 0;
+
+    ~MountWatch() {
+        if (handler != 0) g_signal_handler_disconnect(monitor.get(), handler);
     }
 };
 
@@ -45,25 +55,19 @@ std::map<std::string, std::string> machineCdMounts() {
 SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts)
     : driveList_(std::move(driveList)), cdMounts_(cdMounts ? std::move(cdMounts) : CdMounts(&machineCdMounts)) {}
 
-SystemDiscChanges::~SystemDiscChanges() {
-    if (mountMonitor_ != nullptr) {
-        g_signal_handler_disconnect(mountMonitor_, mountSignal_);
-        g_object_unref(mountMonitor_);
-    }
-}
+SystemDiscChanges::~SystemDiscChanges() = default;
 
 void SystemDiscChanges::start(Handler onMediaChange) {
     handler_ = std::move(onMediaChange);
 
     auto state = std::make_unique<Udev>();
-    state->context = udev_new();
-    if (state->context != nullptr)
-        state->monitor = udev_monitor_new_from_netlink(state->context, "udev");
-    if (state->monitor != nullptr &&
-        udev_monitor_filter_add_match_subsystem_devtype(state->monitor, "block", "disk") >= 0 &&
-        udev_monitor_enable_receiving(state->monitor) >= 0) {
+    state->context.reset(udev_new());
+    if (state->context) state->monitor.reset(udev_monitor_new_from_netlink(state->context.get(), "udev"));
+    if (state->monitor &&
+        udev_monitor_filter_add_match_subsystem_devtype(state->monitor.get(), "block", "disk") >= 0 &&
+        udev_monitor_enable_receiving(state->monitor.get()) >= 0) {
         state->watch = g_unix_fd_add(
-            udev_monitor_get_fd(state->monitor), G_IO_IN,
+            udev_monitor_get_fd(state->monitor.get()), G_IO_IN,
             [](gint, GIOCondition, gpointer self) -> gboolean {
                 static_cast<SystemDiscChanges*>(self)->onUdevEvent();
                 return G_SOURCE_CONTINUE;
@@ -73,22 +77,21 @@ void SystemDiscChanges::start(Handler onMediaChange) {
     }
 
     mounts_ = cdMounts_();
-    GUnixMountMonitor* monitor = g_unix_mount_monitor_get();
-    mountMonitor_ = monitor;
-    mountSignal_ = g_signal_connect_swapped(
-        monitor, "mounts-changed",
+    mountWatch_ = std::make_unique<MountWatch>();
+    mountWatch_->handler = g_signal_connect_swapped(
+        mountWatch_->monitor.get(), "mounts-changed",
         G_CALLBACK(+[](SystemDiscChanges* self) { self->onMountsChanged(); }), this);
 }
 
 void SystemDiscChanges::onUdevEvent() {
-    udev_device* device = udev_monitor_receive_device(udev_->monitor);
-    if (device == nullptr) return;
-    auto property = [device](const char* name) {
-        const char* value = udev_device_get_property_value(device, name);
+    const UdevPtr<udev_device> device(udev_monitor_receive_device(udev_->monitor.get()));
+    if (!device) return;
+    auto property = [&device](const char* name) {
+        const char* value = udev_device_get_property_value(device.get(), name);
         return value != nullptr && std::strcmp(value, "1") == 0;
     };
-    const char* action = udev_device_get_action(device);
-    const char* node = udev_device_get_devnode(device);
+    const char* action = udev_device_get_action(device.get());
+    const char* node = udev_device_get_devnode(device.get());
     if (action != nullptr && node != nullptr) {
         const bool hasMedia = property("ID_CDROM_MEDIA");
         bool& hadMedia = udev_->media[node];
@@ -97,7 +100,6 @@ void SystemDiscChanges::onUdevEvent() {
         hadMedia = hasMedia;
         if (change) report(node);
     }
-    udev_device_unref(device);
 }
 
 void SystemDiscChanges::onMountsChanged() {

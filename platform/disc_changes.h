@@ -35,6 +35,7 @@ public:
 
 private:
     struct Udev;
+    struct MountWatch;
     void onUdevEvent();
     void onMountsChanged();
     void report(const std::string& deviceNode);
@@ -43,8 +44,7 @@ private:
     CdMounts cdMounts_;
     Handler handler_;
     std::unique_ptr<Udev> udev_;
-    void* mountMonitor_ = nullptr;  // GUnixMountMonitor
-    unsigned long mountSignal_ = 0;
+    std::unique_ptr<MountWatch> mountWatch_;
     std::map<std::string, std::string> mounts_;  // CD device node -> mount point
 };
 

@@ -2,7 +2,8 @@
 
 #include "file_names.h"
 
-#include <libudev.h>
+#include "udev_ptr.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,14 +17,6 @@ namespace fs = std::filesystem;
 namespace quillo::platform {
 
 namespace {
-
-struct UdevDeleter {
-    void operator()(udev* u) const { udev_unref(u); }
-    void operator()(udev_enumerate* e) const { udev_enumerate_unref(e); }
-    void operator()(udev_device* d) const { udev_device_unref(d); }
-};
-template <class T>
-using UdevPtr = std::unique_ptr<T, UdevDeleter>;
 
 // sr10 sorts after sr9.
 bool kernelNameLess(const std::string& a, const std::string& b) {
@@ -117,42 +110,6 @@ std::vector<CdDrive> virtualDrives(const std::string& list) {
     return drives;
 }
 
-std::string encodeDiscArguments(const std::vector<std::string>& paths) {
-    std::string out;
-    for (const std::string& path : paths) {
-        if (path.empty()) continue;
-        if (!out.empty()) out += '\n';
-        for (char c : path) {
-            if (c == '%') out += "%25";
-            else if (c == '\n') out += "%0A";
-            else out += c;
-        }
-    }
-    return out;
-}
-
-std::vector<std::string> decodeDiscArguments(const std::string& encoded) {
-    std::vector<std::string> paths;
-    std::stringstream stream(encoded);
-    std::string line;
-    while (std::getline(stream, line, '\n')) {
-        std::string path;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line.compare(i, 3, "%25") == 0) {
-                path += '%';
-                i += 2;
-            } else if (line.compare(i, 3, "%0A") == 0) {
-                path += '\n';
-                i += 2;
-            } else {
-                path += line[i];
-            }
-        }
-        if (!path.empty()) paths.push_back(std::move(path));
-    }
-    return paths;
-}
-
 std::vector<std::string> opticalDeviceNodes() {
     std::vector<std::string> nodes = udevHasDatabase() ? nodesFromUdev() : nodesFromSysfs();
     std::sort(nodes.begin(), nodes.end(), kernelNameLess);
@@ -201,16 +158,6 @@ std::optional<std::vector<CdDrive>> SystemDriveList::cdDrives() {
         for (const std::string& node : nodes) drives.push_back({node, mountPointIn(mounts, node)});
     }
     return drives;
-}
-
-void prependVirtualDrives(const std::vector<std::string>& paths) {
-    // The paths travel apart from QUILLO_CD_DRIVES, whose ':' would split a path that holds one.
-    std::vector<std::string> all;
-    for (const std::string& path : paths)
-        if (!path.empty()) all.push_back(fs::absolute(path).lexically_normal().string());
-    if (const char* existing = std::getenv(kDiscArgumentsVariable))
-        for (std::string& path : decodeDiscArguments(existing)) all.push_back(std::move(path));
-    setenv(kDiscArgumentsVariable, encodeDiscArguments(all).c_str(), 1);
 }
 
 }  // namespace quillo::platform

@@ -1,7 +1,10 @@
-// CD drives as Linux has them: the virtual drives named by QUILLO_CD_DRIVES (book folders, a
-// book's ncc.html, audio CD images), then the optical drives that udev lists. A drive's identity
-// stands where a drive letter stood; its root is where the disc's files are.
+// CD drives as Linux has them: the programs' disc arguments and the virtual drives named by
+// QUILLO_CD_DRIVES (book folders, a book's ncc.html, audio CD images), then the optical drives
+// that udev lists. A drive is known by its identity (a device node or a virtual drive's path);
+// its root is where the disc's files are.
 #pragma once
+
+#include "disc_arguments.h"
 
 #include <memory>
 #include <optional>
@@ -32,11 +35,6 @@ CdDrive virtualDrive(const std::string& path);
 // The virtual drives of a ':'-separated list, in order; empty entries are passed over.
 std::vector<CdDrive> virtualDrives(const std::string& list);
 
-// Programs' disc arguments as they travel to the drive list: one path a line, '%' and line
-// breaks escaped, so that any path (one holding ':' too) arrives as it was given.
-std::string encodeDiscArguments(const std::vector<std::string>& paths);
-std::vector<std::string> decodeDiscArguments(const std::string& encoded);
-
 // Device nodes of the machine's optical drives in kernel-name order (sr0, sr1, ...): from udev's
 // database where there is one (ID_CDROM=1), else from /sys/class/block/sr*.
 std::vector<std::string> opticalDeviceNodes();
@@ -58,15 +56,5 @@ class SystemDriveList final : public IDriveList {
 public:
     std::optional<std::vector<CdDrive>> cdDrives() override;
 };
-
-// The environment variable that names virtual drives.
-inline constexpr const char* kVirtualDrivesVariable = "QUILLO_CD_DRIVES";
-// The environment variable through which a program hands its disc arguments to the library
-// that it loads (encodeDiscArguments).
-inline constexpr const char* kDiscArgumentsVariable = "QUILLO_DISC_ARGUMENTS";
-
-// Puts `paths` before the virtual drives already named: before earlier disc arguments and
-// before QUILLO_CD_DRIVES.
-void prependVirtualDrives(const std::vector<std::string>& paths);
 
 }  // namespace quillo::platform

@@ -1,5 +1,7 @@
 #include "gst_media_player.h"
 
+#include "glib_ptr.h"
+
 #include <gst/gst.h>
 
 #include <cctype>
@@ -16,11 +18,16 @@ constexpr guint kPlayFlagSoftVolume = 1 << 4;
 
 // cdiocddasrc reads CD images as well as drives; cdparanoiasrc, which playbin would otherwise
 // pick for cdda:// locations, reads drives only.
+// A reference to a GStreamer object (an element, a bus, a plugin feature).
+struct GstObjectDeleter {
+    void operator()(gpointer object) const { gst_object_unref(object); }
+};
+template <class T>
+using GstPtr = std::unique_ptr<T, GstObjectDeleter>;
+
 void preferCdioForCdTracks() {
-    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc");
-    if (feature == nullptr) return;
-    gst_plugin_feature_set_rank(feature, GST_RANK_PRIMARY + 1);
-    gst_object_unref(feature);
+    const GstPtr<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc"));
+    if (feature) gst_plugin_feature_set_rank(feature.get(), GST_RANK_PRIMARY + 1);
 }
 
 bool hasScheme(const std::string& location) {
@@ -39,42 +46,45 @@ bool hasScheme(const std::string& location) {
 std::string playbackUri(const std::string& location) {
     if (location.empty() || hasScheme(location)) return location;
     const std::string absolute = std::filesystem::absolute(location).lexically_normal().string();
-    gchar* uri = gst_filename_to_uri(absolute.c_str(), nullptr);
-    if (uri == nullptr) return {};
-    std::string result(uri);
-    g_free(uri);
-    return result;
+    const GCharPtr uri(gst_filename_to_uri(absolute.c_str(), nullptr));
+    return uri ? std::string(uri.get()) : std::string();
 }
 
-// Owns playbin and its bus watch; torn down in one place.
+// Owns playbin and its bus watch; torn down in one place: the watch goes, then the pipeline
+// is set to NULL before its last reference is dropped.
 struct GstMediaPlayer::Pipeline {
-    GstElement* playbin = nullptr;
+    GstPtr<GstElement> owner;
+    GstElement* playbin = nullptr;  // owner.get()
     guint busWatch = 0;
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
-        if (playbin != nullptr) {
-            gst_element_set_state(playbin, GST_STATE_NULL);
-            gst_object_unref(playbin);
-        }
+        if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_NULL);
+    }
+
+    // The bus watch runs on the GLib main context, so every message arrives on the
+    // user-interface thread.
+    static gboolean onBusMessage(GstBus*, GstMessage* message, gpointer player) {
+        static_cast<GstMediaPlayer*>(player)->handle(message);
+        return G_SOURCE_CONTINUE;
     }
 };
 
 GstMediaPlayer::GstMediaPlayer() : pipeline_(std::make_unique<Pipeline>()) {
     if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) return;
     preferCdioForCdTracks();
-    pipeline_->playbin = gst_element_factory_make("playbin", nullptr);
-    if (pipeline_->playbin == nullptr) return;
-    gst_object_ref_sink(pipeline_->playbin);
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    if (playbin == nullptr) return;
+    pipeline_->owner.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
+    pipeline_->playbin = playbin;
     g_object_set(pipeline_->playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
         GstElement* bin = gst_parse_bin_from_description(sink, TRUE, nullptr);
         if (bin != nullptr) g_object_set(pipeline_->playbin, "audio-sink", bin, nullptr);
     }
     setVolume(volume_);
-    GstBus* bus = gst_element_get_bus(pipeline_->playbin);
-    pipeline_->busWatch = gst_bus_add_watch(bus, reinterpret_cast<GstBusFunc>(&GstMediaPlayer::onBusMessage), this);
-    gst_object_unref(bus);
+    const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->playbin));
+    pipeline_->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, this);
 }
 
 GstMediaPlayer::~GstMediaPlayer() = default;
@@ -124,13 +134,7 @@ void GstMediaPlayer::setVolume(int volume) {
     if (valid()) g_object_set(pipeline_->playbin, "volume", volume_ / 100.0, nullptr);
 }
 
-int GstMediaPlayer::onBusMessage(void*, void* message, void* self) {
-    static_cast<GstMediaPlayer*>(self)->handle(message);
-    return G_SOURCE_CONTINUE;
-}
-
-void GstMediaPlayer::handle(void* data) {
-    auto* message = static_cast<GstMessage*>(data);
+void GstMediaPlayer::handle(GstMessage* message) {
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_STATE_CHANGED: {
             if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_->playbin)) break;
@@ -169,8 +173,8 @@ void GstMediaPlayer::report(PlayState state, const std::string& status) {
     state_ = state;
     status_ = status;
     // The handlers may call back into this object (Next stops, then plays).
-    if (stateChanged && PlayStateChange) PlayStateChange(state);
-    if (statusChanged && StatusChange) StatusChange();
+    if (stateChanged) PlayStateChange(state);
+    if (statusChanged) StatusChange();
 }
 
 }  // namespace quillo::platform

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+struct _GstMessage;
+
 namespace quillo::platform {
 
 class GstMediaPlayer final : public IMediaPlayer {
@@ -33,8 +35,7 @@ public:
 private:
     struct Pipeline;
     enum class Intent { None, Play, Pause, Stop };
-    static int onBusMessage(void* bus, void* message, void* self);
-    void handle(void* message);
+    void handle(_GstMessage* message);
     void report(PlayState state, const std::string& status);
 
     std::unique_ptr<Pipeline> pipeline_;

@@ -3,7 +3,8 @@
 // Events arrive on the GLib main context, that is on the user-interface thread.
 #pragma once
 
-#include <functional>
+#include "signal.h"
+
 #include <string>
 
 namespace quillo::platform {
@@ -40,9 +41,9 @@ public:
     // Stops and releases the media.
     virtual void close() = 0;
 
-    // Events.
-    std::function<void(int newState)> PlayStateChange;
-    std::function<void()> StatusChange;
+    // Events, on the GLib main context. PlayStateChange carries the new play state.
+    Signal<int> PlayStateChange;
+    Signal<> StatusChange;
 };
 
 }  // namespace quillo::platform

@@ -1,6 +1,7 @@
 #include "frm_cd.h"
 
 #include "command_line.h"
+#include "event_loop.h"
 #include "frm_help.h"
 #include "icon.h"
 #include "text_lookup.h"
@@ -26,9 +27,6 @@ using namespace quillo;
 
 namespace {
 
-constexpr const char* kLoadCaption = "Orvalle Daisy and Audio CD Player";
-constexpr const char* kNoDiscEntry = "No audio or Daisy available. Try another CD.";
-
 // Item `oneBased` of a collection as a variant; false when it cannot be had.
 bool collectionItem(_Collection* collection, std::int32_t oneBased, Variant* value) {
     if (collection == nullptr) return false;
@@ -44,7 +42,7 @@ QString fromBstr(BSTR text) { return QString::fromUtf16(text, SysStringLen(text)
 FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
     : wmp_(std::move(wmp)), options_(options) {
     setObjectName(QStringLiteral("frmCD"));
-    setWindowTitle(QString::fromUtf8(kLoadCaption));
+    setWindowTitle(tr("Orvalle Daisy and Audio CD Player"));
     setWindowIcon(programIcon());
     buildControls();
     buildMenus();
@@ -55,8 +53,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
     tmrDelayedPlay_.setInterval(50);
     connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
 
-    wmp_->PlayStateChange = [this](int state) { wmp_PlayStateChange(state); };
-    wmp_->StatusChange = [this] { wmp_StatusChange(); };
+    playStateChange_ = wmp_->PlayStateChange.connect([this](int state) { wmp_PlayStateChange(state); });
+    statusChange_ = wmp_->StatusChange.connect([this] { wmp_StatusChange(); });
 
     // Key preview: this window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
@@ -70,6 +68,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
         // A broken installation: say so rather than wait for a disc that can never be read.
         setStatusText(tr("The disc library QuilloCDManager could not be loaded."));
     }
+    if (!glibDrivesTheEventLoop())
+        setStatusText(tr("No disc can be read: the event loop does not run GLib's main loop (is QT_NO_GLIB set?)."));
     // 2. The media player has no visual: nothing to move out of sight.
     // 3. The slider shows the player's volume.
     sliVolume_->setValue(wmp_->volume());
@@ -82,8 +82,9 @@ FrmCD::~FrmCD() {
     tmrDelayedPlay_.stop();
     gotCD_.reset();
     mCDManager.reset();
-    wmp_->PlayStateChange = nullptr;
-    wmp_->StatusChange = nullptr;
+    // Closing the player reports nothing more to this window.
+    playStateChange_.disconnect();
+    statusChange_.disconnect();
     wmp_->close();
 }
 
@@ -274,7 +275,7 @@ void FrmCD::mCDManager_GotCD() {
                 document->get_Title(title.put());
             setWindowTitle(tr("%1 - Orvalle Daisy").arg(fromBstr(title.get())));
         } else {
-            lstTracks_->addItem(tr(kNoDiscEntry));
+            lstTracks_->addItem(tr("No audio or Daisy available. Try another CD."));
         }
     }
     for (QPushButton* b : {cmdPlay_, cmdStop_, cmdPrevious_, cmdNext_, cmdPause_}) {
@@ -529,8 +530,7 @@ void FrmCD::showManual() {
 
 void FrmCD::showAbout() {
     QMessageBox box(QMessageBox::NoIcon, tr("Orvalle Daisy"),
-                    tr("Orvalle Daisy and CD Player") + QLatin1Char('\n') +
-                        QStringLiteral("%1.%2").arg(kVersionMajor).arg(kVersionMinor),
+                    tr("Orvalle Daisy and CD Player\n%1.%2").arg(kVersionMajor).arg(kVersionMinor),
                     QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("aboutBox"));
     box.exec();

@@ -110,6 +110,8 @@ private:
     void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
+    quillo::platform::Signal<int>::Connection playStateChange_;
+    quillo::platform::Signal<>::Connection statusChange_;
     Options options_;
     quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
     std::unique_ptr<quillo::GotCDSubscription> gotCD_;

@@ -1,6 +1,6 @@
 // OrvalleDaisy: plays DAISY talking books and audio CDs.
 #include "command_line.h"
-#include "drive_list.h"
+#include "disc_arguments.h"
 #include "frm_cd.h"
 #include "gst_media_player.h"
 #include "icon.h"

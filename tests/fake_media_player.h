@@ -50,8 +50,8 @@ public:
         const bool statusChanged = status != status_;
         state_ = state;
         status_ = status;
-        if (stateChanged && PlayStateChange) PlayStateChange(state);
-        if (statusChanged && StatusChange) StatusChange();
+        if (stateChanged) PlayStateChange(state);
+        if (statusChanged) StatusChange();
     }
     int count(const std::string& call) const {
         int n = 0;

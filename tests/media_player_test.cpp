@@ -13,13 +13,14 @@ using namespace quillo::test;
 namespace {
 
 struct Recorder {
-    explicit Recorder(platform::GstMediaPlayer& player) {
-        player.PlayStateChange = [this](int state) { states.push_back(state); };
-        player.StatusChange = [this, &player] { statuses.push_back(player.status()); };
-    }
+    explicit Recorder(platform::GstMediaPlayer& player)
+        : stateChange(player.PlayStateChange.connect([this](int state) { states.push_back(state); })),
+          statusChange(player.StatusChange.connect([this, &player] { statuses.push_back(player.status()); })) {}
     bool sawState(int state) const { return std::find(states.begin(), states.end(), state) != states.end(); }
     std::vector<int> states;
     std::vector<std::string> statuses;
+    platform::Signal<int>::Connection stateChange;
+    platform::Signal<>::Connection statusChange;
 };
 
 std::string sampleSection() { return std::string(QUILLO_SAMPLE_BOOK_DIR) + "/s01.mp3"; }

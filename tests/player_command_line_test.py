@@ -45,6 +45,18 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(code, 0, err)
         self.assertEqual(out.splitlines(), SECTIONS)
 
+    def test_an_event_loop_without_glib_is_said_at_once(self):
+        # Without GLib's main loop no disc could ever be read: the player says why at once (and
+        # then waits, as it would for a disc; it is ended here).
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_NO_GLIB="1", QUILLO_CD_DRIVES="")
+        try:
+            done = subprocess.run([PLAYER, "--print-status", SAMPLE_BOOK], capture_output=True, text=True,
+                                  env=env, timeout=10)
+            out = done.stdout
+        except subprocess.TimeoutExpired as expired:
+            out = expired.stdout.decode() if isinstance(expired.stdout, bytes) else (expired.stdout or "")
+        self.assertIn("does not run GLib's main loop", out)
+
     def test_discs_named_like_options_or_holding_colons_and_hashes(self):
         with tempfile.TemporaryDirectory() as folder:
             for name, args in (("Title: Subtitle #1", None), ("-name", ["--", "-name"])):

@@ -5,7 +5,7 @@
 // Each DISC (a book folder, an ncc.html, a .cue/.bin image) becomes a virtual drive.
 #include <quillo/client.h>
 
-#include "drive_list.h"
+#include "disc_arguments.h"
 
 #include <glib.h>
 

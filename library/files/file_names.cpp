@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quillo::platform {
+namespace quillo {
 
 namespace {
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -22,4 +22,4 @@ bool isAudioImageName(std::string_view name) {
     return endsWithIgnoringCase(name, ".cue") || endsWithIgnoringCase(name, ".bin");
 }
 
-}  // namespace quillo::platform
+}  // namespace quillo

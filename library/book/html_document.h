@@ -1,5 +1,5 @@
-// The HTML document loader: libxml2's HTML parser standing where a browser stood. It offers what
-// a book's navigation file is read through: every element in document order with its upper-case
+// The HTML document loader: a book's navigation file read with libxml2's HTML parser, the way a
+// browser reads it. It offers what the book document is built from: every element in document order with its upper-case
 // tag name, its innerText and its attributes (href resolved to an absolute file:// URL), and
 // the document's title.
 #pragma once
@@ -59,8 +59,8 @@ private:
     std::string folder_;
 };
 
-// Navigation, as a browser control offers it: the load completes from the GLib main context,
-// never inside the call that started it.
+// Loading a navigation file: the load completes from the GLib main context, never inside the
+// call that started it, so that a subscriber to GotCD has subscribed by then.
 class IHtmlLoader {
 public:
     using Completion = std::function<void(std::shared_ptr<HtmlDocument>)>;

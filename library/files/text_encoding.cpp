@@ -1,8 +1,9 @@
 #include "text_encoding.h"
 
+#include "glib_ptr.h"
+
 #include <quillo/component.h>
 
-#include <glib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -154,15 +155,13 @@ std::string decodeToUtf8(std::string text, Markup markup) {
     }
     gsize written = 0;
     GError* error = nullptr;
-    gchar* converted = g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
-                                 charset.c_str(), nullptr, &written, &error);
-    if (converted == nullptr) {
+    const GCharPtr converted(g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8",
+                                       charset.c_str(), nullptr, &written, &error));
+    if (!converted) {
         g_clear_error(&error);
         return isValidUtf8(bytes) ? std::string(bytes) : windows1252ToUtf8(bytes);
     }
-    std::string result(converted, written);
-    g_free(converted);
-    return sanitizeUtf8(result);
+    return sanitizeUtf8(std::string(converted.get(), written));
 }
 
 }  // namespace quillo

@@ -26,7 +26,7 @@ public:
 
     std::string Title;
 
-    // IDispatch (the type information comes from the description)
+    // IDispatch: the type-information calls come from DispatchObject
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillo::platform {
+namespace quillo {
 
 // ASCII case-insensitive comparison (discs carry NCC.HTML as often as ncc.html).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
@@ -12,4 +12,4 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // .cue or .bin, in any case.
 bool isAudioImageName(std::string_view name);
 
-}  // namespace quillo::platform
+}  // namespace quillo

@@ -19,7 +19,7 @@ public:
     std::size_t size() const { return items_.size(); }
     const VARIANT& at(std::size_t zeroBased) const { return items_[zeroBased]; }
 
-    // IDispatch (the type information comes from the description)
+    // IDispatch: the type-information calls come from DispatchObject
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;

@@ -73,45 +73,19 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string bytes, const std::
 
 namespace {
 
-// The element after `node` in document order, or null at the end.
-xmlNode* nextElement(xmlNode* node) {
-    if (node->children != nullptr && node->type == XML_ELEMENT_NODE) {
-        node = node->children;
-    } else {
-        while (node->next == nullptr) {
-            node = node->parent;
-            if (node == nullptr || node->type != XML_ELEMENT_NODE) return nullptr;
-        }
-        node = node->next;
-    }
-    while (node != nullptr && node->type != XML_ELEMENT_NODE) {
-        if (node->next != nullptr) {
-            node = node->next;
-            continue;
-        }
-        // A run of non-elements ends the parent's children: climb and go on.
-        do {
-            node = node->parent;
-            if (node == nullptr || node->type != XML_ELEMENT_NODE) return nullptr;
-        } while (node->next == nullptr);
-        node = node->next;
-    }
-    return node;
-}
-
 xmlNode* firstElement(xmlDoc* doc) { return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr; }
 
 }  // namespace
 
 std::vector<HtmlElement> HtmlDocument::all() const {
     std::vector<HtmlElement> elements;
-    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node))
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node, asTop(doc_.get())))
         elements.emplace_back(this, node);
     return elements;
 }
 
 std::string HtmlDocument::title() const {
-    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node)) {
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node, asTop(doc_.get()))) {
         if (xmlStrcasecmp(node->name, BAD_CAST "title") == 0)
             return HtmlElement(this, node).innerText();
     }

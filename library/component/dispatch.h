@@ -1,4 +1,4 @@
-// Dual interfaces: the descriptions of the published interfaces, from which the type
+// Dual interfaces: a TypeDescription of each published interface, from which the type
 // information, dispatch by name and the checks of Invoke are all made (so they can never
 // disagree), and the base that gives a library object its IDispatch type-information calls.
 #pragma once
@@ -79,7 +79,7 @@ HRESULT stringArgument(const DISPPARAMS* params, std::uint32_t position, BSTR* v
 HRESULT deliverResult(HRESULT hr, Variant& value, VARIANT* result);
 
 // A library object whose first interface is the dual interface that `Info` describes:
-// IDispatch's type-information calls answer from the description. Invoke is the class's own.
+// IDispatch's type-information calls answer from `Info`. Invoke is the class's own.
 template <class Derived, const TypeDescription& Info, class First, class... Rest>
 class DispatchObject : public ComObject<Derived, First, Rest...> {
 public:

@@ -91,13 +91,13 @@ std::string fileUrlFromPath(const std::string& absolutePath) {
 
 std::optional<std::string> pathFromFileUrl(std::string_view url) {
     constexpr std::string_view scheme = "file://";
-    if (url.size() < scheme.size() || !platform::equalsIgnoringCase(url.substr(0, 7), scheme))
+    if (url.size() < scheme.size() || !equalsIgnoringCase(url.substr(0, 7), scheme))
         return std::nullopt;
     std::string_view rest = url.substr(scheme.size());
     rest = rest.substr(0, rest.find('#'));
     rest = rest.substr(0, rest.find('?'));
     // file:///path or file://localhost/path.
-    if (platform::equalsIgnoringCase(rest.substr(0, 10), "localhost/")) rest.remove_prefix(9);
+    if (equalsIgnoringCase(rest.substr(0, 10), "localhost/")) rest.remove_prefix(9);
     if (rest.empty() || rest.front() != '/') return std::nullopt;
     std::string path = percentDecode(rest);
     if (path.find('\0') != std::string::npos) return std::nullopt;
@@ -182,7 +182,7 @@ std::string matchCaseOnDisc(const std::string& root, const std::string& path) {
         }
         bool found = false;
         for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
-            if (platform::equalsIgnoringCase(it->path().filename().string(), component.string())) {
+            if (equalsIgnoringCase(it->path().filename().string(), component.string())) {
                 current = it->path();
                 found = true;
                 break;

@@ -44,52 +44,30 @@ private:
     std::uint32_t references_ = 1;  // objects live on one thread: no atomics needed
 };
 
-// The identities an interface answers to through QueryInterface, besides IUnknown.
+// The identities an interface answers to through QueryInterface, besides IUnknown: one line an
+// interface, made with QUILLO_IDENTITIES.
 template <class Interface>
 struct Identities;
-template <>
-struct Identities<_CQuilloCDHandler> {
-    // The earlier identity too, for clients built against it.
-    static bool match(const IID& iid) {
-        return iid == IID_IDispatch || iid == IID__CQuilloCDHandler || iid == IID__CQuilloCDHandler_v0;
+#define QUILLO_IDENTITIES(Interface, ...)                                          \
+    template <>                                                                    \
+    struct Identities<Interface> {                                                 \
+        static bool match(const IID& iid) {                                        \
+            for (const IID* known : {__VA_ARGS__})                                 \
+                if (iid == *known) return true;                                    \
+            return false;                                                          \
+        }                                                                          \
     }
-};
-template <>
-struct Identities<_CDaisyItem> {
-    static bool match(const IID& iid) { return iid == IID_IDispatch || iid == IID__CDaisyItem; }
-};
-template <>
-struct Identities<_CDaisyDocument> {
-    static bool match(const IID& iid) { return iid == IID_IDispatch || iid == IID__CDaisyDocument; }
-};
-template <>
-struct Identities<_Collection> {
-    static bool match(const IID& iid) { return iid == IID_IDispatch || iid == IID__Collection; }
-};
-template <>
-struct Identities<IConnectionPointContainer> {
-    static bool match(const IID& iid) { return iid == IID_IConnectionPointContainer; }
-};
-template <>
-struct Identities<IConnectionPoint> {
-    static bool match(const IID& iid) { return iid == IID_IConnectionPoint; }
-};
-template <>
-struct Identities<IEnumVARIANT> {
-    static bool match(const IID& iid) { return iid == IID_IEnumVARIANT; }
-};
-template <>
-struct Identities<IClassFactory> {
-    static bool match(const IID& iid) { return iid == IID_IClassFactory; }
-};
-template <>
-struct Identities<ITypeInfo> {
-    static bool match(const IID& iid) { return iid == IID_ITypeInfo; }
-};
-template <>
-struct Identities<ITypeLib> {
-    static bool match(const IID& iid) { return iid == IID_ITypeLib; }
-};
+// The disc manager answers to its earlier identity too, for clients built against it.
+QUILLO_IDENTITIES(_CQuilloCDHandler, &IID_IDispatch, &IID__CQuilloCDHandler, &IID__CQuilloCDHandler_v0);
+QUILLO_IDENTITIES(_CDaisyItem, &IID_IDispatch, &IID__CDaisyItem);
+QUILLO_IDENTITIES(_CDaisyDocument, &IID_IDispatch, &IID__CDaisyDocument);
+QUILLO_IDENTITIES(_Collection, &IID_IDispatch, &IID__Collection);
+QUILLO_IDENTITIES(IConnectionPointContainer, &IID_IConnectionPointContainer);
+QUILLO_IDENTITIES(IConnectionPoint, &IID_IConnectionPoint);
+QUILLO_IDENTITIES(IEnumVARIANT, &IID_IEnumVARIANT);
+QUILLO_IDENTITIES(IClassFactory, &IID_IClassFactory);
+QUILLO_IDENTITIES(ITypeInfo, &IID_ITypeInfo);
+QUILLO_IDENTITIES(ITypeLib, &IID_ITypeLib);
 
 // An object of this library implementing `First` and `Rest`: reference counting, and
 // QueryInterface from the interfaces' identities (IUnknown is the first interface's).

@@ -25,6 +25,18 @@ XmlDocPtr parseHtmlText(const std::string& utf8, const std::string& path);
 xmlNode* selectFirst(xmlDoc* doc, xmlNode* context, const char* expression,
                      const std::string& id = {});
 
+// The node after `node` in document order without leaving `top` (a document or an element):
+// its first child when `intoChildren` and it is an element with children, else the next sibling
+// of it or of its nearest ancestor that has one; null at the end. Every walk through a book's
+// files goes this way, without recursion: a hostile file may nest deep.
+xmlNode* nextInDocumentOrder(xmlNode* node, const xmlNode* top, bool intoChildren = true);
+
+// The element after `node` in document order without leaving `top`; null at the end.
+xmlNode* nextElement(xmlNode* node, const xmlNode* top);
+
+// The document as the `top` of a walk over all of it.
+inline const xmlNode* asTop(const xmlDoc* doc) { return reinterpret_cast<const xmlNode*>(doc); }
+
 // The first element, in document order, whose `id` attribute (in no namespace) equals `id`, as
 // //*[@id=$id] selects it. xml:id and attributes that a DTD declares as IDs do not count.
 xmlNode* elementById(xmlDoc* doc, const std::string& id);

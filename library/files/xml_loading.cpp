@@ -71,31 +71,34 @@ bool attributeEquals(xmlDoc* doc, xmlAttr* attribute, const std::string& value) 
 
 }  // namespace
 
+xmlNode* nextInDocumentOrder(xmlNode* node, const xmlNode* top, bool intoChildren) {
+    if (intoChildren && node->type == XML_ELEMENT_NODE && node->children != nullptr) return node->children;
+    while (node != nullptr && node != top) {
+        if (node->next != nullptr) return node->next;
+        node = node->parent;
+    }
+    return nullptr;
+}
+
+xmlNode* nextElement(xmlNode* node, const xmlNode* top) {
+    do {
+        node = nextInDocumentOrder(node, top);
+    } while (node != nullptr && node->type != XML_ELEMENT_NODE);
+    return node;
+}
+
 xmlNode* elementById(xmlDoc* doc, const std::string& id) {
     if (doc == nullptr) return nullptr;
     // One walk in document order comparing in place, without building an index: a lookup is made
     // once per loaded file. Only an attribute named `id` in no namespace counts, as //*[@id=$id]
     // has it: libxml2's own ID table also holds xml:id and attributes a DTD declares as IDs,
     // which must not beat an earlier `id`.
-    xmlNode* node = xmlDocGetRootElement(doc);
-    while (node != nullptr) {
-        if (node->type == XML_ELEMENT_NODE) {
-            for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-                if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "id") &&
-                    attributeEquals(doc, attribute, id))
-                    return node;
-            }
+    for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr; node = nextElement(node, asTop(doc))) {
+        for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+            if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "id") &&
+                attributeEquals(doc, attribute, id))
+                return node;
         }
-        // Document order, without recursion: a hostile file may nest deep.
-        if (node->type == XML_ELEMENT_NODE && node->children != nullptr) {
-            node = node->children;
-            continue;
-        }
-        while (node != nullptr && node->next == nullptr) {
-            node = node->parent;
-            if (node != nullptr && node->type != XML_ELEMENT_NODE) node = nullptr;
-        }
-        if (node != nullptr) node = node->next;
     }
     return nullptr;
 }
@@ -118,9 +121,7 @@ std::string collapseWhiteSpace(const std::string& text) {
 
 std::string elementText(xmlNode* top) {
     std::string text;
-    xmlNode* node = top->children;
-    // Document order without recursion: a hostile file may nest deep.
-    while (node != nullptr) {
+    for (xmlNode* node = top->children; node != nullptr;) {
         bool descend = false;
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
             if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
@@ -131,16 +132,10 @@ std::string elementText(xmlNode* top) {
             }
         } else if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
             if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) text += '\n';
-            descend = node->children != nullptr && xmlStrcasecmp(node->name, BAD_CAST "script") != 0 &&
+            descend = xmlStrcasecmp(node->name, BAD_CAST "script") != 0 &&
                       xmlStrcasecmp(node->name, BAD_CAST "style") != 0;
         }
-        if (descend) {
-            node = node->children;
-            continue;
-        }
-        while (node != nullptr && node != top && node->next == nullptr) node = node->parent;
-        if (node == nullptr || node == top) break;
-        node = node->next;
+        node = nextInDocumentOrder(node, top, descend);
     }
     return collapseWhiteSpace(text);
 }

@@ -1,0 +1,13 @@
+// Where the library's events come from. The disc library's GotCD, its 50 ms timer and the load
+// of a navigation file, and the playback side's bus messages, are all sources on GLib's default
+// main context; they arrive only because Qt's event loop on Linux runs that context (Qt's GLib
+// event dispatcher). Started with QT_NO_GLIB set, Qt runs a loop of its own and none of them
+// would ever arrive.
+#pragma once
+
+namespace orvalle {
+
+// Whether this application's event loop runs GLib's default main context.
+bool glibDrivesTheEventLoop();
+
+}  // namespace orvalle
