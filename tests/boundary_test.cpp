@@ -328,7 +328,65 @@ TEST(Boundary, TypeInformation) {
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CDaisyItem, item.put()), S_OK);
     EXPECT_EQ(help(item.get(), 0x68030004),
               "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. E:\\db1.mp3)");
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 9u);
+    // The nine described types keep their places; the timeline's two interfaces follow.
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 11u);
+}
+
+TEST(Boundary, SectionTimelineThroughItsOwnInterface) {
+    // dontworrybehappy's first section: the par tcp1 of speechgen0001.smil, one clip from 0 to
+    // 2.115 s of speechgen0001.mp3, up to where the second section starts.
+    Manager manager(book());
+    ComPtr<_Collection> list;
+    manager.object->get_daisyList(list.put());
+    Variant position, value;
+    Variant::setInt(&position, 1);
+    ASSERT_EQ(list->Item(&position, &value), S_OK);
+    ComPtr<_CDaisyItemTimeline> timeline =
+        ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ASSERT_TRUE(timeline) << "an item answers to the timeline's identity";
+    EXPECT_TRUE(timeline.as<_CDaisyItem>(IID__CDaisyItem)) << "and back";
+
+    _Collection* rawClips = nullptr;
+    ASSERT_EQ(callSlot(timeline.get(), 7, &rawClips), S_OK);  // clips
+    ComPtr<_Collection> clips = ComPtr<_Collection>::adopt(rawClips);
+    std::int32_t count = 0;
+    clips->Count(&count);
+    ASSERT_GE(count, 1);
+    std::int32_t unreadable = -1;
+    ASSERT_EQ(callSlot(timeline.get(), 8, &unreadable), S_OK);
+    EXPECT_EQ(unreadable, 0);
+
+    Variant first;
+    Variant::setInt(&position, 1);
+    ASSERT_EQ(clips->Item(&position, &first), S_OK);
+    auto clip = ComPtr<IDispatch>(first.pdispVal).as<_CDaisyClip>(IID__CDaisyClip);
+    ASSERT_TRUE(clip);
+    BSTR audio = nullptr;
+    std::int32_t begin = -2, end = -2;
+    ASSERT_EQ(callSlot(clip.get(), 7, &audio), S_OK);
+    BStr owned;
+    *owned.put() = audio;
+    EXPECT_EQ(fs::path(owned.utf8()).filename(), "speechgen0001.mp3");
+    ASSERT_EQ(callSlot(clip.get(), 8, &begin), S_OK);
+    ASSERT_EQ(callSlot(clip.get(), 9, &end), S_OK);
+    EXPECT_EQ(begin, 0);
+    EXPECT_GT(end, begin);
+
+    // By name and by member identifier through the item's IDispatch, with type information.
+    const char16_t* name = u"clips";
+    DISPID id = 0;
+    ASSERT_EQ(timeline->GetIDsOfNames(IID_NULL, &name, 1, 1033, &id), S_OK);
+    EXPECT_EQ(id, DISPID_CDaisyItemTimeline_clips);
+    Variant byId;
+    ASSERT_EQ(invokeGet(timeline.get(), DISPID_CDaisyItemTimeline_clips, &byId), S_OK);
+    EXPECT_EQ(byId.vt, VT_DISPATCH);
+    Variant text;
+    ASSERT_EQ(invokeGet(clip.get(), DISPID_CDaisyClip_text, &text), S_OK);
+    EXPECT_NE(bstrToUtf8(text.bstrVal).find("#"), std::string::npos);
+    ComPtr<ITypeInfo> info;
+    ASSERT_EQ(clip->GetTypeInfo(0, 1033, info.put()), S_OK);
+    EXPECT_EQ(help(info.get(), DISPID_CDaisyClip_clipEnd),
+              "clipEnd|Where the clip ends in its audio file, in milliseconds; -1 when it runs to the end of the file.");
 }
 
 TEST(Boundary, RegistrationIsWrittenAndRemoved) {

@@ -7,6 +7,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 from urllib.parse import unquote, urlparse
 
 QUILLO_INFO, BOOKS, CUE = sys.argv[1:4]
@@ -29,6 +30,61 @@ def require_books(test):
         if os.environ.get("CI"):
             test.fail("books missing: " + BOOKS)
         test.skipTest("the shared books are not beside the project")
+
+
+def clock(text):
+    """Seconds from the clock values real books write (npt=12.3s, 00:01:02.5, 12.3)."""
+    text = text.strip()
+    if text.startswith("npt="):
+        text = text[4:]
+    if ":" in text:
+        seconds = 0.0
+        for part in text.split(":"):
+            seconds = seconds * 60 + float(part)
+        return round(seconds, 3)
+    if text.endswith("ms"):
+        return round(float(text[:-2]) / 1000, 3)
+    return round(float(text.rstrip("s")), 3)
+
+
+def split_link(href):
+    path, _, fragment = href.partition("#")
+    return os.path.basename(unquote(urlparse(path).path)).lower(), unquote(fragment)
+
+
+def smil_pars(root, links):
+    """Every par of the book's SMIL files in reading order, as lists of (audio, begin, end)
+    clips, and the par index that each (file, id) falls in."""
+    names = {name.lower(): name for name in os.listdir(root)}
+    order = []
+    if "master.smil" in names:
+        master = ET.parse(os.path.join(root, names["master.smil"]))
+        order = [split_link(ref.get("src"))[0] for ref in master.iter() if ref.tag.endswith("ref")]
+    if not order:
+        for link in links:
+            name = split_link(link)[0]
+            if name not in order:
+                order.append(name)
+    pars, par_of = [], {}
+    for name in order:
+        tree = ET.parse(os.path.join(root, names[name]))
+
+        def walk(element, current):
+            if element.tag.endswith("par"):
+                pars.append([])
+                current = len(pars) - 1
+            if current is not None:
+                if element.get("id") is not None:
+                    par_of.setdefault((name, element.get("id")), current)
+                if element.tag.endswith("audio"):
+                    end = element.get("clip-end")
+                    pars[current].append((os.path.basename(element.get("src")).lower(),
+                                          clock(element.get("clip-begin", "0")), clock(end) if end else None))
+            for child in element:
+                walk(child, current)
+
+        walk(tree.getroot(), None)
+    return pars, par_of
 
 
 class RealBooks(unittest.TestCase):
@@ -64,6 +120,29 @@ class RealBooks(unittest.TestCase):
                     text_file, _, fragment = text.partition("#")
                     self.assertTrue(os.path.isfile(text_file), text_file)
                     self.assertTrue(fragment)
+
+    def test_clips_agree_with_the_smil_files(self):
+        # An oracle of its own: the SMIL files in reading order (master.smil's, else the order
+        # the sections first link them), their pars in document order. Every clip of the book
+        # is in exactly one section, in that order, and each section begins with the par its
+        # link names.
+        for folder in ("dontworrybehappy", "dontworrybehappy-nccOnly", "1Brochure-DAISY-Consortium", "Mountains_skip"):
+            with self.subTest(book=folder):
+                root = os.path.join(BOOKS, "daisy202", folder)
+                code, out, _ = run("--clips", root)
+                self.assertEqual(code, 0)
+                items = json.loads(out.decode("utf-8"))["daisyList"]
+                pars, first_par_of = smil_pars(root, [item["href"] for item in items])
+                starts = [first_par_of.get(split_link(item["href"])) for item in items]
+                self.assertTrue(all(start is not None for start in starts), starts)
+                self.assertEqual(starts, sorted(starts), "sections start in reading order")
+                expected = [clip for par in pars[starts[0]:] for clip in par]
+                heard = [(os.path.basename(c["audio"]).lower(), c["begin"], c["end"]) for item in items for c in item["clips"]]
+                self.assertEqual(heard, expected)
+                for item, start in zip(items, starts):
+                    if pars[start]:
+                        self.assertEqual((os.path.basename(item["clips"][0]["audio"]).lower(), item["clips"][0]["begin"]),
+                                         pars[start][0][:2])
 
     @staticmethod
     def on_disc(path):

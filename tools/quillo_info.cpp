@@ -1,6 +1,6 @@
 // quillo-info: what the disc manager finds in the first CD drive, as one JSON object.
 //
-//   quillo-info [--timeout SECONDS] [--] [DISC...]
+//   quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]
 //
 // Each DISC (a book folder, an ncc.html, a .cue/.bin image) becomes a virtual drive.
 #include <quillo/client.h>
@@ -22,10 +22,11 @@ namespace {
 
 void usage(std::FILE* out) {
     std::fputs(
-        "Usage: quillo-info [--timeout SECONDS] [DISC...]\n"
+        "Usage: quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]\n"
         "Prints what the disc manager finds in the first CD drive as JSON.\n"
         "Each DISC (a book folder, an ncc.html, or a .cue/.bin audio CD image) is put in a\n"
         "virtual drive, before the drives named in QUILLO_CD_DRIVES.\n"
+        "--clips adds each section's timeline: its audio clips in reading order.\n"
         "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error.\n",
         out);
 }
@@ -73,7 +74,36 @@ ComPtr<T> itemAs(_Collection* collection, std::int32_t index, const IID& iid) {
     return ComPtr<IDispatch>(value.pdispVal).as<T>(iid);
 }
 
-std::string daisyListJson(_Collection* list) {
+// A second's fraction as JSON: milliseconds in, seconds out.
+std::string seconds(std::int32_t milliseconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", milliseconds / 1000.0);
+    return text;
+}
+
+// The clips of a section's timeline, as a JSON array.
+std::string clipsJson(_CDaisyItem* item) {
+    ComPtr<_CDaisyItemTimeline> timeline = ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ComPtr<_Collection> clips;
+    if (!timeline || FAILED(timeline->get_clips(clips.put())) || !clips) return "[]";
+    std::int32_t count = 0;
+    clips->Count(&count);
+    std::string out = "[";
+    for (std::int32_t i = 1; i <= count; ++i) {
+        ComPtr<_CDaisyClip> clip = itemAs<_CDaisyClip>(clips.get(), i, IID__CDaisyClip);
+        if (!clip) continue;
+        BStr audio, location;
+        std::int32_t begin = 0, end = -1;
+        clip->get_clipBegin(&begin);
+        clip->get_clipEnd(&end);
+        out += std::string(i > 1 ? ", " : "") + "{\"audio\": " + json(text(clip->get_audio(audio.put()), audio)) +
+               ", \"begin\": " + seconds(begin) + ", \"end\": " + (end < 0 ? "null" : seconds(end)) +
+               ", \"text\": " + json(text(clip->get_text(location.put()), location)) + "}";
+    }
+    return out + "]";
+}
+
+std::string daisyListJson(_Collection* list, bool withClips) {
     if (list == nullptr) return "null";
     std::int32_t count = 0;
     list->Count(&count);
@@ -88,7 +118,7 @@ std::string daisyListJson(_Collection* list) {
                     ", \"audioFilename\": " +
                     json(text(item->get_audioFilename(audio.put()), audio)) +
                     ", \"textURL\": " + json(text(item->get_textURL(location.put()), location)) +
-                    "}";
+                    (withClips ? ", \"clips\": " + clipsJson(item.get()) : std::string()) + "}";
         }
         out += (i > 1 ? ",\n  " : "\n  ") + entry;
     }
@@ -117,6 +147,7 @@ int main(int argc, char** argv) {
     double timeout = 10.0;
     std::vector<std::string> discs;
     bool optionsEnded = false;
+    bool withClips = false;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (optionsEnded) {
@@ -130,6 +161,10 @@ int main(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") {
             usage(stdout);
             return 0;
+        }
+        if (argument == "--clips") {
+            withClips = true;
+            continue;
         }
         if (argument == "--timeout") {
             if (i + 1 >= argc) {
@@ -190,7 +225,7 @@ int main(int argc, char** argv) {
 
     std::cout << "{\"gotCD\": " << (gotCD ? "true" : "false") << ", \"cdType\": \""
               << typeName(type) << "\", \"title\": " << json(title.utf8())
-              << ",\n \"daisyList\": " << daisyListJson(daisyList.get())
+              << ",\n \"daisyList\": " << daisyListJson(daisyList.get(), withClips)
               << ",\n \"audioList\": " << audioListJson(audioList.get()) << "}\n";
 
     daisyList.reset();

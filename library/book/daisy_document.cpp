@@ -21,17 +21,24 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     mItems = make<CCollection>();
     if (!mDoc) {
         // The element list cannot be obtained: one empty item, and the title stays as it was.
-        mItems->appendObject(make<CDaisyItem>().get());
+        mItems->appendObject(static_cast<_CDaisyItem*>(make<CDaisyItem>().get()));
         return;
     }
     const std::string root = mDoc->folder();
+    std::vector<CDaisyItem*> items;
+    std::vector<std::string> links;
     for (const HtmlElement& element : mDoc->all()) {
         if (!element.hasTagName("A")) continue;
         ComPtr<CDaisyItem> item = make<CDaisyItem>();
         item->Title = element.innerText();
         CDaisyItem::SetHref(item.get(), element.getAttribute("href"), root);
-        mItems->appendObject(item.get());
+        mItems->appendObject(static_cast<_CDaisyItem*>(item.get()));
+        items.push_back(item.get());  // the collection holds it
+        links.push_back(item->href());
     }
+    // The book's timeline is shared by its items; nothing of it is read until a section asks.
+    auto book = std::make_shared<BookTimeline>(root, std::move(links));
+    for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
     mTitle = mDoc->title();
 }
 

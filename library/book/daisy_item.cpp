@@ -1,5 +1,7 @@
 #include "daisy_item.h"
 
+#include "collection.h"
+#include "daisy_clip.h"
 #include "dispatch.h"
 
 namespace quillo {
@@ -12,6 +14,20 @@ HRESULT CDaisyItem::SetHref(_CDaisyItem* item, const std::string& href, const st
     return S_OK;
 }
 
+HRESULT CDaisyItem::SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book, std::size_t section) {
+    CDaisyItem* own = ownObject<CDaisyItem>(item);
+    if (own == nullptr) return E_ACCESSDENIED;
+    own->book_ = std::move(book);
+    own->section_ = section;
+    own->timeline_.reset();
+    return S_OK;
+}
+
+const SectionTimeline& CDaisyItem::timeline() {
+    if (!timeline_) timeline_ = book_ ? book_->section(section_) : SectionTimeline{};
+    return *timeline_;
+}
+
 std::string CDaisyItem::audioFilename() {
     if (mAudioFilename.empty()) ResolveFromSmil();
     return mAudioFilename;
@@ -22,9 +38,30 @@ std::string CDaisyItem::textURL() {
     return mTextURL;
 }
 
+HRESULT CDaisyItem::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                                  DISPID* ids) {
+    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
+    return hr == DISP_E_UNKNOWNNAME && count == 1 ? idsOfNames(kCDaisyItemTimelineInfo, names, count, ids) : hr;
+}
+
 HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                            DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     const MemberInfo* info = findMember(kCDaisyItemInfo, member, flags);
+    if (info == nullptr && findMember(kCDaisyItemTimelineInfo, member, flags) != nullptr) {
+        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        Variant value;
+        HRESULT hr = E_FAIL;
+        if (member == DISPID_CDaisyItemTimeline_clips) {
+            _Collection* clips = nullptr;
+            hr = get_clips(&clips);
+            value.vt = VT_DISPATCH;
+            value.pdispVal = clips;
+        } else {
+            value.vt = VT_I4;
+            hr = get_unreadableClips(&value.lVal);
+        }
+        return deliverResult(hr, value, result);
+    }
     if (info == nullptr) return DISP_E_MEMBERNOTFOUND;
     if (info->kind == INVOKE_PROPERTYPUT) {
         BStr value;
@@ -58,5 +95,19 @@ HRESULT CDaisyItem::get_href(BSTR* href) { return handOutString(mHref, href); }
 HRESULT CDaisyItem::get_audioFilename(BSTR* path) { return handOutString(audioFilename(), path); }
 
 HRESULT CDaisyItem::get_textURL(BSTR* location) { return handOutString(textURL(), location); }
+
+HRESULT CDaisyItem::get_clips(_Collection** clips) {
+    if (clips == nullptr) return E_POINTER;
+    ComPtr<CCollection> list = make<CCollection>();
+    for (const TimelineClip& clip : timeline().clips) list->appendObject(make<CDaisyClip>(clip).get());
+    *clips = list.detach();
+    return S_OK;
+}
+
+HRESULT CDaisyItem::get_unreadableClips(std::int32_t* count) {
+    if (count == nullptr) return E_POINTER;
+    *count = timeline().unreadable;
+    return S_OK;
+}
 
 }  // namespace quillo

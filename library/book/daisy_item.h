@@ -1,20 +1,30 @@
 // One entry of a book's navigation file: the anchor's text and the SMIL location it links to.
-// Its audio file and text location are resolved from the SMIL file on first request.
+// Its audio file and text location are resolved from the SMIL file on first request; its
+// timeline (_CDaisyItemTimeline) from the book's timeline, also on first request.
 #pragma once
 
+#include "book_timeline.h"
 #include "dispatch.h"
+
+#include <memory>
 
 #include <quillo/quillo_cd_manager.h>
 
 namespace quillo {
 
-class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem> {
+class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem, _CDaisyItemTimeline> {
 public:
     CDaisyItem() = default;
 
     // Library only: sets the link (mHref) and the root of the disc the book is on, which every
     // file the item names must stay inside. Refused for an object that is not the library's own.
     static HRESULT SetHref(_CDaisyItem* item, const std::string& href, const std::string& discRoot);
+
+    // Library only: the book's timeline and this item's place in it (its section number).
+    static HRESULT SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book, std::size_t section);
+
+    // The section's timeline, built on first request.
+    const SectionTimeline& timeline();
 
     // The fields, for the library's own code and its tests.
     const std::string& href() const { return mHref; }
@@ -26,7 +36,10 @@ public:
 
     std::string Title;
 
-    // IDispatch: the type-information calls come from DispatchObject
+    // IDispatch, for both interfaces: names and members of the timeline too. The type
+    // information is the default interface's.
+    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                          DISPID* ids) override;
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;
@@ -36,6 +49,9 @@ public:
     HRESULT get_href(BSTR* href) override;
     HRESULT get_audioFilename(BSTR* path) override;
     HRESULT get_textURL(BSTR* location) override;
+    // _CDaisyItemTimeline
+    HRESULT get_clips(_Collection** clips) override;
+    HRESULT get_unreadableClips(std::int32_t* count) override;
 
 private:
     friend class RefCounted<CDaisyItem>;
@@ -49,6 +65,9 @@ private:
     std::string mTextURL;
     std::string mHref;
     std::string discRoot_;
+    std::shared_ptr<BookTimeline> book_;
+    std::size_t section_ = 0;
+    std::optional<SectionTimeline> timeline_;
     int smilLoads_ = 0;
 };
 

@@ -53,6 +53,8 @@ struct TypeDescription {
 extern const TypeDescription kCQuilloCDHandlerInfo;
 extern const TypeDescription kCDaisyItemInfo;
 extern const TypeDescription kCDaisyDocumentInfo;
+extern const TypeDescription kCDaisyItemTimelineInfo;
+extern const TypeDescription kCDaisyClipInfo;
 // The general collection's interface; not part of this library's type information.
 extern const TypeDescription kCollectionInfo;
 

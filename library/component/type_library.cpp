@@ -37,6 +37,24 @@ constexpr MemberInfo kItemMembers[] = {
      "The URL for the text content of this Daisy item."},
 };
 
+constexpr MemberInfo kTimelineMembers[] = {
+    {"clips", DISPID_CDaisyItemTimeline_clips, INVOKE_PROPERTYGET, 7, VT_DISPATCH, "Collection",
+     "The audio clips of this section in reading order, from its first phrase up to where the next "
+     "section starts."},
+    {"unreadableClips", DISPID_CDaisyItemTimeline_unreadableClips, INVOKE_PROPERTYGET, 8, VT_I4, nullptr,
+     "How many clips of this section were left out because their times cannot be read."},
+};
+
+constexpr MemberInfo kClipMembers[] = {
+    {"audio", DISPID_CDaisyClip_audio, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr, "The audio file of this clip."},
+    {"clipBegin", DISPID_CDaisyClip_clipBegin, INVOKE_PROPERTYGET, 8, VT_I4, nullptr,
+     "Where the clip begins in its audio file, in milliseconds."},
+    {"clipEnd", DISPID_CDaisyClip_clipEnd, INVOKE_PROPERTYGET, 9, VT_I4, nullptr,
+     "Where the clip ends in its audio file, in milliseconds; -1 when it runs to the end of the file."},
+    {"text", DISPID_CDaisyClip_text, INVOKE_PROPERTYGET, 10, VT_BSTR, nullptr,
+     "The URL for the text of the phrase this clip speaks."},
+};
+
 constexpr MemberInfo kDocumentMembers[] = {
     {"Title", DISPID_CDaisyDocument_Title, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
      "Title of the Daisy book."},
@@ -66,7 +84,7 @@ constexpr ImplInfo kHandlerImpls[] = {
     {&IID__CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT},
     {&DIID___CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
 };
-constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}};
+constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyItemTimeline, 0}};
 constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT}};
 
 template <class T, std::size_t N>
@@ -102,6 +120,14 @@ const TypeDescription kCDaisyItemInfo{"_CDaisyItem", IID__CDaisyItem, TKIND_INTE
 const TypeDescription kCDaisyDocumentInfo{
     "_CDaisyDocument", IID__CDaisyDocument, TKIND_INTERFACE, kDualFlags, nullptr,
     kDocumentMembers, countOf(kDocumentMembers), nullptr, 0, nullptr, 0, nullptr, 9};
+const TypeDescription kCDaisyItemTimelineInfo{
+    "_CDaisyItemTimeline", IID__CDaisyItemTimeline, TKIND_INTERFACE, kDualFlags,
+    "The timeline of a section: the audio clips that reading it plays.", kTimelineMembers,
+    countOf(kTimelineMembers), nullptr, 0, nullptr, 0, nullptr, 9};
+const TypeDescription kCDaisyClipInfo{"_CDaisyClip", IID__CDaisyClip, TKIND_INTERFACE, kDualFlags,
+                                      "One audio clip of a section, with the text of its phrase.",
+                                      kClipMembers, countOf(kClipMembers), nullptr, 0, nullptr, 0,
+                                      nullptr, 11};
 const TypeDescription kCollectionInfo{"_Collection", IID__Collection, TKIND_INTERFACE,
                                       TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, nullptr,
                                       kCollectionMembers, countOf(kCollectionMembers), nullptr, 0,
@@ -111,7 +137,7 @@ const TypeDescription* const* libraryTypes(std::size_t* count) {
     static const TypeDescription* const types[] = {
         &kCCDTypeInfo,     &kCDaisyItemInfo,       &kItemClassInfo,    &kCDaisyDocumentInfo,
         &kDocumentClassInfo, &kCQuilloCDHandlerInfo, &kEventInfo,        &kHandlerClassInfo,
-        &kHandlerAliasInfo,
+        &kHandlerAliasInfo, &kCDaisyItemTimelineInfo, &kCDaisyClipInfo,
     };
     *count = countOf(types);
     return types;

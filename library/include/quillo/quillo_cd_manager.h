@@ -30,6 +30,12 @@ constexpr IID IID__CDaisyItem = {
 constexpr IID IID__CDaisyDocument = {
     0x6852C592, 0x3C77, 0x4E7D, {0x8E, 0x71, 0x04, 0xB4, 0x09, 0x23, 0xA7, 0xD3}};
 
+// A section's timeline, answered by CDaisyItem beside its default interface, and one clip of it.
+constexpr IID IID__CDaisyItemTimeline = {
+    0xC30D9331, 0xB990, 0x4F8D, {0xA6, 0x5B, 0x78, 0xFD, 0xD1, 0x2E, 0xA3, 0x94}};
+constexpr IID IID__CDaisyClip = {
+    0x996FAB16, 0xDB5E, 0x4283, {0x95, 0xFD, 0x87, 0xA1, 0x74, 0x6B, 0x5B, 0x9C}};
+
 // The event interface (a pure dispatch interface: GotCD, member identifier 1).
 constexpr IID DIID___CQuilloCDHandler = {
     0xDB04EAD5, 0x9554, 0x4C98, {0xBF, 0xEC, 0xCA, 0xC5, 0xD9, 0xD8, 0x14, 0x40}};
@@ -63,6 +69,12 @@ constexpr DISPID DISPID_CDaisyItem_audioFilename = 0x68030004;
 constexpr DISPID DISPID_CDaisyItem_textURL = 0x68030003;
 constexpr DISPID DISPID_CDaisyDocument_Title = 0x68030002;
 constexpr DISPID DISPID_CDaisyDocument_daisyItems = 0x68030001;
+constexpr DISPID DISPID_CDaisyItemTimeline_clips = 0x68030010;
+constexpr DISPID DISPID_CDaisyItemTimeline_unreadableClips = 0x68030011;
+constexpr DISPID DISPID_CDaisyClip_audio = 0x68030020;
+constexpr DISPID DISPID_CDaisyClip_clipBegin = 0x68030021;
+constexpr DISPID DISPID_CDaisyClip_clipEnd = 0x68030022;
+constexpr DISPID DISPID_CDaisyClip_text = 0x68030023;
 
 // A book's navigation-file entry. Table indexes 7..11.
 struct _CDaisyItem : IDispatch {
@@ -75,6 +87,27 @@ struct _CDaisyItem : IDispatch {
     virtual HRESULT get_audioFilename(BSTR* path) = 0;
     // The location of the text content of this entry: a path with its #fragment.
     virtual HRESULT get_textURL(BSTR* location) = 0;
+};
+
+// One audio clip of a section, with the text of its phrase. Table indexes 7..10.
+struct _CDaisyClip : IDispatch {
+    // The audio file of this clip: a native path on the disc.
+    virtual HRESULT get_audio(BSTR* path) = 0;
+    // Where the clip begins in its audio file, in milliseconds.
+    virtual HRESULT get_clipBegin(std::int32_t* milliseconds) = 0;
+    // Where the clip ends in its audio file, in milliseconds; -1 when it runs to the file's end.
+    virtual HRESULT get_clipEnd(std::int32_t* milliseconds) = 0;
+    // The text location of the clip's phrase (a path with its #fragment); empty when it has none.
+    virtual HRESULT get_text(BSTR* location) = 0;
+};
+
+// The timeline of a section: what reading it plays, in order, from the phrase its link names up
+// to where the next section starts. A CDaisyItem answers to it. Table indexes 7..8.
+struct _CDaisyItemTimeline : IDispatch {
+    // A new collection of the section's clips (_CDaisyClip), in reading order.
+    virtual HRESULT get_clips(_Collection** clips) = 0;
+    // How many of the section's clips were left out because their times cannot be read.
+    virtual HRESULT get_unreadableClips(std::int32_t* count) = 0;
 };
 
 // A DAISY book's navigation file. Table indexes 7..8.

@@ -1,0 +1,86 @@
+// A book's timeline: the order its SMIL files are read in (master.smil's, else the order the
+// navigation file first links them), each file's `par` elements in document order with their
+// audio clips and text, and each section's stretch of it. Built as sections ask for it: a SMIL
+// file is parsed the first time a section needs it, and once only.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillo {
+
+struct TimelineClip {
+    std::string audio;          // on-disc path of the audio file
+    double begin = 0;           // seconds into it
+    std::optional<double> end;  // seconds; none: to the end of the file
+    std::string text;           // the par's text location (path#id); empty when it has none
+};
+
+struct SectionTimeline {
+    std::vector<TimelineClip> clips;
+    // Clips left out: a clock value that cannot be read, or an end before the begin.
+    int unreadable = 0;
+};
+
+class BookTimeline {
+public:
+    // `root`: the disc's root; `links`: each section's link (a file: URL with its fragment), in
+    // the navigation file's order.
+    BookTimeline(std::string root, std::vector<std::string> links);
+
+    // The clips of section `index`: from the par its link names (the par that is or holds the
+    // linked element) up to the par where the next section starts, across SMIL files. When the
+    // next section starts at or before this one, the first later section that starts after it
+    // ends it, else the end of this section's SMIL file. A section whose link leads nowhere,
+    // or that starts where the next one does, has none.
+    SectionTimeline section(std::size_t index);
+
+    std::size_t sectionCount() const { return links_.size(); }
+    // How many SMIL files have been parsed so far.
+    std::size_t filesParsed() const { return filesParsed_; }
+
+private:
+    struct Clip {
+        std::size_t audio;  // index into File::audioPaths
+        double begin;
+        std::optional<double> end;
+    };
+    struct Par {
+        std::vector<Clip> clips;
+        std::string text;
+        int unreadable = 0;  // its clips that were left out
+    };
+    struct File {
+        std::string path;
+        bool parsed = false;
+        std::vector<Par> pars;
+        std::unordered_map<std::string, std::size_t> parOfId;  // first of duplicate ids wins
+        std::vector<std::string> audioPaths;
+    };
+    struct Position {
+        std::size_t file;  // in reading order
+        std::size_t par;
+        bool operator<(const Position& other) const {
+            return file != other.file ? file < other.file : par < other.par;
+        }
+        bool operator==(const Position& other) const { return file == other.file && par == other.par; }
+    };
+
+    void orderFiles();
+    std::optional<std::size_t> fileIndex(const std::string& path, bool addWhenMissing);
+    File& parsed(std::size_t file);
+    void parse(File& file);
+    std::optional<Position> locate(std::size_t section);
+
+    std::string root_;
+    std::vector<std::string> links_;
+    bool ordered_ = false;
+    std::vector<File> files_;  // in reading order
+    std::unordered_map<std::string, std::size_t> fileOfPath_;
+    std::size_t filesParsed_ = 0;
+};
+
+}  // namespace quillo

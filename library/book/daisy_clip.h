@@ -1,0 +1,34 @@
+// One audio clip of a section's timeline, as the boundary hands it out.
+#pragma once
+
+#include "book_timeline.h"
+#include "dispatch.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+namespace quillo {
+
+class CDaisyClip final : public DispatchObject<CDaisyClip, kCDaisyClipInfo, _CDaisyClip> {
+public:
+    explicit CDaisyClip(TimelineClip clip) : clip_(std::move(clip)) {}
+
+    // IDispatch: the type-information calls come from DispatchObject
+    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags, DISPPARAMS* params,
+                   VARIANT* result, void* exceptionInfo, std::uint32_t* argumentError) override;
+    // _CDaisyClip
+    HRESULT get_audio(BSTR* path) override;
+    HRESULT get_clipBegin(std::int32_t* milliseconds) override;
+    HRESULT get_clipEnd(std::int32_t* milliseconds) override;
+    HRESULT get_text(BSTR* location) override;
+
+private:
+    friend class RefCounted<CDaisyClip>;
+    ~CDaisyClip() = default;
+
+    TimelineClip clip_;
+};
+
+// Seconds as the boundary's whole milliseconds, rounded.
+std::int32_t toMilliseconds(double seconds);
+
+}  // namespace quillo
