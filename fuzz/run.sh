@@ -32,6 +32,12 @@ done
 for content in "$books"/daisy202/*/*.html "$here/../sample/book/content.html"; do
   [ -f "$content" ] && case "$content" in *ncc.html) ;; *) seed text "$content" "$(first_id "$content")" ;; esac
 done
+for smil in "$books"/daisy202/*/*.smil "$here"/../sample/book/*.smil; do
+  [ -f "$smil" ] || continue
+  ids=$(grep -o '<par[^>]* id="[^"]*"' "$smil" | sed 's/.* id="\(.*\)"/\1/' | head -n 4 | tr '\n' ' ')
+  seed timeline "$smil" "npt=1:02:03.5
+$ids"
+done
 mkdir -p "$work/corpus/paths"
 printf 'a.smil#p1\nbook_0001.mp3' > "$work/corpus/paths/plain"
 printf '../x.smil#p\n%%2e%%2e/y.mp3' > "$work/corpus/paths/climbing"
@@ -61,14 +67,18 @@ summary() {  # summary TARGET RESULT
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
   echo "fuzz_$target: $2, ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
 }
-pairs="navigation:smil text:paths"
+pairs="navigation:smil text:paths timeline"
 for pair in $pairs; do
   a=${pair%%:*}; b=${pair##*:}
+  [ "$a" = "$b" ] && b=""
   run "$a" & pa=$!
-  run "$b" & pb=$!
   ra=passed; rb=passed
+  if [ -n "$b" ]; then run "$b" & pb=$!; fi
   wait $pa || { status=1; ra=failed; echo "fuzz_$a found a fault:"; tail -n 40 "$work/$a.log"; }
-  wait $pb || { status=1; rb=failed; echo "fuzz_$b found a fault:"; tail -n 40 "$work/$b.log"; }
-  summary "$a" $ra; summary "$b" $rb
+  if [ -n "$b" ]; then
+    wait $pb || { status=1; rb=failed; echo "fuzz_$b found a fault:"; tail -n 40 "$work/$b.log"; }
+  fi
+  summary "$a" $ra
+  [ -n "$b" ] && summary "$b" $rb
 done
 exit $status

@@ -91,13 +91,74 @@ GstMediaPlayer::~GstMediaPlayer() = default;
 
 bool GstMediaPlayer::valid() const { return pipeline_->playbin != nullptr; }
 
-void GstMediaPlayer::setURL(const std::string& location) {
+void GstMediaPlayer::forgetQueuedMessages() {
+    // Messages still queued came from the media being left: an end of stream or an error of
+    // the earlier media must never act on the new one.
+    const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->playbin));
+    gst_bus_set_flushing(bus.get(), TRUE);
+    gst_bus_set_flushing(bus.get(), FALSE);
+}
+
+void GstMediaPlayer::open(const std::string& location) {
     url_ = location;
-    if (!valid()) return;
+    pendingClip_.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
+    forgetQueuedMessages();
     const std::string uri = playbackUri(location);
     g_object_set(pipeline_->playbin, "uri", uri.empty() ? nullptr : uri.c_str(), nullptr);
-    if (!uri.empty()) play();  // the component starts as soon as a location is set
+}
+
+void GstMediaPlayer::setURL(const std::string& location) {
+    if (!valid()) {
+        url_ = location;
+        return;
+    }
+    open(location);
+    if (!url_.empty()) play();  // the component starts as soon as a location is set
+}
+
+void GstMediaPlayer::playClip(const std::string& location, double begin, std::optional<double> end) {
+    if (!valid()) {
+        url_ = location;
+        return;
+    }
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
+    const bool ready = location == url_ && !url_.empty() && current >= GST_STATE_PAUSED && !pendingClip_;
+    if (ready) {
+        forgetQueuedMessages();
+        seekTo(begin, end);
+        play();
+        return;
+    }
+    open(location);
+    if (url_.empty()) return;
+    // The media is sought once it is ready (prerolled); it plays from there.
+    pendingClip_ = Clip{begin, end};
+    intent_ = Intent::Play;
+    if (state_ != psPlaying) report(psTransitioning, status_);
+    gst_element_set_state(pipeline_->playbin, GST_STATE_PAUSED);
+}
+
+void GstMediaPlayer::seekTo(double begin, std::optional<double> end) {
+    // An end within a moment of the media's own end is its end: clip times written by
+    // production tools fall a little short of the audio, and stopping there would cut the
+    // last syllable and gain nothing.
+    gint64 duration = 0;
+    if (end && gst_element_query_duration(pipeline_->playbin, GST_FORMAT_TIME, &duration) && duration > 0 &&
+        *end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
+        end.reset();
+    const auto nanoseconds = [](double seconds) { return static_cast<gint64>(seconds * GST_SECOND); };
+    gst_element_seek(pipeline_->playbin, 1.0, GST_FORMAT_TIME,
+                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                     nanoseconds(begin), end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                     end ? nanoseconds(*end) : GST_CLOCK_TIME_NONE);
+}
+
+double GstMediaPlayer::position() const {
+    gint64 at = 0;
+    if (!valid() || !gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return 0;
+    return static_cast<double>(at) / GST_SECOND;
 }
 
 void GstMediaPlayer::play() {
@@ -116,6 +177,7 @@ void GstMediaPlayer::pause() {
 void GstMediaPlayer::stop() {
     if (!valid()) return;
     intent_ = Intent::Stop;
+    pendingClip_.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
     report(psStopped, "Stopped");
 }
@@ -145,6 +207,15 @@ void GstMediaPlayer::handle(GstMessage* message) {
             else if (to == GST_STATE_PAUSED && intent_ == Intent::Pause) report(psPaused, "Paused");
             break;
         }
+        case GST_MESSAGE_ASYNC_DONE:
+            // Ready: a clip waiting for this is sought now, and played.
+            if (pendingClip_ && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_->playbin)) {
+                const Clip clip = *pendingClip_;
+                pendingClip_.reset();
+                if (clip.begin > 0 || clip.end) seekTo(clip.begin, clip.end);
+                if (intent_ == Intent::Play) gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING);
+            }
+            break;
         case GST_MESSAGE_EOS:
             intent_ = Intent::None;
             gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
@@ -158,6 +229,7 @@ void GstMediaPlayer::handle(GstMessage* message) {
                                          : "the media could not be played";
             g_clear_error(&error);
             intent_ = Intent::None;
+            pendingClip_.reset();
             gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
             report(psStopped, "Error: " + text);
             break;

@@ -20,6 +20,8 @@ public:
 
     void setURL(const std::string& location) override;
     std::string URL() const override { return url_; }
+    void playClip(const std::string& location, double begin, std::optional<double> end) override;
+    double position() const override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -37,6 +39,16 @@ private:
     enum class Intent { None, Play, Pause, Stop };
     void handle(_GstMessage* message);
     void report(PlayState state, const std::string& status);
+    void open(const std::string& location);
+    void seekTo(double begin, std::optional<double> end);
+    void forgetQueuedMessages();
+
+    // A clip waiting for the media to be ready before it is sought.
+    struct Clip {
+        double begin;
+        std::optional<double> end;
+    };
+    std::optional<Clip> pendingClip_;
 
     std::unique_ptr<Pipeline> pipeline_;
     std::string url_;

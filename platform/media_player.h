@@ -5,6 +5,7 @@
 
 #include "signal.h"
 
+#include <optional>
 #include <string>
 
 namespace quillo::platform {
@@ -28,6 +29,12 @@ public:
     // a location is set. An empty location plays nothing.
     virtual void setURL(const std::string& location) = 0;
     virtual std::string URL() const = 0;
+    // Plays `location` from `begin` seconds up to `end` (none: to its end) as one stream, and
+    // reports psMediaEnded there. The location already open is sought in place; another one is
+    // opened first. Nothing that the earlier media still had to say is reported after this.
+    virtual void playClip(const std::string& location, double begin, std::optional<double> end) = 0;
+    // Where playback is in the open media, in seconds; 0 when that is not known.
+    virtual double position() const = 0;
     // controls.play / pause / stop.
     virtual void play() = 0;
     virtual void pause() = 0;

@@ -10,42 +10,46 @@
 
 namespace quillo::platform {
 
+// One handler's connection to a signal, of whatever signature; disconnects when it goes.
+class Connection {
+public:
+    Connection() = default;
+    explicit Connection(std::function<void()> disconnect) : disconnect_(std::move(disconnect)) {}
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Connection(Connection&& other) noexcept : disconnect_(std::move(other.disconnect_)) { other.disconnect_ = nullptr; }
+    Connection& operator=(Connection&& other) noexcept {
+        if (this != &other) {
+            disconnect();
+            disconnect_ = std::move(other.disconnect_);
+            other.disconnect_ = nullptr;
+        }
+        return *this;
+    }
+    ~Connection() { disconnect(); }
+    void disconnect() {
+        if (disconnect_) disconnect_();
+        disconnect_ = nullptr;
+    }
+
+private:
+    std::function<void()> disconnect_;
+};
+
 template <class... Args>
 class Signal {
     using Handlers = std::map<std::uint64_t, std::function<void(Args...)>>;
 
 public:
-    class Connection {
-    public:
-        Connection() = default;
-        Connection(const Connection&) = delete;
-        Connection& operator=(const Connection&) = delete;
-        Connection(Connection&& other) noexcept : handlers_(std::move(other.handlers_)), id_(other.id_) {}
-        Connection& operator=(Connection&& other) noexcept {
-            if (this != &other) {
-                disconnect();
-                handlers_ = std::move(other.handlers_);
-                id_ = other.id_;
-            }
-            return *this;
-        }
-        ~Connection() { disconnect(); }
-        void disconnect() {
-            if (auto handlers = handlers_.lock()) handlers->erase(id_);
-            handlers_.reset();
-        }
-
-    private:
-        friend class Signal;
-        Connection(const std::shared_ptr<Handlers>& handlers, std::uint64_t id) : handlers_(handlers), id_(id) {}
-        std::weak_ptr<Handlers> handlers_;  // the signal may go first
-        std::uint64_t id_ = 0;
-    };
+    using Connection = platform::Connection;
 
     [[nodiscard]] Connection connect(std::function<void(Args...)> handler) {
         const std::uint64_t id = ++lastId_;
         (*handlers_)[id] = std::move(handler);
-        return Connection(handlers_, id);
+        // The signal may go first: the connection holds its handlers weakly.
+        return Connection([weak = std::weak_ptr<Handlers>(handlers_), id] {
+            if (auto handlers = weak.lock()) handlers->erase(id);
+        });
     }
 
     // Runs the handlers connected now, each only while it is still connected: a handler may

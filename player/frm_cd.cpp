@@ -16,7 +16,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QStatusBar>
 
 #include <cstdio>
@@ -55,6 +58,15 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
 
     playStateChange_ = wmp_->PlayStateChange.connect([this](int state) { wmp_PlayStateChange(state); });
     statusChange_ = wmp_->StatusChange.connect([this] { wmp_StatusChange(); });
+    readingConnections_.push_back(
+        reading_.SectionStarted.connect([this](std::size_t section) { reading_SectionStarted(section); }));
+    readingConnections_.push_back(
+        reading_.PhraseStarted.connect([this](const std::string& phrase) { reading_PhraseStarted(phrase); }));
+    readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
+        [this](std::size_t section) { reading_SectionWithoutAudio(section); }));
+    readingConnections_.push_back(reading_.CouldNotPlay.connect(
+        [this](std::size_t section, const std::string& message) { reading_CouldNotPlay(section, message); }));
+    readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
 
     // Key preview: this window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
@@ -83,6 +95,8 @@ FrmCD::~FrmCD() {
     gotCD_.reset();
     mCDManager.reset();
     // Closing the player reports nothing more to this window.
+    readingConnections_.clear();
+    reading_.setBook(nullptr);
     playStateChange_.disconnect();
     statusChange_.disconnect();
     wmp_->close();
@@ -235,6 +249,8 @@ void FrmCD::mCDManager_GotCD() {
         wmp_->close();
     }
     playingEntry_.clear();
+    reading_.setBook(nullptr);
+    shownSection_.reset();
 
     lstTracks_->clear();
     setStatusText(QString());
@@ -255,19 +271,11 @@ void FrmCD::mCDManager_GotCD() {
         } else if (type == cdDaisy) {
             enable = true;
             ComPtr<_Collection> items;
-            std::int32_t count = 0;
-            if (SUCCEEDED(mCDManager->get_daisyList(items.put())) && items && SUCCEEDED(items->Count(&count))) {
-                for (std::int32_t i = 1; i <= count; ++i) {
-                    Variant value;
-                    BStr title;
-                    if (collectionItem(items.get(), i, &value) && value.vt == VT_DISPATCH) {
-                        auto item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
-                        if (item) item->get_Title(title.put());
-                    }
-                    // An untitled section still gets a name a screen reader can speak.
-                    const QString text = fromBstr(title.get());
-                    lstTracks_->addItem(text.trimmed().isEmpty() ? tr("Section %1").arg(i) : text);
-                }
+            if (SUCCEEDED(mCDManager->get_daisyList(items.put()))) reading_.setBook(items.get());
+            for (std::size_t i = 0; i < reading_.sectionCount(); ++i) {
+                // An untitled section still gets a name a screen reader can speak.
+                const QString text = QString::fromStdString(reading_.title(i));
+                lstTracks_->addItem(text.trimmed().isEmpty() ? tr("Section %1").arg(i + 1) : text);
             }
             ComPtr<_CDaisyDocument> document;
             BStr title;
@@ -303,6 +311,12 @@ void FrmCD::select(int index) {
 void FrmCD::Play() {
     CCDType type = cdNone;
     const bool known = mCDManager && SUCCEEDED(mCDManager->get_cdType(&type));
+    if (reading_.hasBook() && (!known || type == cdDaisy)) {
+        // A book is read: from the start of the selected section on, clip after clip.
+        if (selectedIndex() == -1) select(0);
+        reading_.play(static_cast<std::size_t>(selectedIndex()));
+        return;
+    }
     if (!known || type == cdDaisy) {
         if (selectedIndex() == -1) select(0);
         // The whole index: books may have more than 32,767 sections.
@@ -381,14 +395,89 @@ void FrmCD::Previous() {
     Play();
 }
 
-void FrmCD::Stop() { wmp_->stop(); }
+void FrmCD::Stop() {
+    if (reading_.hasBook()) reading_.stop();
+    else wmp_->stop();
+}
 
 void FrmCD::PauseResume() {
+    if (reading_.hasBook() && reading_.state() != Reading::State::Stopped) {
+        if (reading_.state() == Reading::State::Paused) reading_.resume();
+        else reading_.pause();
+        return;
+    }
     if (wmp_->status() == "Paused") wmp_->play();
     else wmp_->pause();
 }
 
+// ---- What the reading of a book reports ------------------------------------------------------
+
+void FrmCD::reading_SectionStarted(std::size_t section) {
+    // The list follows the reading, and the status names each section as it begins.
+    select(static_cast<int>(section));
+    playingEntry_ = entryText(static_cast<int>(section));
+    showSectionText(section);
+    if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
+}
+
+void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
+    select(static_cast<int>(section));
+    playingEntry_ = entryText(static_cast<int>(section));
+    showSectionText(section);
+    setStatusText(tr("No audio - %1").arg(playingEntry_));
+}
+
+void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message) {
+    setStatusText(tr("%1 - %2").arg(QString::fromStdString(message), entryText(static_cast<int>(section))));
+}
+
+void FrmCD::reading_Finished() {
+    // After the last section the list goes back to the first entry and the reading stops there.
+    select(0);
+    setStatusText(tr("%1 - %2").arg(QString::fromStdString(wmp_->status()), playingEntry_));
+    if (options_.quitAtEnd) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void FrmCD::showSectionText(std::size_t section) {
+    if (shownSection_ == section) return;
+    shownSection_ = section;
+    phraseBlocks_.clear();
+    QStringList paragraphs;
+    for (const std::string& phrase : reading_.phrases(section)) {
+        const std::optional<std::string> text = texts_.text(phrase);
+        if (!text || text->empty()) continue;
+        phraseBlocks_.emplace(phrase, static_cast<int>(paragraphs.size()));
+        paragraphs << QString::fromStdString(*text);
+    }
+    if (paragraphs.isEmpty()) {
+        // No phrase has text of its own: the text the section's link names, when there is one.
+        if (const auto text = lookUpText(reading_.textLocation(section))) paragraphs << QString::fromStdString(*text);
+    }
+    txtText_->setExtraSelections({});
+    if (!paragraphs.isEmpty()) txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    reading_PhraseStarted(reading_.phrase());
+}
+
+void FrmCD::reading_PhraseStarted(const std::string& phrase) {
+    const auto found = phraseBlocks_.find(phrase);
+    if (found == phraseBlocks_.end()) return;
+    QTextCursor cursor(txtText_->document()->findBlockByNumber(found->second));
+    QTextEdit::ExtraSelection highlight;
+    highlight.cursor = cursor;
+    highlight.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    highlight.format.setBackground(txtText_->palette().highlight());
+    highlight.format.setForeground(txtText_->palette().highlightedText());
+    txtText_->setExtraSelections({highlight});
+    // The phrase is kept in view, with the caret at its start for a reader who moves to the
+    // text; a reader already reading in the text keeps the caret where it is.
+    if (!txtText_->hasFocus()) {
+        txtText_->setTextCursor(cursor);
+        txtText_->ensureCursorVisible();
+    }
+}
+
 void FrmCD::wmp_PlayStateChange(int newState) {
+    if (reading_.hasBook()) return;  // a book's reading goes on by itself
     if (newState != platform::psMediaEnded) return;
     if (selectedIndex() < lstTracks_->count() - 1) {
         select(selectedIndex() + 1);
@@ -407,6 +496,9 @@ void FrmCD::tmrDelayedPlay_Timer() {
 
 void FrmCD::wmp_StatusChange() {
     if (statusHeld_) return;
+    // Between two streams of one reading the player has finished the first: no news for the
+    // reader, who hears the reading go on.
+    if (reading_.hasBook() && reading_.state() == Reading::State::Playing && wmp_->status() == "Finished") return;
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
     const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;

@@ -5,6 +5,8 @@
 
 #include "layout.h"
 #include "media_player.h"
+#include "reading.h"
+#include "text_lookup.h"
 
 #include <quillo/client.h>
 
@@ -12,7 +14,10 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -53,6 +58,13 @@ public:
     void wmp_PlayStateChange(int newState);
     void wmp_StatusChange();
     void tmrDelayedPlay_Timer();
+    // What the reading of a book reports.
+    void reading_SectionStarted(std::size_t section);
+    void reading_PhraseStarted(const std::string& phrase);
+    void reading_SectionWithoutAudio(std::size_t section);
+    void reading_CouldNotPlay(std::size_t section, const std::string& message);
+    void reading_Finished();
+    Reading& reading() { return reading_; }
 
     // The controls, for tests and for the accessibility checks.
     QListWidget* lstTracks() const { return lstTracks_; }
@@ -91,6 +103,7 @@ private:
     void applyLayout();
     void setVolumeFromSlider();
     void setStatusText(const QString& text);
+    void showSectionText(std::size_t section);
     void startPlaying();
     QString entryText(int index) const;
     int selectedIndex() const;
@@ -112,11 +125,16 @@ private:
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     quillo::platform::Signal<int>::Connection playStateChange_;
     quillo::platform::Signal<>::Connection statusChange_;
+    Reading reading_{*wmp_};
+    std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
     quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
     std::unique_ptr<quillo::GotCDSubscription> gotCD_;
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
+    ContentTexts texts_;     // the book's content files, each parsed once
+    std::optional<std::size_t> shownSection_;     // whose text the text pane holds
+    std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
     bool statusHeld_ = false;
 
     QLabel* lblTracks_ = nullptr;

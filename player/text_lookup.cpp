@@ -31,18 +31,60 @@ std::pair<std::string, std::string> splitTextLocation(const std::string& textURL
     return {textURL, textURL};
 }
 
-std::optional<std::string> lookUpText(const std::string& textURL) {
-    const auto [file, fragment] = splitTextLocation(textURL);
+namespace {
+
+XmlDocPtr loadContentFile(const std::string& file) {
     std::string bytes;
-    if (!readRegularFile(file, &bytes)) return std::nullopt;
+    if (!readRegularFile(file, &bytes)) return nullptr;
     // A content file that is not well-formed XML is read as HTML, so that its text still appears.
     const std::string text = decodeToUtf8(std::move(bytes), Markup::Html);
     XmlDocPtr doc = parseXmlText(text, file);
     if (!doc) doc = parseHtmlText(text, file);
+    return doc;
+}
+
+}  // namespace
+
+std::optional<std::string> lookUpText(const std::string& textURL) {
+    const auto [file, fragment] = splitTextLocation(textURL);
+    XmlDocPtr doc = loadContentFile(file);
     if (!doc) return std::nullopt;
     xmlNode* node = elementById(doc.get(), fragment);
     if (node == nullptr) return std::nullopt;
     return elementText(node);
+}
+
+struct ContentTexts::File {
+    XmlDocPtr doc;
+    std::unordered_map<std::string, xmlNode*> ids;  // the first element with each id
+};
+
+ContentTexts::ContentTexts() = default;
+ContentTexts::~ContentTexts() = default;
+
+std::optional<std::string> ContentTexts::text(const std::string& textURL) {
+    const auto [path, fragment] = splitTextLocation(textURL);
+    auto found = files_.find(path);
+    if (found == files_.end()) {
+        // A book reads from a few content files; a long reading through many keeps the recent.
+        if (files_.size() >= 8) files_.clear();
+        auto file = std::make_unique<File>();
+        file->doc = loadContentFile(path);
+        ++filesParsed_;
+        if (file->doc) {
+            for (xmlNode* node = xmlDocGetRootElement(file->doc.get()); node != nullptr;
+                 node = nextElement(node, asTop(file->doc.get()))) {
+                for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+                    if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "id"))
+                        file->ids.emplace(attributeText(node, "id"), node);
+                }
+            }
+        }
+        found = files_.emplace(path, std::move(file)).first;
+    }
+    const auto element = found->second->ids.find(fragment);
+    if (element == found->second->ids.end()) return std::nullopt;
+    return elementText(element->second);
 }
 
 }  // namespace orvalle

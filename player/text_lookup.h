@@ -2,8 +2,10 @@
 // names, as plain text.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace orvalle {
@@ -17,5 +19,25 @@ std::pair<std::string, std::string> splitTextLocation(const std::string& textURL
 // The file is opened without its fragment. nullopt when the file cannot be read or holds no
 // element with that id: the caller then keeps the text it shows.
 std::optional<std::string> lookUpText(const std::string& textURL);
+
+// The texts of many phrases: each content file is parsed once, and its ids indexed once, for
+// as long as this object lives.
+class ContentTexts {
+public:
+    ContentTexts();
+    ~ContentTexts();
+    ContentTexts(const ContentTexts&) = delete;
+    ContentTexts& operator=(const ContentTexts&) = delete;
+
+    // As lookUpText, from the cache.
+    std::optional<std::string> text(const std::string& textURL);
+    // How many content files were parsed.
+    int filesParsed() const { return filesParsed_; }
+
+private:
+    struct File;
+    std::unordered_map<std::string, std::unique_ptr<File>> files_;
+    int filesParsed_ = 0;
+};
 
 }  // namespace orvalle

@@ -12,7 +12,7 @@ namespace quillo::test {
 
 class FakeMediaPlayer final : public platform::IMediaPlayer {
 public:
-    std::vector<std::string> calls;  // "url:<location>", "play", "pause", "stop", "close"
+    std::vector<std::string> calls;  // "url:<location>", "clip:...", "play", "pause", "stop", "close"
     std::function<void(const std::string& call)> onCall;  // told of each call as it is made
 
     void setURL(const std::string& location) override {
@@ -20,6 +20,17 @@ public:
         record("url:" + location);
     }
     std::string URL() const override { return url_; }
+    // Recorded as "clip:<location>@<begin>-<end>" (end "end" when none), times in milliseconds.
+    void playClip(const std::string& location, double begin, std::optional<double> end) override {
+        url_ = location;
+        position_ = begin;
+        record("clip:" + location + "@" + std::to_string(long(begin * 1000 + 0.5)) + "-" +
+               (end ? std::to_string(long(*end * 1000 + 0.5)) : std::string("end")));
+        report(platform::psPlaying, "Playing");
+    }
+    double position() const override { return position_; }
+    // Where the test says playback is now.
+    void setPosition(double seconds) { position_ = seconds; }
     void play() override {
         record("play");
         report(platform::psPlaying, "Playing");
@@ -66,6 +77,7 @@ private:
     }
 
     std::string url_;
+    double position_ = 0;
     std::string status_;
     platform::PlayState state_ = platform::psUndefined;
     int volume_ = 50;

@@ -22,8 +22,8 @@ def run(*args, cwd=None):
 
 
 READ_THROUGH = ["--play", "--print-status", "--quit-at-end"]
-SECTIONS = ["Playing - Welcome", "Finished - Welcome", "Playing - Moving around the book",
-            "Finished - Moving around the book", "Playing - The end", "Finished - The end"]
+# The book is read as one: each section is named as it begins, and the end once.
+SECTIONS = ["Playing - Welcome", "Playing - Moving around the book", "Playing - The end", "Finished - The end"]
 
 
 class CommandLine(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include "frm_help.h"
 #include "gst_media_player.h"
 #include "layout.h"
+#include "reading.h"
 #include "text_lookup.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -54,12 +56,40 @@ struct Window {
     FakeMediaPlayer* player;
 };
 
-// The player's calls, "url:<location>" shortened to "url", joined by commas.
+// The player's calls, "url:<location>" shortened to "url" and "clip:<path>@..." to the file's
+// name, joined by commas.
 QString callNames(const FakeMediaPlayer& player) {
     QStringList calls;
-    for (const std::string& call : player.calls)
-        calls << QString::fromStdString(call.rfind("url:", 0) == 0 ? "url" : call);
+    for (const std::string& call : player.calls) {
+        if (call.rfind("url:", 0) == 0) calls << "url";
+        else if (call.rfind("clip:", 0) == 0) calls << "clip:" + QString::fromStdString(call.substr(call.rfind('/') + 1));
+        else calls << QString::fromStdString(call);
+    }
     return calls.join(',');
+}
+
+// A book of four sections: One (0-1 s of a.mp3), Two (1-1.5 s and 1.5-2.5 s, two phrases),
+// Three (2.5-3 s), Four (b.mp3 from its start to its end). Only the text is written: the fake
+// player plays nothing.
+void writeToneBookText(const QString& folder) {
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(QDir(folder).filePath(name).toStdString()) << text;
+    };
+    write("ncc.html",
+          "<html><head><title>Tones</title></head><body><h1><a href='s.smil#p1'>One</a></h1>"
+          "<h1><a href='s.smil#p2'>Two</a></h1><h1><a href='s.smil#p4'>Three</a></h1>"
+          "<h1><a href='s.smil#p5'>Four</a></h1></body></html>");
+    write("s.smil",
+          "<smil><body><seq>"
+          "<par id='p1'><text src='t.html#t1'/><audio src='a.mp3' clip-begin='npt=0s' clip-end='npt=1s'/></par>"
+          "<par id='p2'><text src='t.html#t2'/><audio src='a.mp3' clip-begin='npt=1s' clip-end='npt=1.5s'/></par>"
+          "<par id='p3'><text src='t.html#t3'/><audio src='a.mp3' clip-begin='npt=1.5s' clip-end='npt=2.5s'/></par>"
+          "<par id='p4'><text src='t.html#t4'/><audio src='a.mp3' clip-begin='npt=2.5s' clip-end='npt=3s'/></par>"
+          "<par id='p5'><text src='t.html#t5'/><audio src='b.mp3'/></par>"
+          "</seq></body></smil>");
+    write("t.html",
+          "<html><body><p id='t1'>First</p><p id='t2'>Second</p><p id='t3'>Second again</p>"
+          "<p id='t4'>Third</p><p id='t5'>Fourth</p></body></html>");
 }
 
 bool skipWithoutBooks() {
@@ -123,11 +153,83 @@ private slots:
         QVERIFY(w.loaded());
         w.frm->Play();
         QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
-        QCOMPARE(w.player->calls.size(), size_t(2));
-        QVERIFY(QString::fromStdString(w.player->calls[0]).endsWith("/dontworrybehappy/speechgen0001.mp3"));
-        QCOMPARE(w.player->calls[1], std::string("play"));
-        QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("Don't Worry, Be Happy"));
+        // The section's clips, from its first par on: the book's first par repeats the title's
+        // clip (0 to 2.658 s), so the stream starts there and stops where the clips stop
+        // following each other.
+        QCOMPARE(w.player->calls.size(), size_t(1));
+        QVERIFY2(QString::fromStdString(w.player->calls[0]).endsWith("/dontworrybehappy/speechgen0001.mp3@0-2658"),
+                 w.player->calls[0].c_str());
+        // The text pane holds the whole section, its first phrase highlighted.
+        QVERIFY(w.frm->txtText()->toPlainText().startsWith(QStringLiteral("Don't Worry, Be Happy\n")));
+        QCOMPARE(w.frm->txtText()->extraSelections().size(), 1);
+        QCOMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Don't Worry, Be Happy"));
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Don't Worry, Be Happy"));
+    }
+
+    void readingFollowsTheBookClipByClip() {
+        // Sections One to Three are one stream of a.mp3 (their clips follow each other), Four is
+        // in b.mp3; Two has two phrases.
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(0);
+        w.frm->Play();
+        QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@0-3000"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
+        QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("First"));
+
+        // The list, the status and the text follow where playback is.
+        w.player->setPosition(1.2);
+        QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Two"));
+        QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("Second\nSecond again"));
+        QCOMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Second"));
+        w.player->setPosition(1.7);
+        QTRY_COMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Second again"));
+
+        // Paused and resumed in place; stopped, then played: the current section from its start.
+        w.player->calls.clear();
+        w.frm->PauseResume();
+        w.frm->PauseResume();
+        QCOMPARE(callNames(*w.player), QStringLiteral("pause,play"));
+        w.frm->Stop();
+        w.frm->Play();
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 1);
+        QCOMPARE(w.player->calls.back(), std::string("clip:") + QDir(disc.path()).filePath("a.mp3").toStdString() + "@1000-3000");
+
+        // The stream ends: the reading goes on in the next file, then the book ends.
+        w.player->setPosition(3.0);
+        w.player->calls.clear();
+        w.player->end();
+        QVERIFY2(w.player->calls.empty(), "never from inside the player's notification");
+        QTRY_COMPARE(callNames(*w.player), QStringLiteral("clip:b.mp3@0-end"));
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 3);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Four"));
+        w.player->end();
+        QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 0);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Finished - Four"));
+        QCOMPARE(w.frm->reading().state(), Reading::State::Stopped);
+    }
+
+    void readingKeepsTheCaretOfAReaderInTheText() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        w.frm->activateWindow();
+        w.frm->txtText()->setFocus();
+        QTRY_VERIFY(w.frm->txtText()->hasFocus());
+        QTextCursor caret = w.frm->txtText()->textCursor();
+        caret.movePosition(QTextCursor::End);
+        w.frm->txtText()->setTextCursor(caret);
+        const int position = w.frm->txtText()->textCursor().position();
+        w.player->setPosition(1.7);
+        QTRY_COMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Second again"));
+        QVERIFY(w.frm->txtText()->hasFocus());
+        QCOMPARE(w.frm->txtText()->textCursor().position(), position);
     }
 
     void nextOnTheLastAndPreviousOnTheFirstDoNothing() {
@@ -564,6 +666,48 @@ private slots:
         }
         qunsetenv("QUILLO_AUDIO_SINK");
         QCOMPARE(quillo::libraryCanUnloadNow(), quillo::S_OK);  // nothing of the library is alive
+    }
+
+    void readingOnTheRealPlayerIsHeardFromTheChosenSectionOn_data() {
+        QTest::addColumn<QString>("book");
+        QTest::newRow("sections in one file") << "one-file";
+        QTest::newRow("sections in two files") << "two-files";
+    }
+    void readingOnTheRealPlayerIsHeardFromTheChosenSectionOn() {
+        // Section n is a second of 200 + 100 n Hz. Enter on section 3: what the sink receives is
+        // section 3, then 4, then 5, and nothing else.
+        QFETCH(QString, book);
+        QTemporaryDir recording;
+        const QString heard = recording.filePath("heard.raw");
+        qputenv("QUILLO_AUDIO_SINK", ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+                                      "filesink append=true location=" + heard).toUtf8());
+        qputenv("QUILLO_CD_DRIVES", QByteArray(QUILLO_FIXTURES_DIR "/tones/") + book.toUtf8());
+        {
+            FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>());
+            QTRY_COMPARE(frm.lstTracks()->count(), 5);
+            frm.lstTracks()->setCurrentRow(2);
+            frm.Play();
+            QTRY_COMPARE_WITH_TIMEOUT(frm.statusText(), QStringLiteral("Finished - Five"), 20000);
+            QCOMPARE(frm.lstTracks()->currentRow(), 0);
+        }
+        qunsetenv("QUILLO_AUDIO_SINK");
+        QFile file(heard);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+        const qsizetype count = bytes.size() / 2;
+        QVERIFY2(std::abs(count - 3 * 44100) < 44100 / 20, qPrintable(QString::number(count)));
+        // The pitch of each tenth of a second, by its zero crossings.
+        QList<int> pitches;
+        for (qsizetype start = 0; start + 4410 <= count; start += 4410) {
+            int crossings = 0;
+            for (qsizetype i = start + 1; i < start + 4410; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+            pitches << int(std::lround(crossings / 2.0 / 0.1 / 100.0) * 100);
+        }
+        QList<int> expected;
+        for (int section : {3, 4, 5})
+            for (int tenth = 0; tenth < 10; ++tenth) expected << 200 + 100 * section;
+        QCOMPARE(pitches, expected);
     }
 
     void playReachesSectionsBeyondSixteenBits() {

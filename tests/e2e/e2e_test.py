@@ -245,7 +245,8 @@ class ReadingSession(unittest.TestCase):
             second = "DAISY: A Global Effort to Provide Accessible Information"
             p.keys("alt+t", "Down", "Return")
             p.wait_status("Playing - " + second)
-            wait_for(lambda: p.text() == second, what="the section's text (now %r)" % p.text())
+            # The whole section, from its heading on.
+            wait_for(lambda: p.text().startswith(second + "\n"), what="the section's text (now %r)" % p.text())
             self.screenshot()
             p.keys("space")
             p.wait_status("Paused - " + second)
@@ -258,24 +259,24 @@ class ReadingSession(unittest.TestCase):
             self.assertEqual(p.status(), "Playing - " + second)
             p.keys("ctrl+Right")
             p.wait_status("Playing - 1")
-            # Enter on the focused Stop button stops, and only that.
+            # Enter on the focused Stop button stops, and only that. (The page section "1" is
+            # short: the reading may have gone on into the next section by then.)
             p.keys("alt+t", "Tab", "Tab", "Tab", "Tab")
             wait_for(lambda: has_state(p.control(pyatspi.ROLE_PUSH_BUTTON, "Stop"), pyatspi.STATE_FOCUSED),
                      what="the Stop button focused")
             p.keys("Return")
-            p.wait_status("Stopped - 1")
+            stopped = wait_for(lambda: p.status() if p.status().startswith("Stopped - ") else None,
+                               what="stopped (now %r)" % p.status())
             time.sleep(1)
-            self.assertEqual(p.status(), "Stopped - 1")
-            p.keys("alt+t")
-            # A two-second section: its end starts the next one by itself.
-            p.keys("Down", "Down", "Return")
+            self.assertEqual(p.status(), stopped)
+            p.keys("alt+t", "Home", "Down", "Down", "Down", "Down", "Return")
             p.wait_status("Playing - Vision", timeout=20)
         finally:
             pyatspi.Registry.deregisterEventListener(listener, "object:property-change:accessible-name")
         # Status changes reach the accessibility bus as events, so a screen reader can speak them
         # where the focus is. (The event names its source; the name is read when the event is
         # handled, by which time a quick later change may have replaced it.)
-        for status in ("Paused - " + second, "Stopped - 1", "Playing - Vision"):
+        for status in ("Paused - " + second, stopped, "Playing - Vision"):
             self.assertIn(status, events)
 
     def test_a_section_ends_into_the_next(self):

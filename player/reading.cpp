@@ -1,0 +1,299 @@
+#include "reading.h"
+
+#include <glib.h>
+
+#include <cmath>
+
+namespace orvalle {
+
+using namespace quillo;
+using platform::PlayState;
+
+namespace {
+
+// Clips closer than this (seconds) in one audio file follow each other: they play as one.
+constexpr double kContiguous = 0.01;
+// How far ahead, in sections, one stream reaches; the rest follows when it ends.
+constexpr std::size_t kRunSections = 32;
+// Time to hear that a section has no audio before the reading goes on.
+constexpr unsigned kAnnounceMilliseconds = 1500;
+
+void removeSource(unsigned& id) {
+    if (id != 0) g_source_remove(id);
+    id = 0;
+}
+
+}  // namespace
+
+Reading::Reading(platform::IMediaPlayer& player) : player_(player) {
+    playStateChange_ = player_.PlayStateChange.connect([this](int state) { onPlayStateChange(state); });
+}
+
+Reading::~Reading() { cancelTimers(); }
+
+void Reading::cancelTimers() {
+    removeSource(followTimer_);
+    removeSource(nextTimer_);
+}
+
+void Reading::setBook(_Collection* items) {
+    if (state_ != State::Stopped) stop();
+    cancelTimers();
+    items_.clear();
+    clips_.clear();
+    unreadable_.clear();
+    section_.reset();
+    phrase_.clear();
+    run_ = {};
+    std::int32_t count = 0;
+    if (items == nullptr || FAILED(items->Count(&count))) return;
+    items_.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 1; i <= count; ++i) {
+        Variant position, value;
+        Variant::setInt(&position, i);
+        ComPtr<_CDaisyItem> item;
+        if (SUCCEEDED(items->Item(&position, &value)) && value.vt == VT_DISPATCH)
+            item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
+        items_.push_back(std::move(item));
+    }
+}
+
+std::string Reading::title(std::size_t section) {
+    BStr title;
+    if (section < items_.size() && items_[section]) items_[section]->get_Title(title.put());
+    return title.utf8();
+}
+
+std::string Reading::textLocation(std::size_t section) {
+    BStr location;
+    if (section < items_.size() && items_[section]) items_[section]->get_textURL(location.put());
+    return location.utf8();
+}
+
+const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
+    auto found = clips_.find(section);
+    if (found != clips_.end()) return found->second;
+    std::vector<Clip> list;
+    int unreadable = 0;
+    ComPtr<_CDaisyItemTimeline> timeline;
+    if (section < items_.size() && items_[section])
+        timeline = items_[section].as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ComPtr<_Collection> collection;
+    std::int32_t count = 0;
+    if (timeline && SUCCEEDED(timeline->get_clips(collection.put())) && collection &&
+        SUCCEEDED(collection->Count(&count))) {
+        timeline->get_unreadableClips(&unreadable);
+        for (std::int32_t i = 1; i <= count; ++i) {
+            Variant position, value;
+            Variant::setInt(&position, i);
+            if (FAILED(collection->Item(&position, &value)) || value.vt != VT_DISPATCH) continue;
+            auto clip = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyClip>(IID__CDaisyClip);
+            if (!clip) continue;
+            BStr audio, text;
+            std::int32_t begin = 0, end = -1;
+            clip->get_audio(audio.put());
+            clip->get_text(text.put());
+            clip->get_clipBegin(&begin);
+            clip->get_clipEnd(&end);
+            list.push_back({audio.utf8(), begin / 1000.0, end < 0 ? std::nullopt : std::optional<double>(end / 1000.0),
+                            text.utf8()});
+        }
+    }
+    unreadable_[section] = unreadable;
+    return clips_.emplace(section, std::move(list)).first->second;
+}
+
+int Reading::unreadableClips(std::size_t section) {
+    clips(section);
+    return unreadable_[section];
+}
+
+std::vector<std::string> Reading::phrases(std::size_t section) {
+    std::vector<std::string> texts;
+    for (const Clip& clip : clips(section))
+        if (!clip.text.empty() && (texts.empty() || texts.back() != clip.text)) texts.push_back(clip.text);
+    return texts;
+}
+
+void Reading::play(std::size_t section) {
+    cancelTimers();
+    if (section >= items_.size()) return;
+    section_.reset();  // starting a section is announced, also when it is the current one
+    phrase_.clear();
+    if (clips(section).empty()) {
+        stopping_ = true;
+        player_.stop();  // nothing of what played before goes on under this section's name
+        stopping_ = false;
+        state_ = State::Playing;
+        skipSectionWithoutAudio(section);
+        return;
+    }
+    startAt({section, 0});
+}
+
+std::optional<Reading::Place> Reading::after(const Place& place, bool* nextSectionEmpty) {
+    *nextSectionEmpty = false;
+    if (place.clip + 1 < clips(place.section).size()) return Place{place.section, place.clip + 1};
+    const std::size_t next = place.section + 1;
+    if (next >= items_.size()) return std::nullopt;
+    if (clips(next).empty()) {
+        *nextSectionEmpty = true;
+        return std::nullopt;
+    }
+    return Place{next, 0};
+}
+
+void Reading::startAt(Place place) {
+    // One stream for the clips that follow each other in one audio file.
+    run_ = {};
+    run_.places.push_back(place);
+    for (Place at = place;;) {
+        bool emptyNext = false;
+        const std::optional<Place> next = after(at, &emptyNext);
+        if (!next || next->section > place.section + kRunSections) break;
+        const Clip& previous = clipAt(at);
+        const Clip& following = clipAt(*next);
+        if (following.audio != previous.audio || !previous.end || std::fabs(following.begin - *previous.end) > kContiguous)
+            break;
+        run_.places.push_back(*next);
+        at = *next;
+    }
+    const Clip& first = clipAt(run_.places.front());
+    const std::optional<double> end = clipAt(run_.places.back()).end;
+    state_ = State::Playing;
+    player_.playClip(first.audio, first.begin, end);
+    enter(place);
+    startFollowing();
+}
+
+void Reading::startFollowing() {
+    removeSource(followTimer_);
+    followTimer_ = g_timeout_add(
+        kFollowMilliseconds,
+        [](gpointer self) -> gboolean {
+            static_cast<Reading*>(self)->follow();
+            return G_SOURCE_CONTINUE;
+        },
+        this);
+}
+
+void Reading::enter(const Place& place) {
+    if (section_ != place.section) {
+        section_ = place.section;
+        SectionStarted(place.section);
+    }
+    const std::string& text = clipAt(place).text;
+    if (text != phrase_) {
+        phrase_ = text;
+        PhraseStarted(text);
+    }
+}
+
+void Reading::follow() {
+    if (state_ != State::Playing || run_.places.empty()) return;
+    // The clips of a run follow each other in time: the last that has begun is being heard.
+    const double position = player_.position() + 0.02;
+    const Place* heard = &run_.places.front();
+    for (const Place& place : run_.places) {
+        if (clipAt(place).begin > position) break;
+        heard = &place;
+    }
+    enter(*heard);
+}
+
+void Reading::onPlayStateChange(int state) {
+    if (state_ != State::Playing || stopping_ || run_.places.empty()) return;
+    const bool ended = state == platform::psMediaEnded;
+    const bool failed = state == platform::psStopped && player_.status().rfind("Error: ", 0) == 0;
+    if (!ended && !failed) return;
+    if (failed && section_) CouldNotPlay(*section_, player_.status());
+    // Never from inside the player's own notification.
+    removeSource(nextTimer_);
+    nextTimer_ = g_timeout_add(
+        0,
+        [](gpointer self) -> gboolean {
+            auto* reading = static_cast<Reading*>(self);
+            reading->nextTimer_ = 0;
+            reading->onRunEnded();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void Reading::onRunEnded() {
+    if (state_ != State::Playing || run_.places.empty()) return;
+    const Place last = run_.places.back();
+    enter(last);  // heard to its end, however quickly it went by
+    bool emptyNext = false;
+    if (const std::optional<Place> next = after(last, &emptyNext)) {
+        startAt(*next);
+        return;
+    }
+    removeSource(followTimer_);
+    run_ = {};
+    if (emptyNext) {
+        skipSectionWithoutAudio(last.section + 1);
+        return;
+    }
+    state_ = State::Stopped;
+    Finished();
+}
+
+void Reading::skipSectionWithoutAudio(std::size_t section) {
+    removeSource(followTimer_);
+    run_ = {};
+    section_ = section;
+    phrase_.clear();
+    SectionWithoutAudio(section);
+    // The reading goes on with the next section that has audio, once the reader has heard why
+    // all is quiet; it stops here when the next one has none either.
+    const std::size_t next = section + 1;
+    if (next >= items_.size()) {
+        state_ = State::Stopped;
+        Finished();
+        return;
+    }
+    if (clips(next).empty()) {
+        state_ = State::Stopped;
+        return;
+    }
+    removeSource(nextTimer_);
+    nextTimer_ = g_timeout_add(
+        kAnnounceMilliseconds,
+        [](gpointer self) -> gboolean {
+            auto* reading = static_cast<Reading*>(self);
+            reading->nextTimer_ = 0;
+            if (reading->state_ == State::Playing && reading->section_) reading->startAt({*reading->section_ + 1, 0});
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void Reading::pause() {
+    if (state_ != State::Playing) return;
+    cancelTimers();
+    if (run_.places.empty()) {  // waiting after a section without audio
+        state_ = State::Stopped;
+        return;
+    }
+    player_.pause();
+    state_ = State::Paused;
+}
+
+void Reading::resume() {
+    if (state_ != State::Paused) return;
+    state_ = State::Playing;
+    player_.play();
+    startFollowing();
+}
+
+void Reading::stop() {
+    cancelTimers();
+    stopping_ = true;
+    player_.stop();
+    stopping_ = false;
+    state_ = State::Stopped;
+    run_ = {};
+}
+
+}  // namespace orvalle

@@ -1,0 +1,107 @@
+// The reading of a book: which section and phrase is being read, whether it plays, is paused
+// or stopped, and how one clip leads to the next. A section's clips come from the library's
+// timeline; clips that follow each other in one audio file play as one stream, and the reading
+// carries on from section to section to the end of the book. The window shows what this
+// reports and calls its commands; the library's objects stay in here.
+#pragma once
+
+#include "media_player.h"
+
+#include <quillo/client.h>
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvalle {
+
+class Reading {
+public:
+    enum class State { Stopped, Playing, Paused };
+
+    // One clip of a section, in reading order.
+    struct Clip {
+        std::string audio;
+        double begin = 0;
+        std::optional<double> end;
+        std::string text;  // the phrase's text location
+    };
+
+    explicit Reading(quillo::platform::IMediaPlayer& player);
+    ~Reading();
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+
+    // The book's sections (a daisyList collection); null: no book. Stops what was read.
+    void setBook(quillo::_Collection* items);
+    bool hasBook() const { return !items_.empty(); }
+    std::size_t sectionCount() const { return items_.size(); }
+    // The section's title as the book has it.
+    std::string title(std::size_t section);
+    // The section's clips, read from the library on first request.
+    const std::vector<Clip>& clips(std::size_t section);
+    // How many of the section's clips the library left out because their times cannot be read.
+    int unreadableClips(std::size_t section);
+    // The text locations of the section's phrases, in order.
+    std::vector<std::string> phrases(std::size_t section);
+    // The text location the section's link resolves to (for a section without clips).
+    std::string textLocation(std::size_t section);
+
+    // Reads from the start of `section` on through the book.
+    void play(std::size_t section);
+    void pause();
+    void resume();
+    // Stops; the section stays the current one.
+    void stop();
+    State state() const { return state_; }
+    std::optional<std::size_t> section() const { return section_; }
+    const std::string& phrase() const { return phrase_; }
+
+    // What happens, as it happens (on the GLib main context).
+    quillo::platform::Signal<std::size_t> SectionStarted;        // reading reached this section
+    quillo::platform::Signal<std::string> PhraseStarted;         // a phrase's text location
+    quillo::platform::Signal<std::size_t> SectionWithoutAudio;   // this section has nothing to play
+    quillo::platform::Signal<std::size_t, std::string> CouldNotPlay;  // part of a section; the reading goes on
+    quillo::platform::Signal<> Finished;                         // the last section has ended
+
+    // Milliseconds between looks at where playback is, to follow phrases and sections.
+    static constexpr unsigned kFollowMilliseconds = 40;
+
+private:
+    struct Place {
+        std::size_t section;
+        std::size_t clip;
+    };
+    struct Run {
+        std::vector<Place> places;  // clips that follow each other in one audio file
+    };
+
+    const Clip& clipAt(const Place& place) { return clips(place.section)[place.clip]; }
+    std::optional<Place> after(const Place& place, bool* crossedEmpty);
+    std::optional<Place> firstFrom(std::size_t section);
+    void startAt(Place place);
+    void enter(const Place& place);
+    void follow();
+    void startFollowing();
+    void onPlayStateChange(int state);
+    void onRunEnded();
+    void skipSectionWithoutAudio(std::size_t section);
+    void cancelTimers();
+
+    quillo::platform::IMediaPlayer& player_;
+    quillo::platform::Signal<int>::Connection playStateChange_;
+    std::vector<quillo::ComPtr<quillo::_CDaisyItem>> items_;
+    std::map<std::size_t, std::vector<Clip>> clips_;
+    std::map<std::size_t, int> unreadable_;
+    State state_ = State::Stopped;
+    std::optional<std::size_t> section_;
+    std::string phrase_;
+    Run run_;
+    unsigned followTimer_ = 0;  // GLib source ids
+    unsigned nextTimer_ = 0;
+    bool stopping_ = false;     // this object itself stops the player: its report is no error
+};
+
+}  // namespace orvalle
