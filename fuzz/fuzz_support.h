@@ -38,10 +38,12 @@ inline std::pair<std::string, std::string> firstLine(const uint8_t* data, size_t
 
 inline bool onDisc(const std::string& file) {
     if (!isInsideLexically(discRoot(), file)) return false;
-    std::error_code error;
-    const auto real = std::filesystem::weakly_canonical(file, error);
-    const auto realRoot = std::filesystem::weakly_canonical(discRoot(), error);
-    return error || isInsideLexically(realRoot.string(), real.string());
+    // A path that cannot be resolved (a name too long, a loop) opens nothing: the lexical
+    // judgement stands. Each resolution keeps its own error: one must not clear the other's.
+    std::error_code fileError, rootError;
+    const auto real = std::filesystem::weakly_canonical(file, fileError);
+    const auto realRoot = std::filesystem::weakly_canonical(discRoot(), rootError);
+    return fileError || rootError || isInsideLexically(realRoot.string(), real.string());
 }
 
 // Every path the library hands out must lie on the disc: anything else is a finding. A path is
@@ -50,11 +52,13 @@ inline void requireOnDisc(const std::string& path) {
     if (!path.empty() && !onDisc(path)) __builtin_trap();
 }
 
-// A text location is a path, then '#' and an id when it has one.
+// A text location is a path, then '#' and an id when it has one; the path may hold '#' and so
+// may the id: one of the places where it can be split must leave a path on the disc.
 inline void requireLocationOnDisc(const std::string& location) {
     if (location.empty() || onDisc(location)) return;
-    const auto hash = location.rfind('#');
-    if (hash == std::string::npos || !onDisc(location.substr(0, hash))) __builtin_trap();
+    for (auto hash = location.find('#'); hash != std::string::npos; hash = location.find('#', hash + 1))
+        if (onDisc(location.substr(0, hash))) return;
+    __builtin_trap();
 }
 
 }  // namespace quillo::fuzz
