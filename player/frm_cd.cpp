@@ -330,6 +330,7 @@ void FrmCD::Play() {
         bool noAudio = false;
         if (item) {
             playingEntry_ = entryText(selectedIndex());
+            playingHasUnreadableClips_ = false;
             BStr audio;
             item->get_audioFilename(audio.put());
             noAudio = audio.utf8().empty();
@@ -363,6 +364,7 @@ void FrmCD::Play() {
     if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
         collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR) {
         playingEntry_ = entryText(selectedIndex());
+        playingHasUnreadableClips_ = false;
         wmp_->setURL(bstrToUtf8(value.bstrVal));
     }
     txtText_->setPlainText(QString());
@@ -416,6 +418,7 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // The list follows the reading, and the status names each section as it begins.
     select(static_cast<int>(section));
     playingEntry_ = entryText(static_cast<int>(section));
+    playingHasUnreadableClips_ = reading_.unreadableClips(section) > 0;
     showSectionText(section);
     if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
 }
@@ -423,6 +426,7 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
 void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
     select(static_cast<int>(section));
     playingEntry_ = entryText(static_cast<int>(section));
+    playingHasUnreadableClips_ = false;
     showSectionText(section);
     setStatusText(tr("No audio - %1").arg(playingEntry_));
 }
@@ -502,7 +506,12 @@ void FrmCD::wmp_StatusChange() {
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
     const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
-    setStatusText(tr("%1 - %2").arg(QString::fromStdString(wmp_->status()), entry));
+    const QString status = QString::fromStdString(wmp_->status());
+    // A section some of whose clips the library could not read says so while it is read.
+    if (playingHasUnreadableClips_ && wmp_->playState() == platform::psPlaying)
+        setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry));
+    else
+        setStatusText(tr("%1 - %2").arg(status, entry));
 }
 
 void FrmCD::setStatusText(const QString& text) {

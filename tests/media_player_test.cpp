@@ -137,6 +137,26 @@ TEST_F(MediaPlayer, VolumeIsWhatTheSinkReceives) {
     EXPECT_NEAR(double(low.peak) / full.peak, 0.2, 0.02);
 }
 
+TEST_F(MediaPlayer, WhatTheEarlierMediaLeftOnTheBusNeverActsOnTheNext) {
+    // A clip ends while nothing reads the bus, so its end of stream waits there; the next clip
+    // starts right then, as when Next is pressed just as a section ends. The waiting end is the
+    // first clip's: it must not end the second (in the same file or in another).
+    const std::string second = std::string(QUILLO_SAMPLE_BOOK_DIR) + "/s02.mp3";
+    for (const std::string& next : {sampleSection(), second}) {
+        SCOPED_TRACE(next);
+        platform::GstMediaPlayer player;
+        Recorder recorder(player);
+        player.playClip(sampleSection(), 0, 0.3);
+        ASSERT_TRUE(runUntil([&] { return player.playState() == platform::psPlaying; }));
+        g_usleep(800 * 1000);
+        recorder.states.clear();
+        player.playClip(next, 1.0, 1.6);
+        runFor(300);
+        EXPECT_FALSE(recorder.sawState(platform::psMediaEnded)) << "the first clip's end acted on the second";
+        EXPECT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 5000)) << "the second's own end";
+    }
+}
+
 TEST_F(MediaPlayer, VolumeIsKeptInRange) {
     platform::GstMediaPlayer player;
     for (const auto& [set, expected] : {std::pair{80, 80}, {0, 0}, {150, 100}, {-5, 0}}) {

@@ -212,6 +212,22 @@ private slots:
         QCOMPARE(w.frm->reading().state(), Reading::State::Stopped);
     }
 
+    void aSectionWithUnreadableTimesSaysSoAndPlaysTheRest() {
+        QTemporaryDir disc;
+        auto write = [&](const char* name, const std::string& text) {
+            std::ofstream(disc.filePath(name).toStdString()) << text;
+        };
+        write("ncc.html", "<html><head><title>T</title></head><body><h1><a href='s.smil#p1'>One</a></h1></body></html>");
+        write("s.smil", "<smil><body><seq><par id='p1'><text src='t.html#a'/><audio src='a.mp3' clip-begin='soon' "
+                        "clip-end='npt=1s'/></par><par id='p2'><text src='t.html#b'/><audio src='a.mp3' "
+                        "clip-begin='npt=1s' clip-end='npt=2s'/></par></seq></body></smil>");
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@1000-2000"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One (some of its audio cannot be read)"));
+    }
+
     void readingKeepsTheCaretOfAReaderInTheText() {
         QTemporaryDir disc;
         writeToneBookText(disc.path());
