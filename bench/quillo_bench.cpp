@@ -1,6 +1,7 @@
 // Benchmarks of the library and the player's text lookup, each beside the bare libxml2 parse of
 // the same file (the limit it is measured against). Books come from make_daisy_book.py, in the
 // folder QUILLO_BENCH_BOOKS names (bench/run.py makes them).
+#include "book_timeline.h"
 #include "daisy_item.h"
 #include "disc_manager.h"
 #include "disc_paths.h"
@@ -17,6 +18,7 @@
 #include <libxml/parser.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -126,6 +128,45 @@ void bareXmlParse(benchmark::State& state, const std::string& path) {
 
 void BM_BareXmlParse(benchmark::State& state) { bareXmlParse(state, book("smil-5000") + "/s000000.smil"); }
 BENCHMARK(BM_BareXmlParse)->Unit(benchmark::kMillisecond);
+
+// The whole timeline of a 1,000-section book of 200 phrases a section (a SMIL file each): every
+// section's clips, as reading the book through asks for them.
+const int kTimelineSections = std::getenv("QUILLO_BENCH_TIMELINE_SECTIONS") ? std::atoi(std::getenv("QUILLO_BENCH_TIMELINE_SECTIONS")) : 1000;
+
+void BM_WholeTimeline(benchmark::State& state) {
+    const std::string folder = book("peer-1000x200");
+    std::vector<std::string> links;
+    for (int s = 0; s < kTimelineSections; ++s) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/s%06d.smil#p0", s);
+        links.push_back(fileUrlFromPath(folder) + name);
+    }
+    for (auto _ : state) {
+        BookTimeline timeline(folder, links);
+        std::size_t clips = 0;
+        for (int s = 0; s < kTimelineSections; ++s) clips += timeline.section(static_cast<std::size_t>(s)).clips.size();
+        if (clips != 200u * kTimelineSections) state.SkipWithError("clips missing");
+    }
+}
+BENCHMARK(BM_WholeTimeline)->Unit(benchmark::kMillisecond);
+
+// Its limit: reading every SMIL file of the book and parsing it with libxml2's XML parser.
+void BM_BareSmilParses(benchmark::State& state) {
+    const std::string folder = book("peer-1000x200");
+    for (auto _ : state) {
+        for (int s = 0; s < kTimelineSections; ++s) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/s%06d.smil", s);
+            const std::string path = folder + name;
+            const std::string bytes = readAll(path);
+            xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            benchmark::DoNotOptimize(doc);
+            xmlFreeDoc(doc);
+        }
+    }
+}
+BENCHMARK(BM_BareSmilParses)->Unit(benchmark::kMillisecond);
 
 // The player's text lookup in a 5 MB content file, the target near its end.
 void BM_TextLookup(benchmark::State& state) {

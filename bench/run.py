@@ -105,6 +105,45 @@ def peer_load(folder, marker):
     return elapsed, peak
 
 
+def make_tone_files():
+    """A ten-minute tone (a long audio file) and a book of ten one-second sections each in a file
+    of its own, as MP3 (lame), for what the sink receives."""
+    folder = os.path.join(BOOKS, "tones")
+    book = os.path.join(folder, "file-a-section")
+    long_mp3 = os.path.join(folder, "long.mp3")
+    if os.path.exists(os.path.join(book, "ncc.html")) and os.path.exists(long_mp3):
+        return long_mp3, book
+    os.makedirs(book, exist_ok=True)
+
+    def mp3(path, seconds, frequency):
+        wav = path[:-4] + ".wav"
+        subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", wav, "synth", str(seconds), "sine",
+                        str(frequency), "vol", "0.3"], check=True)
+        subprocess.run(["lame", "--quiet", "-b", "48", wav, path], check=True)
+        os.remove(wav)
+
+    mp3(long_mp3, 600, 440)
+    ncc, smil = [], []
+    for n in range(1, 11):
+        mp3(os.path.join(book, "t%d.mp3" % n), 1, 200 + 50 * n)
+        ncc.append("<h1><a href='s.smil#p%d'>Section %d</a></h1>" % (n, n))
+        smil.append("<par id='p%d'><text src='t.html#t%d'/><audio src='t%d.mp3' clip-begin='npt=0s' "
+                    "clip-end='npt=1s'/></par>" % (n, n, n))
+    with open(os.path.join(book, "ncc.html"), "w") as out:
+        out.write("<html><head><title>A file a section</title></head><body>%s</body></html>\n" % "".join(ncc))
+    with open(os.path.join(book, "s.smil"), "w") as out:
+        out.write("<smil><body><seq>%s</seq></body></smil>\n" % "".join(smil))
+    with open(os.path.join(book, "t.html"), "w") as out:
+        out.write("<html><body></body></html>\n")
+    return long_mp3, book
+
+
+def figure(line, after):
+    """The number that follows `after` in `line`."""
+    words = line.replace(",", " ").split()
+    return float(words[words.index(after) + 1])
+
+
 def main():
     os.makedirs(BOOKS, exist_ok=True)
     for n in (1000, 10000, 20000):
@@ -148,6 +187,16 @@ def main():
                  counted("BM_TextLookup", "BM_BareContentParse"), "<= 1.3x"))
 
     play_ms = ms("BM_PlayToPlaying")
+    ours, limit = ms("BM_WholeTimeline"), ms("BM_BareSmilParses")
+    rows.append(("Whole timeline of a 1,000 x 200 book (every section's clips)", ours, limit, ours / limit,
+                 counted("BM_WholeTimeline", "BM_BareSmilParses"), "<= 1.5x"))
+
+    long_mp3, file_book = make_tone_files()
+    sound = subprocess.run([os.path.join(BUILD, "bin", "reading_sound"), long_mp3, file_book], capture_output=True,
+                           text=True, env=dict(os.environ, QUILLO_CD_DRIVES=""), check=True).stdout.splitlines()
+    open_line = next(l for l in sound if "file open" in l)
+    closed_line = next(l for l in sound if "file not open" in l)
+    change_line = next(l for l in sound if l.startswith("change of file"))
 
     info_time, info_peak, _ = timed_runs([os.path.join(BUILD, "bin", "quillo-info"), book4000],
                                          env=dict(os.environ, QUILLO_CD_DRIVES=""))
@@ -166,13 +215,20 @@ def main():
         lines.append("| %s | %.2f ms | %.2f ms | %.2fx | %.2fx | %s |" % (name, value, limit, ratio, counted_ratio, target))
     lines.append("| Opening, 20,000 sections beside 10,000 | %.2fx | | | | <= 2.2x |" % growth)
     lines.append("| Play: command to playing | %.2f ms | | | | <= 30 ms |" % play_ms)
+    lines.append("| Play mid-file (file open): command to sound at the sink, median of 15 | %.1f ms | | | | <= 30 ms |"
+                 % figure(open_line, "median"))
+    lines.append("| Play mid-file (file not open): command to sound at the sink, median of 15 | %.1f ms | | | | |"
+                 % figure(closed_line, "median"))
+    lines.append("| Change of file between sections: silence added at the sink, median (worst) of 9 | "
+                 "%.1f ms (%.1f ms) | | | | <= 20 ms |" % (figure(change_line, "median"), figure(change_line, "worst")))
     lines.append("| quillo-info, every section of a 4,000-section book resolved | %.0f ms | | | | |" % (info_time * 1000))
     lines.append("| Player start: list filled, 4,000 sections | %.0f ms | | | | <= 300 ms |"
                  % (statistics.median(s[0] for s in starts) * 1000))
     lines.append("| Player start: peak memory | %.1f MB | | | | < 80 MB |" % max(s[1] for s in starts))
 
     peer_lines = ["| book (sections x phrases) | OrvalleDaisy: list filled | OrvalleDaisy: peak memory | "
-                  "daisy-player: entries shown | daisy-player: peak memory |", "|---|---|---|---|---|"]
+                  "OrvalleDaisy: first section sounding | its peak memory | "
+                  "daisy-player: entries shown | daisy-player: peak memory |", "|---|---|---|---|---|---|---|"]
     have_peer = shutil.which("daisy-player", path=os.environ.get("PATH", "") + ":/usr/games") is not None
     for label, folder in peers.items():
         ours = []
@@ -181,10 +237,17 @@ def main():
                                  env=dict(start_env, QUILLO_CD_DRIVES=folder), check=True).stdout
             words = out.split()
             ours.append((float(words[words.index("after") + 1]), float(words[words.index("memory") + 1])))
+        sounding = []
+        for _ in range(3):
+            out = subprocess.run([os.path.join(BUILD, "bin", "player_start"), "--until-sound"], capture_output=True,
+                                 text=True, env=dict(start_env, QUILLO_CD_DRIVES=folder), check=True).stdout
+            words = out.split()
+            sounding.append((float(words[words.index("after") + 1]), float(words[words.index("memory") + 1])))
         sections = label.split(" x ")[0]
         peer = peer_load(folder, "Benchmark book of %s sections" % sections) if have_peer else (None, None)
-        peer_lines.append("| %s | %.0f ms | %.1f MB | %s | %s |" % (
+        peer_lines.append("| %s | %.0f ms | %.1f MB | %.0f ms | %.1f MB | %s | %s |" % (
             label, statistics.median(o[0] for o in ours) * 1000, max(o[1] for o in ours),
+            statistics.median(o[0] for o in sounding) * 1000, max(o[1] for o in sounding),
             "%.0f ms" % (peer[0] * 1000) if peer[0] is not None else "not measured",
             "%.1f MB" % peer[1] if peer[1] is not None else "not measured"))
 

@@ -16,8 +16,6 @@ namespace {
 constexpr guint kPlayFlagAudio = 1 << 1;
 constexpr guint kPlayFlagSoftVolume = 1 << 4;
 
-// cdiocddasrc reads CD images as well as drives; cdparanoiasrc, which playbin would otherwise
-// pick for cdda:// locations, reads drives only.
 // A reference to a GStreamer object (an element, a bus, a plugin feature).
 struct GstObjectDeleter {
     void operator()(gpointer object) const { gst_object_unref(object); }
@@ -25,6 +23,8 @@ struct GstObjectDeleter {
 template <class T>
 using GstPtr = std::unique_ptr<T, GstObjectDeleter>;
 
+// cdiocddasrc reads CD images as well as drives; cdparanoiasrc, which playbin would otherwise
+// pick for cdda:// locations, reads drives only.
 void preferCdioForCdTracks() {
     const GstPtr<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc"));
     if (feature) gst_plugin_feature_set_rank(feature.get(), GST_RANK_PRIMARY + 1);
@@ -50,12 +50,16 @@ std::string playbackUri(const std::string& location) {
     return uri ? std::string(uri.get()) : std::string();
 }
 
-// Owns playbin and its bus watch; torn down in one place: the watch goes, then the pipeline
+// Owns a playbin and its bus watch; torn down in one place: the watch goes, then the pipeline
 // is set to NULL before its last reference is dropped.
 struct GstMediaPlayer::Pipeline {
+    GstMediaPlayer* player = nullptr;
     GstPtr<GstElement> owner;
     GstElement* playbin = nullptr;  // owner.get()
     guint busWatch = 0;
+    std::string location;         // what is open in it
+    std::optional<Clip> pending;  // a clip to seek to once the media is ready
+    std::optional<Clip> held;     // the spare: the clip it holds ready
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
@@ -64,95 +68,129 @@ struct GstMediaPlayer::Pipeline {
 
     // The bus watch runs on the GLib main context, so every message arrives on the
     // user-interface thread.
-    static gboolean onBusMessage(GstBus*, GstMessage* message, gpointer player) {
-        static_cast<GstMediaPlayer*>(player)->handle(message);
+    static gboolean onBusMessage(GstBus*, GstMessage* message, gpointer self) {
+        auto* pipeline = static_cast<Pipeline*>(self);
+        pipeline->player->handle(message, *pipeline);
         return G_SOURCE_CONTINUE;
     }
 };
 
-GstMediaPlayer::GstMediaPlayer() : pipeline_(std::make_unique<Pipeline>()) {
-    if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) return;
-    preferCdioForCdTracks();
+std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
+    auto pipeline = std::make_unique<Pipeline>();
+    pipeline->player = this;
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    if (playbin == nullptr) return;
-    pipeline_->owner.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    pipeline_->playbin = playbin;
-    g_object_set(pipeline_->playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    if (playbin == nullptr) return pipeline;
+    pipeline->owner.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
+    pipeline->playbin = playbin;
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume_ / 100.0, nullptr);
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
         GstElement* bin = gst_parse_bin_from_description(sink, TRUE, nullptr);
-        if (bin != nullptr) g_object_set(pipeline_->playbin, "audio-sink", bin, nullptr);
+        if (bin != nullptr) g_object_set(playbin, "audio-sink", bin, nullptr);
     }
-    setVolume(volume_);
-    const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->playbin));
-    pipeline_->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, this);
+    const GstPtr<GstBus> bus(gst_element_get_bus(playbin));
+    pipeline->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, pipeline.get());
+    return pipeline;
+}
+
+GstMediaPlayer::GstMediaPlayer() {
+    if (!gst_is_initialized() && !gst_init_check(nullptr, nullptr, nullptr)) {
+        pipeline_ = std::make_unique<Pipeline>();
+        return;
+    }
+    preferCdioForCdTracks();
+    pipeline_ = makePipeline();
 }
 
 GstMediaPlayer::~GstMediaPlayer() = default;
 
 bool GstMediaPlayer::valid() const { return pipeline_->playbin != nullptr; }
 
-void GstMediaPlayer::forgetQueuedMessages() {
+void GstMediaPlayer::forgetQueuedMessages(Pipeline& pipeline) {
     // Messages still queued came from the media being left: an end of stream or an error of
     // the earlier media must never act on the new one.
-    const GstPtr<GstBus> bus(gst_element_get_bus(pipeline_->playbin));
+    const GstPtr<GstBus> bus(gst_element_get_bus(pipeline.playbin));
     gst_bus_set_flushing(bus.get(), TRUE);
     gst_bus_set_flushing(bus.get(), FALSE);
 }
 
-void GstMediaPlayer::open(const std::string& location) {
-    url_ = location;
-    pendingClip_.reset();
-    gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
-    forgetQueuedMessages();
+void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
+    pipeline.location = location;
+    pipeline.pending.reset();
+    pipeline.held.reset();
+    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
+    forgetQueuedMessages(pipeline);
     const std::string uri = playbackUri(location);
-    g_object_set(pipeline_->playbin, "uri", uri.empty() ? nullptr : uri.c_str(), nullptr);
+    g_object_set(pipeline.playbin, "uri", uri.empty() ? nullptr : uri.c_str(), nullptr);
 }
 
 void GstMediaPlayer::setURL(const std::string& location) {
-    if (!valid()) {
-        url_ = location;
-        return;
-    }
-    open(location);
+    url_ = location;
+    if (!valid()) return;
+    open(*pipeline_, location);
     if (!url_.empty()) play();  // the component starts as soon as a location is set
 }
 
 void GstMediaPlayer::playClip(const std::string& location, double begin, std::optional<double> end) {
-    if (!valid()) {
-        url_ = location;
+    url_ = location;
+    if (!valid()) return;
+    const Clip clip{begin, end};
+    intent_ = Intent::Play;
+    if (spare_ && spare_->held && *spare_->held == clip && spare_->location == location && !location.empty()) {
+        // Held ready: it only has to start. The pipeline left is silenced and forgets its media.
+        std::swap(pipeline_, spare_);
+        gst_element_set_state(spare_->playbin, GST_STATE_READY);
+        forgetQueuedMessages(*spare_);
+        spare_->location.clear();
+        spare_->held.reset();
+        spare_->pending.reset();
+        pipeline_->held.reset();
+        if (state_ != psPlaying) report(psTransitioning, status_);
+        // Still being sought: the seek's end starts it (ASYNC_DONE, below).
+        if (!pipeline_->pending) gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING);
         return;
     }
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
-    const bool ready = location == url_ && !url_.empty() && current >= GST_STATE_PAUSED && !pendingClip_;
-    if (ready) {
-        forgetQueuedMessages();
-        seekTo(begin, end);
+    if (location == pipeline_->location && !location.empty() && current >= GST_STATE_PAUSED && !pipeline_->pending) {
+        forgetQueuedMessages(*pipeline_);
+        seekTo(*pipeline_, clip);
         play();
         return;
     }
-    open(location);
-    if (url_.empty()) return;
+    open(*pipeline_, location);
+    if (location.empty()) return;
     // The media is sought once it is ready (prerolled); it plays from there.
-    pendingClip_ = Clip{begin, end};
-    intent_ = Intent::Play;
+    pipeline_->pending = clip;
     if (state_ != psPlaying) report(psTransitioning, status_);
     gst_element_set_state(pipeline_->playbin, GST_STATE_PAUSED);
 }
 
-void GstMediaPlayer::seekTo(double begin, std::optional<double> end) {
+void GstMediaPlayer::prepareClip(const std::string& location, double begin, std::optional<double> end) {
+    if (!valid() || location.empty()) return;
+    if (!spare_) spare_ = makePipeline();
+    if (spare_->playbin == nullptr) return;
+    const Clip clip{begin, end};
+    if (spare_->location == location && spare_->held && *spare_->held == clip) return;
+    open(*spare_, location);
+    spare_->pending = clip;
+    spare_->held = clip;
+    gst_element_set_state(spare_->playbin, GST_STATE_PAUSED);
+}
+
+void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
+    if (clip.begin <= 0 && !clip.end) return;  // the whole media, from its start
     // An end within a moment of the media's own end is its end: clip times written by
     // production tools fall a little short of the audio, and stopping there would cut the
     // last syllable and gain nothing.
     gint64 duration = 0;
-    if (end && gst_element_query_duration(pipeline_->playbin, GST_FORMAT_TIME, &duration) && duration > 0 &&
-        *end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
-        end.reset();
+    if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) && duration > 0 &&
+        *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
+        clip.end.reset();
     const auto nanoseconds = [](double seconds) { return static_cast<gint64>(seconds * GST_SECOND); };
-    gst_element_seek(pipeline_->playbin, 1.0, GST_FORMAT_TIME,
+    gst_element_seek(pipeline.playbin, 1.0, GST_FORMAT_TIME,
                      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                     nanoseconds(begin), end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                     end ? nanoseconds(*end) : GST_CLOCK_TIME_NONE);
+                     nanoseconds(clip.begin), clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                     clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE);
 }
 
 double GstMediaPlayer::position() const {
@@ -177,7 +215,7 @@ void GstMediaPlayer::pause() {
 void GstMediaPlayer::stop() {
     if (!valid()) return;
     intent_ = Intent::Stop;
-    pendingClip_.reset();
+    pipeline_->pending.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
     report(psStopped, "Stopped");
 }
@@ -185,23 +223,44 @@ void GstMediaPlayer::stop() {
 void GstMediaPlayer::close() {
     stop();
     url_.clear();
-    if (valid()) {
-        gst_element_set_state(pipeline_->playbin, GST_STATE_NULL);
-        g_object_set(pipeline_->playbin, "uri", nullptr, nullptr);
+    for (Pipeline* pipeline : {pipeline_.get(), spare_.get()}) {
+        if (pipeline == nullptr || pipeline->playbin == nullptr) continue;
+        gst_element_set_state(pipeline->playbin, GST_STATE_NULL);
+        g_object_set(pipeline->playbin, "uri", nullptr, nullptr);
+        pipeline->location.clear();
+        pipeline->held.reset();
+        pipeline->pending.reset();
     }
 }
 
 void GstMediaPlayer::setVolume(int volume) {
     volume_ = volume < 0 ? 0 : volume > 100 ? 100 : volume;
-    if (valid()) g_object_set(pipeline_->playbin, "volume", volume_ / 100.0, nullptr);
+    for (Pipeline* pipeline : {pipeline_.get(), spare_.get()})
+        if (pipeline != nullptr && pipeline->playbin != nullptr)
+            g_object_set(pipeline->playbin, "volume", volume_ / 100.0, nullptr);
 }
 
-void GstMediaPlayer::handle(GstMessage* message) {
+void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
+    if (&from != pipeline_.get()) {
+        // The spare only gets its clip ready: sought once prerolled; an error lets it go.
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && from.pending &&
+            GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) {
+            const Clip clip = *from.pending;
+            from.pending.reset();
+            seekTo(from, clip);
+        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+            from.held.reset();
+            from.pending.reset();
+            from.location.clear();
+            gst_element_set_state(from.playbin, GST_STATE_READY);
+        }
+        return;
+    }
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_STATE_CHANGED: {
-            if (GST_MESSAGE_SRC(message) != GST_OBJECT(pipeline_->playbin)) break;
-            GstState from, to;
-            gst_message_parse_state_changed(message, &from, &to, nullptr);
+            if (GST_MESSAGE_SRC(message) != GST_OBJECT(from.playbin)) break;
+            GstState previous, to;
+            gst_message_parse_state_changed(message, &previous, &to, nullptr);
             // Transitions that a later command overtook are passed over.
             if (to == GST_STATE_PLAYING && intent_ == Intent::Play) report(psPlaying, "Playing");
             else if (to == GST_STATE_PAUSED && intent_ == Intent::Pause) report(psPaused, "Paused");
@@ -209,16 +268,16 @@ void GstMediaPlayer::handle(GstMessage* message) {
         }
         case GST_MESSAGE_ASYNC_DONE:
             // Ready: a clip waiting for this is sought now, and played.
-            if (pendingClip_ && GST_MESSAGE_SRC(message) == GST_OBJECT(pipeline_->playbin)) {
-                const Clip clip = *pendingClip_;
-                pendingClip_.reset();
-                if (clip.begin > 0 || clip.end) seekTo(clip.begin, clip.end);
-                if (intent_ == Intent::Play) gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING);
+            if (from.pending && GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) {
+                const Clip clip = *from.pending;
+                from.pending.reset();
+                seekTo(from, clip);
+                if (intent_ == Intent::Play) gst_element_set_state(from.playbin, GST_STATE_PLAYING);
             }
             break;
         case GST_MESSAGE_EOS:
             intent_ = Intent::None;
-            gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
+            gst_element_set_state(from.playbin, GST_STATE_READY);
             report(psMediaEnded, "Finished");
             break;
         case GST_MESSAGE_ERROR: {
@@ -229,8 +288,8 @@ void GstMediaPlayer::handle(GstMessage* message) {
                                          : "the media could not be played";
             g_clear_error(&error);
             intent_ = Intent::None;
-            pendingClip_.reset();
-            gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
+            from.pending.reset();
+            gst_element_set_state(from.playbin, GST_STATE_READY);
             report(psStopped, "Error: " + text);
             break;
         }

@@ -21,6 +21,7 @@ public:
     void setURL(const std::string& location) override;
     std::string URL() const override { return url_; }
     void playClip(const std::string& location, double begin, std::optional<double> end) override;
+    void prepareClip(const std::string& location, double begin, std::optional<double> end) override;
     double position() const override;
     void play() override;
     void pause() override;
@@ -37,20 +38,23 @@ public:
 private:
     struct Pipeline;
     enum class Intent { None, Play, Pause, Stop };
-    void handle(_GstMessage* message);
-    void report(PlayState state, const std::string& status);
-    void open(const std::string& location);
-    void seekTo(double begin, std::optional<double> end);
-    void forgetQueuedMessages();
-
-    // A clip waiting for the media to be ready before it is sought.
+    // A clip: where it begins and ends in its media.
     struct Clip {
         double begin;
         std::optional<double> end;
+        bool operator==(const Clip& other) const { return begin == other.begin && end == other.end; }
     };
-    std::optional<Clip> pendingClip_;
+    std::unique_ptr<Pipeline> makePipeline();
+    void handle(_GstMessage* message, Pipeline& from);
+    void report(PlayState state, const std::string& status);
+    void open(Pipeline& pipeline, const std::string& location);
+    void seekTo(Pipeline& pipeline, Clip clip);
+    void forgetQueuedMessages(Pipeline& pipeline);
 
+    // The pipeline that plays, and a second one that holds the next clip ready (prerolled at
+    // its begin), so that a change of file starts at once.
     std::unique_ptr<Pipeline> pipeline_;
+    std::unique_ptr<Pipeline> spare_;
     std::string url_;
     std::string status_;
     PlayState state_ = psUndefined;

@@ -33,6 +33,11 @@ public:
     // reports psMediaEnded there. The location already open is sought in place; another one is
     // opened first. Nothing that the earlier media still had to say is reported after this.
     virtual void playClip(const std::string& location, double begin, std::optional<double> end) = 0;
+    // Gets the clip that will be played next ready, so that playClip with the same arguments
+    // starts it at once. Only a hint: a player may do nothing.
+    virtual void prepareClip(const std::string& location, double begin, std::optional<double> end) {
+        (void)location, (void)begin, (void)end;
+    }
     // Where playback is in the open media, in seconds; 0 when that is not known.
     virtual double position() const = 0;
     // controls.play / pause / stop.

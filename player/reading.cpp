@@ -143,10 +143,10 @@ std::optional<Reading::Place> Reading::after(const Place& place, bool* nextSecti
     return Place{next, 0};
 }
 
-void Reading::startAt(Place place) {
+Reading::Run Reading::runFrom(Place place) {
     // One stream for the clips that follow each other in one audio file.
-    run_ = {};
-    run_.places.push_back(place);
+    Run run;
+    run.places.push_back(place);
     for (Place at = place;;) {
         bool emptyNext = false;
         const std::optional<Place> next = after(at, &emptyNext);
@@ -155,15 +155,27 @@ void Reading::startAt(Place place) {
         const Clip& following = clipAt(*next);
         if (following.audio != previous.audio || !previous.end || std::fabs(following.begin - *previous.end) > kContiguous)
             break;
-        run_.places.push_back(*next);
+        run.places.push_back(*next);
         at = *next;
     }
+    return run;
+}
+
+void Reading::startAt(Place place) {
+    run_ = runFrom(place);
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
     state_ = State::Playing;
     player_.playClip(first.audio, first.begin, end);
     enter(place);
     startFollowing();
+    // The stream after this one is got ready now, so that it starts at once when this ends.
+    bool emptyNext = false;
+    if (const std::optional<Place> next = after(run_.places.back(), &emptyNext)) {
+        const Run following = runFrom(*next);
+        const Clip& start = clipAt(following.places.front());
+        player_.prepareClip(start.audio, start.begin, clipAt(following.places.back()).end);
+    }
 }
 
 void Reading::startFollowing() {

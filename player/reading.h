@@ -81,6 +81,7 @@ private:
     const Clip& clipAt(const Place& place) { return clips(place.section)[place.clip]; }
     std::optional<Place> after(const Place& place, bool* crossedEmpty);
     std::optional<Place> firstFrom(std::size_t section);
+    Run runFrom(Place place);
     void startAt(Place place);
     void enter(const Place& place);
     void follow();

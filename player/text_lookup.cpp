@@ -1,8 +1,13 @@
 #include "text_lookup.h"
 
+#include "disc_paths.h"
 #include "file_reading.h"
 #include "text_encoding.h"
 #include "xml_loading.h"
+
+#include <libxml/xmlreader.h>
+
+#include <climits>
 
 #include <sys/stat.h>
 
@@ -54,9 +59,63 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
     return elementText(node);
 }
 
+// A content file read as far as the texts asked for so far: a well-formed file is read as a
+// stream, element after element, and each element with an id leaves only its text behind, so
+// that a section near the start of a large book needs only the start of its content file, and
+// no document of it stays in memory. A file that is not well-formed XML is read whole as HTML.
 struct ContentTexts::File {
-    XmlDocPtr doc;
-    std::unordered_map<std::string, xmlNode*> ids;  // the first element with each id
+    std::string text;                                    // the file in UTF-8, which the reader reads
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader{nullptr, xmlFreeTextReader};
+    std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
+    bool malformed = false;                              // the stream met what is not XML
+    XmlDocPtr html;                                      // the whole file, when it is not XML
+    std::unordered_map<std::string, xmlNode*> htmlIds;
+
+    void keepTexts(xmlNode* top) {
+        for (xmlNode* node = top; node != nullptr; node = nextElement(node, top)) {
+            std::string scratch;
+            const std::string_view id = attributeView(node, "id", scratch);
+            if (!id.empty() && texts.find(std::string(id)) == texts.end()) texts.emplace(id, elementText(node));
+        }
+    }
+
+    // Reads on until `id` has been read past; false at the end of the file (or an error).
+    bool readUntil(const std::string& id) {
+        while (reader && texts.find(id) == texts.end()) {
+            const int read = xmlTextReaderRead(reader.get());
+            if (read != 1) {
+                malformed = read < 0;
+                reader.reset();
+                return false;
+            }
+            if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT) continue;
+            xmlChar* name = xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id");
+            const bool hasId = name != nullptr;
+            xmlFree(name);
+            if (!hasId) continue;
+            // The element with all it holds, for its text and the ids inside it; then past it.
+            xmlNode* element = xmlTextReaderExpand(reader.get());
+            if (element == nullptr) {
+                malformed = true;
+                reader.reset();
+                return false;
+            }
+            keepTexts(element);
+            if (const int next = xmlTextReaderNext(reader.get()); next != 1) {
+                malformed = next < 0;
+                reader.reset();
+            }
+            else if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
+                // Next() landed on the following element: it is looked at like any other.
+                xmlChar* next = xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id");
+                if (next != nullptr) {
+                    xmlFree(next);
+                    if (xmlNode* sibling = xmlTextReaderExpand(reader.get())) keepTexts(sibling);
+                }
+            }
+        }
+        return texts.find(id) != texts.end();
+    }
 };
 
 ContentTexts::ContentTexts() = default;
@@ -69,22 +128,41 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
         // A book reads from a few content files; a long reading through many keeps the recent.
         if (files_.size() >= 8) files_.clear();
         auto file = std::make_unique<File>();
-        file->doc = loadContentFile(path);
         ++filesParsed_;
-        if (file->doc) {
-            for (xmlNode* node = xmlDocGetRootElement(file->doc.get()); node != nullptr;
-                 node = nextElement(node, asTop(file->doc.get()))) {
-                for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-                    if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "id"))
-                        file->ids.emplace(attributeText(node, "id"), node);
-                }
-            }
+        std::string bytes;
+        if (readRegularFile(path, &bytes)) {
+            file->text = decodeToUtf8(std::move(bytes), Markup::Html);
+            // Well-formed XML is read as a stream; anything else whole, as HTML.
+            if (file->text.size() <= INT_MAX)
+                file->reader.reset(xmlReaderForMemory(
+                    file->text.data(), static_cast<int>(file->text.size()), fileUrlFromPath(path).c_str(), "UTF-8",
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
+                        XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
         }
         found = files_.emplace(path, std::move(file)).first;
     }
-    const auto element = found->second->ids.find(fragment);
-    if (element == found->second->ids.end()) return std::nullopt;
-    return elementText(element->second);
+    File& file = *found->second;
+    if (file.html) {
+        const auto element = file.htmlIds.find(fragment);
+        if (element == file.htmlIds.end()) return std::nullopt;
+        return elementText(element->second);
+    }
+    if (file.readUntil(fragment)) return file.texts[fragment];
+    // The stream stopped: at the end of a well-formed file the id is not there; a file that is
+    // not well-formed is read again, whole, as HTML (once).
+    if (file.malformed && !file.text.empty() && (file.html = parseHtmlText(file.text, path))) {
+        file.texts.clear();
+        for (xmlNode* node = xmlDocGetRootElement(file.html.get()); node != nullptr;
+             node = nextElement(node, asTop(file.html.get()))) {
+            std::string scratch;
+            const std::string_view id = attributeView(node, "id", scratch);
+            if (!id.empty()) file.htmlIds.emplace(id, node);
+        }
+        file.text.clear();
+        const auto element = file.htmlIds.find(fragment);
+        if (element != file.htmlIds.end()) return elementText(element->second);
+    }
+    return std::nullopt;
 }
 
 }  // namespace orvalle

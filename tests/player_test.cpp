@@ -859,6 +859,25 @@ private slots:
         std::ofstream(path.toStdString(), std::ios::binary) << content.toStdString();
         const auto text = lookUpText(path.toStdString() + "#" + fragment.toStdString());
         QCOMPARE(text ? QString::fromStdString(*text) : QStringLiteral("<none>"), expected);
+        // The reading's texts, read as a stream, agree.
+        ContentTexts texts;
+        const auto streamed = texts.text(path.toStdString() + "#" + fragment.toStdString());
+        QCOMPARE(streamed ? QString::fromStdString(*streamed) : QStringLiteral("<none>"), expected);
+    }
+
+    void contentTextsReadAFileOnceInAnyOrder() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath("book.html");
+        std::ofstream(path.toStdString()) << "<?xml version='1.0'?><html><body><p id='a'>First <span id='b'>inner</span></p>"
+                                             "<p id='c'>Third</p><p id='a'>Duplicate</p></body></html>";
+        ContentTexts texts;
+        const std::string file = path.toStdString() + "#";
+        QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")), QStringLiteral("Third"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "b").value_or("<none>")), QStringLiteral("inner"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "a").value_or("<none>")), QStringLiteral("First inner"));
+        QVERIFY(!texts.text(file + "missing"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")), QStringLiteral("Third"));
+        QCOMPARE(texts.filesParsed(), 1);
     }
 
     void textLookupWithHashesInFolderAndFileNames() {

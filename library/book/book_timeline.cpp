@@ -5,6 +5,7 @@
 #include "file_names.h"
 #include "xml_loading.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 
@@ -22,10 +23,14 @@ bool named(const xmlNode* node, const char* name) {
     return node->name != nullptr && xmlStrEqual(node->name, BAD_CAST name);
 }
 
+// How many parsed SMIL files are kept: a long book read through parses each once and keeps the
+// recent ones; one gone is parsed again if a section needs it.
+constexpr std::size_t kKeptFiles = 64;
+
 // The clip-begin (SMIL 1.0) or clipBegin (SMIL 2.0) attribute, and their ends.
-std::string clockAttribute(xmlNode* element, const char* smil1, const char* smil2) {
-    std::string value = attributeText(element, smil1);
-    return value.empty() ? attributeText(element, smil2) : value;
+std::string_view clockAttribute(xmlNode* element, const char* smil1, const char* smil2, std::string& scratch) {
+    const std::string_view value = attributeView(element, smil1, scratch);
+    return value.empty() ? attributeView(element, smil2, scratch) : value;
 }
 
 // master.smil in the disc's root, whatever its case; empty when there is none.
@@ -83,15 +88,23 @@ void BookTimeline::orderFiles() {
         const std::string url = splitFragment(link).first;
         if (url == previous) continue;  // consecutive links into one file are the usual case
         previous = url;
-        if (auto path = smilPathOf(root_, url)) fileIndex(*path, true);
+        if (const auto& path = smilPath(url)) fileIndex(*path, true);
     }
 }
 
 BookTimeline::File& BookTimeline::parsed(std::size_t file) {
     File& found = files_[file];
     if (!found.parsed) {
+        if (recent_.size() >= kKeptFiles) {
+            File& oldest = files_[recent_.front()];
+            recent_.pop_front();
+            std::string path = std::move(oldest.path);
+            oldest = File{};
+            oldest.path = std::move(path);
+        }
         found.parsed = true;
         ++filesParsed_;
+        recent_.push_back(file);
         parse(found);
     }
     return found;
@@ -100,9 +113,12 @@ BookTimeline::File& BookTimeline::parsed(std::size_t file) {
 void BookTimeline::parse(File& file) {
     XmlDocPtr doc = loadXmlFile(file.path);
     if (!doc) return;
-    // Sources repeat (most clips of a file name one audio file): each is resolved once.
+    // Sources repeat (most clips of a file name one audio file, most files one content file):
+    // each is resolved once for the book, against the folder of the file that names it.
     std::unordered_map<std::string, std::size_t> audioOfSource;
-    std::unordered_map<std::string, std::optional<DiscLocation>> textFileOfSource;
+    const std::string folder = fs::path(file.path).parent_path().string() + '\n';
+    std::string lastTextSource;
+    const std::optional<DiscLocation>* lastText = nullptr;
     const xmlNode* top = asTop(doc.get());
     for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr; node = nextElement(node, top)) {
         // Each element carries the number of the par it belongs to (0: none) in _private, which
@@ -120,28 +136,38 @@ void BookTimeline::parse(File& file) {
         if (par == 0) continue;
         Par& owner = file.pars[par - 1];
 
-        if (const std::string id = attributeText(node, "id"); !id.empty()) file.parOfId.emplace(id, par - 1);
+        std::string scratch;
+        if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
+            file.parOfId.emplace_back(id, par - 1);
         if (named(node, "text") && owner.text.empty()) {
-            const std::string src = attributeText(node, "src");
-            const auto [location, fragment] = splitFragment(src);
-            auto cached = textFileOfSource.find(location);
-            if (cached == textFileOfSource.end())
-                cached = textFileOfSource.emplace(location, resolveOnDisc(root_, file.path, src)).first;
-            if (cached->second) {
-                const bool hasFragment = src.find('#') != std::string::npos;
-                owner.text = hasFragment ? cached->second->path + "#" + percentDecode(fragment) : cached->second->path;
+            const std::string_view src = attributeView(node, "src", scratch);
+            const std::size_t hash = src.find('#');
+            const std::string_view location = src.substr(0, hash);
+            // Consecutive texts name one content file: the last one resolved serves again.
+            if (!lastText || location != lastTextSource) {
+                lastTextSource.assign(location);
+                auto cached = resolved_.find(folder + lastTextSource);
+                if (cached == resolved_.end())
+                    cached = resolved_.emplace(folder + lastTextSource, resolveOnDisc(root_, file.path, lastTextSource)).first;
+                lastText = &cached->second;
+            }
+            if (*lastText) {
+                owner.text = (*lastText)->path;
+                if (hash != std::string_view::npos) owner.text.append("#").append(percentDecode(src.substr(hash + 1)));
             }
         } else if (named(node, "audio")) {
-            const std::string src = attributeText(node, "src");
+            const std::string src(attributeView(node, "src", scratch));
             auto cached = audioOfSource.find(src);
             if (cached == audioOfSource.end()) {
-                const std::optional<DiscLocation> audio = resolveOnDisc(root_, file.path, src);
-                file.audioPaths.push_back(audio ? audio->path : std::string());
+                auto audio = resolved_.find(folder + src);
+                if (audio == resolved_.end()) audio = resolved_.emplace(folder + src, resolveOnDisc(root_, file.path, src)).first;
+                file.audioPaths.push_back(audio->second ? audio->second->path : std::string());
                 cached = audioOfSource.emplace(src, file.audioPaths.size() - 1).first;
             }
             if (file.audioPaths[cached->second].empty()) continue;  // refused: not on the disc
-            const std::string beginText = clockAttribute(node, "clip-begin", "clipBegin");
-            const std::string endText = clockAttribute(node, "clip-end", "clipEnd");
+            std::string beginScratch, endScratch;
+            const std::string_view beginText = clockAttribute(node, "clip-begin", "clipBegin", beginScratch);
+            const std::string_view endText = clockAttribute(node, "clip-end", "clipEnd", endScratch);
             const std::optional<double> begin = beginText.empty() ? 0.0 : parseClockValue(beginText);
             const std::optional<double> end = endText.empty() ? std::nullopt : parseClockValue(endText);
             if (!begin || (!endText.empty() && !end) || (end && *end < *begin)) {
@@ -149,21 +175,36 @@ void BookTimeline::parse(File& file) {
                 continue;
             }
             if (end && *end == *begin) continue;  // nothing to hear
-            owner.clips.push_back({cached->second, *begin, end});
+            // A par's clips are its audio elements in document order, none nested between.
+            if (owner.clipCount == 0) owner.firstClip = file.clips.size();
+            if (owner.firstClip + owner.clipCount == file.clips.size()) {
+                file.clips.push_back({cached->second, *begin, end});
+                ++owner.clipCount;
+            }
         }
     }
+    std::stable_sort(file.parOfId.begin(), file.parOfId.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const std::optional<std::string>& BookTimeline::smilPath(const std::string& url) {
+    auto found = pathOfUrl_.find(url);
+    if (found == pathOfUrl_.end()) found = pathOfUrl_.emplace(url, smilPathOf(root_, url)).first;
+    return found->second;
 }
 
 std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) {
     if (section >= links_.size()) return std::nullopt;
     const auto [url, fragment] = splitFragment(links_[section]);
-    const std::optional<std::string> path = smilPathOf(root_, url);
+    const std::optional<std::string>& path = smilPath(url);
     if (!path) return std::nullopt;
     // A file that master.smil leaves out is still read, after the others.
     const std::optional<std::size_t> file = fileIndex(*path, true);
     const File& smil = parsed(*file);
-    const auto par = smil.parOfId.find(percentDecode(fragment));
-    if (par == smil.parOfId.end()) return std::nullopt;
+    const std::string id = percentDecode(fragment);
+    const auto par = std::lower_bound(smil.parOfId.begin(), smil.parOfId.end(), id,
+                                      [](const auto& entry, const std::string& key) { return entry.first < key; });
+    if (par == smil.parOfId.end() || par->first != id) return std::nullopt;
     return Position{*file, par->second};
 }
 
@@ -193,8 +234,10 @@ SectionTimeline BookTimeline::section(std::size_t index) {
         }
         const Par& par = file.pars[at.par];
         result.unreadable += par.unreadable;
-        for (const Clip& clip : par.clips)
+        for (std::size_t i = par.firstClip; i < par.firstClip + par.clipCount; ++i) {
+            const Clip& clip = file.clips[i];
             result.clips.push_back({file.audioPaths[clip.audio], clip.begin, clip.end, par.text});
+        }
         ++at.par;
     }
     return result;

@@ -4,7 +4,10 @@
 // file is parsed the first time a section needs it, and once only.
 #pragma once
 
+#include "disc_paths.h"
+
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -49,7 +52,8 @@ private:
         std::optional<double> end;
     };
     struct Par {
-        std::vector<Clip> clips;
+        std::size_t firstClip = 0;  // its clips: File::clips[firstClip, firstClip + clipCount)
+        std::size_t clipCount = 0;
         std::string text;
         int unreadable = 0;  // its clips that were left out
     };
@@ -57,7 +61,9 @@ private:
         std::string path;
         bool parsed = false;
         std::vector<Par> pars;
-        std::unordered_map<std::string, std::size_t> parOfId;  // first of duplicate ids wins
+        std::vector<Clip> clips;
+        // Ids and the par each falls in, sorted by id; the first of duplicate ids wins.
+        std::vector<std::pair<std::string, std::size_t>> parOfId;
         std::vector<std::string> audioPaths;
     };
     struct Position {
@@ -74,12 +80,17 @@ private:
     File& parsed(std::size_t file);
     void parse(File& file);
     std::optional<Position> locate(std::size_t section);
+    const std::optional<std::string>& smilPath(const std::string& url);
 
     std::string root_;
     std::vector<std::string> links_;
     bool ordered_ = false;
     std::vector<File> files_;  // in reading order
     std::unordered_map<std::string, std::size_t> fileOfPath_;
+    std::deque<std::size_t> recent_;  // parsed files, the oldest first
+    std::unordered_map<std::string, std::optional<std::string>> pathOfUrl_;  // SMIL URLs resolved once
+    // Sources resolved once for the book: "folder\nsource" -> where on the disc, if anywhere.
+    std::unordered_map<std::string, std::optional<DiscLocation>> resolved_;
     std::size_t filesParsed_ = 0;
 };
 

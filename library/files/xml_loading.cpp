@@ -140,6 +140,19 @@ std::string elementText(xmlNode* top) {
     return collapseWhiteSpace(text);
 }
 
+std::string_view attributeView(xmlNode* element, const char* name, std::string& scratch) {
+    for (xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+        if (attribute->ns != nullptr || !xmlStrEqual(attribute->name, BAD_CAST name)) continue;
+        const xmlNode* only = attribute->children;
+        if (only == nullptr) return {};
+        if (only->next == nullptr && only->type == XML_TEXT_NODE)
+            return only->content != nullptr ? std::string_view(reinterpret_cast<const char*>(only->content)) : std::string_view();
+        scratch = attributeText(element, name);
+        return scratch;
+    }
+    return {};
+}
+
 std::string attributeText(xmlNode* element, const char* name) {
     XmlCharPtr value(xmlGetNoNsProp(element, BAD_CAST name));
     return value ? reinterpret_cast<const char*>(value.get()) : "";

@@ -5,6 +5,7 @@
 #include "xml_ptr.h"
 
 #include <string>
+#include <string_view>
 
 namespace quillo {
 
@@ -52,5 +53,9 @@ std::string collapseWhiteSpace(const std::string& text);
 
 // The text of an attribute of an element; empty when it has none.
 std::string attributeText(xmlNode* element, const char* name);
+
+// The same, read in place when it is one piece of text (the usual case); `scratch` holds it
+// otherwise. Valid while the document and `scratch` are.
+std::string_view attributeView(xmlNode* element, const char* name, std::string& scratch);
 
 }  // namespace quillo
