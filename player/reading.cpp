@@ -34,6 +34,7 @@ Reading::~Reading() { cancelTimers(); }
 void Reading::cancelTimers() {
     removeSource(followTimer_);
     removeSource(nextTimer_);
+    removeSource(prepareTimer_);
 }
 
 void Reading::setBook(_Collection* items) {
@@ -166,11 +167,34 @@ void Reading::startAt(Place place) {
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
     state_ = State::Playing;
+    // The stream after this one is got ready once this one sounds (not before: the first sound
+    // comes first), so that it starts at once when this one ends.
+    prepareNext_ = true;
     player_.playClip(first.audio, first.begin, end);
+    // Sought in place while playing: the player has no new state to report.
+    if (player_.playState() == platform::psPlaying && prepareNext_) schedulePrepare();
     enter(place);
     startFollowing();
-    // The stream after this one is got ready now, so that it starts at once when this ends.
+}
+
+void Reading::schedulePrepare() {
+    // Never from inside the player's notification.
+    removeSource(prepareTimer_);
+    prepareTimer_ = g_timeout_add(
+        0,
+        [](gpointer self) -> gboolean {
+            auto* reading = static_cast<Reading*>(self);
+            reading->prepareTimer_ = 0;
+            if (reading->prepareNext_ && reading->state_ == State::Playing) reading->prepareNext();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+}
+
+void Reading::prepareNext() {
+    prepareNext_ = false;
     bool emptyNext = false;
+    if (run_.places.empty()) return;
     if (const std::optional<Place> next = after(run_.places.back(), &emptyNext)) {
         const Run following = runFrom(*next);
         const Clip& start = clipAt(following.places.front());
@@ -215,6 +239,10 @@ void Reading::follow() {
 
 void Reading::onPlayStateChange(int state) {
     if (state_ != State::Playing || stopping_ || run_.places.empty()) return;
+    if (state == platform::psPlaying && prepareNext_) {
+        schedulePrepare();
+        return;
+    }
     const bool ended = state == platform::psMediaEnded;
     const bool failed = state == platform::psStopped && player_.status().rfind("Error: ", 0) == 0;
     if (!ended && !failed) return;

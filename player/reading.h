@@ -83,6 +83,8 @@ private:
     std::optional<Place> firstFrom(std::size_t section);
     Run runFrom(Place place);
     void startAt(Place place);
+    void prepareNext();
+    void schedulePrepare();
     void enter(const Place& place);
     void follow();
     void startFollowing();
@@ -102,6 +104,8 @@ private:
     Run run_;
     unsigned followTimer_ = 0;  // GLib source ids
     unsigned nextTimer_ = 0;
+    unsigned prepareTimer_ = 0;
+    bool prepareNext_ = false;  // the stream after this one is to be got ready once this sounds
     bool stopping_ = false;     // this object itself stops the player: its report is no error
 };
 

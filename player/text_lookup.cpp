@@ -7,6 +7,8 @@
 
 #include <libxml/xmlreader.h>
 
+#include <unistd.h>
+
 #include <climits>
 
 #include <sys/stat.h>
@@ -64,7 +66,8 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
 // that a section near the start of a large book needs only the start of its content file, and
 // no document of it stays in memory. A file that is not well-formed XML is read whole as HTML.
 struct ContentTexts::File {
-    std::string text;                                    // the file in UTF-8, which the reader reads
+    FileDescriptor source;                               // a UTF-8 file, read from where it is
+    std::string text;                                    // or the file decoded to UTF-8, in memory
     std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader{nullptr, xmlFreeTextReader};
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
     bool malformed = false;                              // the stream met what is not XML
@@ -129,15 +132,26 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
         if (files_.size() >= 8) files_.clear();
         auto file = std::make_unique<File>();
         ++filesParsed_;
-        std::string bytes;
-        if (readRegularFile(path, &bytes)) {
-            file->text = decodeToUtf8(std::move(bytes), Markup::Html);
-            // Well-formed XML is read as a stream; anything else whole, as HTML.
-            if (file->text.size() <= INT_MAX)
-                file->reader.reset(xmlReaderForMemory(
-                    file->text.data(), static_cast<int>(file->text.size()), fileUrlFromPath(path).c_str(), "UTF-8",
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
-                        XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
+        constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
+                                XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
+        // A file that says it is UTF-8 (as content files do) is read from the disc as far as it
+        // is needed; any other is decoded whole first, by the charset rules of the library.
+        file->source = openRegularFile(path);
+        char head[1024];
+        const ssize_t got = file->source.valid() ? ::pread(file->source.get(), head, sizeof head, 0) : -1;
+        if (got > 0 && declaredCharset(std::string_view(head, static_cast<std::size_t>(got)), Markup::Html) == "utf-8") {
+            file->reader.reset(
+                xmlReaderForFd(file->source.get(), fileUrlFromPath(path).c_str(), "UTF-8", options));
+        } else {
+            file->source = FileDescriptor();
+            std::string bytes;
+            if (readRegularFile(path, &bytes)) {
+                file->text = decodeToUtf8(std::move(bytes), Markup::Html);
+                // Well-formed XML is read as a stream; anything else whole, as HTML.
+                if (file->text.size() <= INT_MAX)
+                    file->reader.reset(xmlReaderForMemory(file->text.data(), static_cast<int>(file->text.size()),
+                                                          fileUrlFromPath(path).c_str(), "UTF-8", options));
+            }
         }
         found = files_.emplace(path, std::move(file)).first;
     }
@@ -150,6 +164,10 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
     if (file.readUntil(fragment)) return file.texts[fragment];
     // The stream stopped: at the end of a well-formed file the id is not there; a file that is
     // not well-formed is read again, whole, as HTML (once).
+    if (file.malformed && file.text.empty() && file.source.valid()) {
+        std::string bytes;
+        if (readRegularFile(path, &bytes)) file.text = decodeToUtf8(std::move(bytes), Markup::Html);
+    }
     if (file.malformed && !file.text.empty() && (file.html = parseHtmlText(file.text, path))) {
         file.texts.clear();
         for (xmlNode* node = xmlDocGetRootElement(file.html.get()); node != nullptr;

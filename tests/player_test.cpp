@@ -228,6 +228,22 @@ private slots:
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One (some of its audio cannot be read)"));
     }
 
+    void aStreamThatCannotBePlayedIsSaidAndTheReadingGoesOn() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->Play();
+        QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@2500-3000"));
+        // a.mp3 turns out to be missing: the player says so, and Four is read next.
+        w.player->calls.clear();
+        w.player->report(quillo::platform::psStopped, "Error: Resource not found.");
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Error: Resource not found. - Three"));
+        QTRY_COMPARE(callNames(*w.player), QStringLiteral("clip:b.mp3@0-end"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Four"));
+    }
+
     void readingKeepsTheCaretOfAReaderInTheText() {
         QTemporaryDir disc;
         writeToneBookText(disc.path());

@@ -69,7 +69,7 @@ void BookTimeline::orderFiles() {
     if (ordered_) return;
     ordered_ = true;
     // master.smil names the files in reading order; without it, the navigation file's first
-    // link to each file places it.
+    // link to each file places it, and the links are looked at only as far as a section needs.
     if (const std::string master = masterSmil(root_); !master.empty()) {
         if (XmlDocPtr doc = loadXmlFile(master)) {
             const std::string base = fileUrlFromPath(master);
@@ -82,14 +82,26 @@ void BookTimeline::orderFiles() {
             }
         }
     }
-    if (!files_.empty()) return;
-    std::string previous;
-    for (const std::string& link : links_) {
-        const std::string url = splitFragment(link).first;
-        if (url == previous) continue;  // consecutive links into one file are the usual case
-        previous = url;
+    byLinks_ = files_.empty();
+}
+
+bool BookTimeline::orderLinksThrough(std::size_t last) {
+    if (!byLinks_) return false;
+    const std::size_t known = files_.size();
+    for (; linksOrdered_ <= last && linksOrdered_ < links_.size(); ++linksOrdered_) {
+        const std::string url = splitFragment(links_[linksOrdered_]).first;
+        if (url == previousUrl_) continue;  // consecutive links into one file are the usual case
+        previousUrl_ = url;
         if (const auto& path = smilPath(url)) fileIndex(*path, true);
     }
+    return files_.size() > known;
+}
+
+bool BookTimeline::orderNextFile() {
+    // The links are read on until one names a file not yet placed.
+    const std::size_t known = files_.size();
+    while (byLinks_ && linksOrdered_ < links_.size() && files_.size() == known) orderLinksThrough(linksOrdered_);
+    return files_.size() > known;
 }
 
 BookTimeline::File& BookTimeline::parsed(std::size_t file) {
@@ -195,6 +207,7 @@ const std::optional<std::string>& BookTimeline::smilPath(const std::string& url)
 
 std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) {
     if (section >= links_.size()) return std::nullopt;
+    orderLinksThrough(section);
     const auto [url, fragment] = splitFragment(links_[section]);
     const std::optional<std::string>& path = smilPath(url);
     if (!path) return std::nullopt;
@@ -229,7 +242,7 @@ SectionTimeline BookTimeline::section(std::size_t index) {
         File& file = parsed(at.file);
         if (at.par >= file.pars.size()) {
             at = Position{at.file + 1, 0};
-            if (at.file >= files_.size()) break;
+            if (at.file >= files_.size() && !orderNextFile()) break;
             continue;
         }
         const Par& par = file.pars[at.par];

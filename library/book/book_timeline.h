@@ -76,6 +76,8 @@ private:
     };
 
     void orderFiles();
+    bool orderLinksThrough(std::size_t last);
+    bool orderNextFile();
     std::optional<std::size_t> fileIndex(const std::string& path, bool addWhenMissing);
     File& parsed(std::size_t file);
     void parse(File& file);
@@ -85,6 +87,9 @@ private:
     std::string root_;
     std::vector<std::string> links_;
     bool ordered_ = false;
+    bool byLinks_ = false;           // no master.smil: the links place the files
+    std::size_t linksOrdered_ = 0;   // links looked at so far
+    std::string previousUrl_;
     std::vector<File> files_;  // in reading order
     std::unordered_map<std::string, std::size_t> fileOfPath_;
     std::deque<std::size_t> recent_;  // parsed files, the oldest first

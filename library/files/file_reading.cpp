@@ -6,33 +6,35 @@
 
 namespace quillo {
 
-namespace {
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
-// Closes a file descriptor when it goes.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
+    return *this;
+}
 
-private:
-    int fd_;
-};
-
-}  // namespace
-
-bool readRegularFile(const std::string& path, std::string* bytes, std::size_t limit) {
+FileDescriptor openRegularFile(const std::string& path, std::size_t limit) {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (file.get() < 0) return false;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid()) return file;
     struct stat info {};
     if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
         static_cast<unsigned long long>(info.st_size) > limit)
-        return false;
+        return FileDescriptor();
+    return file;
+}
+
+bool readRegularFile(const std::string& path, std::string* bytes, std::size_t limit) {
+    const FileDescriptor file = openRegularFile(path, limit);
+    if (!file.valid()) return false;
+    struct stat info {};
+    ::fstat(file.get(), &info);
     bytes->clear();
     bytes->reserve(static_cast<std::size_t>(info.st_size));
     char buffer[65536];
