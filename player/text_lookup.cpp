@@ -68,7 +68,7 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
 struct ContentTexts::File {
     FileDescriptor source;                               // a UTF-8 file, read from where it is
     std::string text;                                    // or the file decoded to UTF-8, in memory
-    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> reader{nullptr, xmlFreeTextReader};
+    XmlTextReaderPtr reader;
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
     bool malformed = false;                              // the stream met what is not XML
     XmlDocPtr html;                                      // the whole file, when it is not XML
@@ -92,10 +92,7 @@ struct ContentTexts::File {
                 return false;
             }
             if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT) continue;
-            xmlChar* name = xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id");
-            const bool hasId = name != nullptr;
-            xmlFree(name);
-            if (!hasId) continue;
+            if (!XmlCharPtr(xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id"))) continue;
             // The element with all it holds, for its text and the ids inside it; then past it.
             xmlNode* element = xmlTextReaderExpand(reader.get());
             if (element == nullptr) {
@@ -110,11 +107,8 @@ struct ContentTexts::File {
             }
             else if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
                 // Next() landed on the following element: it is looked at like any other.
-                xmlChar* next = xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id");
-                if (next != nullptr) {
-                    xmlFree(next);
+                if (XmlCharPtr(xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id")))
                     if (xmlNode* sibling = xmlTextReaderExpand(reader.get())) keepTexts(sibling);
-                }
             }
         }
         return texts.find(id) != texts.end();

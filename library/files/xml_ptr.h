@@ -3,6 +3,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 #include <libxml/xpath.h>
 
 #include <memory>
@@ -14,10 +15,12 @@ struct XmlDeleter {
     void operator()(xmlXPathContext* context) const { xmlXPathFreeContext(context); }
     void operator()(xmlXPathObject* object) const { xmlXPathFreeObject(object); }
     void operator()(xmlChar* text) const { xmlFree(text); }
+    void operator()(xmlTextReader* reader) const { xmlFreeTextReader(reader); }
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDeleter>;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, XmlDeleter>;
 using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XmlDeleter>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlDeleter>;
+using XmlTextReaderPtr = std::unique_ptr<xmlTextReader, XmlDeleter>;
 
 }  // namespace quillo
