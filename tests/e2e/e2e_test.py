@@ -258,7 +258,10 @@ class ReadingSession(unittest.TestCase):
             time.sleep(1)
             self.assertEqual(p.status(), "Playing - " + second)
             p.keys("ctrl+Right")
-            p.wait_status("Playing - 1")
+            # The page section "1" lasts 0.7 s: its status may have given way to the next one's
+            # before it is looked at, but not before it was announced.
+            wait_for(lambda: "Playing - 1" in events or p.status() == "Playing - 1",
+                     what="Playing - 1 (now %r)" % p.status())
             # Enter on the focused Stop button stops, and only that. (The page section "1" is
             # short: the reading may have gone on into the next section by then.)
             p.keys("alt+t", "Tab", "Tab", "Tab", "Tab")
