@@ -157,6 +157,16 @@ TEST_F(MediaPlayer, WhatTheEarlierMediaLeftOnTheBusNeverActsOnTheNext) {
     }
 }
 
+TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
+    // The sample section is a few seconds long; a clip written a minute past its end.
+    platform::GstMediaPlayer player;
+    Recorder recorder(player);
+    player.playClip(sampleSection(), 60.0, 61.0);
+    EXPECT_TRUE(runUntil([&] {
+        return recorder.sawState(platform::psMediaEnded) || player.status().rfind("Error: ", 0) == 0;
+    }, 10000)) << "the reading would wait for it for ever";
+}
+
 TEST_F(MediaPlayer, VolumeIsKeptInRange) {
     platform::GstMediaPlayer player;
     for (const auto& [set, expected] : {std::pair{80, 80}, {0, 0}, {150, 100}, {-5, 0}}) {
