@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSlider>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -330,7 +329,6 @@ void FrmCD::Play() {
         bool noAudio = false;
         if (item) {
             playingEntry_ = entryText(selectedIndex());
-            playingHasUnreadableClips_ = false;
             BStr audio;
             item->get_audioFilename(audio.put());
             noAudio = audio.utf8().empty();
@@ -364,7 +362,6 @@ void FrmCD::Play() {
     if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
         collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR) {
         playingEntry_ = entryText(selectedIndex());
-        playingHasUnreadableClips_ = false;
         wmp_->setURL(bstrToUtf8(value.bstrVal));
     }
     txtText_->setPlainText(QString());
@@ -418,7 +415,6 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // The list follows the reading, and the status names each section as it begins.
     select(static_cast<int>(section));
     playingEntry_ = entryText(static_cast<int>(section));
-    playingHasUnreadableClips_ = reading_.unreadableClips(section) > 0;
     showSectionText(section);
     if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
 }
@@ -426,7 +422,6 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
 void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
     select(static_cast<int>(section));
     playingEntry_ = entryText(static_cast<int>(section));
-    playingHasUnreadableClips_ = false;
     showSectionText(section);
     setStatusText(tr("No audio - %1").arg(playingEntry_));
 }
@@ -455,7 +450,7 @@ void FrmCD::showSectionText(std::size_t section) {
     }
     if (paragraphs.isEmpty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
-        if (const auto text = lookUpText(reading_.textLocation(section))) paragraphs << QString::fromStdString(*text);
+        if (const auto text = texts_.text(reading_.textLocation(section))) paragraphs << QString::fromStdString(*text);
     }
     txtText_->setExtraSelections({});
     if (!paragraphs.isEmpty()) txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
@@ -508,7 +503,9 @@ void FrmCD::wmp_StatusChange() {
     const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
     const QString status = QString::fromStdString(wmp_->status());
     // A section some of whose clips the library could not read says so while it is read.
-    if (playingHasUnreadableClips_ && wmp_->playState() == platform::psPlaying)
+    const bool unreadable = reading_.hasBook() && reading_.state() == Reading::State::Playing && reading_.section() &&
+                            reading_.unreadableClips(*reading_.section()) > 0;
+    if (unreadable && wmp_->playState() == platform::psPlaying)
         setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry));
     else
         setStatusText(tr("%1 - %2").arg(status, entry));

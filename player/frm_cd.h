@@ -132,7 +132,6 @@ private:
     std::unique_ptr<quillo::GotCDSubscription> gotCD_;
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
-    bool playingHasUnreadableClips_ = false;
     ContentTexts texts_;     // the book's content files, each parsed once
     std::optional<std::size_t> shownSection_;     // whose text the text pane holds
     std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph

@@ -71,6 +71,7 @@ struct ContentTexts::File {
     XmlTextReaderPtr reader;
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
     bool malformed = false;                              // the stream met what is not XML
+    bool standingOnNext = false;  // the reader moved past an element onto a node not yet looked at
     XmlDocPtr html;                                      // the whole file, when it is not XML
     std::unordered_map<std::string, xmlNode*> htmlIds;
 
@@ -85,9 +86,10 @@ struct ContentTexts::File {
     // Reads on until `id` has been read past; false at the end of the file (or an error).
     bool readUntil(const std::string& id) {
         while (reader && texts.find(id) == texts.end()) {
-            const int read = xmlTextReaderRead(reader.get());
-            if (read != 1) {
-                malformed = read < 0;
+            const int moved = standingOnNext ? 1 : xmlTextReaderRead(reader.get());
+            standingOnNext = false;
+            if (moved != 1) {
+                malformed = moved < 0;
                 reader.reset();
                 return false;
             }
@@ -101,15 +103,12 @@ struct ContentTexts::File {
                 return false;
             }
             keepTexts(element);
-            if (const int next = xmlTextReaderNext(reader.get()); next != 1) {
+            const int next = xmlTextReaderNext(reader.get());
+            if (next != 1) {
                 malformed = next < 0;
                 reader.reset();
             }
-            else if (xmlTextReaderNodeType(reader.get()) == XML_READER_TYPE_ELEMENT) {
-                // Next() landed on the following element: it is looked at like any other.
-                if (XmlCharPtr(xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id")))
-                    if (xmlNode* sibling = xmlTextReaderExpand(reader.get())) keepTexts(sibling);
-            }
+            standingOnNext = next == 1;
         }
         return texts.find(id) != texts.end();
     }

@@ -41,7 +41,6 @@ public:
     // or that starts where the next one does, has none.
     SectionTimeline section(std::size_t index);
 
-    std::size_t sectionCount() const { return links_.size(); }
     // How many SMIL files have been parsed so far.
     std::size_t filesParsed() const { return filesParsed_; }
 
