@@ -163,8 +163,7 @@ void FrmCD::buildControls() {
     txtText_->setTabChangesFocus(true);
     lblText_->setBuddy(txtText_);
 
-    // The status text is the label's own name, so that a screen reader hears each new text
-    // (a label without a fixed accessible name announces its changes).
+    // The status text shows in a label; a screen reader hears it through the announcer.
     sbMainText_ = new QLabel(this);
     sbMainText_->setObjectName(QStringLiteral("sbMain"));
     sbMainText_->setTextFormat(Qt::PlainText);
@@ -172,6 +171,7 @@ void FrmCD::buildControls() {
     statusBar()->setAccessibleName(tr("Status"));
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(sbMainText_, 1);
+    announcer_ = new Announcer(statusBar());
 
     // Labels size themselves to their captions.
     for (auto [label, rect] : {std::pair{lblTracks_, &layout_.lblTracks}, std::pair{lblVolume_, &layout_.lblVolume},
@@ -251,12 +251,19 @@ void FrmCD::mCDManager_GotCD() {
     reading_.setBook(nullptr);
     shownSection_.reset();
 
+    // The reader's place in the list, kept if the same disc comes back.
+    const QString oldTitle = windowTitle();
+    QStringList oldEntries;
+    for (int i = 0; i < lstTracks_->count(); ++i) oldEntries << entryText(i);
+    const int oldRow = selectedIndex();
+
     lstTracks_->clear();
     setStatusText(QString());
     txtText_->setPlainText(QString());
     setWindowTitle(tr("Orvalle Daisy and CD Player"));
 
     bool enable = false;
+    QString contents;  // what is now in the drive, in a few words
     CCDType type = cdNone;
     if (mCDManager && SUCCEEDED(mCDManager->get_cdType(&type))) {
         if (type == cdMusic) {
@@ -266,6 +273,7 @@ void FrmCD::mCDManager_GotCD() {
             if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && tracks && SUCCEEDED(tracks->Count(&count))) {
                 for (std::int32_t i = 1; i <= count; ++i) lstTracks_->addItem(tr("Track %1").arg(i));
             }
+            contents = count == 1 ? tr("An audio CD, 1 track.") : tr("An audio CD, %1 tracks.").arg(count);
             setWindowTitle(tr("Audio CD - Orvalle CD Player"));
         } else if (type == cdDaisy) {
             enable = true;
@@ -281,17 +289,35 @@ void FrmCD::mCDManager_GotCD() {
             if (SUCCEEDED(mCDManager->get_daisyDocument(document.put())) && document)
                 document->get_Title(title.put());
             setWindowTitle(tr("%1 - Orvalle Daisy").arg(fromBstr(title.get())));
+            const int count = lstTracks_->count();
+            const QString name = fromBstr(title.get()).trimmed().isEmpty() ? tr("A book") : fromBstr(title.get());
+            contents = count == 1 ? tr("%1, 1 section.").arg(name) : tr("%1, %2 sections.").arg(name).arg(count);
         } else {
             lstTracks_->addItem(tr("No audio or Daisy available. Try another CD."));
+            contents = entryText(0);
         }
     }
+    // The same disc again (ejected and put back, or mounted a moment after it was seen): the
+    // reader's place in the list is where it was.
+    QStringList newEntries;
+    for (int i = 0; i < lstTracks_->count(); ++i) newEntries << entryText(i);
+    if (oldRow >= 0 && oldRow < lstTracks_->count() && newEntries == oldEntries && windowTitle() == oldTitle)
+        select(oldRow);
     for (QPushButton* b : {cmdPlay_, cmdStop_, cmdPrevious_, cmdNext_, cmdPause_}) {
         b->setEnabled(enable);
         if (QAction* action = menuAction(QStringLiteral("mnuControls") + b->objectName().mid(3)))
             action->setEnabled(enable);
     }
 
-    if (wasPlaying) setStatusText(tr("The disc changed, so playback stopped."));
+    // The reader hears what the drive holds now: at start-up the window and its list say it,
+    // after that an announcement does, with the reason when the reading stopped.
+    if (wasPlaying) {
+        const QString stopped = tr("The disc changed, so playback stopped.");
+        setStatusText(stopped, Announce::Never);
+        announcer_->announce(stopped + QLatin1Char(' ') + contents);
+    } else if (firstGotCDHandled_) {
+        announcer_->announce(contents);
+    }
 
     if (!firstGotCDHandled_) {
         firstGotCDHandled_ = true;
@@ -505,14 +531,19 @@ void FrmCD::wmp_StatusChange() {
     // A section some of whose clips the library could not read says so while it is read.
     const bool unreadable = reading_.hasBook() && reading_.state() == Reading::State::Playing && reading_.section() &&
                             reading_.unreadableClips(*reading_.section()) > 0;
+    // The player on its way from one state to the next shows its old status; the reader hears
+    // only where it arrives.
+    const Announce announce = wmp_->playState() == platform::psTransitioning ? Announce::Never : Announce::IfNew;
     if (unreadable && wmp_->playState() == platform::psPlaying)
-        setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry));
+        setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry), announce);
     else
-        setStatusText(tr("%1 - %2").arg(status, entry));
+        setStatusText(tr("%1 - %2").arg(status, entry), announce);
 }
 
-void FrmCD::setStatusText(const QString& text) {
+void FrmCD::setStatusText(const QString& text, Announce announce) {
+    const bool isNew = text != sbMainText_->text();
     sbMainText_->setText(text);
+    if (announce == Announce::Always || (announce == Announce::IfNew && isNew)) announcer_->announce(text);
     if (options_.printStatus && !text.isEmpty()) {
         std::printf("%s\n", text.toUtf8().constData());
         std::fflush(stdout);

@@ -3,6 +3,7 @@
 // player and drives both.
 #pragma once
 
+#include "announcer.h"
 #include "layout.h"
 #include "media_player.h"
 #include "reading.h"
@@ -76,6 +77,7 @@ public:
     QSlider* sliVolume() const { return sliVolume_; }
     QPlainTextEdit* txtText() const { return txtText_; }
     QString statusText() const;
+    Announcer* announcer() const { return announcer_; }
     QAction* menuAction(const QString& name) const;
     const MainWindowLayout& layoutTwips() const { return layout_; }
     QTimer& tmrDelayedPlay() { return tmrDelayedPlay_; }
@@ -102,7 +104,10 @@ private:
     void Form_Resize();
     void applyLayout();
     void setVolumeFromSlider();
-    void setStatusText(const QString& text);
+    // Whether a status text is also spoken: a new text is, a transitional one is not, and the
+    // answer to a question is even when it is the same as before.
+    enum class Announce { IfNew, Never, Always };
+    void setStatusText(const QString& text, Announce announce = Announce::IfNew);
     void showSectionText(std::size_t section);
     void startPlaying();
     QString entryText(int index) const;
@@ -149,6 +154,7 @@ private:
     QLabel* lblText_ = nullptr;
     QPlainTextEdit* txtText_ = nullptr;
     QLabel* sbMainText_ = nullptr;
+    Announcer* announcer_ = nullptr;
     QTimer tmrDelayedPlay_;
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;

@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextCursor>
 
@@ -498,6 +499,46 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(callNames(*w.player), QString());
         QCOMPARE(w.frm->statusText(), QString());  // nothing played: nothing was stopped
+    }
+
+    void statusTextsAreAnnouncedOnceAndDiscChangesAreSaid() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QSignalSpy heard(w.frm->announcer(), &Announcer::announced);
+        auto said = [&] {
+            QStringList texts;
+            for (const QList<QVariant>& args : heard) texts << args.at(0).toString();
+            heard.clear();
+            return texts;
+        };
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        w.frm->PauseResume();
+        w.frm->PauseResume();
+        // A player on its way somewhere shows its status but does not interrupt the book with it.
+        w.player->report(quillo::platform::psTransitioning, "Buffering");
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Buffering - Two"));
+        w.player->report(quillo::platform::psPlaying, "Playing");
+        w.frm->Stop();
+        w.frm->Stop();  // nothing new: nothing said
+        QCOMPARE(said(), (QStringList{"Playing - Two", "Paused - Two", "Playing - Two", "Playing - Two",
+                                      "Stopped - Two"}));
+
+        // The same disc comes back: it is said, and the reader's place in the list is kept.
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->mCDManager_GotCD();
+        QCOMPARE(said(), QStringList{"Tones, 4 sections."});
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
+        QCOMPARE(w.frm->statusText(), QString());
+
+        // Changed while it played: why it stopped, then what is in the drive, in one announcement.
+        w.frm->Play();
+        said();
+        w.frm->mCDManager_GotCD();
+        QCOMPARE(said(), QStringList{"The disc changed, so playback stopped. Tones, 4 sections."});
+        QCOMPARE(w.frm->statusText(), QStringLiteral("The disc changed, so playback stopped."));
     }
 
     void keysLeftToTheFocusedControlWhenTheCommandIsDisabled() {
