@@ -439,7 +439,9 @@ void FrmCD::PauseResume() {
 
 void FrmCD::reading_SectionStarted(std::size_t section) {
     // The list follows the reading, and the status names each section as it begins.
+    const bool moved = selectedIndex() != static_cast<int>(section);
     select(static_cast<int>(section));
+    heardInTheList_ = moved && lstTracks_->hasFocus() ? entryText(static_cast<int>(section)) : QString();
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
     if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
@@ -543,6 +545,12 @@ void FrmCD::wmp_StatusChange() {
 void FrmCD::setStatusText(const QString& text, Announce announce) {
     const bool isNew = text != sbMainText_->text();
     sbMainText_->setText(text);
+    // The reading moved the focused list to the entry that now plays, and the screen reader has
+    // just said that entry: it is not said again.
+    if (!heardInTheList_.isEmpty() && announce != Announce::Never) {
+        if (text == tr("Playing - %1").arg(heardInTheList_)) announce = Announce::Never;
+        heardInTheList_.clear();
+    }
     if (announce == Announce::Always || (announce == Announce::IfNew && isNew)) announcer_->announce(text);
     if (options_.printStatus && !text.isEmpty()) {
         std::printf("%s\n", text.toUtf8().constData());

@@ -141,6 +141,7 @@ private:
     std::optional<std::size_t> shownSection_;     // whose text the text pane holds
     std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
     bool statusHeld_ = false;
+    QString heardInTheList_;  // the entry the reading moved the focused list to
 
     QLabel* lblTracks_ = nullptr;
     QListWidget* lstTracks_ = nullptr;

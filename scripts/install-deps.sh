@@ -18,7 +18,7 @@ packages=(
   # tests and the sample book: CD images, speech, a virtual display
   python3 sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
   # the screen-reader tests: Orca speaking through speech-dispatcher
-  orca speech-dispatcher speech-dispatcher-espeak-ng bc
+  orca speech-dispatcher speech-dispatcher-espeak-ng openbox
 )
 
 missing=()

@@ -1,0 +1,270 @@
+#!/usr/bin/python3
+"""The installed player heard through Orca: what the screen reader says, captured from
+speech-dispatcher through an output module that writes each utterance to a file (no sound card).
+Keys go in with xdotool, as a reader's would."""
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+PREFIX = os.environ["ORVALLE_PREFIX"]
+DISC_CHANGE_WINDOW = os.environ["ORVALLE_DISC_CHANGE_WINDOW"]
+ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
+PLAYER = os.path.join(PREFIX, "bin", "OrvalleDaisy")
+SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
+SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
+
+
+def wait_for(condition, timeout=15.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for %s" % what)
+
+
+class Speech:
+    """speech-dispatcher whose only output module appends each utterance to SPOKEN, and Orca with
+    fresh preferences speaking through it."""
+
+    def start(self):
+        # A window manager, as on a desktop: it gives a new window the focus and gives it back to
+        # the main window when a dialog closes.
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
+                                               stderr=subprocess.DEVNULL)
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        config = os.path.join(runtime, "speechd")
+        os.makedirs(os.path.join(config, "modules"), exist_ok=True)
+        open(SPOKEN, "w").close()
+        with open(os.path.join(config, "speechd.conf"), "w") as f:
+            f.write('LogLevel 3\nLogDir "%s"\nDefaultLanguage "en"\nAudioOutputMethod "libao"\n'
+                    'SymbolsPreproc "char"\nSymbolsPreprocFile "symbols.dic"\nSymbolsPreprocFile "orca.dic"\n'
+                    'SymbolsPreprocFile "orca-chars.dic"\n'
+                    'AddModule "capture" "sd_generic" "capture.conf"\nDefaultModule capture\n' % ARTIFACTS)
+        # The module runs a shell command with the text in $DATA; dotconf unescapes \\ and \',
+        # so the shell sees: printf '%s\n' '<text>' >> "<file>". One unit separator as the only
+        # delimiter keeps an utterance on one line.
+        with open(os.path.join(config, "modules", "capture.conf"), "w") as f:
+            command = r"""printf '%s\\n' \'$DATA\' >> \"SPOKEN\"""".replace("SPOKEN", SPOKEN)
+            f.write('Debug 0\nGenericExecuteSynth "%s"\n' % command +
+                    'GenericDelimiters "\x1f"\nGenericMaxChunkLength 100000\n'
+                    'AddVoice "en" "MALE1" "en"\nGenericLanguage "en" "en" "utf-8"\n')
+        with open(os.path.join(os.environ["HOME"], ".libao"), "w") as f:
+            f.write("default_driver=null\n")  # no sound card needed
+        socket = os.path.join(runtime, "speechd.sock")
+        os.environ["SPEECHD_ADDRESS"] = "unix_socket:" + socket
+        self.dispatcher = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", config, "-S", socket],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(socket), 10, "speech-dispatcher's socket")
+        orca = ["orca", "-u", os.path.join(os.environ["HOME"], "orca")]
+        if os.environ.get("ORVALLE_ORCA_DEBUG"):  # Orca's own log of events and speech
+            orca += ["--debug-file", os.path.join(ARTIFACTS, "orca-debug.log")]
+        self.orca = subprocess.Popen(orca,
+                                     stdout=open(os.path.join(ARTIFACTS, "orca.out"), "w"), stderr=subprocess.STDOUT)
+        self.wait("Screen reader on", 0, timeout=30)
+
+    def stop(self):
+        for process in (self.orca, self.dispatcher, self.window_manager):
+            process.terminate()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+    @staticmethod
+    def lines():
+        with open(SPOKEN, encoding="utf-8", errors="replace") as f:
+            return [line.rstrip("\n") for line in f]
+
+    def mark(self):
+        """Where the next utterance will be."""
+        return len(self.lines())
+
+    def since(self, mark):
+        return self.lines()[mark:]
+
+    def wait(self, text, mark, timeout=10.0):
+        """Waits until an utterance after `mark` contains `text`, where " - " may be spoken as
+        "dash". Returns the index after that utterance."""
+        pattern = re.compile(r"\s+(?:-|dash)\s+".join(re.escape(part) for part in text.split(" - ")))
+
+        def found():
+            for index, line in enumerate(self.lines()[mark:]):
+                if pattern.search(line):
+                    return mark + index + 1
+            return None
+        try:
+            return wait_for(found, timeout, "%r to be spoken" % text)
+        except AssertionError:
+            raise AssertionError("Orca did not say %r; it said:\n  %s" % (text, "\n  ".join(self.since(mark))))
+
+    def note(self, text):
+        with open(SPOKEN, "a") as f:
+            f.write("=== %s\n" % text)
+
+
+SPEECH = Speech()
+
+
+def setUpModule():
+    SPEECH.start()
+
+
+def tearDownModule():
+    SPEECH.stop()
+
+
+def key(*names):
+    """Presses keys as a person does. A modifier is held down a moment before the key and let go
+    after it: the accessibility registry sees each key before the player does, and a chord sent
+    all at once reaches the player as Alt let go before the letter came."""
+    for name in names:
+        SPEECH.note("key " + name)
+        *modifiers, last = name.split("+")
+        for modifier in modifiers:
+            subprocess.run(["xdotool", "keydown", modifier], check=True)
+            time.sleep(0.2)
+        subprocess.run(["xdotool", "key", last], check=True)
+        time.sleep(0.3 if modifiers else 0.15)
+        for modifier in reversed(modifiers):
+            subprocess.run(["xdotool", "keyup", modifier], check=True)
+            time.sleep(0.2)
+
+
+def tone_book(folder):
+    """A book whose first section has words and no audio and whose second is one second of
+    tone: 'cannot be played', then the end of the book."""
+    os.makedirs(folder)
+    subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "tone.wav"),
+                    "synth", "1", "sine", "440", "vol", "0.3"], check=True)
+    with open(os.path.join(folder, "ncc.html"), "w") as f:
+        f.write("<html><head><title>Short book</title></head><body>"
+                "<h1><a href='s.smil#p1'>Words only</a></h1><h1><a href='s.smil#p2'>Tone</a></h1></body></html>")
+    with open(os.path.join(folder, "s.smil"), "w") as f:
+        f.write("<smil><body><seq><par id='p1'><text src='t.html#t1'/></par>"
+                "<par id='p2'><text src='t.html#t2'/><audio src='tone.wav' clip-begin='npt=0s' clip-end='npt=1s'/></par>"
+                "</seq></body></smil>")
+    with open(os.path.join(folder, "t.html"), "w") as f:
+        f.write("<html><body><p id='t1'>Nothing to hear here.</p><p id='t2'>A tone.</p></body></html>")
+
+
+class Player:
+    """A window of the player, focused as a window manager would when it opens."""
+
+    def __init__(self, program, *discs, drives="", stdin=None):
+        env = dict(os.environ, QUILLO_AUDIO_SINK="fakesink sync=true", QUILLO_CD_DRIVES=drives)
+        for name in ("QT_QPA_PLATFORM", "QUILLO_DISC_ARGUMENTS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
+            env.pop(name, None)
+        self.log = tempfile.NamedTemporaryFile(prefix="player-", suffix=".log", dir=ARTIFACTS, delete=False)
+        self.mark = SPEECH.mark()
+        SPEECH.note("start " + " ".join([os.path.basename(program), *discs]))
+        self.process = subprocess.Popen([program, *discs], env=env, stdin=stdin, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+                                "--name", "."], capture_output=True, text=True, timeout=30)
+        self.window = found.stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        SPEECH.note("closed")
+        time.sleep(0.5)  # Orca hears the window go before the next one comes
+
+
+class HeardOnTheSampleBook(unittest.TestCase):
+    def setUp(self):
+        self.player = Player(PLAYER, SAMPLE_BOOK)
+        self.addCleanup(self.player.close)
+
+    def test_start_the_list_and_the_playback_commands(self):
+        # The window and the list are said when the window opens.
+        at = SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy", self.player.mark)
+        at = SPEECH.wait("List with 3 items", at)
+        key("Down")
+        at = SPEECH.wait("Moving around the book", at)
+        # What plays, paused, resumed and stopped is said without the reader asking.
+        key("Return")
+        at = SPEECH.wait("Playing - Moving around the book", at)
+        key("space")
+        at = SPEECH.wait("Paused - Moving around the book", at)
+        key("space")
+        at = SPEECH.wait("Playing - Moving around the book", at)
+        key("Escape")
+        at = SPEECH.wait("Stopped - Moving around the book", at)
+        # The reading moves the focused list on: the new entry is said once, not again as playing.
+        key("Return")
+        at = SPEECH.wait("Playing - Moving around the book", at)
+        at = SPEECH.wait("The end", at, timeout=15)
+        time.sleep(1)
+        self.assertFalse([line for line in SPEECH.since(at) if "The end" in line], SPEECH.since(at))
+
+    def test_the_menus(self):
+        at = SPEECH.wait("List with 3 items", self.player.mark)
+        key("alt+c")
+        at = SPEECH.wait("Previous Ctrl plus Left", at)  # the entry with its key
+        key("Down")
+        SPEECH.wait("Play", at)
+        key("Escape")
+
+    def test_the_manual_window(self):
+        at = SPEECH.wait("List with 3 items", self.player.mark)
+        key("alt+h")
+        at = SPEECH.wait("Manual", at)
+        key("m")
+        at = SPEECH.wait("Orvalle Daisy Help dialog", at)
+        key("Down")
+        SPEECH.wait("Manual for version", at)  # a line of the manual
+
+    def test_the_about_box(self):
+        at = SPEECH.wait("List with 3 items", self.player.mark)
+        key("alt+h")
+        at = SPEECH.wait("Manual", at)
+        key("a")
+        at = SPEECH.wait("Orvalle Daisy and CD Player 1 .0", at)
+        at = SPEECH.wait("OK push button", at)
+        key("Return")
+        SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy frame", at)  # back in the main window
+
+
+class HeardOnOtherDiscs(unittest.TestCase):
+    def test_a_section_that_cannot_be_played_and_the_end_of_the_book(self):
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        tone_book(os.path.join(folder, "book"))
+        player = Player(PLAYER, os.path.join(folder, "book"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("List with 2 items", player.mark)
+        key("Return")
+        at = SPEECH.wait("No audio - Words only", at)
+        at = SPEECH.wait("Tone", at)  # the list moves on with the reading
+        SPEECH.wait("Finished - Tone", at, timeout=20)
+
+    def test_a_second_disc(self):
+        player = Player(DISC_CHANGE_WINDOW, drives=SAMPLE_BOOK, stdin=subprocess.PIPE)
+        self.addCleanup(player.close)
+        at = SPEECH.wait("List with 3 items", player.mark)
+        # Changed while nothing plays: what the drive holds now.
+        player.process.stdin.write(b"gotcd\n")
+        player.process.stdin.flush()
+        at = SPEECH.wait("Welcome to Orvalle Daisy, 3 sections.", at)
+        # Changed while it plays: why the reading stopped, too.
+        key("Return")
+        at = SPEECH.wait("Playing - Welcome", at)
+        player.process.stdin.write(b"gotcd\n")
+        player.process.stdin.close()
+        SPEECH.wait("The disc changed, so playback stopped. Welcome to Orvalle Daisy, 3 sections.", at)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
