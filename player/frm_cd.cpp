@@ -4,6 +4,7 @@
 #include "event_loop.h"
 #include "frm_help.h"
 #include "icon.h"
+#include "phrase_highlight.h"
 #include "text_lookup.h"
 #include "twips.h"
 
@@ -21,7 +22,9 @@
 #include <QTextCursor>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace orvalle {
 
@@ -210,6 +213,17 @@ void FrmCD::buildMenus() {
     add(controls, tr("&Stop"), "mnuControlsStop", [this] { Stop(); });
     add(controls, tr("Pa&use"), "mnuControlsPause", [this] { PauseResume(); });
     add(controls, tr("&Volume"), "mnuControlsVolume", [this] { sliVolume_->setFocus(Qt::ShortcutFocusReason); });
+
+    // Larger or smaller text in the text pane and the list, for this session. The menu's access
+    // key is W: V is the volume's and T the list's.
+    QMenu* view = menuBar()->addMenu(tr("Vie&w"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    add(view, tr("Zoom &In"), "mnuViewZoomIn", [this] { zoom(+1); })
+        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    add(view, tr("Zoom &Out"), "mnuViewZoomOut", [this] { zoom(-1); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] { zoom(0); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -492,8 +506,7 @@ void FrmCD::reading_PhraseStarted(const std::string& phrase) {
     QTextEdit::ExtraSelection highlight;
     highlight.cursor = cursor;
     highlight.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    highlight.format.setBackground(txtText_->palette().highlight());
-    highlight.format.setForeground(txtText_->palette().highlightedText());
+    highlight.format = phraseHighlightFormat(txtText_->palette());
     txtText_->setExtraSelections({highlight});
     // The phrase is kept in view, with the caret at its start for a reader who moves to the
     // text; a reader already reading in the text keeps the caret where it is.
@@ -562,6 +575,40 @@ QString FrmCD::statusText() const { return sbMainText_->text(); }
 
 void FrmCD::setVolumeFromSlider() { wmp_->setVolume(sliVolume_->value()); }
 
+// ---- Text size -----------------------------------------------------------------------------
+
+namespace {
+// The sizes a reader steps through, in percent of the desktop's font size.
+constexpr int kZoomSteps[] = {50, 67, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
+}  // namespace
+
+void FrmCD::zoom(int direction) {
+    const int* const first = std::begin(kZoomSteps);
+    const int* const last = std::end(kZoomSteps);
+    const int* const at = std::find(first, last, zoomPercent_);
+    const int* next = at;
+    if (direction > 0 && at + 1 < last) next = at + 1;
+    else if (direction < 0 && at > first) next = at - 1;
+    else if (direction == 0) next = std::find(first, last, 100);
+    const bool limit = direction != 0 && next == at;
+    zoomPercent_ = *next;
+    applyZoom();
+    QString text = tr("Text size %1%").arg(zoomPercent_);
+    if (limit) text = direction > 0 ? tr("Text size %1%, the largest").arg(zoomPercent_)
+                                    : tr("Text size %1%, the smallest").arg(zoomPercent_);
+    setStatusText(text, Announce::Always);
+}
+
+void FrmCD::applyZoom() {
+    // The desktop's font, which the list and the pane would have without a zoom, scaled.
+    for (QWidget* widget : {static_cast<QWidget*>(lstTracks_), static_cast<QWidget*>(txtText_)}) {
+        QFont font = QApplication::font(widget);
+        if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * zoomPercent_ / 100.0);
+        else font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
+        widget->setFont(font);
+    }
+}
+
 // ---- Keys ----------------------------------------------------------------------------------
 
 bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
@@ -627,6 +674,10 @@ void FrmCD::resizeEvent(QResizeEvent* event) {
 void FrmCD::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
+    // The desktop's font or colours changed: the zoom applies to the new font, and the phrase
+    // being read is marked in the new colours.
+    if (event->type() == QEvent::ApplicationFontChange && zoomPercent_ != 100) applyZoom();
+    if (event->type() == QEvent::PaletteChange) reading_PhraseStarted(reading_.phrase());
 }
 
 void FrmCD::Form_Resize() {

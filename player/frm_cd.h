@@ -87,6 +87,10 @@ public:
     // Menu and help commands.
     void showManual();
     void showAbout();
+    // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
+    // the desktop's size (0); says the new size.
+    void zoom(int direction);
+    int zoomPercent() const { return zoomPercent_; }
 
     // Twips to pixels and back, at this window's logical DPI.
     int toPixels(float twips) const;
@@ -104,6 +108,7 @@ private:
     void Form_Resize();
     void applyLayout();
     void setVolumeFromSlider();
+    void applyZoom();
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.
     enum class Announce { IfNew, Never, Always };
@@ -141,7 +146,8 @@ private:
     std::optional<std::size_t> shownSection_;     // whose text the text pane holds
     std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
     bool statusHeld_ = false;
-    QString heardInTheList_;  // the entry the reading moved the focused list to
+    QString heardInTheList_;
+    int zoomPercent_ = 100;  // of the desktop's font size, for this session only  // the entry the reading moved the focused list to
 
     QLabel* lblTracks_ = nullptr;
     QListWidget* lstTracks_ = nullptr;

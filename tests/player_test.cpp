@@ -6,6 +6,7 @@
 #include "frm_help.h"
 #include "gst_media_player.h"
 #include "layout.h"
+#include "phrase_highlight.h"
 #include "reading.h"
 #include "text_lookup.h"
 
@@ -541,6 +542,107 @@ private slots:
         QCOMPARE(w.frm->statusText(), QStringLiteral("The disc changed, so playback stopped."));
     }
 
+    void zoomScalesTheTextAndTheListForTheSession() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        const qreal desktop = QApplication::font(w.frm->txtText()).pointSizeF();
+        auto size = [&](QWidget* widget) { return widget->font().pointSizeF() / desktop * 100; };
+        const std::pair<QKeySequence, int> steps[] = {
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), 110}, {QKeySequence(Qt::CTRL | Qt::Key_Equal), 125},
+            {QKeySequence(Qt::CTRL | Qt::Key_Minus), 110}, {QKeySequence(Qt::CTRL | Qt::Key_0), 100},
+            {QKeySequence(Qt::CTRL | Qt::Key_Minus), 90}};
+        for (const auto& [keys, percent] : steps) {
+            QTest::keySequence(w.frm.get(), keys);
+            QCOMPARE(w.frm->zoomPercent(), percent);
+            QCOMPARE(qRound(size(w.frm->txtText())), percent);
+            QCOMPARE(qRound(size(w.frm->lstTracks())), percent);
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Text size %1%").arg(percent));
+        }
+        // Kept when the disc changes; at either end the reader hears that it goes no further.
+        w.frm->mCDManager_GotCD();
+        QCOMPARE(qRound(size(w.frm->txtText())), 90);
+        for (int i = 0; i < 20; ++i) w.frm->zoom(+1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Text size 400%, the largest"));
+        for (int i = 0; i < 20; ++i) w.frm->zoom(-1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Text size 50%, the smallest"));
+        QCOMPARE(w.frm->menuAction("mnuViewZoomIn")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+    }
+
+    void thePhraseReadStandsOutInAnyPalette_data() {
+        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("base");
+        QTest::newRow("light") << QColor(Qt::black) << QColor(Qt::white);
+        QTest::newRow("high contrast, light on dark") << QColor(Qt::white) << QColor(Qt::black);
+        QTest::newRow("high contrast, yellow on black") << QColor(Qt::yellow) << QColor(Qt::black);
+        QTest::newRow("grey on grey") << QColor(0x77, 0x77, 0x77) << QColor(0x99, 0x99, 0x99);
+        QTest::newRow("dark grey pane") << QColor(0xaa, 0xaa, 0xaa) << QColor(0x33, 0x33, 0x33);
+    }
+    void thePhraseReadStandsOutInAnyPalette() {
+        QFETCH(QColor, text);
+        QFETCH(QColor, base);
+        QPalette palette;
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Base, base);
+        const QTextCharFormat mark = phraseHighlightFormat(palette);
+        QVERIFY(contrastRatio(mark.foreground().color(), mark.background().color()) >= 7.0);
+        QVERIFY(mark.fontUnderline());  // not by colour alone
+        // The mark stands apart from the pane's own ground.
+        QVERIFY(contrastRatio(mark.background().color(), base) >= 3.0);
+
+        // In the window, as the reading moves: the phrase has that mark.
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->txtText()->setPalette(palette);
+        w.frm->Play();
+        const QTextCharFormat shown = w.frm->txtText()->extraSelections().value(0).format;
+        QCOMPARE(shown.background().color(), mark.background().color());
+        QVERIFY(shown.fontUnderline());
+    }
+
+    void tabOrderIsTheVisualOrderAndARefillMovesNoFocus() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QList<QWidget*> chain;
+        QWidget* at = w.frm->lstTracks();
+        do {
+            if ((at->focusPolicy() & Qt::TabFocus) && at->isVisible() && at->isEnabled() &&
+                w.frm->centralWidget()->isAncestorOf(at))
+                chain << at;
+            at = at->nextInFocusChain();
+        } while (at != w.frm->lstTracks());
+        QList<QWidget*> visual = chain;
+        std::stable_sort(visual.begin(), visual.end(), [&](QWidget* a, QWidget* b) {
+            const QPoint pa = a->mapTo(w.frm.get(), QPoint());
+            const QPoint pb = b->mapTo(w.frm.get(), QPoint());
+            return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+        });
+        QCOMPARE(chain.size(), 8);
+        QCOMPARE(chain, visual);
+
+        // The list refilled, or the reading moving the selection, leaves the focus where it is.
+        w.frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        for (QWidget* focus : {static_cast<QWidget*>(w.frm->txtText()), static_cast<QWidget*>(w.frm->cmdPause()),
+                               static_cast<QWidget*>(w.frm->lstTracks())}) {
+            focus->setFocus();
+            QTRY_VERIFY(focus->hasFocus());
+            w.frm->mCDManager_GotCD();
+            w.frm->Play();
+            w.player->setPosition(1.2);
+            QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 1);
+            QVERIFY(focus->hasFocus());
+            w.frm->Stop();
+        }
+    }
+
     void keysLeftToTheFocusedControlWhenTheCommandIsDisabled() {
         QTemporaryDir empty;
         Window w(empty.path());
@@ -596,8 +698,11 @@ private slots:
             {"mnuControlsPause", "Pa&use\tSpace"},       {"mnuControlsPrevious", "P&revious\tCtrl+Left"},
             {"mnuControlsNext", "&Next\tCtrl+Right"},    {"mnuControlsVolume", "&Volume"}};
         for (const auto& [name, text] : hints) QCOMPARE(w.frm->menuAction(name)->text(), QString(text));
-        for (QAction* action : w.frm->findChildren<QAction*>())
-            QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        // The hints of these menus register no key: the window's own key handling runs them.
+        for (QAction* action : w.frm->findChildren<QAction*>()) {
+            if (!action->objectName().startsWith(QLatin1String("mnuView")))
+                QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->objectName()));
+        }
         w.frm->menuAction("mnuControlsPlay")->trigger();
         w.frm->menuAction("mnuControlsNext")->trigger();
         w.frm->menuAction("mnuControlsPause")->trigger();

@@ -214,8 +214,13 @@ class HeardOnTheSampleBook(unittest.TestCase):
         key("alt+c")
         at = SPEECH.wait("Previous Ctrl plus Left", at)  # the entry with its key
         key("Down")
-        SPEECH.wait("Play", at)
-        key("Escape")
+        at = SPEECH.wait("Play", at)
+        key("Escape", "Escape")
+        # A command whose answer is only in the status bar is heard too.
+        key("ctrl+plus")
+        at = SPEECH.wait("Text size 110", at)
+        key("ctrl+0")
+        SPEECH.wait("Text size 100", at)
 
     def test_the_manual_window(self):
         at = SPEECH.wait("List with 3 items", self.player.mark)
