@@ -202,6 +202,11 @@ class HeardOnTheSampleBook(unittest.TestCase):
         at = SPEECH.wait("Playing - Moving around the book", at)
         key("Escape")
         at = SPEECH.wait("Stopped - Moving around the book", at)
+        # The status bar read again on request, as the manual says: Insert+KP_Enter twice.
+        SPEECH.note("key Insert+KP_Enter KP_Enter")
+        subprocess.run(["xdotool", "keydown", "Insert", "key", "KP_Enter", "key", "KP_Enter", "keyup", "Insert"],
+                       check=True)
+        at = SPEECH.wait("Stopped - Moving around the book", at)
         # The reading moves the focused list on: the new entry is said once, not again as playing.
         key("Return")
         at = SPEECH.wait("Playing - Moving around the book", at)
