@@ -1,6 +1,7 @@
 #include "frm_cd.h"
 
 #include "command_line.h"
+#include "desktop_contrast.h"
 #include "event_loop.h"
 #include "frm_help.h"
 #include "icon.h"
@@ -84,6 +85,10 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
     }
     if (!glibDrivesTheEventLoop())
         setStatusText(tr("No disc can be read: the event loop does not run GLib's main loop (is QT_NO_GLIB set?)."));
+    // The desktop's high-contrast setting, followed while the window lives.
+    desktopPalette_ = QApplication::palette();
+    contrast_ = std::make_unique<HighContrastSetting>([this](bool on) { followContrast(on); });
+    if (contrast_->on()) followContrast(true);
     // 2. The media player has no visual: nothing to move out of sight.
     // 3. The slider shows the player's volume.
     sliVolume_->setValue(wmp_->volume());
@@ -176,10 +181,11 @@ void FrmCD::buildControls() {
     statusBar()->addWidget(sbMainText_, 1);
     announcer_ = new Announcer(statusBar());
 
-    // Labels size themselves to their captions.
+    // Labels size themselves to their captions, with a pixel to spare each side: scaled up,
+    // glyphs drawn at the screen's resolution can come out wider than the caption measured.
     for (auto [label, rect] : {std::pair{lblTracks_, &layout_.lblTracks}, std::pair{lblVolume_, &layout_.lblVolume},
                                std::pair{lblText_, &layout_.lblText}}) {
-        rect->width = toTwips(label->sizeHint().width());
+        rect->width = toTwips(label->sizeHint().width() + 2);
         rect->height = toTwips(label->sizeHint().height());
     }
 
@@ -317,6 +323,11 @@ void FrmCD::mCDManager_GotCD() {
     for (int i = 0; i < lstTracks_->count(); ++i) newEntries << entryText(i);
     if (oldRow >= 0 && oldRow < lstTracks_->count() && newEntries == oldEntries && windowTitle() == oldTitle)
         select(oldRow);
+    // A button about to be disabled cannot keep the focus; the toolkit would pass it on to
+    // whatever comes next. The list, where the new disc's entries are, takes it instead.
+    if (!enable && qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr &&
+        QApplication::focusWidget()->window() == this)
+        lstTracks_->setFocus(Qt::OtherFocusReason);
     for (QPushButton* b : {cmdPlay_, cmdStop_, cmdPrevious_, cmdNext_, cmdPause_}) {
         b->setEnabled(enable);
         if (QAction* action = menuAction(QStringLiteral("mnuControls") + b->objectName().mid(3)))
@@ -609,11 +620,22 @@ void FrmCD::applyZoom() {
     }
 }
 
+void FrmCD::followContrast(bool on) {
+    // The whole program, the manual and the About box too.
+    QApplication::setPalette(on ? highContrastPalette() : desktopPalette_);
+    qApp->setStyleSheet(on ? highContrastStyleSheet() : QString());
+}
+
 // ---- Keys ----------------------------------------------------------------------------------
 
 bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick && watched == lstTracks_->viewport()) {
         if (cmdPlay_->isEnabled()) Play();
+        return false;
+    }
+    // The text pane has new colours: the phrase being read is marked in them.
+    if (event->type() == QEvent::PaletteChange && watched == txtText_) {
+        reading_PhraseStarted(reading_.phrase());
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -674,10 +696,8 @@ void FrmCD::resizeEvent(QResizeEvent* event) {
 void FrmCD::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
-    // The desktop's font or colours changed: the zoom applies to the new font, and the phrase
-    // being read is marked in the new colours.
+    // The desktop's font changed: the zoom applies to the new font.
     if (event->type() == QEvent::ApplicationFontChange && zoomPercent_ != 100) applyZoom();
-    if (event->type() == QEvent::PaletteChange) reading_PhraseStarted(reading_.phrase());
 }
 
 void FrmCD::Form_Resize() {

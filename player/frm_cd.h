@@ -12,6 +12,7 @@
 #include <quillo/client.h>
 
 #include <QMainWindow>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -30,6 +31,7 @@ class QSlider;
 namespace orvalle {
 
 class FrmHelp;
+class HighContrastSetting;
 
 struct FrmCDOptions {
     bool playOnFirstGotCD = false;  // play the first entry once the first GotCD is handled
@@ -109,6 +111,7 @@ private:
     void applyLayout();
     void setVolumeFromSlider();
     void applyZoom();
+    void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.
     enum class Announce { IfNew, Never, Always };
@@ -147,7 +150,9 @@ private:
     std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
     bool statusHeld_ = false;
     QString heardInTheList_;
-    int zoomPercent_ = 100;  // of the desktop's font size, for this session only  // the entry the reading moved the focused list to
+    int zoomPercent_ = 100;  // of the desktop's font size, for this session only
+    std::unique_ptr<HighContrastSetting> contrast_;
+    QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off  // the entry the reading moved the focused list to
 
     QLabel* lblTracks_ = nullptr;
     QListWidget* lstTracks_ = nullptr;

@@ -19,6 +19,8 @@ packages=(
   python3 sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
   # the screen-reader tests: Orca speaking through speech-dispatcher
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
+  # the desktop settings the player follows (high contrast)
+  gsettings-desktop-schemas
 )
 
 missing=()

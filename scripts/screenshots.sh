@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/: the player reading the sample book at 100% and at 200% scale,
-# and with the desktop's high-contrast colours (GTK's HighContrastInverse theme, which the
-# toolkit's GTK platform theme passes on). Needs a build: scripts/screenshots.sh [BUILD_DIR]
+# and with the desktop's high-contrast setting on. Needs a build: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/run}
@@ -31,4 +30,8 @@ shoot() {  # shoot FILE [VARIABLE=VALUE...]: the window, a few seconds into the 
 
 shoot docs/orvalle-daisy-100.png
 shoot docs/orvalle-daisy-200.png QT_SCALE_FACTOR=2
-shoot docs/orvalle-daisy-high-contrast.png QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=HighContrastInverse
+# The desktop's high-contrast setting turned on, in settings of this run's own.
+settings=$(mktemp -d)
+trap 'rm -rf "$settings"' EXIT
+GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$settings" gsettings set org.gnome.desktop.a11y.interface high-contrast true
+shoot docs/orvalle-daisy-high-contrast.png GSETTINGS_BACKEND=keyfile XDG_CONFIG_HOME="$settings"

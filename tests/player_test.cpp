@@ -1,5 +1,8 @@
 // The player's window with a fake media player and the real library: disc contents, playback
 // commands, automatic advance, status text, keys, menus, volume, layout, manual and About box.
+// GIO before any Qt header: Qt defines `signals` as a keyword, and GIO uses it as a name.
+#include <gio/gio.h>
+
 #include "command_line.h"
 #include "fake_media_player.h"
 #include "frm_cd.h"
@@ -106,6 +109,11 @@ class PlayerTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The desktop's settings as this process alone sees them: set by the tests, stored nowhere.
+        qputenv("GSETTINGS_BACKEND", "memory");
+    }
+
     void gotCD_data() {
         QTest::addColumn<QString>("drive");
         QTest::addColumn<QString>("caption");
@@ -603,6 +611,32 @@ private slots:
         const QTextCharFormat shown = w.frm->txtText()->extraSelections().value(0).format;
         QCOMPARE(shown.background().color(), mark.background().color());
         QVERIFY(shown.fontUnderline());
+    }
+
+    void followsTheDesktopsHighContrastSetting() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        const QColor ground = w.frm->txtText()->palette().color(QPalette::Base);
+        GSettings* desktop = g_settings_new("org.gnome.desktop.a11y.interface");
+        g_settings_set_boolean(desktop, "high-contrast", TRUE);
+        QTRY_COMPARE(w.frm->txtText()->palette().color(QPalette::Base), QColor(Qt::black));
+        // Every text on its ground, the phrase read and the selection included, at 7:1 or more.
+        const QPalette palette = w.frm->palette();
+        for (auto [text, ground] : {std::pair{QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+                                    {QPalette::ButtonText, QPalette::Button},
+                                    {QPalette::HighlightedText, QPalette::Highlight}})
+            QVERIFY(contrastRatio(palette.color(text), palette.color(ground)) >= 7.0);
+        QVERIFY(contrastRatio(palette.color(QPalette::Disabled, QPalette::ButtonText), palette.color(QPalette::Button)) >= 7.0);
+        const QTextCharFormat mark = w.frm->txtText()->extraSelections().value(0).format;
+        QCOMPARE(mark.background().color(), QColor(Qt::white));
+        QCOMPARE(mark.foreground().color(), QColor(Qt::black));
+
+        g_settings_set_boolean(desktop, "high-contrast", FALSE);
+        QTRY_COMPARE(w.frm->txtText()->palette().color(QPalette::Base), ground);
+        g_object_unref(desktop);
     }
 
     void tabOrderIsTheVisualOrderAndARefillMovesNoFocus() {
