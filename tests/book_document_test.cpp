@@ -50,6 +50,49 @@ TEST(BookDocument, EveryAnchorBecomesAnItemInDocumentOrder) {
     EXPECT_EQ(book.document->title(), "Moby Dick");
 }
 
+TEST(BookDocument, HeadingLevelsPagesAndWhatTheMetaElementsSay) {
+    TempDir disc;
+    Loaded book;
+    // A level jump (h1 to h4), pages that are not numbers, a duplicate page, a class list,
+    // an anchor nested deeper inside its heading, and an anchor in no heading or page.
+    book.load(disc,
+              "<html lang='de'><head><title>T</title><META NAME='DC:Identifier' content='urn:isbn:123'>"
+              "<meta name='ncc:totalTime' content='1:02:03.5'><meta name='dc:language' content='en-GB'></head><body>"
+              "<h1><a href='s.smil#1'>One</a></h1><h4><span><a href='s.smil#2'>Deep</a></span></h4>"
+              "<span class='page-front'><a href='s.smil#3'>xii</a></span>"
+              "<span class='x page-special y'><a href='s.smil#4'>A-3</a></span>"
+              "<span class='page-normal'><a href='s.smil#5'>7</a></span>"
+              "<span class='page-normal'><a href='s.smil#6'>7</a></span>"
+              "<div class='sidebar'><a href='s.smil#7'>Aside</a></div></body></html>");
+    const std::pair<int, int> expected[] = {{1, pageNone},   {4, pageNone},    {0, pageFront}, {0, pageSpecial},
+                                            {0, pageNormal}, {0, pageNormal}, {0, pageNone}};
+    const auto items = book.items();
+    ASSERT_EQ(items.size(), std::size(expected));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::int32_t level = -1, kind = -1;
+        items[i]->get_level(&level);
+        items[i]->get_pageKind(&kind);
+        EXPECT_EQ(std::pair(level, kind), expected[i]) << items[i]->Title;
+    }
+    BStr identifier, language;
+    std::int32_t total = 0;
+    book.document->get_identifier(identifier.put());
+    book.document->get_language(language.put());
+    book.document->get_totalTime(&total);
+    EXPECT_EQ(identifier.utf8(), "urn:isbn:123");
+    EXPECT_EQ(language.utf8(), "en-GB");
+    EXPECT_EQ(total, 3723500);
+
+    // Without them: no identifier, the root's language, and a time that cannot be read is none.
+    book.load(disc, "<html xml:lang='fr'><head><meta name='ncc:totalTime' content='soon'></head><body></body></html>");
+    book.document->get_identifier(identifier.put());
+    book.document->get_language(language.put());
+    book.document->get_totalTime(&total);
+    EXPECT_EQ(identifier.utf8(), "");
+    EXPECT_EQ(language.utf8(), "fr");
+    EXPECT_EQ(total, -1);
+}
+
 TEST(BookDocument, LinksAreResolvedAsABrowserDoes) {
     TempDir disc;
     Loaded book;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <functional>
 
 using namespace quillo;
@@ -328,8 +329,9 @@ TEST(Boundary, TypeInformation) {
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CDaisyItem, item.put()), S_OK);
     EXPECT_EQ(help(item.get(), 0x68030004),
               "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. E:\\db1.mp3)");
-    // The nine described types keep their places; the timeline's two interfaces follow.
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 11u);
+    // The nine described types keep their places; the timeline's two interfaces follow, then
+    // the structure's and the book's.
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 13u);
 }
 
 TEST(Boundary, SectionTimelineThroughItsOwnInterface) {
@@ -387,6 +389,54 @@ TEST(Boundary, SectionTimelineThroughItsOwnInterface) {
     ASSERT_EQ(clip->GetTypeInfo(0, 1033, info.put()), S_OK);
     EXPECT_EQ(help(info.get(), DISPID_CDaisyClip_clipEnd),
               "clipEnd|Where the clip ends in its audio file, in milliseconds; -1 when it runs to the end of the file.");
+}
+
+TEST(Boundary, StructureAndBookInfoThroughTheirOwnInterfaces) {
+    // The brochure: h1 to h3 headings and page-normal pages; its meta elements name it.
+    Manager manager((fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy202" /
+                     "1Brochure-DAISY-Consortium").string());
+    ComPtr<_CDaisyDocument> document;
+    ASSERT_EQ(manager.object->get_daisyDocument(document.put()), S_OK);
+    ComPtr<_CDaisyBookInfo> info = document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo);
+    ASSERT_TRUE(info) << "the document answers to the book's identity";
+    BSTR identifier = nullptr;
+    ASSERT_EQ(callSlot(info.get(), 7, &identifier), S_OK);
+    EXPECT_EQ(bstrToUtf8(identifier), "AUTO-UID-5230414073153262592");
+    SysFreeString(identifier);
+    std::int32_t total = 0;
+    ASSERT_EQ(callSlot(info.get(), 8, &total), S_OK);
+    EXPECT_EQ(total, 1356564);
+    Variant language;
+    ASSERT_EQ(invokeGet(info.get(), DISPID_CDaisyBookInfo_language, &language), S_OK);
+    EXPECT_EQ(bstrToUtf8(language.bstrVal), "en-US");
+
+    ComPtr<_Collection> list;
+    manager.object->get_daisyList(list.put());
+    std::int32_t count = 0;
+    list->Count(&count);
+    std::map<std::pair<std::int32_t, std::int32_t>, int> kinds;  // (level, page kind) -> entries
+    for (std::int32_t i = 1; i <= count; ++i) {
+        Variant position, value;
+        Variant::setInt(&position, i);
+        ASSERT_EQ(list->Item(&position, &value), S_OK);
+        auto navigation = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation);
+        ASSERT_TRUE(navigation);
+        std::int32_t level = -1, kind = -1;
+        ASSERT_EQ(callSlot(navigation.get(), 7, &level), S_OK);
+        ASSERT_EQ(callSlot(navigation.get(), 8, &kind), S_OK);
+        ++kinds[{level, kind}];
+    }
+    const std::map<std::pair<std::int32_t, std::int32_t>, int> expected = {
+        {{1, pageNone}, 5}, {{2, pageNone}, 13}, {{3, pageNone}, 4}, {{0, pageNormal}, 10}};
+    EXPECT_EQ(kinds, expected);
+
+    const char16_t* name = u"pageKind";
+    DISPID id = 0;
+    Variant first, position;
+    Variant::setInt(&position, 1);
+    list->Item(&position, &first);
+    ASSERT_EQ(first.pdispVal->GetIDsOfNames(IID_NULL, &name, 1, 1033, &id), S_OK);
+    EXPECT_EQ(id, DISPID_CDaisyItemNavigation_pageKind);
 }
 
 TEST(Boundary, RegistrationIsWrittenAndRemoved) {

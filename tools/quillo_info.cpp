@@ -103,6 +103,35 @@ std::string clipsJson(_CDaisyItem* item) {
     return out + "]";
 }
 
+// An entry's heading level and page kind, as members to add to its JSON object.
+std::string structureJson(_CDaisyItem* item) {
+    static const char* const kPageKinds[] = {"none", "normal", "front", "special"};
+    ComPtr<_CDaisyItemNavigation> navigation =
+        ComPtr<_CDaisyItem>(item).as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation);
+    std::int32_t level = 0, kind = pageNone;
+    if (navigation) {
+        navigation->get_level(&level);
+        navigation->get_pageKind(&kind);
+    }
+    return ", \"level\": " + std::to_string(level) + ", \"page\": \"" +
+           kPageKinds[kind >= 0 && kind <= 3 ? kind : 0] + "\"";
+}
+
+// What the navigation file says of the whole book, as members to add to the top object.
+std::string bookInfoJson(_CDaisyDocument* document) {
+    ComPtr<_CDaisyBookInfo> info =
+        document != nullptr ? ComPtr<_CDaisyDocument>(document).as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr;
+    BStr identifier, language;
+    std::int32_t total = -1;
+    if (info) {
+        info->get_identifier(identifier.put());
+        info->get_language(language.put());
+        info->get_totalTime(&total);
+    }
+    return ", \"identifier\": " + json(identifier.utf8()) + ", \"language\": " + json(language.utf8()) +
+           ", \"totalTime\": " + (total < 0 ? std::string("null") : seconds(total));
+}
+
 std::string daisyListJson(_Collection* list, bool withClips) {
     if (list == nullptr) return "null";
     std::int32_t count = 0;
@@ -118,6 +147,7 @@ std::string daisyListJson(_Collection* list, bool withClips) {
                     ", \"audioFilename\": " +
                     json(text(item->get_audioFilename(audio.put()), audio)) +
                     ", \"textURL\": " + json(text(item->get_textURL(location.put()), location)) +
+                    structureJson(item.get()) +
                     (withClips ? ", \"clips\": " + clipsJson(item.get()) : std::string()) + "}";
         }
         out += (i > 1 ? ",\n  " : "\n  ") + entry;
@@ -224,7 +254,7 @@ int main(int argc, char** argv) {
     manager->get_audioList(audioList.put());
 
     std::cout << "{\"gotCD\": " << (gotCD ? "true" : "false") << ", \"cdType\": \""
-              << typeName(type) << "\", \"title\": " << json(title.utf8())
+              << typeName(type) << "\", \"title\": " << json(title.utf8()) << bookInfoJson(document.get())
               << ",\n \"daisyList\": " << daisyListJson(daisyList.get(), withClips)
               << ",\n \"audioList\": " << audioListJson(audioList.get()) << "}\n";
 

@@ -2,6 +2,7 @@
 
 #include "daisy_item.h"
 #include "dispatch.h"
+#include "clock_values.h"
 #include "html_document.h"
 
 namespace quillo {
@@ -32,6 +33,7 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
         ComPtr<CDaisyItem> item = make<CDaisyItem>();
         item->Title = element.innerText();
         CDaisyItem::SetHref(item.get(), element.getAttribute("href"), root);
+        CDaisyItem::SetStructure(item.get(), element.headingLevel(), element.pageKind());
         mItems->appendObject(static_cast<_CDaisyItem*>(item.get()));
         items.push_back(item.get());  // the collection holds it
         links.push_back(item->href());
@@ -40,15 +42,34 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     auto book = std::make_shared<BookTimeline>(root, std::move(links));
     for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
     mTitle = mDoc->title();
+    identifier_ = mDoc->meta("dc:identifier");
+    const std::optional<double> total = parseClockValue(mDoc->meta("ncc:totalTime"));
+    totalTime_ = total && *total >= 0 && *total < 2147483.0 ? static_cast<std::int32_t>(*total * 1000 + 0.5) : -1;
+    language_ = mDoc->meta("dc:language");
+    if (language_.empty()) language_ = mDoc->rootLanguage();
+}
+
+HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                                      DISPID* ids) {
+    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
+    return hr == DISP_E_UNKNOWNNAME && count == 1 ? idsOfNames(kCDaisyBookInfoInfo, names, count, ids) : hr;
 }
 
 HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
-    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
+    const bool bookInfo = findMember(kCDaisyBookInfoInfo, member, flags) != nullptr;
+    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo) return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;
     HRESULT hr = E_FAIL;
-    if (member == DISPID_CDaisyDocument_Title) {
+    if (bookInfo && member == DISPID_CDaisyBookInfo_totalTime) {
+        value.vt = VT_I4;
+        hr = get_totalTime(&value.lVal);
+    } else if (bookInfo) {
+        value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
+        hr = member == DISPID_CDaisyBookInfo_identifier ? get_identifier(&value.bstrVal) : get_language(&value.bstrVal);
+    } else if (member == DISPID_CDaisyDocument_Title) {
         value.vt = VT_BSTR;
         value.bstrVal = nullptr;
         hr = get_Title(&value.bstrVal);
@@ -66,5 +87,15 @@ HRESULT CDaisyDocument::get_Title(BSTR* title) { return handOutString(mTitle, ti
 HRESULT CDaisyDocument::get_daisyItems(_Collection** items) {
     return handOut<_Collection>(mItems.get(), items);
 }
+
+HRESULT CDaisyDocument::get_identifier(BSTR* identifier) { return handOutString(identifier_, identifier); }
+
+HRESULT CDaisyDocument::get_totalTime(std::int32_t* milliseconds) {
+    if (milliseconds == nullptr) return E_POINTER;
+    *milliseconds = totalTime_;
+    return S_OK;
+}
+
+HRESULT CDaisyDocument::get_language(BSTR* language) { return handOutString(language_, language); }
 
 }  // namespace quillo

@@ -23,6 +23,14 @@ HRESULT CDaisyItem::SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> bo
     return S_OK;
 }
 
+HRESULT CDaisyItem::SetStructure(_CDaisyItem* item, int level, int pageKind) {
+    CDaisyItem* own = ownObject<CDaisyItem>(item);
+    if (own == nullptr) return E_ACCESSDENIED;
+    own->level_ = level;
+    own->pageKind_ = pageKind;
+    return S_OK;
+}
+
 const SectionTimeline& CDaisyItem::timeline() {
     if (!timeline_) timeline_ = book_ ? book_->section(section_) : SectionTimeline{};
     return *timeline_;
@@ -41,7 +49,9 @@ std::string CDaisyItem::textURL() {
 HRESULT CDaisyItem::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
                                   DISPID* ids) {
     const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    return hr == DISP_E_UNKNOWNNAME && count == 1 ? idsOfNames(kCDaisyItemTimelineInfo, names, count, ids) : hr;
+    if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
+    const HRESULT timeline = idsOfNames(kCDaisyItemTimelineInfo, names, count, ids);
+    return timeline == DISP_E_UNKNOWNNAME ? idsOfNames(kCDaisyItemNavigationInfo, names, count, ids) : timeline;
 }
 
 HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
@@ -60,6 +70,14 @@ HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
             value.vt = VT_I4;
             hr = get_unreadableClips(&value.lVal);
         }
+        return deliverResult(hr, value, result);
+    }
+    if (info == nullptr && findMember(kCDaisyItemNavigationInfo, member, flags) != nullptr) {
+        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        Variant value;
+        value.vt = VT_I4;
+        const HRESULT hr =
+            member == DISPID_CDaisyItemNavigation_level ? get_level(&value.lVal) : get_pageKind(&value.lVal);
         return deliverResult(hr, value, result);
     }
     if (info == nullptr) return DISP_E_MEMBERNOTFOUND;
@@ -107,6 +125,18 @@ HRESULT CDaisyItem::get_clips(_Collection** clips) {
 HRESULT CDaisyItem::get_unreadableClips(std::int32_t* count) {
     if (count == nullptr) return E_POINTER;
     *count = timeline().unreadable;
+    return S_OK;
+}
+
+HRESULT CDaisyItem::get_level(std::int32_t* level) {
+    if (level == nullptr) return E_POINTER;
+    *level = level_;
+    return S_OK;
+}
+
+HRESULT CDaisyItem::get_pageKind(std::int32_t* kind) {
+    if (kind == nullptr) return E_POINTER;
+    *kind = pageKind_;
     return S_OK;
 }
 

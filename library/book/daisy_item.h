@@ -1,6 +1,7 @@
 // One entry of a book's navigation file: the anchor's text and the SMIL location it links to.
 // Its audio file and text location are resolved from the SMIL file on first request; its
-// timeline (_CDaisyItemTimeline) from the book's timeline, also on first request.
+// timeline (_CDaisyItemTimeline) from the book's timeline, also on first request. Its place in
+// the book's structure (_CDaisyItemNavigation) is known from the navigation file.
 #pragma once
 
 #include "book_timeline.h"
@@ -12,7 +13,8 @@
 
 namespace quillo {
 
-class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem, _CDaisyItemTimeline> {
+class CDaisyItem final
+    : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem, _CDaisyItemTimeline, _CDaisyItemNavigation> {
 public:
     CDaisyItem() = default;
 
@@ -22,6 +24,9 @@ public:
 
     // Library only: the book's timeline and this item's place in it (its section number).
     static HRESULT SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book, std::size_t section);
+
+    // Library only: the heading level (0 to 6) and the page kind (CPageKind) of the entry.
+    static HRESULT SetStructure(_CDaisyItem* item, int level, int pageKind);
 
     // The section's timeline, built on first request.
     const SectionTimeline& timeline();
@@ -52,6 +57,9 @@ public:
     // _CDaisyItemTimeline
     HRESULT get_clips(_Collection** clips) override;
     HRESULT get_unreadableClips(std::int32_t* count) override;
+    // _CDaisyItemNavigation
+    HRESULT get_level(std::int32_t* level) override;
+    HRESULT get_pageKind(std::int32_t* kind) override;
 
 private:
     friend class RefCounted<CDaisyItem>;
@@ -69,6 +77,8 @@ private:
     std::size_t section_ = 0;
     std::optional<SectionTimeline> timeline_;
     int smilLoads_ = 0;
+    int level_ = 0;
+    int pageKind_ = pageNone;
 };
 
 }  // namespace quillo

@@ -56,6 +56,35 @@ std::string HtmlElement::getAttribute(const std::string& name) const {
     return {};
 }
 
+int HtmlElement::headingLevel() const {
+    static const char* const kHeadings[] = {"H1", "H2", "H3", "H4", "H5", "H6"};
+    for (xmlNode* node = node_; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+        const HtmlElement element(document_, node);
+        for (int level = 1; level <= 6; ++level)
+            if (element.hasTagName(kHeadings[level - 1])) return level;
+    }
+    return 0;
+}
+
+int HtmlElement::pageKind() const {
+    static const char* const kClasses[] = {"page-normal", "page-front", "page-special"};
+    for (xmlNode* node = node_; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+        // The class attribute is a list of names separated by white space.
+        const std::string classes = HtmlElement(document_, node).getAttribute("class");
+        std::size_t at = 0;
+        while (at < classes.size()) {
+            const std::size_t start = classes.find_first_not_of(" \t\n\r\f", at);
+            if (start == std::string::npos) break;
+            const std::size_t end = std::min(classes.find_first_of(" \t\n\r\f", start), classes.size());
+            const std::string name = classes.substr(start, end - start);
+            for (int kind = 1; kind <= 3; ++kind)
+                if (g_ascii_strcasecmp(name.c_str(), kClasses[kind - 1]) == 0) return kind;
+            at = end;
+        }
+    }
+    return 0;
+}
+
 HtmlDocument::HtmlDocument(XmlDocPtr doc, std::string path)
     : doc_(std::move(doc)),
       url_(fileUrlFromPath(path)),
@@ -90,6 +119,26 @@ std::string HtmlDocument::title() const {
             return HtmlElement(this, node).innerText();
     }
     return {};
+}
+
+std::string HtmlDocument::meta(const std::string& name) const {
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node, asTop(doc_.get()))) {
+        const HtmlElement element(this, node);
+        if (element.hasTagName("META") && g_ascii_strcasecmp(element.getAttribute("name").c_str(), name.c_str()) == 0)
+            return element.getAttribute("content");
+    }
+    return {};
+}
+
+std::string HtmlDocument::rootLanguage() const {
+    xmlNode* root = firstElement(doc_.get());
+    if (root == nullptr) return {};
+    XmlCharPtr language(xmlNodeGetLang(root));
+    if (language) return reinterpret_cast<const char*>(language.get());
+    // The HTML parser keeps xml:lang as a plain attribute of that name.
+    const HtmlElement element(this, root);
+    const std::string xmlLang = element.getAttribute("xml:lang");
+    return xmlLang.empty() ? element.getAttribute("lang") : xmlLang;
 }
 
 HtmlLoader::~HtmlLoader() {

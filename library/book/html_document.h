@@ -28,6 +28,11 @@ public:
     // The attribute's value; "href" and "src" resolved against the document's location.
     // Empty when the element has no such attribute.
     std::string getAttribute(const std::string& name) const;
+    // The level of the heading (H1 to H6) that is this element or holds it; 0 when none does.
+    int headingLevel() const;
+    // The page class (page-normal, page-front, page-special) of this element or the nearest
+    // one holding it that has one: 1, 2 or 3 as CPageKind counts them; 0 when none has.
+    int pageKind() const;
 
 private:
     const HtmlDocument* document_;
@@ -47,6 +52,11 @@ public:
     std::vector<HtmlElement> all() const;
     // The title, stripped and collapsed; empty when there is none.
     std::string title() const;
+    // The content of the first meta element with this name (compared ignoring case); empty
+    // when there is none.
+    std::string meta(const std::string& name) const;
+    // The lang attribute of the root element (xml:lang or lang); empty when it has none.
+    std::string rootLanguage() const;
     // Where the document was loaded from: its file: URL and its folder.
     const std::string& url() const { return url_; }
     const std::string& folder() const { return folder_; }

@@ -61,6 +61,8 @@ struct Identities;
 QUILLO_IDENTITIES(_CQuilloCDHandler, &IID_IDispatch, &IID__CQuilloCDHandler, &IID__CQuilloCDHandler_v0);
 QUILLO_IDENTITIES(_CDaisyItem, &IID_IDispatch, &IID__CDaisyItem);
 QUILLO_IDENTITIES(_CDaisyItemTimeline, &IID__CDaisyItemTimeline);
+QUILLO_IDENTITIES(_CDaisyItemNavigation, &IID__CDaisyItemNavigation);
+QUILLO_IDENTITIES(_CDaisyBookInfo, &IID__CDaisyBookInfo);
 QUILLO_IDENTITIES(_CDaisyClip, &IID_IDispatch, &IID__CDaisyClip);
 QUILLO_IDENTITIES(_CDaisyDocument, &IID_IDispatch, &IID__CDaisyDocument);
 QUILLO_IDENTITIES(_Collection, &IID_IDispatch, &IID__Collection);

@@ -55,6 +55,8 @@ extern const TypeDescription kCDaisyItemInfo;
 extern const TypeDescription kCDaisyDocumentInfo;
 extern const TypeDescription kCDaisyItemTimelineInfo;
 extern const TypeDescription kCDaisyClipInfo;
+extern const TypeDescription kCDaisyItemNavigationInfo;
+extern const TypeDescription kCDaisyBookInfoInfo;
 // The general collection's interface; not part of this library's type information.
 extern const TypeDescription kCollectionInfo;
 

@@ -55,6 +55,22 @@ constexpr MemberInfo kClipMembers[] = {
      "The URL for the text of the phrase this clip speaks."},
 };
 
+constexpr MemberInfo kNavigationMembers[] = {
+    {"level", DISPID_CDaisyItemNavigation_level, INVOKE_PROPERTYGET, 7, VT_I4, nullptr,
+     "The level of the heading this entry is in, 1 to 6; 0 when it is not a heading."},
+    {"pageKind", DISPID_CDaisyItemNavigation_pageKind, INVOKE_PROPERTYGET, 8, VT_I4, nullptr,
+     "The kind of page this entry marks: 0 none, 1 normal, 2 front, 3 special."},
+};
+
+constexpr MemberInfo kBookInfoMembers[] = {
+    {"identifier", DISPID_CDaisyBookInfo_identifier, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "The book's identifier (dc:identifier); empty when it has none."},
+    {"totalTime", DISPID_CDaisyBookInfo_totalTime, INVOKE_PROPERTYGET, 8, VT_I4, nullptr,
+     "The book's playing time in milliseconds (ncc:totalTime); -1 when it has none."},
+    {"language", DISPID_CDaisyBookInfo_language, INVOKE_PROPERTYGET, 9, VT_BSTR, nullptr,
+     "The book's language (dc:language); empty when it has none."},
+};
+
 constexpr MemberInfo kDocumentMembers[] = {
     {"Title", DISPID_CDaisyDocument_Title, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
      "Title of the Daisy book."},
@@ -84,8 +100,9 @@ constexpr ImplInfo kHandlerImpls[] = {
     {&IID__CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT},
     {&DIID___CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
 };
-constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyItemTimeline, 0}};
-constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT}};
+constexpr ImplInfo kItemImpls[] = {
+    {&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyItemTimeline, 0}, {&IID__CDaisyItemNavigation, 0}};
+constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyBookInfo, 0}};
 
 template <class T, std::size_t N>
 constexpr std::size_t countOf(const T (&)[N]) {
@@ -128,6 +145,14 @@ const TypeDescription kCDaisyClipInfo{"_CDaisyClip", IID__CDaisyClip, TKIND_INTE
                                       "One audio clip of a section, with the text of its phrase.",
                                       kClipMembers, countOf(kClipMembers), nullptr, 0, nullptr, 0,
                                       nullptr, 11};
+const TypeDescription kCDaisyItemNavigationInfo{
+    "_CDaisyItemNavigation", IID__CDaisyItemNavigation, TKIND_INTERFACE, kDualFlags,
+    "Where a navigation-file entry stands in the book: its heading level and the page it marks.",
+    kNavigationMembers, countOf(kNavigationMembers), nullptr, 0, nullptr, 0, nullptr, 9};
+const TypeDescription kCDaisyBookInfoInfo{
+    "_CDaisyBookInfo", IID__CDaisyBookInfo, TKIND_INTERFACE, kDualFlags,
+    "What a book's navigation file says of the whole book.", kBookInfoMembers, countOf(kBookInfoMembers),
+    nullptr, 0, nullptr, 0, nullptr, 10};
 const TypeDescription kCollectionInfo{"_Collection", IID__Collection, TKIND_INTERFACE,
                                       TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, nullptr,
                                       kCollectionMembers, countOf(kCollectionMembers), nullptr, 0,
@@ -137,7 +162,8 @@ const TypeDescription* const* libraryTypes(std::size_t* count) {
     static const TypeDescription* const types[] = {
         &kCCDTypeInfo,     &kCDaisyItemInfo,       &kItemClassInfo,    &kCDaisyDocumentInfo,
         &kDocumentClassInfo, &kCQuilloCDHandlerInfo, &kEventInfo,        &kHandlerClassInfo,
-        &kHandlerAliasInfo, &kCDaisyItemTimelineInfo, &kCDaisyClipInfo,
+        &kHandlerAliasInfo, &kCDaisyItemTimelineInfo, &kCDaisyClipInfo, &kCDaisyItemNavigationInfo,
+        &kCDaisyBookInfoInfo,
     };
     *count = countOf(types);
     return types;

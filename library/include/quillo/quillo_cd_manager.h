@@ -36,6 +36,13 @@ constexpr IID IID__CDaisyItemTimeline = {
 constexpr IID IID__CDaisyClip = {
     0x996FAB16, 0xDB5E, 0x4283, {0x95, 0xFD, 0x87, 0xA1, 0x74, 0x6B, 0x5B, 0x9C}};
 
+// Where a navigation-file entry stands in the book's structure, answered by CDaisyItem; and
+// what the navigation file says of the whole book, answered by CDaisyDocument.
+constexpr IID IID__CDaisyItemNavigation = {
+    0xDFE5EEB4, 0x0BC7, 0x4409, {0x83, 0x4C, 0xAD, 0x02, 0x82, 0xE7, 0x2B, 0x7C}};
+constexpr IID IID__CDaisyBookInfo = {
+    0xE1D4AA86, 0x1A81, 0x43E3, {0xB9, 0xFC, 0x07, 0xD6, 0xF0, 0x1E, 0x18, 0x12}};
+
 // The event interface (a pure dispatch interface: GotCD, member identifier 1).
 constexpr IID DIID___CQuilloCDHandler = {
     0xDB04EAD5, 0x9554, 0x4C98, {0xBF, 0xEC, 0xCA, 0xC5, 0xD9, 0xD8, 0x14, 0x40}};
@@ -75,6 +82,19 @@ constexpr DISPID DISPID_CDaisyClip_audio = 0x68030020;
 constexpr DISPID DISPID_CDaisyClip_clipBegin = 0x68030021;
 constexpr DISPID DISPID_CDaisyClip_clipEnd = 0x68030022;
 constexpr DISPID DISPID_CDaisyClip_text = 0x68030023;
+constexpr DISPID DISPID_CDaisyItemNavigation_level = 0x68030030;
+constexpr DISPID DISPID_CDaisyItemNavigation_pageKind = 0x68030031;
+constexpr DISPID DISPID_CDaisyBookInfo_identifier = 0x68030040;
+constexpr DISPID DISPID_CDaisyBookInfo_totalTime = 0x68030041;
+constexpr DISPID DISPID_CDaisyBookInfo_language = 0x68030042;
+
+// The kind of page an entry marks.
+enum CPageKind : std::int32_t {
+    pageNone = 0,     // not a page
+    pageNormal = 1,   // a numbered page of the body (class page-normal)
+    pageFront = 2,    // a page of the front matter, often numbered i, ii, ... (page-front)
+    pageSpecial = 3,  // any other page, such as A-3 (page-special)
+};
 
 // A book's navigation-file entry. Table indexes 7..11.
 struct _CDaisyItem : IDispatch {
@@ -108,6 +128,27 @@ struct _CDaisyItemTimeline : IDispatch {
     virtual HRESULT get_clips(_Collection** clips) = 0;
     // How many of the section's clips were left out because their times cannot be read.
     virtual HRESULT get_unreadableClips(std::int32_t* count) = 0;
+};
+
+// An entry's place in the book's structure. A CDaisyItem answers to it. Table indexes 7..8.
+struct _CDaisyItemNavigation : IDispatch {
+    // The level of the heading (h1 to h6) the entry is in, 1 to 6; 0 when it is not a heading.
+    virtual HRESULT get_level(std::int32_t* level) = 0;
+    // The kind of page the entry marks (CPageKind); pageNone when it marks no page. Its Title
+    // is the page's number as the book writes it.
+    virtual HRESULT get_pageKind(std::int32_t* kind) = 0;
+};
+
+// What a book's navigation file says of the whole book. A CDaisyDocument answers to it.
+// Table indexes 7..9.
+struct _CDaisyBookInfo : IDispatch {
+    // The book's identifier (the dc:identifier meta); empty when it has none.
+    virtual HRESULT get_identifier(BSTR* identifier) = 0;
+    // The book's playing time in milliseconds (the ncc:totalTime meta); -1 when it has none or
+    // it cannot be read.
+    virtual HRESULT get_totalTime(std::int32_t* milliseconds) = 0;
+    // The book's language (the dc:language meta, else the html element's lang); empty when none.
+    virtual HRESULT get_language(BSTR* language) = 0;
 };
 
 // A DAISY book's navigation file. Table indexes 7..8.
