@@ -189,7 +189,7 @@ class AccessibilityTree(unittest.TestCase):
     def test_menus_and_entries_with_their_access_keys(self):
         p = self.player
         expected = {"File": ["Exit"], "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume"],
-                    "Help": ["Manual", "About"]}
+                    "View": ["Zoom In", "Zoom Out", "Normal Size"], "Help": ["Manual", "About"]}
         bar = p.control(pyatspi.ROLE_MENU_BAR)
         menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
         self.assertEqual([m.name for m in menus], list(expected))
