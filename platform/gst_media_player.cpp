@@ -60,6 +60,7 @@ struct GstMediaPlayer::Pipeline {
     std::string location;         // what is open in it
     std::optional<Clip> pending;  // a clip to seek to once the media is ready
     std::optional<Clip> held;     // the spare: the clip it holds ready
+    std::optional<double> end;    // where what plays stops, when not at the media's end
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
@@ -83,6 +84,9 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     pipeline->owner.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
     pipeline->playbin = playbin;
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume_ / 100.0, nullptr);
+    // Faster or slower without the voice going higher or lower.
+    if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr); tempo != nullptr)
+        g_object_set(playbin, "audio-filter", tempo, nullptr);
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
         GstElement* bin = gst_parse_bin_from_description(sink, TRUE, nullptr);
         if (bin != nullptr) g_object_set(playbin, "audio-sink", bin, nullptr);
@@ -178,7 +182,8 @@ void GstMediaPlayer::prepareClip(const std::string& location, double begin, std:
 }
 
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
-    if (clip.begin <= 0 && !clip.end) return;  // the whole media, from its start
+    pipeline.end = clip.end;
+    if (clip.begin <= 0 && !clip.end && rate_ == 1.0) return;  // the whole media, from its start
     // An end within a moment of the media's own end is its end: clip times written by
     // production tools fall a little short of the audio, and stopping there would cut the
     // last syllable and gain nothing.
@@ -187,10 +192,34 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
         *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
         clip.end.reset();
     const auto nanoseconds = [](double seconds) { return static_cast<gint64>(seconds * GST_SECOND); };
-    gst_element_seek(pipeline.playbin, 1.0, GST_FORMAT_TIME,
+    pipeline.end = clip.end;
+    gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,
                      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
                      nanoseconds(clip.begin), clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
                      clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE);
+}
+
+void GstMediaPlayer::setRate(double rate) {
+    rate_ = rate < 0.5 ? 0.5 : rate > 3.0 ? 3.0 : rate;
+    if (!valid()) return;
+    // A clip held ready was sought at the old speed: it is let go, and opened when it is due.
+    if (spare_ && spare_->playbin != nullptr) {
+        gst_element_set_state(spare_->playbin, GST_STATE_READY);
+        forgetQueuedMessages(*spare_);
+        spare_->location.clear();
+        spare_->held.reset();
+        spare_->pending.reset();
+    }
+    GstState current = GST_STATE_NULL;
+    gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
+    if (current < GST_STATE_PAUSED || pipeline_->pending) return;  // its seek, when it comes, has the speed
+    // What plays goes on from where it is, at the new speed, up to the same end.
+    gint64 at = 0;
+    if (!gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return;
+    gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME,
+                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, at,
+                     pipeline_->end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                     pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND) : GST_CLOCK_TIME_NONE);
 }
 
 double GstMediaPlayer::position() const {

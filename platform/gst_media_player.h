@@ -23,6 +23,8 @@ public:
     void playClip(const std::string& location, double begin, std::optional<double> end) override;
     void prepareClip(const std::string& location, double begin, std::optional<double> end) override;
     double position() const override;
+    void setRate(double rate) override;
+    double rate() const override { return rate_; }
     void play() override;
     void pause() override;
     void stop() override;
@@ -58,6 +60,7 @@ private:
     std::string url_;
     std::string status_;
     PlayState state_ = psUndefined;
+    double rate_ = 1.0;
     Intent intent_ = Intent::None;
     int volume_ = 50;
 };

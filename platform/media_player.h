@@ -38,6 +38,10 @@ public:
     virtual void prepareClip(const std::string& location, double begin, std::optional<double> end) {
         (void)location, (void)begin, (void)end;
     }
+    // The speed of playback, 1 for normal; the voice keeps its pitch. Applies at once to what
+    // plays, from where it is, and to every clip played after.
+    virtual void setRate(double rate) = 0;
+    virtual double rate() const = 0;
     // Where playback is in the open media, in seconds; 0 when that is not known.
     virtual double position() const = 0;
     // controls.play / pause / stop.

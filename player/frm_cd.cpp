@@ -1,5 +1,6 @@
 #include "frm_cd.h"
 
+#include "bookmarks.h"
 #include "command_line.h"
 #include "desktop_contrast.h"
 #include "event_loop.h"
@@ -50,6 +51,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
     setObjectName(QStringLiteral("frmCD"));
     setWindowTitle(tr("Orvalle Daisy and Audio CD Player"));
     setWindowIcon(programIcon());
+    // Read now, written only when the reader sets a bookmark or asks for places to be kept.
+    bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     buildControls();
     buildMenus();
     resize(toPixels(9345), toPixels(5145));
@@ -231,6 +234,8 @@ void FrmCD::buildMenus() {
     add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] { zoom(0); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
+    buildReadingMenus();
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     add(help, tr("&Manual"), "mnuHelpManual", [this] { showManual(); });
@@ -267,9 +272,14 @@ void FrmCD::mCDManager_GotCD() {
         const StatusHold hold(this);
         wmp_->close();
     }
+    rememberPlace();  // where the old book was left
     playingEntry_.clear();
     reading_.setBook(nullptr);
     shownSection_.reset();
+    startAt_.reset();
+    bookKey_.clear();
+    bookTitle_.clear();
+    bookTotal_ = -1;
 
     // The reader's place in the list, kept if the same disc comes back.
     const QString oldTitle = windowTitle();
@@ -309,6 +319,28 @@ void FrmCD::mCDManager_GotCD() {
             if (SUCCEEDED(mCDManager->get_daisyDocument(document.put())) && document)
                 document->get_Title(title.put());
             setWindowTitle(tr("%1 - Orvalle Daisy").arg(fromBstr(title.get())));
+            // The book's identity for its bookmarks: its identifier, else its title and where its
+            // navigation file is.
+            bookTitle_ = fromBstr(title.get());
+            if (ComPtr<_CDaisyBookInfo> info = document ? document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr) {
+                BStr identifier;
+                std::int32_t total = -1;
+                info->get_identifier(identifier.put());
+                info->get_totalTime(&total);
+                bookKey_ = QString::fromStdString(identifier.utf8()).trimmed();
+                bookTotal_ = total < 0 ? -1 : total / 1000.0;
+            }
+            if (bookKey_.isEmpty() && reading_.sectionCount() > 0) {
+                BStr href;
+                ComPtr<_Collection> list;
+                Variant first;
+                if (SUCCEEDED(mCDManager->get_daisyList(list.put())) && collectionItem(list.get(), 1, &first) &&
+                    first.vt == VT_DISPATCH)
+                    if (auto item = ComPtr<IDispatch>(first.pdispVal).as<_CDaisyItem>(IID__CDaisyItem))
+                        item->get_href(href.put());
+                const QString ncc = QString::fromStdString(href.utf8()).section(QLatin1Char('/'), 0, -2);
+                bookKey_ = bookTitle_ + QStringLiteral(" | ") + ncc;
+            }
             const int count = lstTracks_->count();
             const QString name = fromBstr(title.get()).trimmed().isEmpty() ? tr("A book") : fromBstr(title.get());
             contents = count == 1 ? tr("%1, 1 section.").arg(name) : tr("%1, %2 sections.").arg(name).arg(count);
@@ -323,6 +355,12 @@ void FrmCD::mCDManager_GotCD() {
     for (int i = 0; i < lstTracks_->count(); ++i) newEntries << entryText(i);
     if (oldRow >= 0 && oldRow < lstTracks_->count() && newEntries == oldEntries && windowTitle() == oldTitle)
         select(oldRow);
+    // A book whose place the reader asked to keep opens there: Play goes on from it.
+    if (const auto place = reading_.hasBook() ? bookmarks_->place(bookKey_) : std::nullopt;
+        place && place->section < reading_.sectionCount()) {
+        select(static_cast<int>(place->section));
+        startAt_ = Reading::Position{place->section, place->clip, place->seconds};
+    }
     // A button about to be disabled cannot keep the focus; the toolkit would pass it on to
     // whatever comes next. The list, where the new disc's entries are, takes it instead.
     if (!enable && qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr &&
@@ -364,7 +402,14 @@ void FrmCD::Play() {
     if (reading_.hasBook() && (!known || type == cdDaisy)) {
         // A book is read: from the start of the selected section on, clip after clip.
         if (selectedIndex() == -1) select(0);
-        reading_.play(static_cast<std::size_t>(selectedIndex()));
+        const auto section = static_cast<std::size_t>(selectedIndex());
+        // The remembered place, when its section is the one to play.
+        if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
+            startAt_.reset();
+            return;
+        }
+        startAt_.reset();
+        reading_.play(section);
         return;
     }
     if (!known || type == cdDaisy) {
@@ -470,6 +515,7 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
     if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
+    rememberPlace();
 }
 
 void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
@@ -657,6 +703,12 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat() && button->isEnabled()) button->click();
         return true;
     }
+    // The reading commands' own keys.
+    const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    if (const auto command = commandKeys_.find(combination.toCombined()); command != commandKeys_.end()) {
+        if (command->second->isEnabled()) command->second->trigger();
+        return true;
+    }
     const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
     switch (key->key()) {
         case Qt::Key_Left:
@@ -684,6 +736,11 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
         default:
             return false;
     }
+}
+
+void FrmCD::closeEvent(QCloseEvent* event) {
+    rememberPlace();
+    QMainWindow::closeEvent(event);
 }
 
 // ---- Layout --------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,6 +31,7 @@ class QSlider;
 
 namespace orvalle {
 
+class BookmarkStore;
 class FrmHelp;
 class HighContrastSetting;
 
@@ -37,6 +39,7 @@ struct FrmCDOptions {
     bool playOnFirstGotCD = false;  // play the first entry once the first GotCD is handled
     bool printStatus = false;       // print every status bar text on standard output
     bool quitAtEnd = false;         // quit once the last entry has played
+    QString bookmarksFile;          // empty: $XDG_DATA_HOME/orvalle-daisy/bookmarks.json
 };
 
 class FrmCD : public QMainWindow {
@@ -89,6 +92,32 @@ public:
     // Menu and help commands.
     void showManual();
     void showAbout();
+    // Reading commands beyond the five buttons; each says what it did in the status bar.
+    // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
+    void changeSpeed(int direction);
+    double speed() const { return speed_; }
+    void nextPhrase();
+    void previousPhrase();
+    void skipSeconds(double seconds);
+    // Headings of the chosen level or above (1 to 6; 6 takes every heading).
+    void nextHeading();
+    void previousHeading();
+    void setHeadingLevel(int level);
+    void nextPage();
+    void previousPage();
+    // Asks for a page number; goToPage reads from that page.
+    void askForPage();
+    void goToPage(const QString& page);
+    void whereAmI();
+    void setBookmark();
+    void showBookmarks();
+    // Goes to the book's bookmark `index` (0-based), or deletes it.
+    void goToBookmark(int index);
+    void deleteBookmark(int index);
+    void setRemembersPlace(bool on);
+    BookmarkStore& bookmarks() { return *bookmarks_; }
+    const QString& bookKey() const { return bookKey_; }
+
     // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
     // the desktop's size (0); says the new size.
     void zoom(int direction);
@@ -100,6 +129,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -111,6 +141,16 @@ private:
     void applyLayout();
     void setVolumeFromSlider();
     void applyZoom();
+    // A command with a key of its own, which works wherever the focus is in this window; the
+    // menu shows the key.
+    QAction* addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
+                        std::function<void()> run);
+    void buildReadingMenus();
+    // Reads from `section` on: the list, the status and the text follow.
+    void readSection(std::size_t section);
+    void rememberPlace();
+    QString timeText(double seconds) const;
+    std::optional<std::size_t> currentSection() const;
     void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.
@@ -151,6 +191,14 @@ private:
     bool statusHeld_ = false;
     QString heardInTheList_;
     int zoomPercent_ = 100;  // of the desktop's font size, for this session only
+    double speed_ = 1.0;
+    int headingLevel_ = 6;
+    std::map<int, QAction*> commandKeys_;  // key combination -> its command
+    std::unique_ptr<BookmarkStore> bookmarks_;
+    QString bookKey_;      // the book's identity in the bookmarks file
+    QString bookTitle_;
+    double bookTotal_ = -1;  // the book's playing time as it says, in seconds; -1 when it does not
+    std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off  // the entry the reading moved the focused list to
 

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     quillo::platform::prependVirtualDrives(orvalle::parseCommandLine(left).discs);
 
     auto* window = new orvalle::FrmCD(std::make_unique<quillo::platform::GstMediaPlayer>(),
-                                      {line.play, line.printStatus, line.quitAtEnd});
+                                      {line.play, line.printStatus, line.quitAtEnd, QString()});
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return QApplication::exec();

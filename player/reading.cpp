@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvalle {
@@ -44,6 +45,7 @@ void Reading::setBook(_Collection* items) {
     clips_.clear();
     unreadable_.clear();
     section_.reset();
+    place_.reset();
     phrase_.clear();
     run_ = {};
     std::int32_t count = 0;
@@ -162,7 +164,7 @@ Reading::Run Reading::runFrom(Place place) {
     return run;
 }
 
-void Reading::startAt(Place place) {
+void Reading::startAt(Place place, std::optional<double> from) {
     run_ = runFrom(place);
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
@@ -170,7 +172,7 @@ void Reading::startAt(Place place) {
     // The stream after this one is got ready once this one sounds (not before: the first sound
     // comes first), so that it starts at once when this one ends.
     prepareNext_ = true;
-    player_.playClip(first.audio, first.begin, end);
+    player_.playClip(first.audio, from.value_or(first.begin), end);
     // Sought in place while playing: the player has no new state to report.
     if (player_.playState() == platform::psPlaying && prepareNext_) schedulePrepare();
     enter(place);
@@ -214,6 +216,7 @@ void Reading::startFollowing() {
 }
 
 void Reading::enter(const Place& place) {
+    place_ = place;
     if (section_ != place.section) {
         section_ = place.section;
         SectionStarted(place.section);
@@ -325,6 +328,136 @@ void Reading::resume() {
     state_ = State::Playing;
     player_.play();
     startFollowing();
+}
+
+int Reading::level(std::size_t section) {
+    std::int32_t value = 0;
+    if (section < items_.size() && items_[section])
+        if (auto navigation = items_[section].as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation))
+            navigation->get_level(&value);
+    return value;
+}
+
+int Reading::pageKind(std::size_t section) {
+    std::int32_t value = pageNone;
+    if (section < items_.size() && items_[section])
+        if (auto navigation = items_[section].as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation))
+            navigation->get_pageKind(&value);
+    return value;
+}
+
+double Reading::duration(std::size_t section) {
+    double total = 0;
+    for (const Clip& clip : clips(section))
+        if (clip.end) total += std::max(0.0, *clip.end - clip.begin);
+    return total;
+}
+
+double Reading::timeInClip() {
+    if (!place_) return 0;
+    const Clip& clip = clipAt(*place_);
+    // A stopped player knows no position: the start of the clip last entered.
+    double at = state_ == State::Stopped ? clip.begin : player_.position();
+    if (at < clip.begin) at = clip.begin;
+    if (clip.end && at > *clip.end) at = *clip.end;
+    return at;
+}
+
+std::optional<Reading::Position> Reading::position() {
+    if (!place_) return std::nullopt;
+    return Position{place_->section, place_->clip, timeInClip()};
+}
+
+double Reading::elapsedInSection() {
+    if (!place_) return 0;
+    double total = 0;
+    const std::vector<Clip>& list = clips(place_->section);
+    for (std::size_t i = 0; i < place_->clip && i < list.size(); ++i)
+        if (list[i].end) total += std::max(0.0, *list[i].end - list[i].begin);
+    return total + (timeInClip() - clipAt(*place_).begin);
+}
+
+bool Reading::playFrom(const Position& position) {
+    if (position.section >= items_.size() || position.clip >= clips(position.section).size()) return false;
+    cancelTimers();
+    section_.reset();  // the section is announced, also when it is the current one
+    phrase_.clear();
+    const Clip& clip = clipAt({position.section, position.clip});
+    double at = std::max(position.at, clip.begin);
+    if (clip.end && at >= *clip.end) at = clip.begin;
+    startAt({position.section, position.clip}, at);
+    return true;
+}
+
+std::optional<Reading::Place> Reading::nextClip(const Place& place) {
+    if (place.clip + 1 < clips(place.section).size()) return Place{place.section, place.clip + 1};
+    for (std::size_t next = place.section + 1; next < items_.size(); ++next)
+        if (!clips(next).empty()) return Place{next, 0};
+    return std::nullopt;
+}
+
+std::optional<Reading::Place> Reading::previousClip(const Place& place) {
+    if (place.clip > 0) return Place{place.section, place.clip - 1};
+    for (std::size_t previous = place.section; previous-- > 0;)
+        if (!clips(previous).empty()) return Place{previous, clips(previous).size() - 1};
+    return std::nullopt;
+}
+
+Reading::Place Reading::phraseStart(Place place) {
+    const std::string text = clipAt(place).text;
+    if (text.empty()) return place;
+    while (place.clip > 0 && clips(place.section)[place.clip - 1].text == text) --place.clip;
+    return place;
+}
+
+bool Reading::nextPhrase() {
+    if (!place_) return false;
+    const std::string text = clipAt(*place_).text;
+    std::optional<Place> at = nextClip(*place_);
+    while (at && !text.empty() && at->section == place_->section && clipAt(*at).text == text) at = nextClip(*at);
+    if (!at) return false;
+    return playFrom({at->section, at->clip, clipAt(*at).begin});
+}
+
+bool Reading::previousPhrase() {
+    if (!place_) return false;
+    const std::optional<Place> before = previousClip(phraseStart(*place_));
+    if (!before) return false;
+    const Place start = phraseStart(*before);
+    return playFrom({start.section, start.clip, clipAt(start).begin});
+}
+
+bool Reading::skip(double seconds) {
+    if (!place_) return false;
+    Place place = *place_;
+    double at = timeInClip();
+    double left = std::fabs(seconds);
+    if (seconds > 0) {
+        for (;;) {
+            const Clip& clip = clipAt(place);
+            // A clip that runs to its file's end: the skip is made in it, and the file's end, if
+            // it comes first, ends the clip as usual.
+            if (!clip.end || at + left < *clip.end) return playFrom({place.section, place.clip, at + left});
+            left -= *clip.end - at;
+            const std::optional<Place> next = nextClip(place);
+            if (!next) return false;
+            place = *next;
+            at = clipAt(place).begin;
+        }
+    }
+    for (;;) {
+        const Clip& clip = clipAt(place);
+        if (at - left >= clip.begin) return playFrom({place.section, place.clip, at - left});
+        left -= at - clip.begin;
+        const std::optional<Place> previous = previousClip(place);
+        if (!previous) {
+            // Less than that from the start of the book: from its start.
+            return playFrom({place.section, place.clip, clip.begin});
+        }
+        place = *previous;
+        const Clip& earlier = clipAt(place);
+        at = earlier.end.value_or(earlier.begin);
+    }
 }
 
 void Reading::stop() {

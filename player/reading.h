@@ -49,8 +49,36 @@ public:
     // The text location the section's link resolves to (for a section without clips).
     std::string textLocation(std::size_t section);
 
+    // Where an entry stands in the book: its heading level (0 when it is no heading) and the
+    // kind of page it marks (0 when none; 1 normal, 2 front, 3 special).
+    int level(std::size_t section);
+    int pageKind(std::size_t section);
+    // The playing time of the section's clips, in seconds; clips that run to the end of their
+    // file count for nothing, as their length is not known before they play.
+    double duration(std::size_t section);
+
+    // A place in the book: a clip of a section, and a time in the clip's audio file.
+    struct Position {
+        std::size_t section = 0;
+        std::size_t clip = 0;
+        double at = 0;
+    };
+    // Where the reading is (or stopped); none before anything was read.
+    std::optional<Position> position();
+    // Seconds of the section read before the current place.
+    double elapsedInSection();
+
     // Reads from the start of `section` on through the book.
     void play(std::size_t section);
+    // Reads from `position` on; false when the book has no such place.
+    bool playFrom(const Position& position);
+    // The next or the previous phrase, within the section or across sections and files;
+    // false when there is none (the reading stays where it is).
+    bool nextPhrase();
+    bool previousPhrase();
+    // `seconds` forward (> 0) or back (< 0) in the reading, across clips, sections and files;
+    // false when the book ends or begins before that (the reading stays where it is).
+    bool skip(double seconds);
     void pause();
     void resume();
     // Stops; the section stays the current one.
@@ -80,9 +108,16 @@ private:
 
     const Clip& clipAt(const Place& place) { return clips(place.section)[place.clip]; }
     std::optional<Place> after(const Place& place, bool* crossedEmpty);
+    // The clip after or before, passing over sections without audio.
+    std::optional<Place> nextClip(const Place& place);
+    std::optional<Place> previousClip(const Place& place);
+    // The first clip of the phrase `place` is in (clips in a row with the same text).
+    Place phraseStart(Place place);
+    // Where playback is now in the current clip's file, kept inside the clip.
+    double timeInClip();
     std::optional<Place> firstFrom(std::size_t section);
     Run runFrom(Place place);
-    void startAt(Place place);
+    void startAt(Place place, std::optional<double> from = std::nullopt);
     void prepareNext();
     void schedulePrepare();
     void enter(const Place& place);
@@ -100,6 +135,7 @@ private:
     std::map<std::size_t, int> unreadable_;
     State state_ = State::Stopped;
     std::optional<std::size_t> section_;
+    std::optional<Place> place_;  // the clip last entered
     std::string phrase_;
     Run run_;
     unsigned followTimer_ = 0;  // GLib source ids

@@ -29,6 +29,12 @@ public:
         report(platform::psPlaying, "Playing");
     }
     double position() const override { return position_; }
+    // Recorded as "rate:<rate>".
+    void setRate(double rate) override {
+        rate_ = rate;
+        record("rate:" + std::to_string(rate).substr(0, 4));
+    }
+    double rate() const override { return rate_; }
     // Where the test says playback is now.
     void setPosition(double seconds) { position_ = seconds; }
     void play() override {
@@ -78,6 +84,7 @@ private:
 
     std::string url_;
     double position_ = 0;
+    double rate_ = 1.0;
     std::string status_;
     platform::PlayState state_ = platform::psUndefined;
     int volume_ = 50;

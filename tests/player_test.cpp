@@ -48,6 +48,8 @@ const QString kBook = QStringLiteral("dontworrybehappy");
 struct Window {
     explicit Window(const QString& drives, FrmCD::Options options = {}) {
         qputenv("QUILLO_CD_DRIVES", drives.toUtf8());
+        // Bookmarks of this window's own, unless the test names a file.
+        if (options.bookmarksFile.isEmpty()) options.bookmarksFile = data.filePath("bookmarks.json");
         auto fake = std::make_unique<FakeMediaPlayer>();
         player = fake.get();
         frm = std::make_unique<FrmCD>(std::move(fake), options);
@@ -57,6 +59,7 @@ struct Window {
     bool loaded() {
         return QTest::qWaitFor([this] { return frm->lstTracks()->count() > 0; }, 5000);
     }
+    QTemporaryDir data;
     std::unique_ptr<FrmCD> frm;
     FakeMediaPlayer* player;
 };
@@ -759,7 +762,7 @@ private slots:
     }
 
     void playOptionStartsTheFirstEntryOnTheFirstGotCD() {
-        Window w(cdImage(), {true, false, false});
+        Window w(cdImage(), {true, false, false, QString()});
         QVERIFY(w.loaded());
         QCOMPARE(w.player->count("play"), 1);
         QCOMPARE(w.frm->lstTracks()->currentRow(), 0);

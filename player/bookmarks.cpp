@@ -1,0 +1,198 @@
+#include "bookmarks.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace orvalle {
+
+namespace {
+
+constexpr const char* kFormat = "orvalle-daisy bookmarks";
+
+QJsonObject placeJson(const BookmarkStore::Place& place) {
+    return {{"section", static_cast<qint64>(place.section)},
+            {"clip", static_cast<qint64>(place.clip)},
+            {"seconds", place.seconds}};
+}
+
+std::optional<BookmarkStore::Place> placeFrom(const QJsonValue& value) {
+    const QJsonObject object = value.toObject();
+    if (!object.value("section").isDouble() || !object.value("clip").isDouble() || !object.value("seconds").isDouble())
+        return std::nullopt;
+    const double section = object.value("section").toDouble();
+    const double clip = object.value("clip").toDouble();
+    const double seconds = object.value("seconds").toDouble();
+    if (section < 0 || clip < 0 || seconds < 0 || section > 1e9 || clip > 1e9) return std::nullopt;
+    return BookmarkStore::Place{static_cast<std::size_t>(section), static_cast<std::size_t>(clip), seconds};
+}
+
+}  // namespace
+
+BookmarkStore::BookmarkStore(QString path) : path_(std::move(path)) {
+    if (path_.isEmpty())
+        path_ = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                    .filePath(QStringLiteral("orvalle-daisy/bookmarks.json"));
+    load();
+}
+
+void BookmarkStore::load() {
+    QFile file(path_);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        problem_ = QObject::tr("The bookmarks file %1 cannot be read: %2.").arg(path_, file.errorString());
+        newer_ = true;  // not ours to replace while it cannot even be read
+        return;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(16 * 1024 * 1024 + 1), &parse);
+    const QJsonObject root = document.object();
+    if (parse.error != QJsonParseError::NoError || !document.isObject() || root.value("format").toString() != kFormat ||
+        !root.value("version").isDouble()) {
+        damaged_ = true;
+        problem_ = QObject::tr("The bookmarks file %1 is damaged; it will be kept aside when a bookmark is saved.")
+                       .arg(path_);
+        return;
+    }
+    if (root.value("version").toInt() > kVersion) {
+        newer_ = true;
+        problem_ = QObject::tr("The bookmarks file was written by a newer version of the player; nothing is saved to it.");
+        return;
+    }
+    remember_ = root.value("rememberPlace").toBool();
+    const QJsonObject books = root.value("books").toObject();
+    for (auto at = books.begin(); at != books.end(); ++at) {
+        const QJsonObject entry = at.value().toObject();
+        Book book;
+        book.title = entry.value("title").toString();
+        for (const QJsonValue& value : entry.value("bookmarks").toArray()) {
+            // A bookmark that cannot be read is passed over, and the others kept.
+            if (const auto place = placeFrom(value)) book.bookmarks.append({*place, value.toObject().value("label").toString()});
+        }
+        book.place = placeFrom(entry.value("place"));
+        books_.append({at.key(), book});
+    }
+}
+
+bool BookmarkStore::save(QString* error) {
+    if (newer_) {
+        *error = problem_;
+        return false;
+    }
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    if (damaged_ && QFile::exists(path_)) {
+        // The reader's old file is not lost: it stays, under a name of its own.
+        const QString aside = path_ + QStringLiteral(".damaged-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(path_, aside)) {
+            *error = QObject::tr("The damaged bookmarks file %1 could not be kept aside, so nothing was saved.").arg(path_);
+            return false;
+        }
+        keptAside_ = aside;
+    }
+    QJsonObject books;
+    for (const auto& [key, book] : books_) {
+        QJsonArray marks;
+        for (const Bookmark& mark : book.bookmarks) {
+            QJsonObject object = placeJson(mark.place);
+            object.insert("label", mark.label);
+            marks.append(object);
+        }
+        QJsonObject entry{{"title", book.title}, {"bookmarks", marks}};
+        if (book.place) entry.insert("place", placeJson(*book.place));
+        if (!marks.isEmpty() || book.place) books.insert(key, entry);
+    }
+    QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
+    if (remember_) root.insert("rememberPlace", true);
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+        *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
+        return false;
+    }
+    damaged_ = false;
+    problem_.clear();
+    return true;
+}
+
+BookmarkStore::Book* BookmarkStore::find(const QString& book) {
+    for (auto& entry : books_)
+        if (entry.first == book) return &entry.second;
+    return nullptr;
+}
+
+const BookmarkStore::Book* BookmarkStore::find(const QString& book) const {
+    for (const auto& entry : books_)
+        if (entry.first == book) return &entry.second;
+    return nullptr;
+}
+
+BookmarkStore::Book& BookmarkStore::findOrAdd(const QString& book, const QString& title) {
+    if (Book* found = find(book)) {
+        found->title = title;
+        return *found;
+    }
+    books_.append({book, Book{title, {}, std::nullopt}});
+    return books_.back().second;
+}
+
+QList<BookmarkStore::Bookmark> BookmarkStore::bookmarks(const QString& book) const {
+    const Book* found = find(book);
+    return found != nullptr ? found->bookmarks : QList<Bookmark>();
+}
+
+bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error) {
+    if (newer_) return save(error);
+    findOrAdd(book, title).bookmarks.append(bookmark);
+    if (save(error)) return true;
+    find(book)->bookmarks.removeLast();
+    return false;
+}
+
+bool BookmarkStore::removeBookmark(const QString& book, int index, QString* error) {
+    Book* found = find(book);
+    if (found == nullptr || index < 0 || index >= found->bookmarks.size()) return false;
+    const Bookmark removed = found->bookmarks.takeAt(index);
+    if (save(error)) return true;
+    found->bookmarks.insert(index, removed);
+    return false;
+}
+
+bool BookmarkStore::remembersPlaces() const { return remember_; }
+
+bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
+    if (on == remember_) return true;
+    // Turned off: nothing of where the reader was is kept.
+    QList<std::optional<Place>> places;
+    for (auto& entry : books_) {
+        places.append(entry.second.place);
+        if (!on) entry.second.place.reset();
+    }
+    remember_ = on;
+    // Never turned on, nothing stored: there is nothing to write either.
+    if (!on && !QFile::exists(path_)) return true;
+    if (save(error)) return true;
+    remember_ = !on;
+    for (int i = 0; i < books_.size(); ++i) books_[i].second.place = places[i];
+    return false;
+}
+
+std::optional<BookmarkStore::Place> BookmarkStore::place(const QString& book) const {
+    const Book* found = find(book);
+    return remember_ && found != nullptr ? found->place : std::nullopt;
+}
+
+bool BookmarkStore::setPlace(const QString& book, const QString& title, const Place& place, QString* error) {
+    if (!remember_) return true;  // not asked for: nothing stored
+    Book& entry = findOrAdd(book, title);
+    if (entry.place == place) return true;
+    entry.place = place;
+    return save(error);
+}
+
+}  // namespace orvalle

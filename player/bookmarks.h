@@ -1,0 +1,77 @@
+// The reader's bookmarks and remembered places, kept in one JSON file that a person can read:
+// $XDG_DATA_HOME/orvalle-daisy/bookmarks.json. Nothing is written until the reader sets a
+// bookmark or turns "Remember my place" on. A file that cannot be read is never overwritten:
+// it is kept aside under another name before a new one is started. A file written by a newer
+// version is left as it is, and nothing is saved to it.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+
+namespace orvalle {
+
+class BookmarkStore {
+public:
+    // A place in a book: the section's index, the clip's index in it, seconds into its audio.
+    struct Place {
+        std::size_t section = 0;
+        std::size_t clip = 0;
+        double seconds = 0;
+        bool operator==(const Place& other) const {
+            return section == other.section && clip == other.clip && seconds == other.seconds;
+        }
+    };
+    struct Bookmark {
+        Place place;
+        QString label;  // what the reader hears in the list, for example "Chapter 2, at 1:05"
+    };
+
+    // `path` empty: the file under $XDG_DATA_HOME.
+    explicit BookmarkStore(QString path = QString());
+
+    // The file's path, and what is wrong with it (empty when nothing is): damaged, from a newer
+    // version, unreadable.
+    const QString& path() const { return path_; }
+    QString problem() const { return problem_; }
+
+    QList<Bookmark> bookmarks(const QString& book) const;
+    // Each false with `error` in words when nothing was saved.
+    bool addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error);
+    bool removeBookmark(const QString& book, int index, QString* error);
+
+    bool remembersPlaces() const;
+    // Turning it off forgets every remembered place.
+    bool setRemembersPlaces(bool on, QString* error);
+    std::optional<Place> place(const QString& book) const;
+    bool setPlace(const QString& book, const QString& title, const Place& place, QString* error);
+
+    // Where a damaged file was kept, once it was; empty until then.
+    const QString& keptAside() const { return keptAside_; }
+
+    static constexpr int kVersion = 1;
+
+private:
+    void load();
+    bool save(QString* error);
+
+    QString path_;
+    QString problem_;
+    bool damaged_ = false;
+    bool newer_ = false;
+    QString keptAside_;
+    struct Book {
+        QString title;
+        QList<Bookmark> bookmarks;
+        std::optional<Place> place;
+    };
+    QList<QPair<QString, Book>> books_;  // in the order they were first stored
+    bool remember_ = false;
+    Book* find(const QString& book);
+    const Book* find(const QString& book) const;
+    Book& findOrAdd(const QString& book, const QString& title);
+};
+
+}  // namespace orvalle

@@ -1,0 +1,352 @@
+// The main window's reading commands beyond the five buttons: speed, phrases, time, headings,
+// pages, where am I, bookmarks and the remembered place.
+#include "bookmarks.h"
+#include "frm_cd.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace orvalle {
+
+using namespace quillo;
+
+QAction* FrmCD::addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
+                           std::function<void()> run) {
+    // The key shows in the menu's shortcut column and is handled with the window's other keys,
+    // so that it works in the text pane too, which keeps some keys for itself.
+    QAction* action = menu->addAction(caption + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, std::move(run));
+    commandKeys_[key.toCombined()] = action;
+    return action;
+}
+
+void FrmCD::buildReadingMenus() {
+    QMenu* controls = findChild<QMenu*>(QStringLiteral("mnuControls"));
+    controls->addSeparator();
+    addCommand(controls, tr("&Faster"), "mnuControlsFaster", Qt::CTRL | Qt::Key_Up, [this] { changeSpeed(+1); });
+    addCommand(controls, tr("S&lower"), "mnuControlsSlower", Qt::CTRL | Qt::Key_Down, [this] { changeSpeed(-1); });
+    addCommand(controls, tr("Normal Spee&d"), "mnuControlsNormalSpeed", Qt::CTRL | Qt::Key_Backspace,
+               [this] { changeSpeed(0); });
+
+    QMenu* go = menuBar()->addMenu(tr("&Go"));
+    go->setObjectName(QStringLiteral("mnuGo"));
+    // Ctrl with any other modifier and Left or Right is Next or Previous: phrases go down and
+    // up, as they stand in the text pane, and time right and left.
+    addCommand(go, tr("Next P&hrase"), "mnuGoNextPhrase", Qt::ALT | Qt::Key_Down, [this] { nextPhrase(); });
+    addCommand(go, tr("Previous Phr&ase"), "mnuGoPreviousPhrase", Qt::ALT | Qt::Key_Up, [this] { previousPhrase(); });
+    addCommand(go, tr("&Forward 10 Seconds"), "mnuGoForward", Qt::ALT | Qt::Key_Right, [this] { skipSeconds(10); });
+    addCommand(go, tr("&Back 10 Seconds"), "mnuGoBack", Qt::ALT | Qt::Key_Left, [this] { skipSeconds(-10); });
+    go->addSeparator();
+    addCommand(go, tr("Next Headi&ng"), "mnuGoNextHeading", Qt::CTRL | Qt::Key_H, [this] { nextHeading(); });
+    addCommand(go, tr("Prev&ious Heading"), "mnuGoPreviousHeading", Qt::CTRL | Qt::SHIFT | Qt::Key_H,
+               [this] { previousHeading(); });
+    QMenu* levels = go->addMenu(tr("Heading &Level"));
+    levels->setObjectName(QStringLiteral("mnuGoHeadingLevel"));
+    for (int level = 1; level <= 6; ++level) {
+        const QString caption = level == 6 ? tr("Level &6 (All Headings)") : tr("Level &%1").arg(level);
+        const QByteArray name = "mnuGoHeadingLevel" + QByteArray::number(level);
+        addCommand(levels, caption, name.constData(), Qt::CTRL | Qt::Key(Qt::Key_0 + level),
+                   [this, level] { setHeadingLevel(level); });
+    }
+    go->addSeparator();
+    addCommand(go, tr("Next &Page"), "mnuGoNextPage", Qt::CTRL | Qt::Key_PageDown, [this] { nextPage(); });
+    addCommand(go, tr("P&revious Page"), "mnuGoPreviousPage", Qt::CTRL | Qt::Key_PageUp, [this] { previousPage(); });
+    addCommand(go, tr("Go &to Page..."), "mnuGoToPage", Qt::CTRL | Qt::Key_G, [this] { askForPage(); });
+    go->addSeparator();
+    addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I, [this] { whereAmI(); });
+
+    QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
+    marks->setObjectName(QStringLiteral("mnuBookmarks"));
+    addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B, [this] { setBookmark(); });
+    addCommand(marks, tr("&Bookmarks..."), "mnuBookmarksList", Qt::CTRL | Qt::SHIFT | Qt::Key_B,
+               [this] { showBookmarks(); });
+    marks->addSeparator();
+    QAction* remember = marks->addAction(tr("&Remember My Place"));
+    remember->setObjectName(QStringLiteral("mnuBookmarksRemember"));
+    remember->setCheckable(true);
+    remember->setChecked(bookmarks_->remembersPlaces());
+    connect(remember, &QAction::triggered, this, [this](bool on) { setRemembersPlace(on); });
+}
+
+// ---- Speed ---------------------------------------------------------------------------------
+
+void FrmCD::changeSpeed(int direction) {
+    const double before = speed_;
+    // Tenths counted as whole numbers, so that ten steps of 0.1 make exactly 1.
+    const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0 ? 1 : direction < 0 ? -1 : 0);
+    speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
+    wmp_->setRate(speed_);
+    const QString number = QString::number(speed_, 'f', 1);
+    QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
+    if (direction != 0 && speed_ == before)
+        text = direction > 0 ? tr("Speed %1, the fastest").arg(number) : tr("Speed %1, the slowest").arg(number);
+    setStatusText(text, Announce::Always);
+}
+
+// ---- Phrases and time ----------------------------------------------------------------------
+
+void FrmCD::nextPhrase() {
+    if (!reading_.hasBook() || !reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
+    if (!reading_.nextPhrase()) setStatusText(tr("This is the last phrase of the book."), Announce::Always);
+}
+
+void FrmCD::previousPhrase() {
+    if (!reading_.hasBook() || !reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
+    if (!reading_.previousPhrase()) setStatusText(tr("This is the first phrase of the book."), Announce::Always);
+}
+
+void FrmCD::skipSeconds(double seconds) {
+    if (reading_.hasBook()) {
+        if (!reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
+        if (!reading_.skip(seconds)) setStatusText(tr("The book ends before that."), Announce::Always);
+        return;
+    }
+    // A CD track: sought within it.
+    if (wmp_->URL().empty() || wmp_->playState() != platform::psPlaying)
+        return setStatusText(tr("Nothing is being read."), Announce::Always);
+    wmp_->playClip(wmp_->URL(), std::max(0.0, wmp_->position() + seconds), std::nullopt);
+}
+
+// ---- Headings and pages --------------------------------------------------------------------
+
+std::optional<std::size_t> FrmCD::currentSection() const {
+    if (reading_.section()) return reading_.section();
+    if (selectedIndex() >= 0) return static_cast<std::size_t>(selectedIndex());
+    return std::nullopt;
+}
+
+void FrmCD::readSection(std::size_t section) {
+    select(static_cast<int>(section));
+    startAt_.reset();
+    Play();
+}
+
+void FrmCD::nextHeading() {
+    if (!reading_.hasBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
+    const std::size_t from = currentSection() ? *currentSection() + 1 : 0;
+    for (std::size_t s = from; s < reading_.sectionCount(); ++s) {
+        const int level = reading_.level(s);
+        if (level >= 1 && level <= headingLevel_) return readSection(s);
+    }
+    setStatusText(tr("No more headings."), Announce::Always);
+}
+
+void FrmCD::previousHeading() {
+    if (!reading_.hasBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
+    for (std::size_t s = currentSection().value_or(0); s-- > 0;) {
+        const int level = reading_.level(s);
+        if (level >= 1 && level <= headingLevel_) return readSection(s);
+    }
+    setStatusText(tr("No earlier headings."), Announce::Always);
+}
+
+void FrmCD::setHeadingLevel(int level) {
+    headingLevel_ = std::clamp(level, 1, 6);
+    setStatusText(headingLevel_ == 6   ? tr("Moving by every heading")
+                  : headingLevel_ == 1 ? tr("Moving by level 1 headings")
+                                       : tr("Moving by headings of levels 1 to %1").arg(headingLevel_),
+                  Announce::Always);
+}
+
+void FrmCD::nextPage() {
+    if (!reading_.hasBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    const std::size_t from = currentSection() ? *currentSection() + 1 : 0;
+    for (std::size_t s = from; s < reading_.sectionCount(); ++s)
+        if (reading_.pageKind(s) != pageNone) return readSection(s);
+    setStatusText(tr("No more pages."), Announce::Always);
+}
+
+void FrmCD::previousPage() {
+    if (!reading_.hasBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    for (std::size_t s = currentSection().value_or(0); s-- > 0;)
+        if (reading_.pageKind(s) != pageNone) return readSection(s);
+    setStatusText(tr("No earlier pages."), Announce::Always);
+}
+
+void FrmCD::askForPage() {
+    if (!reading_.hasBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgGoToPage"));
+    dialog.setWindowTitle(tr("Go to Page"));
+    dialog.setLabelText(tr("&Page number:"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() == QDialog::Accepted) goToPage(dialog.textValue());
+}
+
+void FrmCD::goToPage(const QString& page) {
+    const QString wanted = page.trimmed();
+    if (wanted.isEmpty()) return setStatusText(tr("No page number was given."), Announce::Always);
+    // Pages are found by the number the book writes ("12", "xii", "A-3"); where the book has the
+    // same number twice, the next one after the current place, else the first.
+    std::optional<std::size_t> first, after;
+    const std::size_t here = currentSection().value_or(0);
+    for (std::size_t s = 0; s < reading_.sectionCount(); ++s) {
+        if (reading_.pageKind(s) == pageNone) continue;
+        if (QString::fromStdString(reading_.title(s)).trimmed().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        if (!first) first = s;
+        if (!after && s > here) after = s;
+    }
+    const std::optional<std::size_t> target = after ? after : first;
+    if (!target) return setStatusText(tr("This book has no page %1.").arg(wanted), Announce::Always);
+    readSection(*target);
+}
+
+// ---- Where am I ----------------------------------------------------------------------------
+
+QString FrmCD::timeText(double seconds) const {
+    const long total = std::lround(std::max(0.0, seconds));
+    const long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
+    return hours > 0 ? QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'))
+                     : QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+}
+
+void FrmCD::whereAmI() {
+    if (!reading_.hasBook()) {
+        if (lstTracks_->count() == 0 || !cmdPlay_->isEnabled()) return setStatusText(tr("No disc to read."), Announce::Always);
+        const int row = std::max(0, selectedIndex());
+        QString text = tr("%1, %2 of %3").arg(entryText(row)).arg(row + 1).arg(lstTracks_->count());
+        if (wmp_->playState() == platform::psPlaying || wmp_->playState() == platform::psPaused)
+            text += tr(", at %1").arg(timeText(wmp_->position()));
+        return setStatusText(text + QLatin1Char('.'), Announce::Always);
+    }
+    const std::size_t section = currentSection().value_or(0);
+    QStringList parts;
+    parts << tr("%1, section %2 of %3").arg(entryText(static_cast<int>(section))).arg(section + 1).arg(reading_.sectionCount());
+    // The page: the last page mark at or before this section.
+    for (std::size_t s = section + 1; s-- > 0;) {
+        if (reading_.pageKind(s) != pageNone) {
+            parts << tr("page %1").arg(QString::fromStdString(reading_.title(s)).trimmed());
+            break;
+        }
+    }
+    const bool here = reading_.position() && reading_.position()->section == section;
+    const double read = here ? reading_.elapsedInSection() : 0;
+    const double length = reading_.duration(section);
+    parts << tr("%1 read, %2 left in the section").arg(timeText(read), timeText(length - read));
+    double before = 0;
+    for (std::size_t s = 0; s < section; ++s) before += reading_.duration(s);
+    double total = bookTotal_;
+    if (total < 0) {
+        total = before;
+        for (std::size_t s = section; s < reading_.sectionCount(); ++s) total += reading_.duration(s);
+    }
+    parts << tr("%1 read, %2 left in the book").arg(timeText(before + read), timeText(total - before - read));
+    setStatusText(parts.join(QStringLiteral("; ")) + QLatin1Char('.'), Announce::Always);
+}
+
+// ---- Bookmarks and the remembered place ----------------------------------------------------
+
+void FrmCD::setBookmark() {
+    const auto position = reading_.hasBook() ? reading_.position() : std::nullopt;
+    if (!position) return setStatusText(tr("Start reading to set a bookmark."), Announce::Always);
+    const QString label = tr("%1, at %2").arg(entryText(static_cast<int>(position->section)),
+                                              timeText(reading_.elapsedInSection()));
+    QString error;
+    if (!bookmarks_->addBookmark(bookKey_, bookTitle_, {{position->section, position->clip, position->at}, label}, &error))
+        return setStatusText(error, Announce::Always);
+    QString text = tr("Bookmark set: %1.").arg(label);
+    if (!bookmarks_->keptAside().isEmpty()) text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
+    setStatusText(text, Announce::Always);
+}
+
+void FrmCD::goToBookmark(int index) {
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey_);
+    if (index < 0 || index >= marks.size()) return;
+    const BookmarkStore::Place& place = marks[index].place;
+    if (!reading_.hasBook() || !reading_.playFrom({place.section, place.clip, place.seconds}))
+        return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
+}
+
+void FrmCD::deleteBookmark(int index) {
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey_);
+    if (index < 0 || index >= marks.size()) return;
+    QString error;
+    if (!bookmarks_->removeBookmark(bookKey_, index, &error)) return setStatusText(error, Announce::Always);
+    setStatusText(tr("Bookmark deleted: %1.").arg(marks[index].label), Announce::Always);
+}
+
+void FrmCD::showBookmarks() {
+    if (!reading_.hasBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
+    if (bookmarks_->bookmarks(bookKey_).isEmpty()) {
+        const QString problem = bookmarks_->problem();
+        return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem, Announce::Always);
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgBookmarks"));
+    dialog.setWindowTitle(tr("Bookmarks"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(tr("&Bookmarks in this book:"), &dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstBookmarks"));
+    list->setAccessibleName(tr("Bookmarks"));
+    label->setBuddy(list);
+    auto fill = [&] {
+        list->clear();
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey_)) list->addItem(mark.label);
+        list->setCurrentRow(0);
+    };
+    fill();
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* go = buttons->addButton(tr("&Go To"), QDialogButtonBox::AcceptRole);
+    QPushButton* remove = buttons->addButton(tr("&Delete"), QDialogButtonBox::ActionRole);
+    buttons->addButton(QDialogButtonBox::Close);
+    go->setDefault(true);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    auto removeCurrent = [&] {
+        const int row = list->currentRow();
+        deleteBookmark(row);
+        fill();
+        list->setCurrentRow(std::min(row, list->count() - 1));
+        if (list->count() == 0) dialog.reject();
+    };
+    connect(remove, &QPushButton::clicked, &dialog, removeCurrent);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    // Delete in the list deletes the bookmark it is on.
+    auto* deleteKey = new QAction(&dialog);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    list->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, &dialog, removeCurrent);
+    list->setFocus();
+    if (dialog.exec() == QDialog::Accepted) goToBookmark(list->currentRow());
+}
+
+void FrmCD::setRemembersPlace(bool on) {
+    QString error;
+    if (!bookmarks_->setRemembersPlaces(on, &error)) {
+        if (QAction* action = menuAction(QStringLiteral("mnuBookmarksRemember"))) action->setChecked(!on);
+        return setStatusText(error, Announce::Always);
+    }
+    if (on) rememberPlace();
+    setStatusText(on ? tr("The place in each book will be remembered.")
+                     : tr("Places are not remembered; the ones kept were forgotten."),
+                  Announce::Always);
+}
+
+void FrmCD::rememberPlace() {
+    if (!bookmarks_->remembersPlaces() || !reading_.hasBook() || bookKey_.isEmpty()) return;
+    const auto position = reading_.position();
+    if (!position) return;
+    QString error;
+    if (!bookmarks_->setPlace(bookKey_, bookTitle_, {position->section, position->clip, position->at}, &error))
+        setStatusText(error, Announce::Always);
+}
+
+}  // namespace orvalle
