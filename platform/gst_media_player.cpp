@@ -61,6 +61,9 @@ struct GstMediaPlayer::Pipeline {
     std::optional<Clip> pending;  // a clip to seek to once the media is ready
     std::optional<Clip> held;     // the spare: the clip it holds ready
     std::optional<double> end;    // where what plays stops, when not at the media's end
+    // Where a seek under way goes: until it is done the pipeline reports no position worth
+    // having (0 while it flushes).
+    std::optional<double> seekingTo;
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
@@ -121,6 +124,7 @@ void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
     pipeline.location = location;
     pipeline.pending.reset();
     pipeline.held.reset();
+    pipeline.seekingTo.reset();
     gst_element_set_state(pipeline.playbin, GST_STATE_READY);
     forgetQueuedMessages(pipeline);
     const std::string uri = playbackUri(location);
@@ -147,6 +151,7 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
         spare_->location.clear();
         spare_->held.reset();
         spare_->pending.reset();
+        spare_->seekingTo.reset();
         pipeline_->held.reset();
         if (state_ != psPlaying) report(psTransitioning, status_);
         // Still being sought: the seek's end starts it (ASYNC_DONE, below).
@@ -193,10 +198,12 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
         clip.end.reset();
     const auto nanoseconds = [](double seconds) { return static_cast<gint64>(seconds * GST_SECOND); };
     pipeline.end = clip.end;
-    gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,
-                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                     nanoseconds(clip.begin), clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                     clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE);
+    pipeline.seekingTo = clip.begin;
+    if (!gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                          nanoseconds(clip.begin), clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                          clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE))
+        pipeline.seekingTo.reset();
 }
 
 void GstMediaPlayer::setRate(double rate) {
@@ -209,6 +216,7 @@ void GstMediaPlayer::setRate(double rate) {
         spare_->location.clear();
         spare_->held.reset();
         spare_->pending.reset();
+        spare_->seekingTo.reset();
     }
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
@@ -216,13 +224,18 @@ void GstMediaPlayer::setRate(double rate) {
     // What plays goes on from where it is, at the new speed, up to the same end.
     gint64 at = 0;
     if (!gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return;
-    gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME,
-                     static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, at,
-                     pipeline_->end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                     pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND) : GST_CLOCK_TIME_NONE);
+    const bool wasSeeking = pipeline_->seekingTo.has_value();
+    if (!wasSeeking) pipeline_->seekingTo = static_cast<double>(at) / GST_SECOND;
+    if (!gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                          at, pipeline_->end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                          pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND) : GST_CLOCK_TIME_NONE) &&
+        !wasSeeking)
+        pipeline_->seekingTo.reset();
 }
 
 double GstMediaPlayer::position() const {
+    if (valid() && pipeline_->seekingTo) return *pipeline_->seekingTo;
     gint64 at = 0;
     if (!valid() || !gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return 0;
     return static_cast<double>(at) / GST_SECOND;
@@ -245,6 +258,7 @@ void GstMediaPlayer::stop() {
     if (!valid()) return;
     intent_ = Intent::Stop;
     pipeline_->pending.reset();
+    pipeline_->seekingTo.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
     report(psStopped, "Stopped");
 }
@@ -272,6 +286,8 @@ void GstMediaPlayer::setVolume(int volume) {
 void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
     if (&from != pipeline_.get()) {
         // The spare only gets its clip ready: sought once prerolled; an error lets it go.
+        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin))
+            from.seekingTo.reset();
         if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && from.pending &&
             GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) {
             const Clip clip = *from.pending;
@@ -296,6 +312,8 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             break;
         }
         case GST_MESSAGE_ASYNC_DONE:
+            // A seek is done when the pipeline is ready again.
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) from.seekingTo.reset();
             // Ready: a clip waiting for this is sought now, and played.
             if (from.pending && GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) {
                 const Clip clip = *from.pending;
@@ -318,6 +336,7 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             g_clear_error(&error);
             intent_ = Intent::None;
             from.pending.reset();
+            from.seekingTo.reset();
             gst_element_set_state(from.playbin, GST_STATE_READY);
             report(psStopped, "Error: " + text);
             break;

@@ -3,6 +3,7 @@
 #include "test_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -165,6 +166,31 @@ TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
     EXPECT_TRUE(runUntil([&] {
         return recorder.sawState(platform::psMediaEnded) || player.status().rfind("Error: ", 0) == 0;
     }, 10000)) << "the reading would wait for it for ever";
+}
+
+TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
+    // Five seconds of tones, played by a sink that keeps time: over a second of the clock the
+    // position moves about as many seconds as the speed says, and a change applies in place.
+    platform::GstMediaPlayer player;
+    player.setRate(2.0);
+    player.playClip(std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav", 0.0, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return player.playState() == platform::psPlaying; }));
+    runFor(100);
+    auto advance = [&] {
+        const double from = player.position();
+        const auto start = std::chrono::steady_clock::now();
+        runFor(700);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return (player.position() - from) / seconds;
+    };
+    EXPECT_NEAR(advance(), 2.0, 0.4);  // 1.4 s of the five heard
+    const double before = player.position();
+    player.setRate(0.5);
+    EXPECT_EQ(player.rate(), 0.5);
+    EXPECT_NEAR(advance(), 0.5, 0.25);
+    EXPECT_GE(player.position(), before) << "the place is kept";
+    player.setRate(9.0);
+    EXPECT_EQ(player.rate(), 3.0);
 }
 
 TEST_F(MediaPlayer, VolumeIsKeptInRange) {

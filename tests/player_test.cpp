@@ -3,6 +3,7 @@
 // GIO before any Qt header: Qt defines `signals` as a keyword, and GIO uses it as a name.
 #include <gio/gio.h>
 
+#include "bookmarks.h"
 #include "command_line.h"
 #include "fake_media_player.h"
 #include "frm_cd.h"
@@ -31,6 +32,7 @@
 #include <QTextCursor>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -98,6 +100,36 @@ void writeToneBookText(const QString& folder) {
     write("t.html",
           "<html><body><p id='t1'>First</p><p id='t2'>Second</p><p id='t3'>Second again</p>"
           "<p id='t4'>Third</p><p id='t5'>Fourth</p></body></html>");
+}
+
+// A book of eight one-second sections of a.mp3 with headings of levels 1, 2 and 4 and pages
+// "xii", "7" (twice) and "A-3"; it names itself and its playing time (8 s).
+void writeStructuredBook(const QString& folder) {
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(QDir(folder).filePath(name).toStdString()) << text;
+    };
+    const char* entries[] = {"<h1><a href='s.smil#p1'>Part One</a></h1>",
+                             "<span class='page-front'><a href='s.smil#p2'>xii</a></span>",
+                             "<h2><a href='s.smil#p3'>Chapter 1</a></h2>",
+                             "<span class='page-normal'><a href='s.smil#p4'>7</a></span>",
+                             "<h4><a href='s.smil#p5'>Aside</a></h4>",
+                             "<span class='page-normal'><a href='s.smil#p6'>7</a></span>",
+                             "<h1><a href='s.smil#p7'>Part Two</a></h1>",
+                             "<span class='page-special'><a href='s.smil#p8'>A-3</a></span>"};
+    std::string ncc = "<html><head><title>Structured</title><meta name='dc:identifier' content='urn:test:structured'>"
+                      "<meta name='ncc:totalTime' content='0:00:08'></head><body>";
+    std::string smil = "<smil><body><seq>";
+    std::string text = "<html><body>";
+    for (int n = 1; n <= 8; ++n) {
+        ncc += entries[n - 1];
+        smil += "<par id='p" + std::to_string(n) + "'><text src='t.html#t" + std::to_string(n) +
+                "'/><audio src='a.mp3' clip-begin='npt=" + std::to_string(n - 1) + "s' clip-end='npt=" +
+                std::to_string(n) + "s'/></par>";
+        text += "<p id='t" + std::to_string(n) + "'>Text " + std::to_string(n) + "</p>";
+    }
+    write("ncc.html", ncc + "</body></html>");
+    write("s.smil", smil + "</seq></body></smil>");
+    write("t.html", text + "</body></html>");
 }
 
 bool skipWithoutBooks() {
@@ -680,6 +712,271 @@ private slots:
         }
     }
 
+    void speedStepsAndIsKeptFromSectionToSection() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        w.frm->Play();
+        w.player->calls.clear();
+        for (int i = 0; i < 5; ++i) QTest::keyClick(w.frm->lstTracks(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(w.frm->speed(), 1.5);
+        QCOMPARE(w.player->rate(), 1.5);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 1.5"));
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 0);  // Ctrl+Up is the speed's, not the list's
+        QCOMPARE(w.player->count("pause") + w.player->count("stop"), 0);  // applied as it plays
+        for (int i = 0; i < 30; ++i) w.frm->changeSpeed(+1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 3.0, the fastest"));
+        for (int i = 0; i < 30; ++i) w.frm->changeSpeed(-1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 0.5, the slowest"));
+        QCOMPARE(w.player->rate(), 0.5);
+        // The next section plays at that speed too: the player keeps it.
+        w.frm->Next();
+        QCOMPARE(w.player->rate(), 0.5);
+        QTest::keyClick(w.frm->lstTracks(), Qt::Key_Backspace, Qt::ControlModifier);
+        QCOMPARE(w.player->rate(), 1.0);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Normal speed"));
+    }
+
+    void phraseAndTimeSkipsCrossSectionsAndFiles() {
+        // One (a.mp3 0-1), Two (1-1.5 and 1.5-2.5), Three (2.5-3), Four (b.mp3, to its end).
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        w.frm->lstTracks()->setCurrentRow(1);
+        w.frm->Play();
+        w.player->setPosition(1.2);
+        QTRY_COMPARE(w.frm->reading().phrase().substr(w.frm->reading().phrase().rfind('#')), std::string("#t2"));
+        auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            w.player->calls.clear();
+            QTest::keyClick(w.frm->txtText(), key, modifiers);  // in the text pane, which keeps arrows for itself
+            return callNames(*w.player);
+        };
+        w.frm->txtText()->setFocus();
+        QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QStringLiteral("clip:a.mp3@1500-3000"));
+        QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QStringLiteral("clip:a.mp3@2500-3000"));
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
+        QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QStringLiteral("clip:b.mp3@0-end"));  // another file
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 3);
+        QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QString());  // the last phrase
+        QCOMPARE(w.frm->statusText(), QStringLiteral("This is the last phrase of the book."));
+        QCOMPARE(press(Qt::Key_Up, Qt::AltModifier), QStringLiteral("clip:a.mp3@2500-3000"));
+        QCOMPARE(press(Qt::Key_Up, Qt::AltModifier), QStringLiteral("clip:a.mp3@1500-3000"));
+
+        // Ten seconds on from 2.7 s in Three: 0.3 s of Three, then 9.7 s into b.mp3; and back.
+        w.frm->reading().playFrom({2, 0, 2.7});
+        w.player->setPosition(2.7);
+        QCOMPARE(press(Qt::Key_Right, Qt::AltModifier), QStringLiteral("clip:b.mp3@9700-end"));
+        w.player->setPosition(9.7);
+        QCOMPARE(press(Qt::Key_Left, Qt::AltModifier), QStringLiteral("clip:a.mp3@2700-3000"));
+        // Back past the start of the book: its start.
+        w.player->setPosition(0.5);
+        w.frm->reading().playFrom({0, 0, 0.5});
+        QCOMPARE(press(Qt::Key_Left, Qt::AltModifier), QStringLiteral("clip:a.mp3@0-3000"));
+    }
+
+    void headingsByLevelPagesAndGoToPage() {
+        QTemporaryDir disc;
+        writeStructuredBook(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        auto row = [&] { return w.frm->lstTracks()->currentRow(); };
+        w.frm->nextHeading();  // from nothing read: the first heading
+        QCOMPARE(row(), 0);
+        w.frm->nextHeading();
+        QCOMPARE(row(), 2);  // Chapter 1 (level 2)
+        w.frm->nextHeading();
+        QCOMPARE(row(), 4);  // Aside (level 4, after a jump from 2)
+        w.frm->setHeadingLevel(1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Moving by level 1 headings"));
+        w.frm->nextHeading();
+        QCOMPARE(row(), 6);  // Part Two
+        w.frm->nextHeading();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("No more headings."));
+        QCOMPARE(row(), 6);
+        w.frm->previousHeading();
+        QCOMPARE(row(), 0);
+
+        w.frm->nextPage();
+        QCOMPARE(row(), 1);  // xii
+        w.frm->nextPage();
+        QCOMPARE(row(), 3);
+        w.frm->previousPage();
+        QCOMPARE(row(), 1);
+        const std::pair<const char*, int> pages[] = {{"A-3", 7}, {" xii ", 1}, {"XII", 1}, {"7", 3}, {"7", 5}, {"7", 3}};
+        for (const auto& [page, expected] : pages) {
+            w.frm->goToPage(QString::fromLatin1(page));
+            QCOMPARE(row(), expected);
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - %1").arg(w.frm->lstTracks()->item(expected)->text()));
+        }
+        w.frm->goToPage(QStringLiteral("99"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("This book has no page 99."));
+        QCOMPARE(row(), 3);
+    }
+
+    void whereAmISaysTheSectionPageAndTimes() {
+        QTemporaryDir disc;
+        writeStructuredBook(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QSignalSpy heard(w.frm->announcer(), &Announcer::announced);
+        w.frm->lstTracks()->setCurrentRow(4);
+        w.frm->Play();
+        w.player->setPosition(4.25);
+        QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 4.25);
+        w.frm->whereAmI();
+        QCOMPARE(w.frm->statusText(),
+                 QStringLiteral("Aside, section 5 of 8; page 7; 0:00 read, 0:01 left in the section; "
+                                "0:04 read, 0:04 left in the book."));
+        w.frm->whereAmI();  // asked again: said again
+        QCOMPARE(heard.count(), 3);
+    }
+
+    void bookmarksSurviveARestartAndBadFilesLoseNothing() {
+        QTemporaryDir disc, home;
+        writeStructuredBook(disc.path());
+        const QString file = home.filePath("orvalle-daisy/bookmarks.json");
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            w.frm->setBookmark();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Start reading to set a bookmark."));
+            QVERIFY(!QFile::exists(file));
+            w.frm->lstTracks()->setCurrentRow(2);
+            w.frm->Play();
+            w.player->setPosition(2.5);
+            QTRY_COMPARE(w.frm->reading().position()->at, 2.5);
+            w.frm->setBookmark();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark set: Chapter 1, at 0:01."));
+        }
+        // A person can read it, and the book is known by its identifier.
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QByteArray text = json.readAll();
+        QVERIFY2(text.contains("\"urn:test:structured\"") && text.contains("\"label\": \"Chapter 1, at 0:01\""), text);
+        json.close();
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            QCOMPARE(w.frm->bookmarks().bookmarks(w.frm->bookKey()).size(), 1);
+            w.player->calls.clear();
+            w.frm->goToBookmark(0);
+            QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@2500-8000"));
+            QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
+            w.frm->deleteBookmark(0);
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark deleted: Chapter 1, at 0:01."));
+            QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
+        }
+
+        struct Case {
+            const char* name;
+            QByteArray contents;
+            const char* said;
+        };
+        const Case cases[] = {
+            {"damaged", "{ not json", "Bookmark set: Part One, at 0:00. The damaged bookmarks file was kept as "},
+            {"newer", R"({"format": "orvalle-daisy bookmarks", "version": 99, "books": {}})",
+             "The bookmarks file was written by a newer version of the player; nothing is saved to it."}};
+        for (const Case& c : cases) {
+            QFile::remove(file);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(c.contents);
+            out.close();
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            w.frm->Play();
+            w.frm->setBookmark();
+            QVERIFY2(w.frm->statusText().startsWith(QString::fromLatin1(c.said)), qPrintable(w.frm->statusText()));
+            // The reader's file is kept: in place, or aside under a name of its own.
+            const QString kept = std::string(c.name) == "newer" ? file : w.frm->bookmarks().keptAside();
+            QFile again(kept);
+            QVERIFY2(again.open(QIODevice::ReadOnly), c.name);
+            QCOMPARE(again.readAll(), c.contents);
+        }
+        // A folder that cannot be made (a file stands where it would be): said, nothing lost.
+        QFile blocker(home.filePath("blocker"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Window w(disc.path(), {false, false, false, home.filePath("blocker/bookmarks.json")});
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        w.frm->setBookmark();
+        QVERIFY2(w.frm->statusText().startsWith("Bookmarks cannot be saved in "), qPrintable(w.frm->statusText()));
+        QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
+    }
+
+    void rememberMyPlaceIsOffAndStoresNothingUntilTurnedOn() {
+        QTemporaryDir disc, home;
+        writeStructuredBook(disc.path());
+        const QString file = home.filePath("orvalle-daisy/bookmarks.json");
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            QVERIFY(!w.frm->menuAction("mnuBookmarksRemember")->isChecked());
+            w.frm->Play();
+            w.player->setPosition(3.5);
+            QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 3);
+            w.frm->close();
+        }
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            w.frm->menuAction("mnuBookmarksRemember")->trigger();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("The place in each book will be remembered."));
+            w.frm->Play();
+            w.player->setPosition(5.25);
+            QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 5);
+            w.frm->close();  // kept on exit, where it is within the section
+        }
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            QVERIFY(w.frm->menuAction("mnuBookmarksRemember")->isChecked());
+            QCOMPARE(w.frm->lstTracks()->currentRow(), 5);  // the book opens there
+            w.player->calls.clear();
+            w.frm->Play();
+            QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@5250-8000"));
+            // Turned off: every place kept is forgotten.
+            w.frm->menuAction("mnuBookmarksRemember")->trigger();
+            QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
+        }
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        const QByteArray text = json.readAll();
+        QVERIFY2(!text.contains("place") && !text.contains("rememberPlace"), text);
+    }
+
+    void everyNewCommandHasAMenuEntryWithItsKey() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        const std::pair<const char*, const char*> entries[] = {
+            {"mnuControlsFaster", "&Faster\tCtrl+Up"},         {"mnuControlsSlower", "S&lower\tCtrl+Down"},
+            {"mnuControlsNormalSpeed", "Normal Spee&d\tCtrl+Backspace"},
+            {"mnuGoNextPhrase", "Next P&hrase\tAlt+Down"},     {"mnuGoPreviousPhrase", "Previous Phr&ase\tAlt+Up"},
+            {"mnuGoForward", "&Forward 10 Seconds\tAlt+Right"}, {"mnuGoBack", "&Back 10 Seconds\tAlt+Left"},
+            {"mnuGoNextHeading", "Next Headi&ng\tCtrl+H"},     {"mnuGoPreviousHeading", "Prev&ious Heading\tCtrl+Shift+H"},
+            {"mnuGoHeadingLevel2", "Level &2\tCtrl+2"},         {"mnuGoNextPage", "Next &Page\tCtrl+PgDown"},
+            {"mnuGoPreviousPage", "P&revious Page\tCtrl+PgUp"}, {"mnuGoToPage", "Go &to Page...\tCtrl+G"},
+            {"mnuGoWhereAmI", "&Where Am I\tCtrl+I"},          {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
+            {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"}};
+        for (const auto& [name, text] : entries) {
+            QAction* action = w.frm->menuAction(QString::fromLatin1(name));
+            QVERIFY2(action != nullptr, name);
+            QCOMPARE(action->text(), QString::fromLatin1(text));
+        }
+        // On a CD the book's commands say why they do nothing.
+        w.frm->nextHeading();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
+    }
+
     void keysLeftToTheFocusedControlWhenTheCommandIsDisabled() {
         QTemporaryDir empty;
         Window w(empty.path());
@@ -923,6 +1220,60 @@ private slots:
         for (int section : {3, 4, 5})
             for (int tenth = 0; tenth < 10; ++tenth) expected << 200 + 100 * section;
         QCOMPARE(pitches, expected);
+    }
+
+    void speedAndPhraseSkipsOnTheRealPlayer() {
+        // The book of tones in two files: sections 1-3 in a.wav, 4 and 5 in b.wav; section n is
+        // a second of 200 + 100 n Hz. What the sink receives, a tenth of a second at a time.
+        QTemporaryDir recording;
+        qputenv("QUILLO_CD_DRIVES", QByteArray(QUILLO_FIXTURES_DIR "/tones/two-files"));
+        auto listen = [&](const QString& name, const std::function<void(FrmCD&)>& act) {
+            const QString heard = recording.filePath(name);
+            qputenv("QUILLO_AUDIO_SINK", ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+                                          "filesink append=true location=" + heard).toUtf8());
+            {
+                FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>(), {false, false, false, recording.filePath("b.json")});
+                if (!QTest::qWaitFor([&] { return frm.lstTracks()->count() == 5; }, 5000)) return QList<int>{-1};
+                act(frm);
+                if (!QTest::qWaitFor([&] { return frm.statusText() == QStringLiteral("Finished - Five"); }, 20000))
+                    return QList<int>{-2};
+            }
+            qunsetenv("QUILLO_AUDIO_SINK");
+            QFile file(heard);
+            if (!file.open(QIODevice::ReadOnly)) return QList<int>{-3};
+            const QByteArray bytes = file.readAll();
+            const auto* samples = reinterpret_cast<const qint16*>(bytes.constData());
+            QList<int> pitches;
+            for (qsizetype start = 0; start + 4410 <= bytes.size() / 2; start += 4410) {
+                int crossings = 0;
+                for (qsizetype i = start + 1; i < start + 4410; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+                pitches << int(std::lround(crossings / 2.0 / 0.1 / 100.0) * 100);
+            }
+            return pitches;
+        };
+        auto tenths = [](int pitch, int count) { return QList<int>(count, pitch); };
+
+        // Twice as fast: sections 4 and 5 in half the time, each at its own pitch.
+        const QList<int> fast = listen("fast.raw", [](FrmCD& frm) {
+            frm.changeSpeed(0);
+            for (int i = 0; i < 10; ++i) frm.changeSpeed(+1);
+            frm.lstTracks()->setCurrentRow(3);
+            frm.Play();
+        });
+        QVERIFY2(fast.size() >= 9 && fast.size() <= 11, qPrintable(QString::number(fast.size())));
+        QCOMPARE(fast.first(), 600);
+        QCOMPARE(fast.last(), 700);
+        QVERIFY2(!fast.contains(1200) && !fast.contains(1400), "the pitch went up with the speed");
+
+        // Section 2, then at once two phrases on: section 4, in the other file, and on to the end.
+        const QList<int> skipped = listen("skipped.raw", [](FrmCD& frm) {
+            frm.lstTracks()->setCurrentRow(1);
+            frm.Play();
+            frm.nextPhrase();
+            frm.nextPhrase();
+        });
+        QVERIFY2(skipped.size() >= 20 && skipped.size() <= 22, qPrintable(QString::number(skipped.size())));
+        QCOMPARE(skipped.mid(skipped.size() - 20), tenths(600, 10) + tenths(700, 10));
     }
 
     void playReachesSectionsBeyondSixteenBits() {
