@@ -188,8 +188,13 @@ class AccessibilityTree(unittest.TestCase):
 
     def test_menus_and_entries_with_their_access_keys(self):
         p = self.player
-        expected = {"File": ["Exit"], "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume"],
-                    "View": ["Zoom In", "Zoom Out", "Normal Size"], "Help": ["Manual", "About"]}
+        expected = {"File": ["Exit"], "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
+                                                   "Slower", "Normal Speed"],
+                    "View": ["Zoom In", "Zoom Out", "Normal Size"],
+                    "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
+                           "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
+                           "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...", "Where Am I"],
+                    "Bookmarks": ["Set Bookmark", "Bookmarks...", "Remember My Place"], "Help": ["Manual", "About"]}
         bar = p.control(pyatspi.ROLE_MENU_BAR)
         menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
         self.assertEqual([m.name for m in menus], list(expected))
@@ -293,6 +298,34 @@ class ReadingSession(unittest.TestCase):
         p.wait_status("Playing - Moving around the book", timeout=30)
         wait_for(lambda: has_state(tracks.getChildAtIndex(1), pyatspi.STATE_SELECTED), what="entry 2 selected")
         wait_for(lambda: p.text().startswith("Press Control"), what="the second section's text (now %r)" % p.text())
+
+    def test_reading_commands_by_keys(self):
+        # Speed, pages, headings, where am I and a bookmark, by keys alone, heard in the status.
+        p = self.player = Player(BROCHURE)
+        tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.keys("alt+t", "Return")
+        p.wait_status("Playing - DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION")
+        p.keys("ctrl+Up", "ctrl+Up")
+        p.wait_status("Speed 1.2")
+        p.keys("ctrl+Next")  # the next page: page 1, the third entry
+        p.wait_status("Playing - 1")
+        # Paused, so that the reading does not move on before the next key.
+        p.keys("space")
+        p.wait_status("Paused - 1")
+        wait_for(lambda: has_state(tracks.getChildAtIndex(2), pyatspi.STATE_SELECTED), what="page 1 selected")
+        p.keys("ctrl+1", "ctrl+h")  # the next chapter, over the level 2 headings
+        p.wait_status("Playing - GENERAL OVERVIEW OF DAISY")
+        p.keys("space")
+        p.wait_status("Paused - GENERAL OVERVIEW OF DAISY")
+        p.keys("ctrl+i")
+        wait_for(lambda: p.status().startswith("GENERAL OVERVIEW OF DAISY, section 4 of ") and "page 1" in p.status(),
+                 what="where am I (now %r)" % p.status())
+        p.keys("ctrl+b")
+        wait_for(lambda: p.status().startswith("Bookmark set: GENERAL OVERVIEW OF DAISY, at "),
+                 what="the bookmark (now %r)" % p.status())
+        p.keys("ctrl+BackSpace")
+        p.wait_status("Normal speed")
 
     def test_manual_and_about_box(self):
         p = self.player = Player(BROCHURE)
