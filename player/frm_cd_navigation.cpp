@@ -3,6 +3,7 @@
 #include "bookmarks.h"
 #include "frm_cd.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -14,13 +15,42 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalle {
 
 using namespace quillo;
+
+namespace {
+
+// Runs `then` once, after the next time `window` is activated and the events of that have been
+// handled.
+class WhenActivated : public QObject {
+public:
+    WhenActivated(QWidget* window, std::function<void()> then) : window_(window), then_(std::move(then)) {
+        window_->installEventFilter(this);
+    }
+    ~WhenActivated() override { window_->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::WindowActivate && then_) {
+            QTimer::singleShot(0, window_, std::exchange(then_, nullptr));
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> then_;
+};
+
+}  // namespace
 
 QAction* FrmCD::addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
                            std::function<void()> run) {
@@ -207,44 +237,68 @@ void FrmCD::goToPage(const QString& page) {
 // ---- Where am I ----------------------------------------------------------------------------
 
 QString FrmCD::timeText(double seconds) const {
+    // In words, as it is heard: "1 minute 5 seconds", not "1:05" read out with its colon.
     const long total = std::lround(std::max(0.0, seconds));
     const long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
-    return hours > 0 ? QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest, 2, 10, QLatin1Char('0'))
-                     : QStringLiteral("%1:%2").arg(minutes).arg(rest, 2, 10, QLatin1Char('0'));
+    auto count = [](long n, const QString& one, const QString& many) { return n == 1 ? one : many.arg(n); };
+    QStringList parts;
+    if (hours > 0) parts << count(hours, tr("1 hour"), tr("%1 hours"));
+    if (minutes > 0) parts << count(minutes, tr("1 minute"), tr("%1 minutes"));
+    if (hours == 0 && (rest > 0 || minutes == 0)) parts << count(rest, tr("1 second"), tr("%1 seconds"));
+    return parts.join(QLatin1Char(' '));
 }
 
 void FrmCD::whereAmI() {
     if (!reading_.hasBook()) {
         if (lstTracks_->count() == 0 || !cmdPlay_->isEnabled()) return setStatusText(tr("No disc to read."), Announce::Always);
         const int row = std::max(0, selectedIndex());
-        QString text = tr("%1, %2 of %3").arg(entryText(row)).arg(row + 1).arg(lstTracks_->count());
+        QString text = tr("%1, %2 of %3.").arg(entryText(row)).arg(row + 1).arg(lstTracks_->count());
         if (wmp_->playState() == platform::psPlaying || wmp_->playState() == platform::psPaused)
-            text += tr(", at %1").arg(timeText(wmp_->position()));
-        return setStatusText(text + QLatin1Char('.'), Announce::Always);
+            text += QLatin1Char(' ') + tr("%1 played.").arg(timeText(wmp_->position()));
+        return setStatusText(text, Announce::Always);
     }
+    // Sentences, each a pause when heard: the section, its page, the time in the section, the
+    // time in the book. A time that is not known (clips that run to their file's end have no
+    // length until they play) is left out rather than guessed.
     const std::size_t section = currentSection().value_or(0);
-    QStringList parts;
-    parts << tr("%1, section %2 of %3").arg(entryText(static_cast<int>(section))).arg(section + 1).arg(reading_.sectionCount());
-    // The page: the last page mark at or before this section.
+    QStringList sentences;
+    sentences << tr("%1, section %2 of %3.").arg(entryText(static_cast<int>(section))).arg(section + 1).arg(reading_.sectionCount());
     for (std::size_t s = section + 1; s-- > 0;) {
         if (reading_.pageKind(s) != pageNone) {
-            parts << tr("page %1").arg(QString::fromStdString(reading_.title(s)).trimmed());
+            sentences << tr("Page %1.").arg(QString::fromStdString(reading_.title(s)).trimmed());
             break;
         }
     }
+    auto known = [this](std::size_t s) {
+        const auto& list = reading_.clips(s);
+        return std::all_of(list.begin(), list.end(), [](const Reading::Clip& clip) { return clip.end.has_value(); });
+    };
     const bool here = reading_.position() && reading_.position()->section == section;
     const double read = here ? reading_.elapsedInSection() : 0;
-    const double length = reading_.duration(section);
-    parts << tr("%1 read, %2 left in the section").arg(timeText(read), timeText(length - read));
+    if (known(section))
+        sentences << tr("%1 read, %2 left in the section.").arg(timeText(read), timeText(reading_.duration(section) - read));
+    else
+        sentences << tr("%1 read in the section.").arg(timeText(read));
     double before = 0;
-    for (std::size_t s = 0; s < section; ++s) before += reading_.duration(s);
+    bool allKnown = true;
+    for (std::size_t s = 0; s < section; ++s) {
+        before += reading_.duration(s);
+        allKnown = allKnown && known(s);
+    }
     double total = bookTotal_;
     if (total < 0) {
         total = before;
-        for (std::size_t s = section; s < reading_.sectionCount(); ++s) total += reading_.duration(s);
+        for (std::size_t s = section; s < reading_.sectionCount(); ++s) {
+            total += reading_.duration(s);
+            allKnown = allKnown && known(s);
+        }
+        if (!allKnown) total = -1;
     }
-    parts << tr("%1 read, %2 left in the book").arg(timeText(before + read), timeText(total - before - read));
-    setStatusText(parts.join(QStringLiteral("; ")) + QLatin1Char('.'), Announce::Always);
+    if (allKnown && total >= 0)
+        sentences << tr("%1 read, %2 left in the book.").arg(timeText(before + read), timeText(total - before - read));
+    else if (allKnown)
+        sentences << tr("%1 read in the book.").arg(timeText(before + read));
+    setStatusText(sentences.join(QLatin1Char(' ')), Announce::Always);
 }
 
 // ---- Bookmarks and the remembered place ----------------------------------------------------
@@ -257,7 +311,7 @@ void FrmCD::setBookmark() {
     QString error;
     if (!bookmarks_->addBookmark(bookKey_, bookTitle_, {{position->section, position->clip, position->at}, label}, &error))
         return setStatusText(error, Announce::Always);
-    QString text = tr("Bookmark set: %1.").arg(label);
+    QString text = tr("Bookmark set, %1.").arg(label);
     if (!bookmarks_->keptAside().isEmpty()) text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
     setStatusText(text, Announce::Always);
 }
@@ -275,7 +329,7 @@ void FrmCD::deleteBookmark(int index) {
     if (index < 0 || index >= marks.size()) return;
     QString error;
     if (!bookmarks_->removeBookmark(bookKey_, index, &error)) return setStatusText(error, Announce::Always);
-    setStatusText(tr("Bookmark deleted: %1.").arg(marks[index].label), Announce::Always);
+    setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
 }
 
 void FrmCD::showBookmarks() {
@@ -296,7 +350,6 @@ void FrmCD::showBookmarks() {
     auto fill = [&] {
         list->clear();
         for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey_)) list->addItem(mark.label);
-        list->setCurrentRow(0);
     };
     fill();
     auto* buttons = new QDialogButtonBox(&dialog);
@@ -325,6 +378,15 @@ void FrmCD::showBookmarks() {
     list->addAction(deleteKey);
     connect(deleteKey, &QAction::triggered, &dialog, removeCurrent);
     list->setFocus();
+    // The list takes the focus before the window under the dialog has gone inactive, and a
+    // screen reader hearing them in that order says the list but not its entry. Once both are
+    // done, the entry is reported again.
+    WhenActivated firstCurrent(&dialog, [list] {
+        if (list->currentRow() < 0) list->setCurrentRow(0);
+        QAccessibleEvent focus(list, QAccessible::Focus);
+        focus.setChild(list->currentRow());
+        QAccessible::updateAccessibility(&focus);
+    });
     if (dialog.exec() == QDialog::Accepted) goToBookmark(list->currentRow());
 }
 

@@ -831,8 +831,8 @@ private slots:
         QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 4.25);
         w.frm->whereAmI();
         QCOMPARE(w.frm->statusText(),
-                 QStringLiteral("Aside, section 5 of 8; page 7; 0:00 read, 0:01 left in the section; "
-                                "0:04 read, 0:04 left in the book."));
+                 QStringLiteral("Aside, section 5 of 8. Page 7. 0 seconds read, 1 second left in the section. "
+                                "4 seconds read, 4 seconds left in the book."));
         w.frm->whereAmI();  // asked again: said again
         QCOMPARE(heard.count(), 3);
     }
@@ -852,13 +852,13 @@ private slots:
             w.player->setPosition(2.5);
             QTRY_COMPARE(w.frm->reading().position()->at, 2.5);
             w.frm->setBookmark();
-            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark set: Chapter 1, at 0:01."));
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark set, Chapter 1, at 1 second."));
         }
         // A person can read it, and the book is known by its identifier.
         QFile json(file);
         QVERIFY(json.open(QIODevice::ReadOnly));
         const QByteArray text = json.readAll();
-        QVERIFY2(text.contains("\"urn:test:structured\"") && text.contains("\"label\": \"Chapter 1, at 0:01\""), text);
+        QVERIFY2(text.contains("\"urn:test:structured\"") && text.contains("\"label\": \"Chapter 1, at 1 second\""), text);
         json.close();
         {
             Window w(disc.path(), {false, false, false, file});
@@ -869,7 +869,7 @@ private slots:
             QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@2500-8000"));
             QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
             w.frm->deleteBookmark(0);
-            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark deleted: Chapter 1, at 0:01."));
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark deleted, Chapter 1, at 1 second."));
             QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
         }
 
@@ -879,7 +879,7 @@ private slots:
             const char* said;
         };
         const Case cases[] = {
-            {"damaged", "{ not json", "Bookmark set: Part One, at 0:00. The damaged bookmarks file was kept as "},
+            {"damaged", "{ not json", "Bookmark set, Part One, at 0 seconds. The damaged bookmarks file was kept as "},
             {"newer", R"({"format": "orvalle-daisy bookmarks", "version": 99, "books": {}})",
              "The bookmarks file was written by a newer version of the player; nothing is saved to it."}};
         for (const Case& c : cases) {

@@ -319,10 +319,10 @@ class ReadingSession(unittest.TestCase):
         p.keys("space")
         p.wait_status("Paused - GENERAL OVERVIEW OF DAISY")
         p.keys("ctrl+i")
-        wait_for(lambda: p.status().startswith("GENERAL OVERVIEW OF DAISY, section 4 of ") and "page 1" in p.status(),
+        wait_for(lambda: p.status().startswith("GENERAL OVERVIEW OF DAISY, section 4 of ") and "Page 1." in p.status(),
                  what="where am I (now %r)" % p.status())
         p.keys("ctrl+b")
-        wait_for(lambda: p.status().startswith("Bookmark set: GENERAL OVERVIEW OF DAISY, at "),
+        wait_for(lambda: p.status().startswith("Bookmark set, GENERAL OVERVIEW OF DAISY, at "),
                  what="the bookmark (now %r)" % p.status())
         p.keys("ctrl+BackSpace")
         p.wait_status("Normal speed")

@@ -95,7 +95,8 @@ class Speech:
 
         def found():
             for index, line in enumerate(self.lines()[mark:]):
-                if pattern.search(line):
+                # The speech module's symbol rules split numbers: "1.1" reaches it as "1 .1".
+                if pattern.search(re.sub(r"(\d) \.(\d)", r"\1.\2", line)):
                     return mark + index + 1
             return None
         try:
@@ -214,6 +215,30 @@ class HeardOnTheSampleBook(unittest.TestCase):
         time.sleep(1)
         self.assertFalse([line for line in SPEECH.since(at) if "The end" in line], SPEECH.since(at))
 
+    def test_answers_of_the_reading_commands(self):
+        at = SPEECH.wait("List with 3 items", self.player.mark)
+        key("Return")
+        at = SPEECH.wait("Playing - Welcome", at)
+        key("space")
+        at = SPEECH.wait("Paused - Welcome", at)
+        key("ctrl+Up")
+        at = SPEECH.wait("Speed 1.1", at)
+        key("ctrl+i")
+        at = SPEECH.wait("Welcome, section 1 of 3", at)
+        key("ctrl+i")  # asked again, said again
+        at = SPEECH.wait("Welcome, section 1 of 3", at)
+        key("ctrl+b")
+        at = SPEECH.wait("Bookmark set, Welcome, at ", at)
+        key("ctrl+shift+b")
+        at = SPEECH.wait("Bookmarks dialog", at)
+        at = SPEECH.wait("Welcome, at ", at)  # the bookmark itself, not only the list
+        key("Escape")
+        key("ctrl+g")
+        at = SPEECH.wait("Go to Page", at)
+        at = SPEECH.wait("Page number", at)
+        key("9", "Return")
+        SPEECH.wait("This book has no page 9.", at)
+
     def test_the_menus(self):
         at = SPEECH.wait("List with 3 items", self.player.mark)
         key("alt+c")
@@ -241,7 +266,7 @@ class HeardOnTheSampleBook(unittest.TestCase):
         key("alt+h")
         at = SPEECH.wait("Manual", at)
         key("a")
-        at = SPEECH.wait("Orvalle Daisy and CD Player 1 .0", at)
+        at = SPEECH.wait("Orvalle Daisy and CD Player 1.0", at)
         at = SPEECH.wait("OK push button", at)
         key("Return")
         SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy frame", at)  # back in the main window
