@@ -120,6 +120,15 @@ void GstMediaPlayer::forgetQueuedMessages(Pipeline& pipeline) {
     gst_bus_set_flushing(bus.get(), FALSE);
 }
 
+void GstMediaPlayer::letGo(Pipeline& pipeline) {
+    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
+    forgetQueuedMessages(pipeline);
+    pipeline.location.clear();
+    pipeline.held.reset();
+    pipeline.pending.reset();
+    pipeline.seekingTo.reset();
+}
+
 void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
     pipeline.location = location;
     pipeline.pending.reset();
@@ -146,12 +155,7 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
     if (spare_ && spare_->held && *spare_->held == clip && spare_->location == location && !location.empty()) {
         // Held ready: it only has to start. The pipeline left is silenced and forgets its media.
         std::swap(pipeline_, spare_);
-        gst_element_set_state(spare_->playbin, GST_STATE_READY);
-        forgetQueuedMessages(*spare_);
-        spare_->location.clear();
-        spare_->held.reset();
-        spare_->pending.reset();
-        spare_->seekingTo.reset();
+        letGo(*spare_);
         pipeline_->held.reset();
         if (state_ != psPlaying) report(psTransitioning, status_);
         // Still being sought: the seek's end starts it (ASYNC_DONE, below).
@@ -210,14 +214,7 @@ void GstMediaPlayer::setRate(double rate) {
     rate_ = rate < 0.5 ? 0.5 : rate > 3.0 ? 3.0 : rate;
     if (!valid()) return;
     // A clip held ready was sought at the old speed: it is let go, and opened when it is due.
-    if (spare_ && spare_->playbin != nullptr) {
-        gst_element_set_state(spare_->playbin, GST_STATE_READY);
-        forgetQueuedMessages(*spare_);
-        spare_->location.clear();
-        spare_->held.reset();
-        spare_->pending.reset();
-        spare_->seekingTo.reset();
-    }
+    if (spare_ && spare_->playbin != nullptr) letGo(*spare_);
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
     if (current < GST_STATE_PAUSED || pipeline_->pending) return;  // its seek, when it comes, has the speed

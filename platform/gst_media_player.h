@@ -52,6 +52,8 @@ private:
     void open(Pipeline& pipeline, const std::string& location);
     void seekTo(Pipeline& pipeline, Clip clip);
     void forgetQueuedMessages(Pipeline& pipeline);
+    // Silences a pipeline and has it forget its media and everything it was to do with it.
+    void letGo(Pipeline& pipeline);
 
     // The pipeline that plays, and a second one that holds the next clip ready (prerolled at
     // its begin), so that a change of file starts at once.

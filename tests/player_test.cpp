@@ -61,6 +61,12 @@ struct Window {
     bool loaded() {
         return QTest::qWaitFor([this] { return frm->lstTracks()->count() > 0; }, 5000);
     }
+    // Loaded, and the active window, as keys need.
+    bool ready() {
+        if (!loaded()) return false;
+        frm->activateWindow();
+        return QTest::qWaitForWindowActive(frm.get());
+    }
     QTemporaryDir data;
     std::unique_ptr<FrmCD> frm;
     FakeMediaPlayer* player;
@@ -589,9 +595,7 @@ private slots:
         QTemporaryDir disc;
         writeToneBookText(disc.path());
         Window w(disc.path());
-        QVERIFY(w.loaded());
-        w.frm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        QVERIFY(w.ready());
         const qreal desktop = QApplication::font(w.frm->txtText()).pointSizeF();
         auto size = [&](QWidget* widget) { return widget->font().pointSizeF() / desktop * 100; };
         const std::pair<QKeySequence, int> steps[] = {
@@ -716,9 +720,7 @@ private slots:
         QTemporaryDir disc;
         writeToneBookText(disc.path());
         Window w(disc.path());
-        QVERIFY(w.loaded());
-        w.frm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        QVERIFY(w.ready());
         w.frm->Play();
         w.player->calls.clear();
         for (int i = 0; i < 5; ++i) QTest::keyClick(w.frm->lstTracks(), Qt::Key_Up, Qt::ControlModifier);
@@ -745,9 +747,7 @@ private slots:
         QTemporaryDir disc;
         writeToneBookText(disc.path());
         Window w(disc.path());
-        QVERIFY(w.loaded());
-        w.frm->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        QVERIFY(w.ready());
         w.frm->lstTracks()->setCurrentRow(1);
         w.frm->Play();
         w.player->setPosition(1.2);
