@@ -46,8 +46,9 @@ QString fromBstr(BSTR text) { return QString::fromUtf16(text, SysStringLen(text)
 
 }  // namespace
 
-FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
-    : wmp_(std::move(wmp)), options_(options) {
+FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
+             std::unique_ptr<platform::ISpeechEngine> speech)
+    : wmp_(std::move(wmp)), speech_(std::move(speech)), options_(options) {
     setObjectName(QStringLiteral("frmCD"));
     setWindowTitle(tr("Orvalle Daisy and Audio CD Player"));
     setWindowIcon(programIcon());
@@ -73,6 +74,11 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options)
     readingConnections_.push_back(reading_.CouldNotPlay.connect(
         [this](std::size_t section, const std::string& message) { reading_CouldNotPlay(section, message); }));
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
+    // Phrases with text and no recording are spoken, in the reader's own voice.
+    if (speech_)
+        reading_.setSpeech(speech_.get(), [this](const std::string& location) {
+            return texts_.text(location).value_or(std::string());
+        });
 
     // Key preview: this window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
@@ -325,8 +331,11 @@ void FrmCD::mCDManager_GotCD() {
             if (ComPtr<_CDaisyBookInfo> info = document ? document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr) {
                 BStr identifier;
                 std::int32_t total = -1;
+                BStr language;
                 info->get_identifier(identifier.put());
                 info->get_totalTime(&total);
+                info->get_language(language.put());
+                reading_.setLanguage(language.utf8());
                 bookKey_ = QString::fromStdString(identifier.utf8()).trimmed();
                 bookTotal_ = total < 0 ? -1 : total / 1000.0;
             }
@@ -491,14 +500,23 @@ void FrmCD::Previous() {
 }
 
 void FrmCD::Stop() {
-    if (reading_.hasBook()) reading_.stop();
-    else wmp_->stop();
+    if (reading_.hasBook()) {
+        const bool spoken = reading_.speaking() && reading_.state() != Reading::State::Stopped;
+        reading_.stop();
+        // Speech has no player to report its states: the window says them.
+        if (spoken) setStatusText(tr("Stopped - %1").arg(playingEntry_));
+    } else {
+        wmp_->stop();
+    }
 }
 
 void FrmCD::PauseResume() {
     if (reading_.hasBook() && reading_.state() != Reading::State::Stopped) {
         if (reading_.state() == Reading::State::Paused) reading_.resume();
         else reading_.pause();
+        if (reading_.speaking())
+            setStatusText((reading_.state() == Reading::State::Paused ? tr("Paused - %1") : tr("Playing - %1"))
+                              .arg(playingEntry_));
         return;
     }
     if (wmp_->status() == "Paused") wmp_->play();
@@ -514,7 +532,8 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     heardInTheList_ = moved && lstTracks_->hasFocus() ? entryText(static_cast<int>(section)) : QString();
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
-    if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
+    if (reading_.speaking()) setStatusText(tr("Playing - %1").arg(playingEntry_));
+    else if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
     rememberPlace();
 }
 
@@ -532,7 +551,8 @@ void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message
 void FrmCD::reading_Finished() {
     // After the last section the list goes back to the first entry and the reading stops there.
     select(0);
-    setStatusText(tr("%1 - %2").arg(QString::fromStdString(wmp_->status()), playingEntry_));
+    // The last phrase may have been spoken: the book has finished all the same.
+    setStatusText(tr("Finished - %1").arg(playingEntry_));
     if (options_.quitAtEnd) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

@@ -49,7 +49,9 @@ public:
 
     // Loads the window: creates the disc manager (which checks CD drive 0; GotCD follows from the
     // event loop), sets the slider to the player's volume and adds the key hints to the menu.
-    explicit FrmCD(std::unique_ptr<quillo::platform::IMediaPlayer> wmp, Options options = {});
+    // `speech` speaks the phrases that have text and no recording; without it they are passed over.
+    explicit FrmCD(std::unique_ptr<quillo::platform::IMediaPlayer> wmp, Options options = {},
+                   std::unique_ptr<quillo::platform::ISpeechEngine> speech = nullptr);
     ~FrmCD() override;
 
     // The playback commands.
@@ -176,6 +178,7 @@ private:
     void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
+    std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
     quillo::platform::Signal<int>::Connection playStateChange_;
     quillo::platform::Signal<>::Connection statusChange_;
     Reading reading_{*wmp_};

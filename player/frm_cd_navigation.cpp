@@ -119,6 +119,7 @@ void FrmCD::changeSpeed(int direction) {
     const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0 ? 1 : direction < 0 ? -1 : 0);
     speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
     wmp_->setRate(speed_);
+    if (speech_) speech_->setRate(speed_);
     const QString number = QString::number(speed_, 'f', 1);
     QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
     if (direction != 0 && speed_ == before)

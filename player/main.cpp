@@ -4,6 +4,7 @@
 #include "frm_cd.h"
 #include "gst_media_player.h"
 #include "icon.h"
+#include "speechd_engine.h"
 
 #include <QApplication>
 
@@ -57,7 +58,8 @@ int main(int argc, char** argv) {
     quillo::platform::prependVirtualDrives(orvalle::parseCommandLine(left).discs);
 
     auto* window = new orvalle::FrmCD(std::make_unique<quillo::platform::GstMediaPlayer>(),
-                                      {line.play, line.printStatus, line.quitAtEnd, QString()});
+                                      {line.play, line.printStatus, line.quitAtEnd, QString()},
+                                      std::make_unique<quillo::platform::SpeechdEngine>());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     return QApplication::exec();

@@ -30,7 +30,26 @@ Reading::Reading(platform::IMediaPlayer& player) : player_(player) {
     playStateChange_ = player_.PlayStateChange.connect([this](int state) { onPlayStateChange(state); });
 }
 
-Reading::~Reading() { cancelTimers(); }
+Reading::~Reading() {
+    cancelTimers();
+    if (speech_ != nullptr && speakingNow_) speech_->cancel();
+}
+
+void Reading::setSpeech(platform::ISpeechEngine* speech, TextOf textOf) {
+    speechConnections_.clear();
+    speech_ = speech;
+    textOf_ = std::move(textOf);
+    if (speech_ == nullptr) return;
+    speechConnections_.push_back(speech_->Finished.connect([this] { onSpeechFinished(); }));
+    speechConnections_.push_back(speech_->Failed.connect([this](const std::string& why) { onSpeechFailed(why); }));
+}
+
+bool Reading::speaking() const {
+    if (run_.places.empty()) return false;
+    const Place& place = run_.places.front();
+    const auto found = clips_.find(place.section);
+    return found != clips_.end() && place.clip < found->second.size() && found->second[place.clip].audio.empty();
+}
 
 void Reading::cancelTimers() {
     removeSource(followTimer_);
@@ -99,9 +118,15 @@ const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
             clip->get_clipBegin(&begin);
             clip->get_clipEnd(&end);
             list.push_back({audio.utf8(), begin / 1000.0, end < 0 ? std::nullopt : std::optional<double>(end / 1000.0),
-                            text.utf8()});
+                            text.utf8(), std::string()});
+            // A phrase of text alone is only read where it can be spoken.
+            if (list.back().audio.empty() && speech_ == nullptr) list.pop_back();
         }
     }
+    // Nothing to hear at all (a navigation file without SMIL files, a section whose SMIL file
+    // is missing): with speech, the section's own text, else its title, is spoken.
+    if (list.empty() && speech_ != nullptr && section < items_.size())
+        list.push_back({std::string(), 0, 0.0, textLocation(section), title(section)});
     unreadable_[section] = unreadable;
     return clips_.emplace(section, std::move(list)).first->second;
 }
@@ -156,7 +181,8 @@ Reading::Run Reading::runFrom(Place place) {
         if (!next || next->section > place.section + kRunSections) break;
         const Clip& previous = clipAt(at);
         const Clip& following = clipAt(*next);
-        if (following.audio != previous.audio || !previous.end || std::fabs(following.begin - *previous.end) > kContiguous)
+        if (previous.audio.empty() || following.audio != previous.audio || !previous.end ||
+            std::fabs(following.begin - *previous.end) > kContiguous)
             break;
         run.places.push_back(*next);
         at = *next;
@@ -165,6 +191,11 @@ Reading::Run Reading::runFrom(Place place) {
 }
 
 void Reading::startAt(Place place, std::optional<double> from) {
+    if (clipAt(place).audio.empty()) return speakAt(place);
+    if (speakingNow_) {
+        speakingNow_ = false;
+        speech_->cancel();
+    }
     run_ = runFrom(place);
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
@@ -200,6 +231,7 @@ void Reading::prepareNext() {
     if (const std::optional<Place> next = after(run_.places.back(), &emptyNext)) {
         const Run following = runFrom(*next);
         const Clip& start = clipAt(following.places.front());
+        if (start.audio.empty()) return;  // spoken, not played
         player_.prepareClip(start.audio, start.begin, clipAt(following.places.back()).end);
     }
 }
@@ -229,7 +261,7 @@ void Reading::enter(const Place& place) {
 }
 
 void Reading::follow() {
-    if (state_ != State::Playing || run_.places.empty()) return;
+    if (state_ != State::Playing || run_.places.empty() || speaking()) return;
     // The clips of a run follow each other in time: the last that has begun is being heard.
     const double position = player_.position() + 0.02;
     const Place* heard = &run_.places.front();
@@ -241,7 +273,7 @@ void Reading::follow() {
 }
 
 void Reading::onPlayStateChange(int state) {
-    if (state_ != State::Playing || stopping_ || run_.places.empty()) return;
+    if (state_ != State::Playing || stopping_ || run_.places.empty() || speaking()) return;
     if (state == platform::psPlaying && prepareNext_) {
         schedulePrepare();
         return;
@@ -319,15 +351,72 @@ void Reading::pause() {
         state_ = State::Stopped;
         return;
     }
-    player_.pause();
     state_ = State::Paused;
+    if (speaking()) {
+        // Speech cannot stop in the middle of a phrase and go on from there: the phrase is
+        // said again from its start on resuming.
+        speakingNow_ = false;
+        speech_->cancel();
+        return;
+    }
+    player_.pause();
 }
 
 void Reading::resume() {
     if (state_ != State::Paused) return;
+    if (speaking()) return speakAt(run_.places.front());
     state_ = State::Playing;
     player_.play();
     startFollowing();
+}
+
+void Reading::speakAt(Place place) {
+    removeSource(followTimer_);
+    if (!player_.URL().empty() && player_.playState() != platform::psStopped) {
+        stopping_ = true;
+        player_.stop();  // no recording goes on under the spoken text
+        stopping_ = false;
+    }
+    run_ = {};
+    run_.places.push_back(place);
+    state_ = State::Playing;
+    enter(place);
+    const Clip& clip = clipAt(place);
+    std::string words = textOf_ && !clip.text.empty() ? textOf_(clip.text) : std::string();
+    if (words.find_first_not_of(" \t\r\n") == std::string::npos) words = clip.words;
+    if (words.find_first_not_of(" \t\r\n") == std::string::npos) {
+        // Nothing to say (an empty text element): on to what follows, from the main loop.
+        removeSource(nextTimer_);
+        nextTimer_ = g_timeout_add(
+            0,
+            [](gpointer self) -> gboolean {
+                auto* reading = static_cast<Reading*>(self);
+                reading->nextTimer_ = 0;
+                reading->onRunEnded();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        return;
+    }
+    speakingNow_ = true;
+    speech_->speak(words, language_);
+}
+
+void Reading::onSpeechFinished() {
+    if (!speakingNow_ || state_ != State::Playing) return;
+    speakingNow_ = false;
+    onRunEnded();
+}
+
+void Reading::onSpeechFailed(const std::string& why) {
+    if (!speakingNow_) return;
+    speakingNow_ = false;
+    // The reading stops where it is, its text on view, for the reader to hear why: a book of
+    // text alone would otherwise race through its phrases in silence.
+    removeSource(followTimer_);
+    run_ = {};
+    state_ = State::Stopped;
+    if (section_) CouldNotPlay(*section_, why);
 }
 
 int Reading::level(std::size_t section) {
@@ -461,6 +550,10 @@ bool Reading::skip(double seconds) {
 }
 
 void Reading::stop() {
+    if (speakingNow_) {
+        speakingNow_ = false;
+        speech_->cancel();
+    }
     cancelTimers();
     stopping_ = true;
     player_.stop();

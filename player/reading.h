@@ -6,10 +6,12 @@
 #pragma once
 
 #include "media_player.h"
+#include "speech_engine.h"
 
 #include <quillo/client.h>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,18 +23,30 @@ class Reading {
 public:
     enum class State { Stopped, Playing, Paused };
 
-    // One clip of a section, in reading order.
+    // One clip of a section, in reading order. A clip without audio is spoken: its text, or
+    // when that cannot be found, `words` (a section's title, for a book without SMIL files).
     struct Clip {
         std::string audio;
         double begin = 0;
         std::optional<double> end;
         std::string text;  // the phrase's text location
+        std::string words;
     };
+    // The text of a text location, for speech; empty when there is none.
+    using TextOf = std::function<std::string(const std::string& location)>;
 
     explicit Reading(quillo::platform::IMediaPlayer& player);
     ~Reading();
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;
+
+    // Phrases without audio are spoken with `speech` (null: they are passed over, and a section
+    // with nothing to hear is said to have no audio), their text found with `textOf`.
+    void setSpeech(quillo::platform::ISpeechEngine* speech, TextOf textOf);
+    // The book's language, for speech (a code such as "en-US"); empty: the reader's default.
+    void setLanguage(std::string language) { language_ = std::move(language); }
+    // Whether what is read now (or was last) is spoken rather than played.
+    bool speaking() const;
 
     // The book's sections (a daisyList collection); null: no book. Stops what was read.
     void setBook(quillo::_Collection* items);
@@ -126,10 +140,18 @@ private:
     void onPlayStateChange(int state);
     void onRunEnded();
     void skipSectionWithoutAudio(std::size_t section);
+    void speakAt(Place place);
+    void onSpeechFinished();
+    void onSpeechFailed(const std::string& why);
     void cancelTimers();
 
     quillo::platform::IMediaPlayer& player_;
     quillo::platform::Signal<int>::Connection playStateChange_;
+    quillo::platform::ISpeechEngine* speech_ = nullptr;
+    std::vector<quillo::platform::Connection> speechConnections_;
+    TextOf textOf_;
+    std::string language_;
+    bool speakingNow_ = false;  // a phrase is being spoken (not paused, not stopped)
     std::vector<quillo::ComPtr<quillo::_CDaisyItem>> items_;
     std::map<std::size_t, std::vector<Clip>> clips_;
     std::map<std::size_t, int> unreadable_;

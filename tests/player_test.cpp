@@ -6,6 +6,7 @@
 #include "bookmarks.h"
 #include "command_line.h"
 #include "fake_media_player.h"
+#include "fake_speech_engine.h"
 #include "frm_cd.h"
 #include "frm_help.h"
 #include "gst_media_player.h"
@@ -46,15 +47,21 @@ QString books() { return QStringLiteral(QUILLO_SOURCE_DIR "/../shared/books/dais
 QString cdImage() { return QStringLiteral(QUILLO_FIXTURES_DIR "/cd/disc.cue"); }
 const QString kBook = QStringLiteral("dontworrybehappy");
 
-// A main window on the given virtual drives, with a fake media player.
+// A main window on the given virtual drives, with a fake media player and, when asked for, a
+// fake speech engine.
 struct Window {
-    explicit Window(const QString& drives, FrmCD::Options options = {}) {
+    explicit Window(const QString& drives, FrmCD::Options options = {}, bool withSpeech = false) {
         qputenv("QUILLO_CD_DRIVES", drives.toUtf8());
         // Bookmarks of this window's own, unless the test names a file.
         if (options.bookmarksFile.isEmpty()) options.bookmarksFile = data.filePath("bookmarks.json");
         auto fake = std::make_unique<FakeMediaPlayer>();
         player = fake.get();
-        frm = std::make_unique<FrmCD>(std::move(fake), options);
+        std::unique_ptr<quillo::test::FakeSpeechEngine> voice;
+        if (withSpeech) {
+            voice = std::make_unique<quillo::test::FakeSpeechEngine>();
+            speech = voice.get();
+        }
+        frm = std::make_unique<FrmCD>(std::move(fake), options, std::move(voice));
         frm->show();
     }
     // Waits for the first GotCD to be handled.
@@ -70,6 +77,7 @@ struct Window {
     QTemporaryDir data;
     std::unique_ptr<FrmCD> frm;
     FakeMediaPlayer* player;
+    quillo::test::FakeSpeechEngine* speech = nullptr;
 };
 
 // The player's calls, "url:<location>" shortened to "url" and "clip:<path>@..." to the file's
@@ -136,6 +144,29 @@ void writeStructuredBook(const QString& folder) {
     write("ncc.html", ncc + "</body></html>");
     write("s.smil", smil + "</seq></body></smil>");
     write("t.html", text + "</body></html>");
+}
+
+// A book whose sections are read by speech, recording or both: One (two phrases of text
+// alone), Two (a recording of a.mp3 0-1 s), Three (text alone, an empty phrase and a phrase with
+// control characters); it says it is in French. With `navigationOnly`, a navigation file alone.
+void writeSpokenBook(const QString& folder, bool navigationOnly = false) {
+    auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(QDir(folder).filePath(name).toStdString()) << text;
+    };
+    write("ncc.html",
+          "<html><head><title>Spoken</title><meta name='dc:language' content='fr'></head><body>"
+          "<h1><a href='s.smil#p1'>One</a></h1><h1><a href='s.smil#p3'>Two</a></h1>"
+          "<h2><a href='s.smil#p4'>Three</a></h2></body></html>");
+    if (navigationOnly) return;
+    write("s.smil",
+          "<smil><body><seq>"
+          "<par id='p1'><text src='t.html#t1'/></par><par id='p2'><text src='t.html#t2'/></par>"
+          "<par id='p3'><text src='t.html#t3'/><audio src='a.mp3' clip-begin='npt=0s' clip-end='npt=1s'/></par>"
+          "<par id='p4'><text src='t.html#t4'/></par><par id='p5'><text src='t.html#t5'/></par>"
+          "</seq></body></smil>");
+    write("t.html",
+          "<html><body><p id='t1'>First words.</p><p id='t2'>Second &amp; <em>last</em>.</p>"
+          "<p id='t3'>Recorded.</p><p id='t4'></p><p id='t5'>Tab\there.</p></body></html>");
 }
 
 bool skipWithoutBooks() {
@@ -975,6 +1006,73 @@ private slots:
         // On a CD the book's commands say why they do nothing.
         w.frm->nextHeading();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
+    }
+
+    void phrasesWithoutAudioAreSpokenInTheFlowOfTheReading() {
+        QTemporaryDir disc;
+        writeSpokenBook(disc.path());
+        Window w(disc.path(), {}, true);
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QCOMPARE(w.speech->said, (std::vector<std::string>{"First words."}));
+        QCOMPARE(w.speech->languages.back(), std::string("fr"));  // the book's language
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
+        QCOMPARE(w.frm->txtText()->extraSelections().value(0).cursor.selectedText(), QStringLiteral("First words."));
+        // Paused: the voice stops; resumed: the phrase again from its start.
+        w.frm->PauseResume();
+        QCOMPARE(w.speech->cancels, 1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Paused - One"));
+        w.frm->PauseResume();
+        QCOMPARE(w.speech->said.back(), std::string("First words."));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
+        w.speech->finish();
+        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QStringLiteral("Second & last."));
+        // Then the recording: played, not spoken; then speech again, the empty phrase passed over.
+        w.speech->finish();
+        QTRY_COMPARE(callNames(*w.player).split(',').last(), QStringLiteral("clip:a.mp3@0-1000"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Two"));
+        w.player->end();
+        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QStringLiteral("Tab here."));
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
+        w.speech->finish();
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - Three"));
+
+        // Speed and Next act on the voice too.
+        w.frm->changeSpeed(+1);
+        QCOMPARE(w.speech->rate, 1.1);
+        w.frm->lstTracks()->setCurrentRow(0);
+        w.frm->Play();
+        w.frm->Next();
+        QCOMPARE(w.player->calls.back(), std::string("clip:") + QDir(disc.path()).filePath("a.mp3").toStdString() + "@0-1000");
+        QVERIFY(!w.speech->speaking);
+        w.frm->Stop();
+    }
+
+    void aNavigationFileAloneIsReadByItsHeadingsAndNoSpeechIsSaid() {
+        QTemporaryDir disc;
+        writeSpokenBook(disc.path(), true);
+        {
+            Window w(disc.path(), {}, true);
+            QVERIFY(w.loaded());
+            w.frm->Play();
+            for (const char* title : {"One", "Two", "Three"}) {
+                QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QString::fromLatin1(title));
+                w.speech->finish();
+            }
+            QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - Three"));
+        }
+        // Without speech-dispatcher: said in words, the text still shown, nothing waits.
+        QTemporaryDir other;
+        writeSpokenBook(other.path());
+        Window w(other.path(), {}, true);
+        QVERIFY(w.loaded());
+        w.speech->unavailable = "Speech is not available: speech-dispatcher is not installed.";
+        w.frm->Play();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Speech is not available: speech-dispatcher is not installed. - One"));
+        QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("First words.\nSecond & last."));
+        QCOMPARE(w.frm->reading().state(), Reading::State::Stopped);
+        w.frm->Next();  // the recording of the next section plays as ever
+        QCOMPARE(callNames(*w.player).split(',').last(), QStringLiteral("clip:a.mp3@0-1000"));
     }
 
     void keysLeftToTheFocusedControlWhenTheCommandIsDisabled() {

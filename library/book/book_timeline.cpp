@@ -168,6 +168,7 @@ void BookTimeline::parse(File& file) {
                 if (hash != std::string_view::npos) owner.text.append("#").append(percentDecode(src.substr(hash + 1)));
             }
         } else if (named(node, "audio")) {
+            owner.namesAudio = true;
             const std::string src(attributeView(node, "src", scratch));
             auto cached = audioOfSource.find(src);
             if (cached == audioOfSource.end()) {
@@ -251,6 +252,10 @@ SectionTimeline BookTimeline::section(std::size_t index) {
             const Clip& clip = file.clips[i];
             result.clips.push_back({file.audioPaths[clip.audio], clip.begin, clip.end, par.text});
         }
+        // A phrase with text and no audio at all (a text-only book, a section without
+        // narration): a clip with no audio file, for a reader that speaks the text.
+        if (!par.namesAudio && !par.text.empty())
+            result.clips.push_back({std::string(), 0.0, 0.0, par.text});
         ++at.par;
     }
     return result;

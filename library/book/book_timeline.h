@@ -16,7 +16,7 @@
 namespace quillo {
 
 struct TimelineClip {
-    std::string audio;          // on-disc path of the audio file
+    std::string audio;          // on-disc path of the audio file; empty: a phrase of text alone
     double begin = 0;           // seconds into it
     std::optional<double> end;  // seconds; none: to the end of the file
     std::string text;           // the par's text location (path#id); empty when it has none
@@ -55,6 +55,7 @@ private:
         std::size_t clipCount = 0;
         std::string text;
         int unreadable = 0;  // its clips that were left out
+        bool namesAudio = false;  // it has an audio element, heard or not
     };
     struct File {
         std::string path;

@@ -109,9 +109,10 @@ struct _CDaisyItem : IDispatch {
     virtual HRESULT get_textURL(BSTR* location) = 0;
 };
 
-// One audio clip of a section, with the text of its phrase. Table indexes 7..10.
+// One audio clip of a section, with the text of its phrase. Table indexes 7..10. A phrase that
+// has text and no audio is a clip too, with an empty audio file and both times 0.
 struct _CDaisyClip : IDispatch {
-    // The audio file of this clip: a native path on the disc.
+    // The audio file of this clip: a native path on the disc; empty for a phrase of text alone.
     virtual HRESULT get_audio(BSTR* path) = 0;
     // Where the clip begins in its audio file, in milliseconds.
     virtual HRESULT get_clipBegin(std::int32_t* milliseconds) = 0;

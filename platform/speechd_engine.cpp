@@ -1,0 +1,152 @@
+#include "speechd_engine.h"
+
+#include <glib.h>
+#include <libspeechd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <atomic>
+#include <mutex>
+
+namespace quillo::platform {
+
+namespace {
+
+// libspeechd calls back on a thread of its own, with no pointer of ours: the one engine that is
+// speaking is found here, and each report is carried to the main context with the number of the
+// message it is about, so that the end of a message already replaced is passed over.
+std::mutex engineLock;
+SpeechdEngine* speakingEngine = nullptr;
+
+struct Report {
+    SpeechdEngine* engine;
+    std::size_t message;
+    bool cancelled;
+};
+
+}  // namespace
+
+struct SpeechdEngine::Connection {
+    SPDConnection* spd = nullptr;
+    std::atomic<std::size_t> message{0};  // the message being spoken; 0: none
+    std::string language;
+    std::string text;   // what it says, to say again when something else cut it off
+    int retries = 0;
+    ~Connection() {
+        if (spd != nullptr) spd_close(spd);
+    }
+};
+
+namespace {
+
+void onSpeechEvent(std::size_t message, std::size_t, SPDNotificationType type) {
+    if (type != SPD_EVENT_END && type != SPD_EVENT_CANCEL) return;
+    std::lock_guard<std::mutex> hold(engineLock);
+    if (speakingEngine == nullptr) return;
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+            std::unique_ptr<Report> report(static_cast<Report*>(data));
+            std::unique_lock<std::mutex> hold(engineLock);
+            SpeechdEngine* engine = speakingEngine;
+            hold.unlock();
+            if (engine == report->engine) engine->messageEnded(report->message, report->cancelled);
+            return G_SOURCE_REMOVE;
+        },
+        new Report{speakingEngine, message, type == SPD_EVENT_CANCEL});
+}
+
+// Control characters would be spoken as symbols or confuse the synthesiser: each becomes a space.
+std::string speakable(const std::string& text) {
+    std::string out = text.substr(0, 20000);
+    std::replace_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return out;
+}
+
+}  // namespace
+
+SpeechdEngine::SpeechdEngine() = default;
+
+SpeechdEngine::~SpeechdEngine() {
+    std::lock_guard<std::mutex> hold(engineLock);
+    if (speakingEngine == this) speakingEngine = nullptr;
+    connection_.reset();
+}
+
+int SpeechdEngine::voiceRate(double speed) {
+    const double rate = speed >= 1.0 ? (speed - 1.0) / 2.0 * 100.0 : (speed - 1.0) * 200.0;
+    return std::clamp(static_cast<int>(rate + (rate < 0 ? -0.5 : 0.5)), -100, 100);
+}
+
+bool SpeechdEngine::connect() {
+    if (connection_) return true;
+    if (!problem_.empty()) return false;
+    char* error = nullptr;
+    SPDConnection* spd = spd_open2("OrvalleDaisy", "reading", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+    if (spd == nullptr) {
+        problem_ = error != nullptr && *error != '\0' ? error : "speech-dispatcher cannot be reached";
+        free(error);
+        return false;
+    }
+    connection_ = std::make_unique<Connection>();
+    connection_->spd = spd;
+    spd->callback_end = onSpeechEvent;
+    spd->callback_cancel = onSpeechEvent;
+    spd_set_notification_on(spd, SPD_END);
+    spd_set_notification_on(spd, SPD_CANCEL);
+    spd_set_voice_rate(spd, voiceRate(rate_));
+    std::lock_guard<std::mutex> hold(engineLock);
+    speakingEngine = this;
+    return true;
+}
+
+void SpeechdEngine::speak(const std::string& text, const std::string& language) {
+    if (!connect()) {
+        Failed("Speech is not available: " + problem_ + ".");
+        return;
+    }
+    if (language != connection_->language) {
+        connection_->language = language;
+        if (!language.empty()) spd_set_language(connection_->spd, language.c_str());
+    }
+    connection_->message = 0;
+    spd_cancel(connection_->spd);
+    connection_->text = speakable(text);
+    connection_->retries = 0;
+    say();
+}
+
+void SpeechdEngine::say() {
+    // Text priority: the screen reader's own messages come first, and the book's text waits or
+    // is cut off by them (and then said again, below).
+    const int message = spd_say(connection_->spd, SPD_TEXT, connection_->text.c_str());
+    if (message < 0) {
+        Failed("Speech is not available: speech-dispatcher did not take the text.");
+        return;
+    }
+    connection_->message = static_cast<std::size_t>(message);
+}
+
+void SpeechdEngine::messageEnded(std::size_t message, bool cancelled) {
+    if (!connection_ || message == 0 || message != connection_->message) return;
+    connection_->message = 0;
+    // Cut off by another message (this engine's own cancels forget the message first): said
+    // again, a few times at most, so that a phrase is not skipped under an announcement.
+    if (cancelled && connection_->retries++ < 3) {
+        say();
+        return;
+    }
+    Finished();
+}
+
+void SpeechdEngine::cancel() {
+    if (!connection_) return;
+    connection_->message = 0;
+    spd_cancel(connection_->spd);
+}
+
+void SpeechdEngine::setRate(double rate) {
+    rate_ = rate;
+    if (connection_) spd_set_voice_rate(connection_->spd, voiceRate(rate_));
+}
+
+}  // namespace quillo::platform
