@@ -192,7 +192,11 @@ class HeardOnTheSampleBook(unittest.TestCase):
         # The window and the list are said when the window opens.
         at = SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy", self.player.mark)
         at = SPEECH.wait("List with 3 items", at)
-        key("Down")
+        # Whether the list has a current entry yet when the first key comes depends on timing:
+        # End moves to the last one either way.
+        key("End")
+        at = SPEECH.wait("The end", at)
+        key("Up")
         at = SPEECH.wait("Moving around the book", at)
         # What plays, paused, resumed and stopped is said without the reader asking.
         key("Return")

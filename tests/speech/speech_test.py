@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""Books without recordings read aloud by the installed player through the real
+speech-dispatcher. Its only output module writes each text it is given, with the rate asked
+for, to a file, and takes half a second to "say" it, as a voice would take time."""
+import json
+from html import escape
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+PREFIX = os.environ["ORVALLE_PREFIX"]
+BOOKS = os.environ["ORVALLE_BOOKS"]
+ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
+PLAYER = os.path.join(PREFIX, "bin", "OrvalleDaisy")
+SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
+NCC_ONLY = os.path.join(BOOKS, "daisy202", "windows-1252-ncc-only")
+
+
+def wait_for(condition, timeout=15.0, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for %s" % what)
+
+
+def spoken():
+    """(rate, text) of each utterance so far."""
+    with open(SPOKEN, encoding="utf-8", errors="replace") as f:
+        return [tuple(line.rstrip("\n").split(" ", 1)) for line in f if line.strip()]
+
+
+def texts():
+    return [text for _, text in spoken()]
+
+
+class Dispatcher:
+    def start(self):
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        config = os.path.join(runtime, "speechd")
+        os.makedirs(os.path.join(config, "modules"), exist_ok=True)
+        open(SPOKEN, "w").close()
+        with open(os.path.join(config, "speechd.conf"), "w") as f:
+            f.write('LogLevel 3\nLogDir "%s"\nDefaultLanguage "en"\nAudioOutputMethod "libao"\n'
+                    'AddModule "capture" "sd_generic" "capture.conf"\nDefaultModule capture\n' % ARTIFACTS)
+        # dotconf unescapes \\ and \', so the shell sees: printf '%s %s\n' '<rate>' '<text>' >> "<file>"
+        command = r"""printf '%s %s\\n' \'$RATE\' \'$DATA\' >> \"SPOKEN\"; sleep 0.5""".replace("SPOKEN", SPOKEN)
+        with open(os.path.join(config, "modules", "capture.conf"), "w") as f:
+            f.write('Debug 0\nGenericExecuteSynth "%s"\n' % command +
+                    'GenericDelimiters "\x1f"\nGenericMaxChunkLength 100000\nGenericRateForceInteger 1\n'
+                    'AddVoice "en" "MALE1" "en"\nAddVoice "fr" "MALE1" "fr"\n'
+                    'GenericLanguage "en" "en" "utf-8"\nGenericLanguage "fr" "fr" "utf-8"\n')
+        with open(os.path.join(os.environ["HOME"], ".libao"), "w") as f:
+            f.write("default_driver=null\n")
+        socket = os.path.join(runtime, "speechd.sock")
+        os.environ["SPEECHD_ADDRESS"] = "unix_socket:" + socket
+        self.process = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", config, "-S", socket],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: os.path.exists(socket), 10, "speech-dispatcher's socket")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+DISPATCHER = Dispatcher()
+
+
+def setUpModule():
+    DISPATCHER.start()
+
+
+def tearDownModule():
+    DISPATCHER.stop()
+
+
+def write_book(folder, sections, recorded=()):
+    """A DAISY 2.02 book: `sections` is a list of (title, [phrase, ...]); the sections whose
+    index is in `recorded` have one second of tone instead of text."""
+    os.makedirs(folder)
+    ncc, smil, html = [], [], []
+    for s, (title, phrases) in enumerate(sections):
+        ncc.append("<h1><a href='s.smil#s%d'>%s</a></h1>" % (s, title))
+        for p, phrase in enumerate(phrases):
+            ident = "s%d" % s if p == 0 else "s%dp%d" % (s, p)
+            audio = ("<audio src='tone.wav' clip-begin='npt=0s' clip-end='npt=1s'/>" if s in recorded else "")
+            smil.append("<par id='%s'><text src='t.html#t%dp%d'/>%s</par>" % (ident, s, p, audio))
+            html.append("<p id='t%dp%d'>%s</p>" % (s, p, escape(phrase)))
+    if recorded:
+        subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "tone.wav"),
+                        "synth", "1", "sine", "440", "vol", "0.3"], check=True)
+    with open(os.path.join(folder, "ncc.html"), "w") as f:
+        f.write("<html><head><title>Book</title></head><body>%s</body></html>" % "".join(ncc))
+    with open(os.path.join(folder, "s.smil"), "w") as f:
+        f.write("<smil><body><seq>%s</seq></body></smil>" % "".join(smil))
+    with open(os.path.join(folder, "t.html"), "w") as f:
+        f.write("<html><body>%s</body></html>" % "".join(html))
+
+
+class Player:
+    def __init__(self, *arguments):
+        env = dict(os.environ, QUILLO_AUDIO_SINK="fakesink sync=true", QUILLO_CD_DRIVES="")
+        env.pop("QUILLO_DISC_ARGUMENTS", None)
+        env.pop("QT_QPA_PLATFORM", None)
+        self.process = subprocess.Popen([PLAYER, *arguments], env=env, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+
+    def keys(self, *names):
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+                                "--name", "."], capture_output=True, text=True, timeout=30)
+        subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[0]], check=True)
+        for name in names:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+            time.sleep(0.2)
+
+    def finish(self, timeout=60):
+        output, _ = self.process.communicate(timeout=timeout)
+        return output
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        self.process.communicate(timeout=10)
+
+
+class ReadAloud(unittest.TestCase):
+    def setUp(self):
+        open(SPOKEN, "w").close()
+        self.folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, self.folder)
+
+    def test_a_navigation_file_alone_is_read_by_its_headings(self):
+        if not os.path.isdir(NCC_ONLY):
+            self.fail("books missing: " + NCC_ONLY) if os.environ.get("CI") else self.skipTest("no shared books")
+        info = subprocess.run([os.path.join(PREFIX, "bin", "quillo-info"), NCC_ONLY], capture_output=True,
+                              text=True, env=dict(os.environ, QUILLO_CD_DRIVES=""))
+        titles = [item["Title"] for item in json.loads(info.stdout)["daisyList"]]
+        player = Player("--play", "--quit-at-end", "--print-status", NCC_ONLY)
+        output = player.finish(timeout=120)
+        self.assertEqual(texts(), titles, output)
+        self.assertIn("Finished - " + titles[-1], output)
+
+    def test_a_text_only_and_a_mixed_book_are_read_in_order(self):
+        sections = [("One", ["First phrase.", "Second & <last> one."]), ("Two", ["Recorded."]),
+                    ("Three", ["Third\tsection.", "x" * 3000])]
+        for name, recorded, expected in [
+                ("text", (), ["First phrase.", "Second & <last> one.", "Recorded.", "Third section.", "x" * 3000]),
+                ("mixed", (1,), ["First phrase.", "Second & <last> one.", "Third section.", "x" * 3000])]:
+            open(SPOKEN, "w").close()
+            book = os.path.join(self.folder, name)
+            write_book(book, sections, recorded)
+            output = Player("--play", "--quit-at-end", "--print-status", book).finish()
+            self.assertEqual(texts(), expected, output)
+            statuses = output.splitlines()
+            self.assertEqual(statuses[-1], "Finished - Three")
+            self.assertIn("Playing - Two", statuses)
+
+    def test_pause_next_and_speed_act_on_the_voice(self):
+        book = os.path.join(self.folder, "keys")
+        write_book(book, [("One", ["Phrase %d." % n for n in range(1, 40)]), ("Two", ["Next section."])])
+        player = Player(book)
+        self.addCleanup(player.close)
+        player.keys("Return")
+        wait_for(lambda: "Phrase 2." in texts(), what="the reading to go on (%r)" % texts())
+        player.keys("ctrl+Up", "ctrl+Up", "ctrl+Up", "ctrl+Up", "ctrl+Up")  # 1.5 times: rate 25
+        wait_for(lambda: spoken() and spoken()[-1][0] == "25", what="the faster rate (%r)" % spoken()[-3:])
+        player.keys("space")
+        time.sleep(0.3)
+        paused_at = len(texts())
+        time.sleep(1.5)
+        self.assertEqual(len(texts()), paused_at, "still speaking while paused: %r" % texts()[paused_at:])
+        last = texts()[-1]
+        player.keys("space")  # the phrase again, from its start
+        wait_for(lambda: len(texts()) > paused_at, what="speech to resume")
+        self.assertEqual(texts()[paused_at], last)
+        player.keys("ctrl+Right")
+        wait_for(lambda: "Next section." in texts(), what="Next to reach the next section (%r)" % texts()[-3:])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
