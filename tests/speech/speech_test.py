@@ -83,7 +83,7 @@ def tearDownModule():
     DISPATCHER.stop()
 
 
-def write_book(folder, sections, recorded=()):
+def write_book(folder, sections, recorded=(), language=""):
     """A DAISY 2.02 book: `sections` is a list of (title, [phrase, ...]); the sections whose
     index is in `recorded` have one second of tone instead of text."""
     os.makedirs(folder)
@@ -99,7 +99,8 @@ def write_book(folder, sections, recorded=()):
         subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "tone.wav"),
                         "synth", "1", "sine", "440", "vol", "0.3"], check=True)
     with open(os.path.join(folder, "ncc.html"), "w") as f:
-        f.write("<html><head><title>Book</title></head><body>%s</body></html>" % "".join(ncc))
+        meta = "<meta name='dc:language' content='%s'>" % language if language else ""
+        f.write("<html><head><title>Book</title>%s</head><body>%s</body></html>" % (meta, "".join(ncc)))
     with open(os.path.join(folder, "s.smil"), "w") as f:
         f.write("<smil><body><seq>%s</seq></body></smil>" % "".join(smil))
     with open(os.path.join(folder, "t.html"), "w") as f:
@@ -157,7 +158,8 @@ class ReadAloud(unittest.TestCase):
                 ("mixed", (1,), ["First phrase.", "Second & <last> one.", "Third section.", "x" * 3000])]:
             open(SPOKEN, "w").close()
             book = os.path.join(self.folder, name)
-            write_book(book, sections, recorded)
+            # The mixed book is in a language that no voice has: the default voice reads it.
+            write_book(book, sections, recorded, language="tlh" if recorded else "")
             output = Player("--play", "--quit-at-end", "--print-status", book).finish()
             self.assertEqual(texts(), expected, output)
             statuses = output.splitlines()
