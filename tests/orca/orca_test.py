@@ -138,7 +138,7 @@ def key(*names):
 
 
 def tone_book(folder):
-    """A book whose first section has words and no audio and whose second is one second of
+    """A book whose first section's recording is missing and whose second is one second of
     tone: 'cannot be played', then the end of the book."""
     os.makedirs(folder)
     subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "tone.wav"),
@@ -147,7 +147,7 @@ def tone_book(folder):
         f.write("<html><head><title>Short book</title></head><body>"
                 "<h1><a href='s.smil#p1'>Words only</a></h1><h1><a href='s.smil#p2'>Tone</a></h1></body></html>")
     with open(os.path.join(folder, "s.smil"), "w") as f:
-        f.write("<smil><body><seq><par id='p1'><text src='t.html#t1'/></par>"
+        f.write("<smil><body><seq><par id='p1'><text src='t.html#t1'/><audio src='missing.wav'/></par>"
                 "<par id='p2'><text src='t.html#t2'/><audio src='tone.wav' clip-begin='npt=0s' clip-end='npt=1s'/></par>"
                 "</seq></body></smil>")
     with open(os.path.join(folder, "t.html"), "w") as f:
@@ -285,7 +285,8 @@ class HeardOnOtherDiscs(unittest.TestCase):
         self.addCleanup(player.close)
         at = SPEECH.wait("List with 2 items", player.mark)
         key("Return")
-        at = SPEECH.wait("No audio - Words only", at)
+        at = SPEECH.wait(" - Words only", at)  # "Error: <why> - Words only"
+        self.assertIn("Error", SPEECH.lines()[at - 1])
         at = SPEECH.wait("Tone", at)  # the list moves on with the reading
         SPEECH.wait("Finished - Tone", at, timeout=20)
 
