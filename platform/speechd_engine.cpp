@@ -18,12 +18,6 @@ namespace {
 std::mutex engineLock;
 SpeechdEngine* speakingEngine = nullptr;
 
-struct Report {
-    SpeechdEngine* engine;
-    std::size_t message;
-    bool cancelled;
-};
-
 }  // namespace
 
 struct SpeechdEngine::Connection {
@@ -43,16 +37,18 @@ void onSpeechEvent(std::size_t message, std::size_t, SPDNotificationType type) {
     if (type != SPD_EVENT_END && type != SPD_EVENT_CANCEL) return;
     std::lock_guard<std::mutex> hold(engineLock);
     if (speakingEngine == nullptr) return;
+    // The report travels in the pointer itself: nothing to free if the loop never runs it.
+    const std::size_t report = message << 1 | (type == SPD_EVENT_CANCEL ? 1 : 0);
     g_idle_add(
         [](gpointer data) -> gboolean {
-            std::unique_ptr<Report> report(static_cast<Report*>(data));
+            const std::size_t report = GPOINTER_TO_SIZE(data);
             std::unique_lock<std::mutex> hold(engineLock);
             SpeechdEngine* engine = speakingEngine;
             hold.unlock();
-            if (engine == report->engine) engine->messageEnded(report->message, report->cancelled);
+            if (engine != nullptr) engine->messageEnded(report >> 1, (report & 1) != 0);
             return G_SOURCE_REMOVE;
         },
-        new Report{speakingEngine, message, type == SPD_EVENT_CANCEL});
+        GSIZE_TO_POINTER(report));
 }
 
 // Control characters would be spoken as symbols or confuse the synthesiser: each becomes a space.

@@ -104,6 +104,17 @@ class Speech:
         except AssertionError:
             raise AssertionError("Orca did not say %r; it said:\n  %s" % (text, "\n  ".join(self.since(mark))))
 
+    def quiet(self, seconds=0.7, timeout=5.0):
+        """Waits until nothing more has been said for `seconds` (a slow build finishes setting
+        things up after the first words); returns where the next utterance will be."""
+        deadline = time.monotonic() + timeout
+        count, since = self.mark(), time.monotonic()
+        while time.monotonic() < deadline and time.monotonic() - since < seconds:
+            time.sleep(0.05)
+            if self.mark() != count:
+                count, since = self.mark(), time.monotonic()
+        return self.mark()
+
     def note(self, text):
         with open(SPOKEN, "a") as f:
             f.write("=== %s\n" % text)
@@ -191,9 +202,10 @@ class HeardOnTheSampleBook(unittest.TestCase):
     def test_start_the_list_and_the_playback_commands(self):
         # The window and the list are said when the window opens.
         at = SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy", self.player.mark)
-        at = SPEECH.wait("List with 3 items", at)
+        SPEECH.wait("List with 3 items", at)
         # Whether the list has a current entry yet when the first key comes depends on timing:
-        # End moves to the last one either way.
+        # End moves to the last one either way, once the window has settled.
+        at = SPEECH.quiet()
         key("End")
         at = SPEECH.wait("The end", at)
         key("Up")
