@@ -64,6 +64,9 @@ struct GstMediaPlayer::Pipeline {
     // Where a seek under way goes: until it is done the pipeline reports no position worth
     // having (0 while it flushes).
     std::optional<double> seekingTo;
+    // An error was reported for the media: the errors that follow from it (a failed state
+    // change after a missing file) would only hide the reason given first.
+    bool failed = false;
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
@@ -134,6 +137,7 @@ void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
     pipeline.pending.reset();
     pipeline.held.reset();
     pipeline.seekingTo.reset();
+    pipeline.failed = false;
     gst_element_set_state(pipeline.playbin, GST_STATE_READY);
     forgetQueuedMessages(pipeline);
     const std::string uri = playbackUri(location);
@@ -325,6 +329,8 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             report(psMediaEnded, "Finished");
             break;
         case GST_MESSAGE_ERROR: {
+            if (from.failed) break;
+            from.failed = true;
             GError* error = nullptr;
             gst_message_parse_error(message, &error, nullptr);
             const std::string text = error != nullptr && error->message != nullptr

@@ -80,6 +80,9 @@ TEST_F(MediaPlayer, WhatCannotBePlayedIsReportedInWords) {
         player.setURL(location);
         ASSERT_TRUE(runUntil([&] { return player.status().rfind("Error: ", 0) == 0; }));
         EXPECT_GT(player.status().size(), 8u);
+        // The reason comes first; the failed state change that follows it does not replace it.
+        runFor(300);
+        EXPECT_EQ(player.status().find("state change failed"), std::string::npos) << player.status();
         EXPECT_FALSE(recorder.sawState(platform::psMediaEnded));
     }
 }
