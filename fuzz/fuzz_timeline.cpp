@@ -1,7 +1,8 @@
 // Clock values and a book's timeline. Input: a clock value on the first line, the links of the
 // sections (fragments into s.smil, separated by spaces) on the second, then the SMIL file.
 // Oracles: a clock value is finite and not negative; every clip lies on the disc, begins at a
-// time that is not negative and ends after it; a section's clips are no more than the file's.
+// time that is not negative and ends after it, or is a phrase of text alone (no audio, no
+// times, a text on the disc); a section's clips are no more than the file's.
 #include "book_timeline.h"
 #include "clock_values.h"
 #include "fuzz_support.h"
@@ -27,8 +28,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const SectionTimeline section = book.section(i);
         if (section.unreadable < 0 || section.clips.size() > smil.size()) __builtin_trap();
         for (const TimelineClip& clip : section.clips) {
-            fuzz::requireOnDisc(clip.audio);
             fuzz::requireLocationOnDisc(clip.text);
+            if (clip.audio.empty()) {
+                // A phrase of text alone: no times, and a text to speak.
+                if (clip.begin != 0 || clip.end != 0.0 || clip.text.empty()) __builtin_trap();
+                continue;
+            }
+            fuzz::requireOnDisc(clip.audio);
             if (!(clip.begin >= 0) || (clip.end && !(*clip.end > clip.begin))) __builtin_trap();
         }
     }
