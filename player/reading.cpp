@@ -283,6 +283,10 @@ void Reading::onPlayStateChange(int state) {
     if (!ended && !failed) return;
     if (failed && section_) CouldNotPlay(*section_, player_.status());
     // Never from inside the player's own notification.
+    scheduleRunEnded();
+}
+
+void Reading::scheduleRunEnded() {
     removeSource(nextTimer_);
     nextTimer_ = g_timeout_add(
         0,
@@ -386,16 +390,7 @@ void Reading::speakAt(Place place) {
     if (words.find_first_not_of(" \t\r\n") == std::string::npos) words = clip.words;
     if (words.find_first_not_of(" \t\r\n") == std::string::npos) {
         // Nothing to say (an empty text element): on to what follows, from the main loop.
-        removeSource(nextTimer_);
-        nextTimer_ = g_timeout_add(
-            0,
-            [](gpointer self) -> gboolean {
-                auto* reading = static_cast<Reading*>(self);
-                reading->nextTimer_ = 0;
-                reading->onRunEnded();
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        scheduleRunEnded();
         return;
     }
     speakingNow_ = true;

@@ -139,6 +139,8 @@ private:
     void startFollowing();
     void onPlayStateChange(int state);
     void onRunEnded();
+    // onRunEnded, from the main loop: never inside a notification or a command.
+    void scheduleRunEnded();
     void skipSectionWithoutAudio(std::size_t section);
     void speakAt(Place place);
     void onSpeechFinished();

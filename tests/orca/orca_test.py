@@ -10,22 +10,14 @@ import tempfile
 import time
 import unittest
 
+from speechd_capture import start_dispatcher, stop, wait_for
+
 PREFIX = os.environ["ORVALLE_PREFIX"]
 DISC_CHANGE_WINDOW = os.environ["ORVALLE_DISC_CHANGE_WINDOW"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 PLAYER = os.path.join(PREFIX, "bin", "OrvalleDaisy")
 SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
-
-
-def wait_for(condition, timeout=15.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for %s" % what)
 
 
 class Speech:
@@ -37,44 +29,17 @@ class Speech:
         # the main window when a dialog closes.
         self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                                stderr=subprocess.DEVNULL)
-        runtime = os.environ["XDG_RUNTIME_DIR"]
-        config = os.path.join(runtime, "speechd")
-        os.makedirs(os.path.join(config, "modules"), exist_ok=True)
-        open(SPOKEN, "w").close()
-        with open(os.path.join(config, "speechd.conf"), "w") as f:
-            f.write('LogLevel 3\nLogDir "%s"\nDefaultLanguage "en"\nAudioOutputMethod "libao"\n'
-                    'SymbolsPreproc "char"\nSymbolsPreprocFile "symbols.dic"\nSymbolsPreprocFile "orca.dic"\n'
-                    'SymbolsPreprocFile "orca-chars.dic"\n'
-                    'AddModule "capture" "sd_generic" "capture.conf"\nDefaultModule capture\n' % ARTIFACTS)
-        # The module runs a shell command with the text in $DATA; dotconf unescapes \\ and \',
-        # so the shell sees: printf '%s\n' '<text>' >> "<file>". One unit separator as the only
-        # delimiter keeps an utterance on one line.
-        with open(os.path.join(config, "modules", "capture.conf"), "w") as f:
-            command = r"""printf '%s\\n' \'$DATA\' >> \"SPOKEN\"""".replace("SPOKEN", SPOKEN)
-            f.write('Debug 0\nGenericExecuteSynth "%s"\n' % command +
-                    'GenericDelimiters "\x1f"\nGenericMaxChunkLength 100000\n'
-                    'AddVoice "en" "MALE1" "en"\nGenericLanguage "en" "en" "utf-8"\n')
-        with open(os.path.join(os.environ["HOME"], ".libao"), "w") as f:
-            f.write("default_driver=null\n")  # no sound card needed
-        socket = os.path.join(runtime, "speechd.sock")
-        os.environ["SPEECHD_ADDRESS"] = "unix_socket:" + socket
-        self.dispatcher = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", config, "-S", socket],
-                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(socket), 10, "speech-dispatcher's socket")
+        self.dispatcher = start_dispatcher(SPOKEN, ARTIFACTS, screen_reader=True)
         orca = ["orca", "-u", os.path.join(os.environ["HOME"], "orca")]
         if os.environ.get("ORVALLE_ORCA_DEBUG"):  # Orca's own log of events and speech
             orca += ["--debug-file", os.path.join(ARTIFACTS, "orca-debug.log")]
         self.orca = subprocess.Popen(orca,
                                      stdout=open(os.path.join(ARTIFACTS, "orca.out"), "w"), stderr=subprocess.STDOUT)
-        self.wait("Screen reader on", 0, timeout=30)
+        self.wait("Screen reader on", 0, timeout=60)  # Orca starts slowly on a busy machine
 
     def stop(self):
         for process in (self.orca, self.dispatcher, self.window_manager):
-            process.terminate()
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            stop(process)
 
     @staticmethod
     def lines():
@@ -203,11 +168,15 @@ class HeardOnTheSampleBook(unittest.TestCase):
         # The window and the list are said when the window opens.
         at = SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy", self.player.mark)
         SPEECH.wait("List with 3 items", at)
-        # Whether the list has a current entry yet when the first key comes depends on timing:
-        # End moves to the last one either way, once the window has settled.
+        # A list without a current entry takes the first key to make its first entry current, and
+        # whether it has one yet depends on timing: End, and End again if that is what happened.
         at = SPEECH.quiet()
         key("End")
-        at = SPEECH.wait("The end", at)
+        try:
+            at = SPEECH.wait("The end", at, timeout=3)
+        except AssertionError:
+            key("End")
+            at = SPEECH.wait("The end", at)
         key("Up")
         at = SPEECH.wait("Moving around the book", at)
         # What plays, paused, resumed and stopped is said without the reader asking.

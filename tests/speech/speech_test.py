@@ -12,22 +12,14 @@ import tempfile
 import time
 import unittest
 
+from speechd_capture import start_dispatcher, stop, wait_for
+
 PREFIX = os.environ["ORVALLE_PREFIX"]
 BOOKS = os.environ["ORVALLE_BOOKS"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 PLAYER = os.path.join(PREFIX, "bin", "OrvalleDaisy")
 SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
 NCC_ONLY = os.path.join(BOOKS, "daisy202", "windows-1252-ncc-only")
-
-
-def wait_for(condition, timeout=15.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    raise AssertionError("timed out waiting for %s" % what)
 
 
 def spoken():
@@ -40,47 +32,14 @@ def texts():
     return [text for _, text in spoken()]
 
 
-class Dispatcher:
-    def start(self):
-        runtime = os.environ["XDG_RUNTIME_DIR"]
-        config = os.path.join(runtime, "speechd")
-        os.makedirs(os.path.join(config, "modules"), exist_ok=True)
-        open(SPOKEN, "w").close()
-        with open(os.path.join(config, "speechd.conf"), "w") as f:
-            f.write('LogLevel 3\nLogDir "%s"\nDefaultLanguage "en"\nAudioOutputMethod "libao"\n'
-                    'AddModule "capture" "sd_generic" "capture.conf"\nDefaultModule capture\n' % ARTIFACTS)
-        # dotconf unescapes \\ and \', so the shell sees: printf '%s %s\n' '<rate>' '<text>' >> "<file>"
-        command = r"""printf '%s %s\\n' \'$RATE\' \'$DATA\' >> \"SPOKEN\"; sleep 0.5""".replace("SPOKEN", SPOKEN)
-        with open(os.path.join(config, "modules", "capture.conf"), "w") as f:
-            f.write('Debug 0\nGenericExecuteSynth "%s"\n' % command +
-                    'GenericDelimiters "\x1f"\nGenericMaxChunkLength 100000\nGenericRateForceInteger 1\n'
-                    'AddVoice "en" "MALE1" "en"\nAddVoice "fr" "MALE1" "fr"\n'
-                    'GenericLanguage "en" "en" "utf-8"\nGenericLanguage "fr" "fr" "utf-8"\n')
-        with open(os.path.join(os.environ["HOME"], ".libao"), "w") as f:
-            f.write("default_driver=null\n")
-        socket = os.path.join(runtime, "speechd.sock")
-        os.environ["SPEECHD_ADDRESS"] = "unix_socket:" + socket
-        self.process = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", config, "-S", socket],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_for(lambda: os.path.exists(socket), 10, "speech-dispatcher's socket")
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-
-
-DISPATCHER = Dispatcher()
-
-
 def setUpModule():
-    DISPATCHER.start()
+    global DISPATCHER
+    # Each text takes half a second to "say", as a voice takes time: Pause has something to stop.
+    DISPATCHER = start_dispatcher(SPOKEN, ARTIFACTS, with_rate=True, seconds=0.5)
 
 
 def tearDownModule():
-    DISPATCHER.stop()
+    stop(DISPATCHER)
 
 
 def write_book(folder, sections, recorded=(), language=""):
