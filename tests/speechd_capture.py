@@ -48,7 +48,8 @@ def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reade
         f.write("default_driver=null\n")  # no sound card needed
     socket = os.path.join(runtime, "speechd.sock")
     os.environ["SPEECHD_ADDRESS"] = "unix_socket:" + socket
-    process = subprocess.Popen(["speech-dispatcher", "-s", "-t", "0", "-C", config, "-S", socket],
+    # It ends by itself a minute after its last client, should a failed suite leave it behind.
+    process = subprocess.Popen(["speech-dispatcher", "-s", "-t", "60", "-C", config, "-S", socket],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_for(lambda: os.path.exists(socket), 10, "speech-dispatcher's socket")
     return process

@@ -38,8 +38,9 @@ class Speech:
         self.wait("Screen reader on", 0, timeout=60)  # Orca starts slowly on a busy machine
 
     def stop(self):
-        for process in (self.orca, self.dispatcher, self.window_manager):
-            stop(process)
+        for name in ("orca", "dispatcher", "window_manager"):
+            if getattr(self, name, None) is not None:
+                stop(getattr(self, name))
 
     @staticmethod
     def lines():
@@ -89,7 +90,11 @@ SPEECH = Speech()
 
 
 def setUpModule():
-    SPEECH.start()
+    try:
+        SPEECH.start()
+    except BaseException:
+        SPEECH.stop()  # nothing started is left running
+        raise
 
 
 def tearDownModule():
