@@ -195,8 +195,10 @@ void GstMediaPlayer::prepareClip(const std::string& location, double begin, std:
 }
 
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
-    pipeline.end = clip.end;
-    if (clip.begin <= 0 && !clip.end && rate_ == 1.0) return;  // the whole media, from its start
+    if (clip.begin <= 0 && !clip.end && rate_ == 1.0) {  // the whole media, from its start
+        pipeline.end.reset();
+        return;
+    }
     // An end within a moment of the media's own end is its end: clip times written by
     // production tools fall a little short of the audio, and stopping there would cut the
     // last syllable and gain nothing.

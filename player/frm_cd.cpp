@@ -288,9 +288,13 @@ void FrmCD::mCDManager_GotCD() {
     bookTotal_ = -1;
 
     // The reader's place in the list, kept if the same disc comes back.
+    auto entries = [this] {
+        QStringList texts;
+        for (int i = 0; i < lstTracks_->count(); ++i) texts << entryText(i);
+        return texts;
+    };
     const QString oldTitle = windowTitle();
-    QStringList oldEntries;
-    for (int i = 0; i < lstTracks_->count(); ++i) oldEntries << entryText(i);
+    const QStringList oldEntries = entries();
     const int oldRow = selectedIndex();
 
     lstTracks_->clear();
@@ -351,7 +355,7 @@ void FrmCD::mCDManager_GotCD() {
                 bookKey_ = bookTitle_ + QStringLiteral(" | ") + ncc;
             }
             const int count = lstTracks_->count();
-            const QString name = fromBstr(title.get()).trimmed().isEmpty() ? tr("A book") : fromBstr(title.get());
+            const QString name = bookTitle_.trimmed().isEmpty() ? tr("A book") : bookTitle_;
             contents = count == 1 ? tr("%1, 1 section.").arg(name) : tr("%1, %2 sections.").arg(name).arg(count);
         } else {
             lstTracks_->addItem(tr("No audio or Daisy available. Try another CD."));
@@ -360,9 +364,7 @@ void FrmCD::mCDManager_GotCD() {
     }
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
-    QStringList newEntries;
-    for (int i = 0; i < lstTracks_->count(); ++i) newEntries << entryText(i);
-    if (oldRow >= 0 && oldRow < lstTracks_->count() && newEntries == oldEntries && windowTitle() == oldTitle)
+    if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries && windowTitle() == oldTitle)
         select(oldRow);
     // A book whose place the reader asked to keep opens there: Play goes on from it.
     if (const auto place = reading_.hasBook() ? bookmarks_->place(bookKey_) : std::nullopt;

@@ -32,7 +32,13 @@ Reading::Reading(platform::IMediaPlayer& player) : player_(player) {
 
 Reading::~Reading() {
     cancelTimers();
-    if (speech_ != nullptr && speakingNow_) speech_->cancel();
+    silence();
+}
+
+void Reading::silence() {
+    if (!speakingNow_) return;
+    speakingNow_ = false;
+    speech_->cancel();
 }
 
 void Reading::setSpeech(platform::ISpeechEngine* speech, TextOf textOf) {
@@ -192,10 +198,7 @@ Reading::Run Reading::runFrom(Place place) {
 
 void Reading::startAt(Place place, std::optional<double> from) {
     if (clipAt(place).audio.empty()) return speakAt(place);
-    if (speakingNow_) {
-        speakingNow_ = false;
-        speech_->cancel();
-    }
+    silence();
     run_ = runFrom(place);
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
@@ -359,8 +362,7 @@ void Reading::pause() {
     if (speaking()) {
         // Speech cannot stop in the middle of a phrase and go on from there: the phrase is
         // said again from its start on resuming.
-        speakingNow_ = false;
-        speech_->cancel();
+        silence();
         return;
     }
     player_.pause();
@@ -545,10 +547,7 @@ bool Reading::skip(double seconds) {
 }
 
 void Reading::stop() {
-    if (speakingNow_) {
-        speakingNow_ = false;
-        speech_->cancel();
-    }
+    silence();
     cancelTimers();
     stopping_ = true;
     player_.stop();

@@ -143,6 +143,8 @@ private:
     void scheduleRunEnded();
     void skipSectionWithoutAudio(std::size_t section);
     void speakAt(Place place);
+    // Stops the phrase being spoken, if one is.
+    void silence();
     void onSpeechFinished();
     void onSpeechFailed(const std::string& why);
     void cancelTimers();
