@@ -2,6 +2,7 @@
 
 #include "dispatch.h"
 #include "file_names.h"
+#include "package_book.h"
 
 #include <filesystem>
 
@@ -177,6 +178,14 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
         mCDType = cdDaisy;
         // GotCD follows when the navigation file has loaded; none when the request fails.
         host_->navigate(ncc.path);
+        return;
+    }
+    // Without a navigation file, a package file naming an NCX makes a DAISY 3 book. Its files
+    // are read here; GotCD follows from the event loop.
+    if (const std::optional<PackageBook> book = findPackageBook(root)) {
+        mCDType = cdDaisy;
+        CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), *book);
+        host_->enableGotCDTimer();
         return;
     }
 

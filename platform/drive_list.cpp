@@ -90,7 +90,8 @@ CdDrive virtualDrive(const std::string& path) {
     std::error_code error;
     if (isAudioImageName(p.filename().string())) {
         drive.root.clear();  // an image has no files to read
-    } else if (!fs::is_directory(p, error) && equalsIgnoringCase(p.filename().string(), "ncc.html")) {
+    } else if (!fs::is_directory(p, error) && (equalsIgnoringCase(p.filename().string(), "ncc.html") ||
+                                                isPackageFileName(p.filename().string()))) {
         drive.root = p.parent_path().string();
     } else {
         std::string root = p.string();

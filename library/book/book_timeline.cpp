@@ -52,8 +52,8 @@ std::optional<std::string> smilPathOf(const std::string& root, const std::string
 
 }  // namespace
 
-BookTimeline::BookTimeline(std::string root, std::vector<std::string> links)
-    : root_(std::move(root)), links_(std::move(links)) {}
+BookTimeline::BookTimeline(std::string root, std::vector<std::string> links, std::vector<std::string> readingOrder)
+    : root_(std::move(root)), links_(std::move(links)), readingOrder_(std::move(readingOrder)) {}
 
 std::optional<std::size_t> BookTimeline::fileIndex(const std::string& path, bool addWhenMissing) {
     const auto found = fileOfPath_.find(path);
@@ -70,6 +70,12 @@ void BookTimeline::orderFiles() {
     ordered_ = true;
     // master.smil names the files in reading order; without it, the navigation file's first
     // link to each file places it, and the links are looked at only as far as a section needs.
+    // A book that gives its own order (a DAISY 3 spine) is read in that order.
+    for (const std::string& path : readingOrder_) fileIndex(path, true);
+    if (!files_.empty()) {
+        byLinks_ = false;
+        return;
+    }
     if (const std::string master = masterSmil(root_); !master.empty()) {
         if (XmlDocPtr doc = loadXmlFile(master)) {
             const std::string base = fileUrlFromPath(master);

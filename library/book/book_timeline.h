@@ -1,5 +1,5 @@
-// A book's timeline: the order its SMIL files are read in (master.smil's, else the order the
-// navigation file first links them), each file's `par` elements in document order with their
+// A book's timeline: the order its SMIL files are read in (the package's spine for a DAISY 3
+// book, master.smil's for a DAISY 2.02 one, else the order the navigation file first links them), each file's `par` elements in document order with their
 // audio clips and text, and each section's stretch of it. Built as sections ask for it: a SMIL
 // file is parsed the first time a section needs it, and once only.
 #pragma once
@@ -31,8 +31,9 @@ struct SectionTimeline {
 class BookTimeline {
 public:
     // `root`: the disc's root; `links`: each section's link (a file: URL with its fragment), in
-    // the navigation file's order.
-    BookTimeline(std::string root, std::vector<std::string> links);
+    // the navigation file's order; `readingOrder`: the on-disc paths of the SMIL files in the order
+    // the book gives them, when it does (empty: master.smil, else the links, say it).
+    BookTimeline(std::string root, std::vector<std::string> links, std::vector<std::string> readingOrder = {});
 
     // The clips of section `index`: from the par its link names (the par that is or holds the
     // linked element) up to the par where the next section starts, across SMIL files. When the
@@ -86,6 +87,7 @@ private:
 
     std::string root_;
     std::vector<std::string> links_;
+    std::vector<std::string> readingOrder_;
     bool ordered_ = false;
     bool byLinks_ = false;           // no master.smil: the links place the files
     std::size_t linksOrdered_ = 0;   // links looked at so far

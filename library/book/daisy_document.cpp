@@ -4,6 +4,8 @@
 #include "dispatch.h"
 #include "clock_values.h"
 #include "html_document.h"
+#include "package_book.h"
+
 
 namespace quillo {
 
@@ -25,28 +27,60 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
         mItems->appendObject(static_cast<_CDaisyItem*>(make<CDaisyItem>().get()));
         return;
     }
-    const std::string root = mDoc->folder();
-    std::vector<CDaisyItem*> items;
-    std::vector<std::string> links;
+    std::vector<Entry> entries;
     for (const HtmlElement& element : mDoc->all()) {
         if (!element.hasTagName("A")) continue;
+        entries.push_back({element.innerText(), element.getAttribute("href"), element.headingLevel(), element.pageKind()});
+    }
+    setEntries(mDoc->folder(), entries, {});
+    mTitle = mDoc->title();
+    identifier_ = mDoc->meta("dc:identifier");
+    setTotalTime(mDoc->meta("ncc:totalTime"));
+    language_ = mDoc->meta("dc:language");
+    if (language_.empty()) language_ = mDoc->rootLanguage();
+}
+
+HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, const PackageBook& book) {
+    CDaisyDocument* own = ownObject<CDaisyDocument>(target);
+    if (own == nullptr) return E_ACCESSDENIED;
+    own->load(book);
+    return S_OK;
+}
+
+void CDaisyDocument::load(const PackageBook& book) {
+    mDoc.reset();
+    mItems = make<CCollection>();
+    std::vector<Entry> entries;
+    entries.reserve(book.entries.size());
+    for (const PackageEntry& entry : book.entries) entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
+    setEntries(book.root, entries, book.readingOrder);
+    mTitle = book.title;
+    identifier_ = book.identifier;
+    setTotalTime(book.totalTime);
+    language_ = book.language;
+}
+
+void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry>& entries,
+                                std::vector<std::string> readingOrder) {
+    std::vector<CDaisyItem*> items;
+    std::vector<std::string> links;
+    for (const Entry& entry : entries) {
         ComPtr<CDaisyItem> item = make<CDaisyItem>();
-        item->Title = element.innerText();
-        CDaisyItem::SetHref(item.get(), element.getAttribute("href"), root);
-        CDaisyItem::SetStructure(item.get(), element.headingLevel(), element.pageKind());
+        item->Title = entry.title;
+        CDaisyItem::SetHref(item.get(), entry.link, root);
+        CDaisyItem::SetStructure(item.get(), entry.level, entry.pageKind);
         mItems->appendObject(static_cast<_CDaisyItem*>(item.get()));
         items.push_back(item.get());  // the collection holds it
         links.push_back(item->href());
     }
     // The book's timeline is shared by its items; nothing of it is read until a section asks.
-    auto book = std::make_shared<BookTimeline>(root, std::move(links));
+    auto book = std::make_shared<BookTimeline>(root, std::move(links), std::move(readingOrder));
     for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
-    mTitle = mDoc->title();
-    identifier_ = mDoc->meta("dc:identifier");
-    const std::optional<double> total = parseClockValue(mDoc->meta("ncc:totalTime"));
+}
+
+void CDaisyDocument::setTotalTime(const std::string& clockValue) {
+    const std::optional<double> total = parseClockValue(clockValue);
     totalTime_ = total && *total >= 0 && *total < 2147483.0 ? static_cast<std::int32_t>(*total * 1000 + 0.5) : -1;
-    language_ = mDoc->meta("dc:language");
-    if (language_.empty()) language_ = mDoc->rootLanguage();
 }
 
 HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,

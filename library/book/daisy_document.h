@@ -1,5 +1,6 @@
-// A DAISY book's navigation file: its title and one item per anchor, in document order, and
-// what its meta elements say of the book (_CDaisyBookInfo).
+// A DAISY book's navigation: its title and one item per entry, and what its metadata says of the
+// book (_CDaisyBookInfo). A DAISY 2.02 book's entries are its navigation file's anchors in
+// document order; a DAISY 3 book's are its NCX's points and pages in play order.
 #pragma once
 
 #include "collection.h"
@@ -12,6 +13,7 @@
 namespace quillo {
 
 class HtmlDocument;
+struct PackageBook;
 
 class CDaisyDocument final
     : public DispatchObject<CDaisyDocument, kCDaisyDocumentInfo, _CDaisyDocument, _CDaisyBookInfo> {
@@ -22,6 +24,8 @@ public:
     // one whose element list cannot be obtained. Refused for an object that is not the
     // library's own.
     static HRESULT LoadFromNcc(_CDaisyDocument* target, std::shared_ptr<HtmlDocument> document);
+    // Library only: rebuilds title and items from a DAISY 3 book's package and NCX.
+    static HRESULT LoadFromPackage(_CDaisyDocument* target, const PackageBook& book);
 
     // For the library's own code.
     const std::string& title() const { return mTitle; }
@@ -46,6 +50,17 @@ private:
     friend class RefCounted<CDaisyDocument>;
     ~CDaisyDocument() = default;
     void load(std::shared_ptr<HtmlDocument> document);
+    void load(const PackageBook& book);
+    struct Entry {
+        std::string title;
+        std::string link;
+        int level;
+        int pageKind;
+    };
+    // New items for the entries, sharing one timeline of the book at `root`.
+    void setEntries(const std::string& root, const std::vector<Entry>& entries,
+                    std::vector<std::string> readingOrder);
+    void setTotalTime(const std::string& clockValue);
 
     std::shared_ptr<HtmlDocument> mDoc;
     ComPtr<CCollection> mItems;

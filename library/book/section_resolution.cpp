@@ -7,7 +7,8 @@ namespace quillo {
 
 namespace {
 
-// The source of the first `name` element (document order) inside `par`, on the disc.
+// The source of the first element that `expression` selects (document order) inside `par`, on
+// the disc. Elements are selected by local name: SMIL 2.0 files put theirs in a namespace.
 std::optional<DiscLocation> firstSource(xmlDoc* doc, xmlNode* par, const char* expression,
                                         const std::string& root, const std::string& smilPath) {
     xmlNode* element = selectFirst(doc, par, expression);
@@ -37,9 +38,9 @@ void CDaisyItem::ResolveFromSmil() {
         node = node->parent;
     if (node == nullptr) return;
 
-    if (auto audio = firstSource(doc.get(), node, ".//audio", discRoot_, *smilPath))
+    if (auto audio = firstSource(doc.get(), node, ".//*[local-name()='audio']", discRoot_, *smilPath))
         mAudioFilename = audio->path;
-    if (auto text = firstSource(doc.get(), node, ".//text", discRoot_, *smilPath))
+    if (auto text = firstSource(doc.get(), node, ".//*[local-name()='text']", discRoot_, *smilPath))
         mTextURL = text->hasFragment ? text->path + "#" + text->fragment : text->path;
 }
 

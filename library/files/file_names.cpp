@@ -22,4 +22,6 @@ bool isAudioImageName(std::string_view name) {
     return endsWithIgnoringCase(name, ".cue") || endsWithIgnoringCase(name, ".bin");
 }
 
+bool isPackageFileName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".opf"); }
+
 }  // namespace quillo

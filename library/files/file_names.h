@@ -12,4 +12,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b);
 // .cue or .bin, in any case.
 bool isAudioImageName(std::string_view name);
 
+// .opf, in any case: a DAISY 3 book's package file.
+bool isPackageFileName(std::string_view name);
+
 }  // namespace quillo

@@ -1,0 +1,223 @@
+#include "package_book.h"
+
+#include "disc_paths.h"
+#include "file_names.h"
+#include "xml_loading.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <unordered_map>
+
+namespace fs = std::filesystem;
+
+namespace quillo {
+
+namespace {
+
+constexpr const char* kNcxMediaType = "application/x-dtbncx+xml";
+
+bool named(const xmlNode* node, const char* name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           xmlStrEqual(node->name, BAD_CAST name);
+}
+
+bool namedIgnoringCase(const xmlNode* node, const char* name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           xmlStrcasecmp(node->name, BAD_CAST name) == 0;
+}
+
+// The first child element of `parent` with this local name; null when none.
+xmlNode* child(xmlNode* parent, const char* name) {
+    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr; node = node->next)
+        if (named(node, name)) return node;
+    return nullptr;
+}
+
+// The first element below `top` (document order) with this local name; null when none.
+xmlNode* descendant(xmlDoc* doc, xmlNode* top, const char* name) {
+    const xmlNode* limit = top != nullptr ? top : asTop(doc);
+    for (xmlNode* node = top != nullptr ? nextElement(top, limit) : xmlDocGetRootElement(doc); node != nullptr;
+         node = nextElement(node, limit))
+        if (named(node, name)) return node;
+    return nullptr;
+}
+
+std::string trimmed(const std::string& text) { return collapseWhiteSpace(text); }
+
+// A label: navLabel/text of an NCX point or target.
+std::string labelOf(xmlNode* point) {
+    xmlNode* text = child(child(point, "navLabel"), "text");
+    return text != nullptr ? elementText(text) : std::string();
+}
+
+std::optional<std::int64_t> playOrderOf(xmlNode* point) {
+    const std::string text = trimmed(attributeText(point, "playOrder"));
+    if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+struct Placed {
+    PackageEntry entry;
+    std::optional<std::int64_t> playOrder;
+};
+
+// The navMap's points and the pageList's targets in play order: by playOrder when every one has
+// a number; otherwise the points alone, in document order, as pages cannot be placed among them.
+void readNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
+    xmlNode* root = xmlDocGetRootElement(ncx);
+    if (root == nullptr) return;
+    auto linkOf = [&](xmlNode* point) {
+        xmlNode* content = child(point, "content");
+        const std::string src = content != nullptr ? trimmed(attributeText(content, "src")) : std::string();
+        return src.empty() ? std::string() : resolveUrl(ncxUrl, src);
+    };
+    std::vector<Placed> points;
+    if (xmlNode* navMap = descendant(ncx, nullptr, "navMap")) {
+        // Each navPoint's depth is kept in its _private (libxml2 leaves it to its user): a point
+        // finds its depth from its parent in one step, however deep a hostile file nests them.
+        for (xmlNode* node = nextElement(navMap, navMap); node != nullptr; node = nextElement(node, navMap)) {
+            const xmlNode* parent = node->parent;
+            std::uintptr_t depth = parent != navMap && parent != nullptr && parent->type == XML_ELEMENT_NODE
+                                       ? reinterpret_cast<std::uintptr_t>(parent->_private)
+                                       : 0;
+            if (named(node, "navPoint")) {
+                ++depth;
+                PackageEntry entry;
+                entry.title = labelOf(node);
+                entry.link = linkOf(node);
+                entry.level = static_cast<int>(std::min<std::uintptr_t>(depth, 6));
+                points.push_back({std::move(entry), playOrderOf(node)});
+            }
+            node->_private = reinterpret_cast<void*>(depth);
+        }
+    }
+    std::vector<Placed> pages;
+    if (xmlNode* pageList = descendant(ncx, nullptr, "pageList")) {
+        for (xmlNode* node = nextElement(pageList, pageList); node != nullptr; node = nextElement(node, pageList)) {
+            if (!named(node, "pageTarget")) continue;
+            PackageEntry entry;
+            entry.title = labelOf(node);
+            if (entry.title.empty()) entry.title = trimmed(attributeText(node, "value"));
+            entry.link = linkOf(node);
+            const std::string type = trimmed(attributeText(node, "type"));
+            entry.pageKind = equalsIgnoringCase(type, "front")     ? pageFront
+                             : equalsIgnoringCase(type, "special") ? pageSpecial
+                                                                   : pageNormal;
+            pages.push_back({std::move(entry), playOrderOf(node)});
+        }
+    }
+    const auto numbered = [](const Placed& placed) { return placed.playOrder.has_value(); };
+    if (!pages.empty() && std::all_of(points.begin(), points.end(), numbered) &&
+        std::all_of(pages.begin(), pages.end(), numbered)) {
+        points.insert(points.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
+        std::stable_sort(points.begin(), points.end(),
+                         [](const Placed& a, const Placed& b) { return *a.playOrder < *b.playOrder; });
+    }
+    for (Placed& placed : points) book.entries.push_back(std::move(placed.entry));
+}
+
+// The head's meta content with this name; empty when none.
+std::string metaContent(xmlDoc* doc, const char* name) {
+    for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr; node = nextElement(node, asTop(doc)))
+        if (named(node, "meta") && attributeText(node, "name") == name) return trimmed(attributeText(node, "content"));
+    return {};
+}
+
+}  // namespace
+
+std::optional<PackageBook> readPackageBook(const std::string& root, const std::string& packagePath) {
+    XmlDocPtr package = loadXmlFile(packagePath);
+    xmlNode* top = package ? xmlDocGetRootElement(package.get()) : nullptr;
+    if (!named(top, "package")) return std::nullopt;
+
+    // The manifest: id -> on-disc path and media type; items leading out of the disc are left out.
+    struct Item {
+        std::string path;
+        std::string mediaType;
+    };
+    std::unordered_map<std::string, Item> manifest;
+    PackageBook book;
+    book.root = root;
+    book.packagePath = packagePath;
+    if (xmlNode* list = child(top, "manifest")) {
+        for (xmlNode* item = list->children; item != nullptr; item = item->next) {
+            if (!named(item, "item")) continue;
+            const std::optional<DiscLocation> where = resolveOnDisc(root, packagePath, trimmed(attributeText(item, "href")));
+            if (!where) continue;
+            const std::string mediaType = trimmed(attributeText(item, "media-type"));
+            manifest.emplace(attributeText(item, "id"), Item{where->path, mediaType});
+            if (book.ncxPath.empty() && equalsIgnoringCase(mediaType, kNcxMediaType)) book.ncxPath = where->path;
+        }
+    }
+    if (book.ncxPath.empty()) return std::nullopt;
+
+    if (xmlNode* spine = child(top, "spine")) {
+        for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
+            if (!named(ref, "itemref")) continue;
+            const auto item = manifest.find(attributeText(ref, "idref"));
+            if (item != manifest.end() && equalsIgnoringCase(item->second.mediaType, "application/smil") &&
+                std::find(book.readingOrder.begin(), book.readingOrder.end(), item->second.path) == book.readingOrder.end())
+                book.readingOrder.push_back(item->second.path);
+        }
+    }
+
+    // Dublin Core in the metadata, whatever its prefix, case or nesting (dc-metadata or not).
+    const std::string uniqueId = attributeText(top, "unique-identifier");
+    std::string firstIdentifier;
+    if (xmlNode* metadata = child(top, "metadata")) {
+        for (xmlNode* node = nextElement(metadata, metadata); node != nullptr; node = nextElement(node, metadata)) {
+            if (namedIgnoringCase(node, "title") && book.title.empty()) {
+                book.title = elementText(node);
+            } else if (namedIgnoringCase(node, "language") && book.language.empty()) {
+                book.language = elementText(node);
+            } else if (namedIgnoringCase(node, "identifier")) {
+                if (firstIdentifier.empty()) firstIdentifier = elementText(node);
+                if (!uniqueId.empty() && attributeText(node, "id") == uniqueId && book.identifier.empty())
+                    book.identifier = elementText(node);
+            } else if (named(node, "meta") && attributeText(node, "name") == "dtb:totalTime") {
+                book.totalTime = trimmed(attributeText(node, "content"));
+            }
+        }
+    }
+    if (book.identifier.empty()) book.identifier = firstIdentifier;
+
+    XmlDocPtr ncx = loadXmlFile(book.ncxPath);
+    xmlNode* ncxTop = ncx ? xmlDocGetRootElement(ncx.get()) : nullptr;
+    if (ncxTop == nullptr) return book;
+    book.navigationRead = true;
+    readNavigation(ncx.get(), fileUrlFromPath(book.ncxPath), book);
+    if (book.title.empty())
+        if (xmlNode* text = child(child(ncxTop, "docTitle"), "text")) book.title = elementText(text);
+    if (book.identifier.empty()) book.identifier = metaContent(ncx.get(), "dtb:uid");
+    if (book.language.empty()) {
+        XmlCharPtr lang(xmlNodeGetLang(ncxTop));
+        if (lang) book.language = trimmed(reinterpret_cast<const char*>(lang.get()));
+    }
+    return book;
+}
+
+std::optional<PackageBook> findPackageBook(const std::string& root) {
+    if (root.empty()) return std::nullopt;
+    std::vector<std::string> candidates;
+    std::error_code error;
+    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        std::error_code entryError;
+        if (isPackageFileName(it->path().filename().string()) && it->is_regular_file(entryError))
+            candidates.push_back(it->path().string());
+    }
+    std::sort(candidates.begin(), candidates.end());
+    for (const std::string& candidate : candidates) {
+        // A link in the root that leads out of the disc is not the disc's package.
+        const std::optional<std::string> onDisc = confineToDisc(root, candidate);
+        if (!onDisc) continue;
+        if (std::optional<PackageBook> book = readPackageBook(root, *onDisc)) return book;
+    }
+    return std::nullopt;
+}
+
+}  // namespace quillo

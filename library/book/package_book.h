@@ -1,0 +1,45 @@
+// A DAISY 3 (Z39.86-2005) book: its package file (.opf) in the disc's root, whose manifest names
+// the navigation control file (NCX) and whose spine orders the SMIL files. The NCX gives the
+// book's entries: the navMap's navPoints, nested ones at their place, and the pageList's page
+// targets among them in play order.
+//
+// Elements are known by their local names, whatever namespace they carry or lack; nothing is
+// fetched (no DTD, no external entity) and no file outside the disc is read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillo {
+
+struct PackageEntry {
+    std::string title;  // navLabel/text, white space collapsed
+    std::string link;   // content/@src resolved against the NCX: a file: URL with its fragment
+    int level = 0;      // a navPoint's depth (1 for the navMap's own), 6 at most; 0 for a page
+    int pageKind = 0;   // CPageKind: normal, front or special for a page target; none otherwise
+};
+
+struct PackageBook {
+    std::string root;         // the disc's root, which every file of the book stays inside
+    std::string packagePath;  // on the disc
+    std::string ncxPath;
+    std::string title;       // the package's dc:Title, else the NCX's docTitle
+    std::string identifier;  // the package's unique identifier, else the NCX's dtb:uid
+    std::string language;    // dc:Language, else the NCX's xml:lang
+    std::string totalTime;   // dtb:totalTime as written; empty when not given
+    std::vector<std::string> readingOrder;  // on-disc paths of the spine's SMIL files
+    std::vector<PackageEntry> entries;
+    bool navigationRead = false;  // the NCX was well-formed XML
+};
+
+// The first package file (by name) in `root` whose manifest names an NCX on the disc, read with
+// its NCX; nullopt when the root holds none. An NCX that cannot be read leaves the book without
+// entries; a package without a spine leaves the reading order to the entries' links.
+std::optional<PackageBook> findPackageBook(const std::string& root);
+
+// The same for one package file; nullopt when it is not a package naming an NCX on the disc.
+std::optional<PackageBook> readPackageBook(const std::string& root, const std::string& packagePath);
+
+}  // namespace quillo
