@@ -12,7 +12,7 @@ struct CommandLine {
     bool quitAtEnd = false;    // quit once the last entry has played
     bool help = false;
     bool version = false;
-    std::vector<std::string> discs;  // book folders, ncc.html files, .cue/.bin images
+    std::vector<std::string> discs;  // book folders, ncc.html and .opf files, .cue/.bin images
     std::string error;               // one line; empty when the command line is good
 };
 

@@ -1282,21 +1282,27 @@ private slots:
         QTest::addColumn<QString>("book");
         QTest::newRow("sections in one file") << "one-file";
         QTest::newRow("sections in two files") << "two-files";
+        QTest::newRow("DAISY 3, two SMIL files in the spine's order") << "daisy3";
     }
     void readingOnTheRealPlayerIsHeardFromTheChosenSectionOn() {
         // Section n is a second of 200 + 100 n Hz. Enter on section 3: what the sink receives is
-        // section 3, then 4, then 5, and nothing else.
+        // section 3, then 4, then 5, and nothing else; the text shown keeps in step (the sink
+        // keeps time).
         QFETCH(QString, book);
         QTemporaryDir recording;
         const QString heard = recording.filePath("heard.raw");
         qputenv("QUILLO_AUDIO_SINK", ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
-                                      "filesink append=true location=" + heard).toUtf8());
+                                      "filesink sync=true append=true location=" + heard).toUtf8());
         qputenv("QUILLO_CD_DRIVES", QByteArray(QUILLO_FIXTURES_DIR "/tones/") + book.toUtf8());
         {
             FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>());
             QTRY_COMPARE(frm.lstTracks()->count(), 5);
             frm.lstTracks()->setCurrentRow(2);
             frm.Play();
+            auto highlighted = [&] { return frm.txtText()->extraSelections().value(0).cursor.selectedText(); };
+            QTRY_COMPARE(highlighted(), QStringLiteral("3"));
+            QTRY_COMPARE_WITH_TIMEOUT(frm.lstTracks()->currentRow(), 3, 5000);
+            QTRY_COMPARE(highlighted(), QStringLiteral("4"));
             QTRY_COMPARE_WITH_TIMEOUT(frm.statusText(), QStringLiteral("Finished - Five"), 20000);
             QCOMPARE(frm.lstTracks()->currentRow(), 0);
         }

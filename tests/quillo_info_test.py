@@ -52,12 +52,13 @@ def split_link(href):
     return os.path.basename(unquote(urlparse(path).path)).lower(), unquote(fragment)
 
 
-def smil_pars(root, links):
-    """Every par of the book's SMIL files in reading order, as lists of (audio, begin, end)
-    clips, and the par index that each (file, id) falls in."""
+def smil_pars(root, links, order=None):
+    """Every par of the book's SMIL files in reading order (`order`, else master.smil's, else
+    the links'), as lists of (audio, begin, end) clips, and the par index that each (file, id)
+    falls in."""
     names = {name.lower(): name for name in os.listdir(root)}
-    order = []
-    if "master.smil" in names:
+    order = list(order or [])
+    if not order and "master.smil" in names:
         master = ET.parse(os.path.join(root, names["master.smil"]))
         order = [split_link(ref.get("src"))[0] for ref in master.iter() if ref.tag.endswith("ref")]
     if not order:
@@ -77,14 +78,34 @@ def smil_pars(root, links):
                 if element.get("id") is not None:
                     par_of.setdefault((name, element.get("id")), current)
                 if element.tag.endswith("audio"):
-                    end = element.get("clip-end")
+                    end = element.get("clip-end", element.get("clipEnd"))
+                    begin = element.get("clip-begin", element.get("clipBegin", "0"))
                     pars[current].append((os.path.basename(element.get("src")).lower(),
-                                          clock(element.get("clip-begin", "0")), clock(end) if end else None))
+                                          clock(begin), clock(end) if end else None))
             for child in element:
                 walk(child, current)
 
         walk(tree.getroot(), None)
     return pars, par_of
+
+
+def spine_order(root):
+    """The SMIL files a DAISY 3 package's spine names, lower case; empty for other books."""
+    packages = [name for name in os.listdir(root) if name.lower().endswith(".opf")]
+    if not packages:
+        return []
+    package = ET.parse(os.path.join(root, packages[0])).getroot()
+    files = {item.get("id"): item.get("href").lower() for item in package.iter() if item.tag.endswith("}item")}
+    return [files[ref.get("idref")] for ref in package.iter() if ref.tag.endswith("itemref")]
+
+
+def element_texts(path):
+    """id -> the element's text without markup, white space collapsed."""
+    texts = {}
+    for element in ET.parse(path).getroot().iter():
+        if element.get("id") is not None:
+            texts.setdefault(element.get("id"), " ".join("".join(element.itertext()).split()))
+    return texts
 
 
 class RealBooks(unittest.TestCase):
@@ -122,17 +143,18 @@ class RealBooks(unittest.TestCase):
                     self.assertTrue(fragment)
 
     def test_clips_agree_with_the_smil_files(self):
-        # An oracle of its own: the SMIL files in reading order (master.smil's, else the order
-        # the sections first link them), their pars in document order. Every clip of the book
-        # is in exactly one section, in that order, and each section begins with the par its
-        # link names.
-        for folder in ("dontworrybehappy", "dontworrybehappy-nccOnly", "1Brochure-DAISY-Consortium", "Mountains_skip"):
+        # An oracle of its own: the SMIL files in reading order (the DAISY 3 spine's, else
+        # master.smil's, else the order the sections first link them), their pars in document
+        # order. Every clip of the book is in exactly one section, in that order, and each
+        # section begins with the par its link names.
+        for folder in ("daisy202/dontworrybehappy", "daisy202/dontworrybehappy-nccOnly",
+                       "daisy202/1Brochure-DAISY-Consortium", "daisy202/Mountains_skip", "daisy3/dontworrybehappy"):
             with self.subTest(book=folder):
-                root = os.path.join(BOOKS, "daisy202", folder)
+                root = os.path.join(BOOKS, folder)
                 code, out, _ = run("--clips", root)
                 self.assertEqual(code, 0)
                 items = json.loads(out.decode("utf-8"))["daisyList"]
-                pars, first_par_of = smil_pars(root, [item["href"] for item in items])
+                pars, first_par_of = smil_pars(root, [item["href"] for item in items], spine_order(root))
                 starts = [first_par_of.get(split_link(item["href"])) for item in items]
                 self.assertTrue(all(start is not None for start in starts), starts)
                 self.assertEqual(starts, sorted(starts), "sections start in reading order")
@@ -143,6 +165,43 @@ class RealBooks(unittest.TestCase):
                     if pars[start]:
                         self.assertEqual((os.path.basename(item["clips"][0]["audio"]).lower(), item["clips"][0]["begin"]),
                                          pars[start][0][:2])
+
+    def test_daisy3_edition_says_what_the_daisy202_edition_says(self):
+        # Both editions of one book: the sections they share (the same title, and the same
+        # title after it) have the same clips, and the same text in each phrase.
+        editions = []
+        for folder in ("daisy202/dontworrybehappy", "daisy3/dontworrybehappy"):
+            code, out, _ = run("--clips", os.path.join(BOOKS, folder))
+            self.assertEqual(code, 0)
+            editions.append(json.loads(out.decode("utf-8")))
+        self.assertEqual(editions[0]["title"], editions[1]["title"])
+        self.assertEqual(editions[0]["identifier"], editions[1]["identifier"])
+        self.assertEqual(editions[1]["cdType"], "cdDaisy")
+        # The package file named instead of its folder is the same disc.
+        folder = os.path.join(BOOKS, "daisy3", "dontworrybehappy")
+        self.assertEqual(run("--clips", os.path.join(folder, "06-speechgen.opf"))[1], run("--clips", folder)[1])
+        texts = {}
+
+        def text(location):
+            path, _, fragment = location.partition("#")
+            if path not in texts:
+                texts[path] = element_texts(path)
+            return texts[path].get(fragment)
+
+        def sections(result):
+            items = result["daisyList"]
+            return {(item["Title"], items[i + 1]["Title"] if i + 1 < len(items) else None):
+                    [(os.path.basename(c["audio"]), c["begin"], c["end"], text(c["text"])) for c in item["clips"]]
+                    for i, item in enumerate(items)}
+
+        old, new = sections(editions[0]), sections(editions[1])
+        shared = sorted(set(old) & set(new))
+        self.assertGreaterEqual(len(shared), 4, shared)
+        for key in shared:
+            with self.subTest(section=key[0]):
+                self.assertTrue(new[key])
+                self.assertTrue(all(clip[3] for clip in new[key]), new[key])
+                self.assertEqual(new[key], old[key])
 
     @staticmethod
     def on_disc(path):
