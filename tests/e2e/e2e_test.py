@@ -15,6 +15,7 @@ BOOKS = os.environ["ORVALLE_BOOKS"]
 CD_IMAGE = os.environ["ORVALLE_CD_IMAGE"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 BROCHURE = os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium")
+DAISY3 = os.path.join(BOOKS, "daisy3", "dontworrybehappy")
 SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 
 
@@ -326,6 +327,22 @@ class ReadingSession(unittest.TestCase):
                  what="the bookmark (now %r)" % p.status())
         p.keys("ctrl+BackSpace")
         p.wait_status("Normal speed")
+
+    def test_a_daisy3_book(self):
+        # The shared DAISY 3 book: its points by their labels, its title in the caption, a
+        # section read with its text from the DTBook, and phrase skips that cross into the next.
+        p = self.player = Player(DAISY3)
+        wait_for(lambda: p.frame.name == "Don't Worry, Be Happy Lyrics - Orvalle Daisy", what="the caption")
+        tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
+        wait_for(lambda: [tracks.getChildAtIndex(i).name for i in range(tracks.childCount)] ==
+                 ["Introductio", "Versa media, pre peripetum", "Culmen interludiaris", "Concludio",
+                  "Repetitio ad nauseam", "Notes"], what="the book's sections")
+        p.keys("alt+t", "Down", "Down", "Down", "Down", "Return")
+        p.wait_status("Playing - Repetitio ad nauseam")
+        wait_for(lambda: p.text().startswith("Repetitio ad nauseam\nDon't worry, be happy"), what="the section's text (now %r)" % p.text())
+        p.keys(*["alt+Down"] * 8)
+        p.wait_status("Playing - Notes")
+        wait_for(lambda: p.text().startswith("Notes"), what="the next section's text (now %r)" % p.text())
 
     def test_manual_and_about_box(self):
         p = self.player = Player(BROCHURE)
