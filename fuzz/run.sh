@@ -38,6 +38,21 @@ for smil in "$books"/daisy202/*/*.smil "$here"/../sample/book/*.smil; do
   seed timeline "$smil" "npt=1:02:03.5
 $ids"
 done
+# DAISY 3 books: the package naming book.ncx and s.smil, the NCX, and the SMIL file its first
+# point names.
+for opf in "$books"/daisy3/*/*.opf; do
+  [ -f "$opf" ] || continue
+  folder=$(dirname "$opf")
+  ncx=$(ls "$folder"/*.ncx | head -n 1)
+  smil=$folder/$(grep -o 'src="[^"#]*\.smil' "$ncx" | head -n 1 | cut -d'"' -f2)
+  dir="$work/corpus/package"
+  mkdir -p "$dir"
+  { sed -e "s|href=\"[^\"]*\.ncx\"|href=\"book.ncx\"|" -e "s|href=\"[^\"]*\.smil\"|href=\"s.smil\"|" "$opf"
+    printf '\n%%%%\n'
+    sed "s|src=\"[^\"#]*\.smil#|src=\"s.smil#|" "$ncx"
+    printf '\n%%%%\n'
+    cat "$smil"; } > "$dir/$(basename "$folder")"
+done
 mkdir -p "$work/corpus/paths"
 printf 'a.smil#p1\nbook_0001.mp3' > "$work/corpus/paths/plain"
 printf '../x.smil#p\n%%2e%%2e/y.mp3' > "$work/corpus/paths/climbing"
@@ -67,7 +82,7 @@ summary() {  # summary TARGET RESULT
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
   echo "fuzz_$target: $2, ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
 }
-pairs="navigation:smil text:paths timeline"
+pairs="navigation:smil text:paths timeline:package"
 for pair in $pairs; do
   a=${pair%%:*}; b=${pair##*:}
   [ "$a" = "$b" ] && b=""

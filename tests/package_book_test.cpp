@@ -183,6 +183,21 @@ TEST(PackageBook, WhatTheNcxGivesWhenThePackageIsSilentAndTheSpineOrdersTheFiles
     EXPECT_EQ(clipsOf(disc.path(), book.items[1]), "x.mp3 2.0-3.0 book.xml#p3; ");
 }
 
+TEST(PackageBook, PhrasesOfTextAloneAreClipsWithoutAudio) {
+    // A DAISY 3 book without recordings, as a DAISY 2.02 one: each par a phrase to be spoken.
+    TempDir disc;
+    disc.write("book.opf", package("", item("n", "book.ncx", "application/x-dtbncx+xml") + item("a", "a.smil", "application/smil"),
+                                   "<spine><itemref idref='a'/></spine>"));
+    disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap>"));
+    disc.write("a.smil", smil2("<par id='p1'><text src='book.xml#h'/></par><par id='p2'><text src='book.xml#s'/></par>"));
+    disc.write("book.xml", "<dtbook><book><h1 id='h'>One</h1><p id='s'>Said.</p></book></dtbook>");
+    const Loaded book = load(disc.str());
+    ASSERT_EQ(book.items.size(), 1u);
+    EXPECT_EQ(clipsOf(disc.path(), book.items[0]), " 0.0-0.0 book.xml#h;  0.0-0.0 book.xml#s; ");
+    EXPECT_EQ(book.items[0]->audioFilename(), "");
+    EXPECT_EQ(book.items[0]->textURL(), (disc.path() / "book.xml").string() + "#h");
+}
+
 TEST(PackageBook, BadPackagesAndNavigationFiles) {
     const std::string ncxItem = item("n", "book.ncx", "application/x-dtbncx+xml");
     const std::string smilItem = item("a", "a.smil", "application/smil");
