@@ -1,4 +1,4 @@
-// QuilloCDManager: examines the disc in a CD drive, classifies it, reads a DAISY 2.02 book and
+// QuilloCDManager: examines the disc in a CD drive, classifies it, reads a DAISY 2.02 or DAISY 3 book and
 // announces new contents with the event GotCD. This header is the library's published boundary:
 // identities, the enumeration, the classes' default interfaces and the entry points.
 #pragma once
@@ -60,7 +60,7 @@ constexpr GUID GUID_CCDType = {
     0x9C86D996, 0xA818, 0x4F4D, {0xA5, 0xE8, 0x72, 0xBA, 0x16, 0x8F, 0x2D, 0x9A}};
 enum CCDType : std::int32_t {
     cdMusic = 0,    // audio CD: its CD playlist has one entry or more
-    cdDaisy = 1,    // DAISY book: ncc.html in the disc's root
+    cdDaisy = 1,    // DAISY book: ncc.html, or a DAISY 3 package file, in the disc's root
     cdUnknown = 2,  // another kind; never produced by the detection
     cdNone = 3,     // no disc, no drive at that index, or an empty CD playlist
 };
