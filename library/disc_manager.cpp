@@ -1,10 +1,15 @@
 #include "disc_manager.h"
 
 #include "dispatch.h"
+#include "disc_paths.h"
 #include "file_names.h"
 #include "package_book.h"
 
+#include <glib.h>
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -121,7 +126,32 @@ CQuilloCDHandler::~CQuilloCDHandler() {
 HRESULT CQuilloCDHandler::CheckDrive(_CQuilloCDHandler* manager, const std::int32_t& index) {
     CQuilloCDHandler* own = ownObject<CQuilloCDHandler>(manager);
     if (own == nullptr) return E_ACCESSDENIED;
+    // A new disc in drive 0 is what the reader wants to hear now, whatever location was shown.
+    if (index == 0 && own->locationDrive_) {
+        own->showInDriveZero(std::nullopt, {});
+        return S_OK;
+    }
     own->checkDrive(index);
+    return S_OK;
+}
+
+HRESULT CQuilloCDHandler::RemovableMediumChanged(_CQuilloCDHandler* manager, const std::string& mountPoint,
+                                                 bool mounted) {
+    CQuilloCDHandler* own = ownObject<CQuilloCDHandler>(manager);
+    if (own == nullptr) return E_ACCESSDENIED;
+    ComPtr<CQuilloCDHandler> alive(own);
+    if (mounted) {
+        // A stick or card whose root holds a book is announced like a disc put in a drive.
+        if (findNavigationFile(mountPoint).state == NavigationFile::State::Found || findPackageBook(mountPoint)) {
+            own->unpackJob_ = 0;
+            own->location_ = mountPoint;
+            own->showInDriveZero(platform::virtualDrive(mountPoint), {});
+        }
+    } else if (own->locationDrive_ && !own->locationDrive_->root.empty() &&
+               isInsideLexically(mountPoint, own->locationDrive_->root)) {
+        // The medium of the location shown has gone: drive 0's own disc again.
+        own->showInDriveZero(std::nullopt, {});
+    }
     return S_OK;
 }
 
@@ -156,9 +186,12 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     mDriveLetter.clear();
     std::string root;
 
-    std::unique_ptr<platform::IDriveList> drives = host_->newDriveList();
+    std::unique_ptr<platform::IDriveList> drives = index == 0 && locationDrive_ ? nullptr : host_->newDriveList();
     const auto list = drives ? drives->cdDrives() : std::nullopt;
-    if (list) {
+    if (index == 0 && locationDrive_) {
+        mDriveLetter = locationDrive_->id;
+        root = locationDrive_->root;
+    } else if (list) {
         for (const platform::CdDrive& drive : *list) {
             if (counter == index) {
                 mDriveLetter = drive.id;
@@ -195,8 +228,112 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     host_->enableGotCDTimer();
 }
 
+void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive, std::string problem) {
+    if (!drive) {
+        location_.clear();
+        unpackJob_ = 0;
+    }
+    locationDrive_ = std::move(drive);
+    locationProblem_ = std::move(problem);
+    checkDrive(0);
+    // Without a drive 0 nothing else announces that nothing is there now.
+    if (mDriveLetter.empty()) host_->enableGotCDTimer();
+    if (locationDrive_ && locationProblem_.empty() && mCDType == cdNone)
+        locationProblem_ = "There is no DAISY book or audio CD image here.";
+}
+
+HRESULT CQuilloCDHandler::get_location(BSTR* location) { return handOutString(location_, location); }
+
+HRESULT CQuilloCDHandler::get_locationProblem(BSTR* problem) { return handOutString(locationProblem_, problem); }
+
+HRESULT CQuilloCDHandler::put_location(BSTR value) {
+    const std::string location = bstrToUtf8(value);
+    if (location.empty()) {
+        showInDriveZero(std::nullopt, {});
+        return S_OK;
+    }
+    std::error_code error;
+    const fs::path path = fs::absolute(location, error).lexically_normal();
+    struct stat info {};
+    if (error || ::stat(path.c_str(), &info) != 0) {
+        locationProblem_ = "It cannot be found.";
+        return E_INVALIDARG;
+    }
+    const std::string name = path.filename().string();
+    if (S_ISREG(info.st_mode) && !platform::isBookArchiveName(name) && !isAudioImageName(name) &&
+        !isPackageFileName(name) && !equalsIgnoringCase(name, "ncc.html")) {
+        locationProblem_ = "It is not a DAISY book, a zip archive of one, or an audio CD image.";
+        return E_INVALIDARG;
+    }
+    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        locationProblem_ = "It is neither a folder nor a file.";
+        return E_INVALIDARG;
+    }
+    location_ = path.string();
+    if (!platform::isBookArchiveName(name)) {
+        unpackJob_ = 0;
+        showInDriveZero(platform::virtualDrive(path.string()), {});
+        return S_OK;
+    }
+    // An archive is unpacked away from the event loop, which goes on meanwhile; the manager
+    // stays alive until it is done, and only the latest request counts.
+    static unsigned jobs = 0;
+    const unsigned job = ++jobs;
+    unpackJob_ = job;
+    struct Done {
+        ComPtr<CQuilloCDHandler> manager;
+        unsigned job;
+        std::string archive;
+        platform::UnpackedBook unpacked;
+    };
+    auto* done = new Done{ComPtr<CQuilloCDHandler>(this), job, path.string(), {}};
+    std::thread([done, cache = platform::bookCacheFolder()] {
+        done->unpacked = platform::unpackBookArchive(done->archive, cache);
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<Done> finished(static_cast<Done*>(data));
+                finished->manager->archiveUnpacked(finished->job, finished->archive, std::move(finished->unpacked));
+                return G_SOURCE_REMOVE;
+            },
+            done);
+    }).detach();
+    return S_OK;
+}
+
+void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked) {
+    if (job != unpackJob_) return;  // another location was asked for meanwhile
+    unpackJob_ = 0;
+    if (!unpacked.problem.empty()) {
+        showInDriveZero(platform::CdDrive{archive, {}}, std::move(unpacked.problem));
+        return;
+    }
+    const std::string book = platform::findBookFolder(unpacked.folder);
+    showInDriveZero(platform::CdDrive{archive, book.empty() ? unpacked.folder : book},
+                    book.empty() ? "The archive holds no DAISY book." : std::string());
+}
+
+HRESULT CQuilloCDHandler::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                                        DISPID* ids) {
+    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
+    return hr == DISP_E_UNKNOWNNAME && count == 1 ? idsOfNames(kCQuilloCDLocationInfo, names, count, ids) : hr;
+}
+
 HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                  DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
+    if (const MemberInfo* location = findMember(kCQuilloCDLocationInfo, member, flags)) {
+        if (location->kind == INVOKE_PROPERTYPUT) {
+            BStr value;
+            const HRESULT hr = stringArgument(params, 0, value.put());
+            return FAILED(hr) ? hr : put_location(value.get());
+        }
+        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        Variant value;
+        value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
+        const HRESULT hr = member == DISPID_CQuilloCDLocation_location ? get_location(&value.bstrVal)
+                                                                        : get_locationProblem(&value.bstrVal);
+        return deliverResult(hr, value, result);
+    }
     if (findMember(kCQuilloCDHandlerInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;

@@ -7,9 +7,12 @@
 #include "control_host.h"
 #include "daisy_document.h"
 
+#include "book_archive.h"
+
 #include <quillo/quillo_cd_manager.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quillo {
@@ -17,7 +20,8 @@ namespace quillo {
 class CGotCDConnectionPoint;
 
 class CQuilloCDHandler final
-    : public DispatchObject<CQuilloCDHandler, kCQuilloCDHandlerInfo, _CQuilloCDHandler, IConnectionPointContainer> {
+    : public DispatchObject<CQuilloCDHandler, kCQuilloCDHandlerInfo, _CQuilloCDHandler, IConnectionPointContainer,
+                            _CQuilloCDLocation> {
 public:
     // Loads its host, creates its book document and checks CD drive 0. GotCD is never raised
     // here: it follows from the event loop, once the creator has subscribed.
@@ -31,6 +35,9 @@ public:
     static HRESULT DocumentLoaded(_CQuilloCDHandler* manager, std::shared_ptr<HtmlDocument> document);
     // Raises GotCD.
     static HRESULT NotifyGotCD(_CQuilloCDHandler* manager);
+    // A removable medium was mounted at `mountPoint` (examined in place of drive 0's disc when
+    // its root holds a book), or left it (a location on it ends).
+    static HRESULT RemovableMediumChanged(_CQuilloCDHandler* manager, const std::string& mountPoint, bool mounted);
 
     // For the library's own code and its tests.
     CCDType cdType() const { return mCDType; }
@@ -38,7 +45,10 @@ public:
     CDaisyDocument* document() const { return mDaisyDocument.get(); }
     CControlHost& host() { return *host_; }
 
-    // IDispatch: the type-information calls come from DispatchObject
+    // IDispatch: the type-information calls come from DispatchObject; names and members of
+    // _CQuilloCDLocation too.
+    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                          DISPID* ids) override;
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;
@@ -50,6 +60,10 @@ public:
     // IConnectionPointContainer
     HRESULT EnumConnectionPoints(IUnknown** enumerator) override;
     HRESULT FindConnectionPoint(const IID& iid, IConnectionPoint** point) override;
+    // _CQuilloCDLocation
+    HRESULT get_location(BSTR* location) override;
+    HRESULT put_location(BSTR location) override;
+    HRESULT get_locationProblem(BSTR* problem) override;
 
 private:
     friend class RefCounted<CQuilloCDHandler>;
@@ -60,6 +74,9 @@ private:
     void checkDrive(std::int32_t index);
     void checkFirstDrive();
     void raiseGotCD();
+    // Drive 0 shows `drive` (a location) from now on, or its own disc again when none.
+    void showInDriveZero(std::optional<platform::CdDrive> drive, std::string problem);
+    void archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked);
 
     CCDType mCDType = cdNone;
     // The examined drive's identity (device node or virtual drive path); empty when none.
@@ -67,6 +84,10 @@ private:
     ComPtr<CDaisyDocument> mDaisyDocument;
     std::unique_ptr<CControlHost> host_;
     ComPtr<CGotCDConnectionPoint> gotCD_;
+    std::string location_;                           // as the caller named it
+    std::optional<platform::CdDrive> locationDrive_;  // in drive 0's place while a location is shown
+    std::string locationProblem_;
+    unsigned unpackJob_ = 0;                         // the archive being unpacked, if any
 };
 
 // Where a disc's navigation file is: found, absent, or the test itself failed (then the disc is

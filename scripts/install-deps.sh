@@ -10,7 +10,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcdio-dev libudev-dev libglib2.0-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libspeechd-dev
+  libspeechd-dev libarchive-dev
   # fuzzing: clang with libFuzzer
   clang libclang-rt-14-dev
   # run: decoders, CD audio source, a font for the window

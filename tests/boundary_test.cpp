@@ -330,8 +330,59 @@ TEST(Boundary, TypeInformation) {
     EXPECT_EQ(help(item.get(), 0x68030004),
               "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. E:\\db1.mp3)");
     // The nine described types keep their places; the timeline's two interfaces follow, then
-    // the structure's and the book's.
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 13u);
+    // the structure's, the book's and the location's.
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 14u);
+    ComPtr<ITypeInfo> location;
+    ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CQuilloCDLocation, location.put()), S_OK);
+    EXPECT_EQ(help(location.get(), DISPID_CQuilloCDLocation_locationProblem),
+              "locationProblem|Why the location last examined gives nothing to play, in words; empty otherwise.");
+    ASSERT_EQ(coclass->GetImplType(2, &source, &flags), S_OK);
+    EXPECT_EQ(source, IID__CQuilloCDLocation);
+}
+
+TEST(Boundary, ALocationTakesDriveZerosPlace) {
+    // A drive with nothing usable (a folder without a book): a book opened by its location is drive 0's disc, announced
+    // with GotCD; a location that is not there changes nothing and says why; empty gives the
+    // drive back.
+    Manager manager(fs::temp_directory_path().string());
+    ASSERT_EQ(manager.gotCD, 1);
+    ComPtr<_CQuilloCDLocation> location = manager.object.as<_CQuilloCDLocation>(IID__CQuilloCDLocation);
+    ASSERT_TRUE(location) << "the manager answers to the location's identity";
+    const int before = manager.gotCD;
+    using Put = HRESULT (*)(_CQuilloCDLocation*, BSTR);
+    void** table = *reinterpret_cast<void***>(location.get());
+    BStr daisy3((fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy3" / "dontworrybehappy").string());
+    ASSERT_EQ(reinterpret_cast<Put>(table[8])(location.get(), daisy3.get()), S_OK);  // put_location
+    ASSERT_TRUE(runUntil([&] { return manager.gotCD == before + 1; }));
+    CCDType type = cdNone;
+    manager.object->get_cdType(&type);
+    EXPECT_EQ(type, cdDaisy);
+    BSTR shown = nullptr;
+    ASSERT_EQ(callSlot(location.get(), 7, &shown), S_OK);
+    EXPECT_EQ(fs::path(bstrToUtf8(shown)).filename(), "dontworrybehappy");
+    SysFreeString(shown);
+
+    // By name through IDispatch: a place that does not exist.
+    const char16_t* name = u"Location";
+    DISPID id = 0;
+    ASSERT_EQ(location->GetIDsOfNames(IID_NULL, &name, 1, 1033, &id), S_OK);
+    Variant missing;
+    missing.vt = VT_BSTR;
+    missing.bstrVal = SysAllocString(u"/nonexistent/book");
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS put{&missing, &named, 1, 1};
+    EXPECT_EQ(location->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), E_INVALIDARG);
+    Variant problem;
+    ASSERT_EQ(invokeGet(location.get(), DISPID_CQuilloCDLocation_locationProblem, &problem), S_OK);
+    EXPECT_EQ(bstrToUtf8(problem.bstrVal), "It cannot be found.");
+    manager.object->get_cdType(&type);
+    EXPECT_EQ(type, cdDaisy) << "the book stays";
+
+    BStr none{std::string()};
+    ASSERT_EQ(location->put_location(none.get()), S_OK);
+    ASSERT_TRUE(runUntil([&] { return manager.gotCD == before + 2; }));
+    manager.object->get_cdType(&type);
+    EXPECT_EQ(type, cdNone);
 }
 
 TEST(Boundary, SectionTimelineThroughItsOwnInterface) {

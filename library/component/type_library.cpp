@@ -71,6 +71,16 @@ constexpr MemberInfo kBookInfoMembers[] = {
      "The book's language (dc:language); empty when it has none."},
 };
 
+constexpr const char* kLocationHelp =
+    "The location examined in place of drive 0's disc: a book folder, a book's navigation or package "
+    "file, a zip archive of a book, or a CD image; empty for drive 0's own disc.";
+constexpr MemberInfo kLocationMembers[] = {
+    {"location", DISPID_CQuilloCDLocation_location, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr, kLocationHelp},
+    {"location", DISPID_CQuilloCDLocation_location, INVOKE_PROPERTYPUT, 8, VT_BSTR, nullptr, kLocationHelp},
+    {"locationProblem", DISPID_CQuilloCDLocation_locationProblem, INVOKE_PROPERTYGET, 9, VT_BSTR, nullptr,
+     "Why the location last examined gives nothing to play, in words; empty otherwise."},
+};
+
 constexpr MemberInfo kDocumentMembers[] = {
     {"Title", DISPID_CDaisyDocument_Title, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
      "Title of the Daisy book."},
@@ -99,6 +109,7 @@ constexpr std::uint16_t kDualFlags =
 constexpr ImplInfo kHandlerImpls[] = {
     {&IID__CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT},
     {&DIID___CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
+    {&IID__CQuilloCDLocation, 0},
 };
 constexpr ImplInfo kItemImpls[] = {
     {&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyItemTimeline, 0}, {&IID__CDaisyItemNavigation, 0}};
@@ -153,6 +164,10 @@ const TypeDescription kCDaisyBookInfoInfo{
     "_CDaisyBookInfo", IID__CDaisyBookInfo, TKIND_INTERFACE, kDualFlags,
     "What a book's navigation file says of the whole book.", kBookInfoMembers, countOf(kBookInfoMembers),
     nullptr, 0, nullptr, 0, nullptr, 10};
+const TypeDescription kCQuilloCDLocationInfo{
+    "_CQuilloCDLocation", IID__CQuilloCDLocation, TKIND_INTERFACE, kDualFlags,
+    "A location examined in place of drive 0's disc: a book opened without a CD.", kLocationMembers,
+    countOf(kLocationMembers), nullptr, 0, nullptr, 0, nullptr, 10};
 const TypeDescription kCollectionInfo{"_Collection", IID__Collection, TKIND_INTERFACE,
                                       TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, nullptr,
                                       kCollectionMembers, countOf(kCollectionMembers), nullptr, 0,
@@ -163,7 +178,7 @@ const TypeDescription* const* libraryTypes(std::size_t* count) {
         &kCCDTypeInfo,     &kCDaisyItemInfo,       &kItemClassInfo,    &kCDaisyDocumentInfo,
         &kDocumentClassInfo, &kCQuilloCDHandlerInfo, &kEventInfo,        &kHandlerClassInfo,
         &kHandlerAliasInfo, &kCDaisyItemTimelineInfo, &kCDaisyClipInfo, &kCDaisyItemNavigationInfo,
-        &kCDaisyBookInfoInfo,
+        &kCDaisyBookInfoInfo, &kCQuilloCDLocationInfo,
     };
     *count = countOf(types);
     return types;

@@ -43,6 +43,11 @@ constexpr IID IID__CDaisyItemNavigation = {
 constexpr IID IID__CDaisyBookInfo = {
     0xE1D4AA86, 0x1A81, 0x43E3, {0xB9, 0xFC, 0x07, 0xD6, 0xF0, 0x1E, 0x18, 0x12}};
 
+// Opening a book without a CD: a location examined in place of drive 0's disc, answered by the
+// disc manager.
+constexpr IID IID__CQuilloCDLocation = {
+    0x97E6622B, 0x03C4, 0x4391, {0x82, 0xAF, 0xE8, 0x20, 0x07, 0xA1, 0x5B, 0xCD}};
+
 // The event interface (a pure dispatch interface: GotCD, member identifier 1).
 constexpr IID DIID___CQuilloCDHandler = {
     0xDB04EAD5, 0x9554, 0x4C98, {0xBF, 0xEC, 0xCA, 0xC5, 0xD9, 0xD8, 0x14, 0x40}};
@@ -87,6 +92,8 @@ constexpr DISPID DISPID_CDaisyItemNavigation_pageKind = 0x68030031;
 constexpr DISPID DISPID_CDaisyBookInfo_identifier = 0x68030040;
 constexpr DISPID DISPID_CDaisyBookInfo_totalTime = 0x68030041;
 constexpr DISPID DISPID_CDaisyBookInfo_language = 0x68030042;
+constexpr DISPID DISPID_CQuilloCDLocation_location = 0x68030050;
+constexpr DISPID DISPID_CQuilloCDLocation_locationProblem = 0x68030051;
 
 // The kind of page an entry marks.
 enum CPageKind : std::int32_t {
@@ -158,6 +165,22 @@ struct _CDaisyDocument : IDispatch {
     virtual HRESULT get_Title(BSTR* title) = 0;
     // The collection of Daisy items making up this Daisy book (the same object every time).
     virtual HRESULT get_daisyItems(_Collection** items) = 0;
+};
+
+// A location examined in place of drive 0's disc: a book folder, a book's ncc.html or DAISY 3
+// package file, a zip archive of a book (unpacked into the user's cache folder, within limits),
+// or a .cue/.bin CD image. The disc manager answers to it. Table indexes 7..9.
+struct _CQuilloCDLocation : IDispatch {
+    // The location examined in place of drive 0's disc; empty while drive 0's own disc is shown.
+    virtual HRESULT get_location(BSTR* location) = 0;
+    // Examines `location` in place of drive 0's disc; GotCD follows, as for a new disc. An
+    // archive is unpacked first, away from the caller's thread. Empty: drive 0's own disc again.
+    // E_INVALIDARG, and nothing changes, when the location does not exist. A new disc in drive
+    // 0, or the location's removable medium leaving, ends it.
+    virtual HRESULT put_location(BSTR location) = 0;
+    // Why the location last examined gives nothing to play, in words for the reader (an archive
+    // that is damaged, encrypted or far too large, a folder without a book); empty otherwise.
+    virtual HRESULT get_locationProblem(BSTR* problem) = 0;
 };
 
 // The disc manager. Table indexes 7..10.
