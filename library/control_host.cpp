@@ -16,8 +16,11 @@ HostServices systemHostServices() {
 }
 
 CControlHost::CControlHost(HostServices services) : services_(std::move(services)) {
-    if (services_.discChanges)
+    if (services_.discChanges) {
         services_.discChanges->start([this](int number) { wmp_CdromMediaChange(number); });
+        services_.discChanges->watchRemovableMedia(
+            [this](const std::string& mountPoint, bool mounted) { removableMediumChange(mountPoint, mounted); });
+    }
 }
 
 CControlHost::~CControlHost() {
@@ -58,6 +61,10 @@ void CControlHost::tmrGotCD_Timer() {
 
 void CControlHost::WebBrowser_DocumentComplete(std::shared_ptr<HtmlDocument> document) {
     if (OwnerObject != nullptr) CQuilloCDHandler::DocumentLoaded(OwnerObject, std::move(document));
+}
+
+void CControlHost::removableMediumChange(const std::string& mountPoint, bool mounted) {
+    if (OwnerObject != nullptr) CQuilloCDHandler::RemovableMediumChanged(OwnerObject, mountPoint, mounted);
 }
 
 void CControlHost::wmp_CdromMediaChange(int driveNumber) {

@@ -1,7 +1,7 @@
 // The disc manager's host. It owns the components that need the event loop: the HTML loader
 // that reads a navigation file, the one-shot timer tmrGotCD that delivers GotCD after the
 // manager's constructor has returned, and the CD side of the media component with its disc-change
-// reports. It forwards their events to its manager.
+// reports (removable media coming and going among them). It forwards their events to its manager.
 #pragma once
 
 #include "html_document.h"
@@ -54,6 +54,7 @@ private:
     void tmrGotCD_Timer();
     void WebBrowser_DocumentComplete(std::shared_ptr<HtmlDocument> document);
     void wmp_CdromMediaChange(int driveNumber);
+    void removableMediumChange(const std::string& mountPoint, bool mounted);
 
     HostServices services_;
     unsigned tmrGotCD_ = 0;  // GLib source id while enabled

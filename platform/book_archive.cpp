@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -138,7 +139,12 @@ void pruneCache(const fs::path& cache, const fs::path& keep) {
 
 }  // namespace
 
-std::string bookCacheFolder() { return (fs::path(g_get_user_cache_dir()) / "quillo" / "books").string(); }
+std::string bookCacheFolder() {
+    // Read each time, not through GLib's copy made once: the folder follows the environment.
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const fs::path base = cache != nullptr && *cache == '/' ? fs::path(cache) : fs::path(g_get_home_dir()) / ".cache";
+    return (base / "quillo" / "books").string();
+}
 
 bool isBookArchiveName(const std::string& name) {
     return name.size() > 4 && equalsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".zip");

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <set>
+#include <sstream>
 
 namespace quillo::platform {
 
@@ -50,10 +51,37 @@ std::map<std::string, std::string> machineCdMounts() {
     return result;
 }
 
+std::set<std::string> machineRemovableMounts() {
+    std::set<std::string> result;
+    const std::vector<std::string> cdNodes = opticalDeviceNodes();
+    std::stringstream lines(readMountTable());
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::stringstream fields(line);
+        std::string source, target;
+        if (!(fields >> source >> target)) continue;
+        source = unescapeMountField(source);
+        target = unescapeMountField(target);
+        if (source.rfind("/dev/", 0) != 0) continue;
+        if (target.rfind("/media/", 0) != 0 && target.rfind("/run/media/", 0) != 0) continue;
+        bool cd = false;
+        for (const std::string& node : cdNodes) cd = cd || sameDevice(source, node);
+        if (!cd) result.insert(target);
+    }
+    return result;
+}
+
 }  // namespace
 
-SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts)
-    : driveList_(std::move(driveList)), cdMounts_(cdMounts ? std::move(cdMounts) : CdMounts(&machineCdMounts)) {}
+SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts, RemovableMounts removableMounts)
+    : driveList_(std::move(driveList)),
+      cdMounts_(cdMounts ? std::move(cdMounts) : CdMounts(&machineCdMounts)),
+      removableMounts_(removableMounts ? std::move(removableMounts) : RemovableMounts(&machineRemovableMounts)) {}
+
+void SystemDiscChanges::watchRemovableMedia(RemovableHandler handler) {
+    removableHandler_ = std::move(handler);
+    removable_ = removableMounts_();  // what is mounted already was not just put in
+}
 
 SystemDiscChanges::~SystemDiscChanges() = default;
 
@@ -113,6 +141,17 @@ void SystemDiscChanges::onMountsChanged() {
         if (now.find(node) == now.end()) changed.insert(node);
     mounts_ = std::move(now);
     for (const std::string& node : changed) report(node);
+
+    if (!removableHandler_) return;
+    std::set<std::string> removable = removableMounts_();
+    const RemovableHandler handler = removableHandler_;  // the handler may end this source
+    std::vector<std::pair<std::string, bool>> reports;
+    for (const std::string& point : removable_)
+        if (removable.count(point) == 0) reports.emplace_back(point, false);
+    for (const std::string& point : removable)
+        if (removable_.count(point) == 0) reports.emplace_back(point, true);
+    removable_ = std::move(removable);
+    for (const auto& [point, mounted] : reports) handler(point, mounted);
 }
 
 void SystemDiscChanges::report(const std::string& deviceNode) {

@@ -47,6 +47,9 @@ bool sameDevice(const std::string& a, const std::string& b);
 // identity (a disc mounted through /dev/cdrom is the disc of /dev/sr0); empty when none.
 std::string mountPointIn(const std::string& mountTable, const std::string& device);
 
+// A field of /proc/self/mounts with its octal escapes (space, tab, newline, backslash) undone.
+std::string unescapeMountField(const std::string& field);
+
 // Reads /proc/self/mounts.
 std::string readMountTable();
 

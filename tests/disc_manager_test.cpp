@@ -357,3 +357,31 @@ TEST(DiscManager, EmptyNavigationFileIsAnEmptyBook) {
     EXPECT_EQ(countOf(daisyList(subject.manager.get()).get()), 0);
     EXPECT_EQ(subject.manager->document()->title(), "");
 }
+
+TEST(DiscManager, AStickWithABookIsAnnouncedLikeADiscAndItsLeavingToo) {
+    TempDir stick, other;
+    stick.write("Books/ncc.html", ncc("On the stick", "<h1><a href='s.smil#p'>One</a></h1>"));
+    other.write("photo.jpg", "x");
+    FakePlatform platform;
+    platform.addAudioDrive("/dev/sr0", std::vector<std::string>{"track1"});
+    WatchedManager watched(platform);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+    // A stick without a book in its root is not news.
+    platform.removableChange(other.str(), true);
+    platform.removableChange(stick.str(), true);
+    runFor(100);
+    EXPECT_EQ(watched.gotCD, 1);
+    EXPECT_EQ(watched.manager->cdType(), cdMusic);
+    const std::string mountPoint = (stick.path() / "Books").string();
+    platform.removableChange(mountPoint, true);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 2; }));
+    EXPECT_EQ(watched.manager->cdType(), cdDaisy);
+    EXPECT_EQ(watched.manager->document()->title(), "On the stick");
+    // Another medium leaving changes nothing; this one leaving gives drive 0's disc back.
+    platform.removableChange(other.str(), false);
+    runFor(100);
+    EXPECT_EQ(watched.gotCD, 2);
+    platform.removableChange(mountPoint, false);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 3; }));
+    EXPECT_EQ(watched.manager->cdType(), cdMusic);
+}

@@ -160,3 +160,27 @@ TEST(DiscChanges, SystemSourceHearsTheMountTableAndStopsCleanly) {
     EXPECT_EQ(reports.size(), 2u) << "nothing is reported once the source is gone";
     g_object_unref(monitor);
 }
+
+TEST(DiscChanges, RemovableMediaComingAndGoing) {
+    // A stick mounted before the watch began is not news; one mounted after is, and so is its
+    // leaving.
+    auto removable = std::make_shared<std::set<std::string>>(std::set<std::string>{"/media/me/OLD"});
+    GUnixMountMonitor* monitor = g_unix_mount_monitor_get();
+    std::vector<std::string> reports;
+    {
+        platform::SystemDiscChanges source(
+            [] { return std::unique_ptr<platform::IDriveList>(); }, [] { return std::map<std::string, std::string>{}; },
+            [removable] { return *removable; });
+        source.start([](int) {});
+        source.watchRemovableMedia([&](const std::string& point, bool mounted) {
+            reports.push_back((mounted ? "+" : "-") + point);
+        });
+        removable->insert("/media/me/BOOKS");
+        g_signal_emit_by_name(monitor, "mounts-changed");
+        removable->erase("/media/me/BOOKS");
+        removable->erase("/media/me/OLD");
+        g_signal_emit_by_name(monitor, "mounts-changed");
+    }
+    EXPECT_EQ(reports, (std::vector<std::string>{"+/media/me/BOOKS", "-/media/me/BOOKS", "-/media/me/OLD"}));
+    g_object_unref(monitor);
+}

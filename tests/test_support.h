@@ -101,6 +101,7 @@ struct FakePlatform {
         int closes = 0;
         int driveListsMade = 0;
         platform::IDiscChangeSource::Handler mediaChange;
+        platform::IDiscChangeSource::RemovableHandler removableChange;
     };
     std::shared_ptr<State> state = std::make_shared<State>();
 
@@ -132,8 +133,12 @@ struct FakePlatform {
     class DiscChanges final : public platform::IDiscChangeSource {
     public:
         explicit DiscChanges(std::shared_ptr<State> state) : state_(std::move(state)) {}
-        ~DiscChanges() override { state_->mediaChange = nullptr; }
+        ~DiscChanges() override {
+            state_->mediaChange = nullptr;
+            state_->removableChange = nullptr;
+        }
         void start(Handler handler) override { state_->mediaChange = std::move(handler); }
+        void watchRemovableMedia(RemovableHandler handler) override { state_->removableChange = std::move(handler); }
 
     private:
         std::shared_ptr<State> state_;
@@ -148,6 +153,10 @@ struct FakePlatform {
     // The disc in drive `index` changed.
     void mediaChange(int index) const {
         if (state->mediaChange) state->mediaChange(index);
+    }
+    // A removable medium was mounted at `mountPoint`, or left.
+    void removableChange(const std::string& mountPoint, bool mounted) const {
+        if (state->removableChange) state->removableChange(mountPoint, mounted);
     }
 
     HostServices services() const {

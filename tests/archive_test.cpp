@@ -1,0 +1,207 @@
+// Zipped books: unpacked into the cache within limits, never outside it, and opened in place of
+// drive 0's disc; hostile archives refused in words.
+#include "book_archive.h"
+#include "test_support.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+using namespace quillo;
+using namespace quillo::test;
+
+namespace {
+
+struct Entry {
+    Entry(std::string entryName, std::string entryBytes, mode_t entryType = AE_IFREG, std::string link = {})
+        : name(std::move(entryName)), bytes(std::move(entryBytes)), type(entryType), linkTarget(std::move(link)) {}
+    std::string name;
+    std::string bytes;
+    mode_t type;
+    std::string linkTarget;
+};
+
+// Writes a zip of `entries`; `options` go to libarchive's zip writer (encryption, say).
+void writeZip(const std::string& path, const std::vector<Entry>& entries, const char* options = nullptr) {
+    archive* writer = archive_write_new();
+    archive_write_set_format_zip(writer);
+    if (options != nullptr) {
+        ASSERT_EQ(archive_write_set_options(writer, options), ARCHIVE_OK) << archive_error_string(writer);
+    }
+    ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
+    for (const Entry& e : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_filetype(entry, e.type);
+        archive_entry_set_perm(entry, 0644);
+        if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.linkTarget.c_str());
+        archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.bytes.size()) : 0);
+        archive_write_header(writer, entry);
+        if (e.type == AE_IFREG) archive_write_data(writer, e.bytes.data(), e.bytes.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(writer);
+    archive_write_free(writer);
+}
+
+// A small book: a navigation file, a SMIL file and its audio, below `folder`.
+std::vector<Entry> book(const std::string& folder) {
+    return {{folder + "ncc.html", ncc("Zipped", "<h1><a href='s.smil#p1'>Inside</a></h1>")},
+            {folder + "s.smil", "<smil><body><par id='p1'><text src='t.html#t'/><audio src='a.mp3'/></par></body></smil>"},
+            {folder + "a.mp3", std::string(1000, 'x')}};
+}
+
+// Every file below `folder`, relative to it.
+std::set<std::string> filesBelow(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.insert(fs::relative(entry.path(), folder).string() + (entry.is_symlink() ? " (link)" : ""));
+    return names;
+}
+
+}  // namespace
+
+TEST(BookArchive, ABookInASubFolderIsUnpackedOnceAndFound) {
+    TempDir dir;
+    const std::string zip = (dir.path() / "Book.zip").string();
+    std::vector<Entry> entries = book("My Book/");
+    entries.push_back({"My Book/", "", AE_IFDIR});
+    entries.push_back({"readme.txt", "hello"});
+    writeZip(zip, entries);
+    const std::string cache = (dir.path() / "cache").string();
+    const platform::UnpackedBook first = platform::unpackBookArchive(zip, cache);
+    ASSERT_EQ(first.problem, "");
+    EXPECT_EQ(platform::findBookFolder(first.folder), (fs::path(first.folder) / "My Book").string());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(first.folder) / "My Book" / "a.mp3"));
+    // The same archive again: the same folder, not unpacked again.
+    fs::remove(fs::path(first.folder) / "readme.txt");
+    const platform::UnpackedBook again = platform::unpackBookArchive(zip, cache);
+    EXPECT_EQ(again.folder, first.folder);
+    EXPECT_FALSE(fs::exists(fs::path(first.folder) / "readme.txt"));
+}
+
+TEST(BookArchive, HostileArchivesAreRefusedInWordsAndWriteNothingOutsideTheCache) {
+    const std::string bomb(4 << 20, '\0');  // four MiB of zeros: a few KiB zipped
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        const char* options;
+        std::string problem;  // empty: unpacked, without the hostile entries
+    };
+    std::vector<Entry> many;
+    for (int i = 0; i < 60; ++i) many.push_back({"f" + std::to_string(i), "x"});
+    const Case cases[] = {
+        {"a name climbing out", {{"ncc.html", "x"}, {"../outside.txt", "x"}}, nullptr,
+         "The archive holds a file name that leads outside it."},
+        {"a climb in the middle", {{"a/../../outside.txt", "x"}}, nullptr, "The archive holds a file name that leads outside it."},
+        {"an absolute name", {{"/tmp/outside.txt", "x"}}, nullptr, "The archive holds a file name that leads outside it."},
+        {"a Windows name climbing out", {{"a\\..\\..\\outside.txt", "x"}}, nullptr,
+         "The archive holds a file name that leads outside it."},
+        {"a drive letter", {{"C:/outside.txt", "x"}}, nullptr, "The archive holds a file name that leads outside it."},
+        {"encrypted", book(""), "zip:encryption=zipcrypt", "The archive is protected by a password."},
+        {"a zip bomb", {{"ncc.html", bomb}}, "zip:compression=deflate", "The archive unpacks to far more than a book holds."},
+        {"too many entries", many, nullptr, "The archive holds too many files to be a book."},
+        {"links are left out",
+         {{"ncc.html", "x"}, {"link", "", AE_IFLNK, "/etc/passwd"}, {"up", "", AE_IFLNK, "../.."}}, nullptr, ""},
+    };
+    platform::ArchiveLimits limits;
+    limits.maxEntries = 50;
+    limits.maxRatio = 10;
+    limits.maxBytes = 1 << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string zip = (dir.path() / "in.zip").string();
+        writeZip(zip, c.entries, c.options);
+        const fs::path cache = dir.path() / "deep" / "cache";
+        const platform::UnpackedBook result = platform::unpackBookArchive(zip, cache.string(), limits);
+        EXPECT_EQ(result.problem, c.problem);
+        EXPECT_EQ(result.folder.empty(), !c.problem.empty());
+        // Nothing left of a refused archive; nothing but the book's files of an unpacked one.
+        if (!c.problem.empty()) {
+            EXPECT_EQ(filesBelow(dir.path() / "deep"), std::set<std::string>{"cache"});
+        } else {
+            const std::set<std::string> unpacked = filesBelow(result.folder);
+            EXPECT_EQ(unpacked, (std::set<std::string>{"ncc.html", ".quillo-unpacked"}));
+        }
+        EXPECT_EQ(filesBelow(dir.path()).count("outside.txt"), 0u);
+    }
+}
+
+TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
+    TempDir dir;
+    const fs::path cache = dir.path() / "cache";
+    const std::string text = dir.write("notes.zip", "this is no archive");
+    EXPECT_EQ(platform::unpackBookArchive(text, cache.string()).problem,
+              "The file is not a zip archive, or it cannot be read.");
+    const std::string whole = (dir.path() / "whole.zip").string();
+    writeZip(whole, book(""));
+    std::string bytes;
+    {
+        std::ifstream in(whole, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string cut = dir.write("cut.zip", bytes.substr(0, bytes.size() / 2));
+    EXPECT_NE(platform::unpackBookArchive(cut, cache.string()).problem, "");
+    EXPECT_EQ(platform::unpackBookArchive((dir.path() / "gone.zip").string(), cache.string()).problem,
+              "The archive cannot be found.");
+    EXPECT_EQ(filesBelow(cache), std::set<std::string>{}) << "nothing is left of a refused archive";
+
+    for (int i = 0; i < 7; ++i) {
+        const std::string zip = (dir.path() / ("b" + std::to_string(i) + ".zip")).string();
+        writeZip(zip, book(""));
+        ASSERT_EQ(platform::unpackBookArchive(zip, cache.string()).problem, "");
+    }
+    std::size_t kept = 0;
+    for (const auto& entry : fs::directory_iterator(cache)) kept += entry.is_directory();
+    EXPECT_EQ(kept, 5u);
+}
+
+TEST(BookArchive, OpenedInPlaceOfDriveZeroWithTheProblemInWords) {
+    TempDir dir;
+    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    const std::string good = (dir.path() / "good.zip").string();
+    writeZip(good, book("inner/"));
+    const std::string empty = (dir.path() / "empty.zip").string();
+    writeZip(empty, {{"readme.txt", "no book"}});
+    const std::string climbing = (dir.path() / "climbing.zip").string();
+    writeZip(climbing, {{"../x", "x"}});
+
+    FakePlatform platform;
+    platform.addAudioDrive("/dev/sr0", std::vector<std::string>{"track1"});
+    WatchedManager watched(platform);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+    struct Case {
+        std::string zip;
+        CCDType type;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {good, cdDaisy, ""},
+        {empty, cdNone, "The archive holds no DAISY book."},
+        {climbing, cdNone, "The archive holds a file name that leads outside it."},
+    };
+    int expected = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zip);
+        ASSERT_EQ(watched.manager->put_location(BStr(c.zip).get()), S_OK);
+        ASSERT_TRUE(runUntil([&] { return watched.gotCD == expected + 1; }));
+        ++expected;
+        EXPECT_EQ(watched.manager->cdType(), c.type);
+        BStr problem, location;
+        watched.manager->get_locationProblem(problem.put());
+        watched.manager->get_location(location.put());
+        EXPECT_EQ(problem.utf8(), c.problem);
+        EXPECT_EQ(location.utf8(), c.zip);
+    }
+    // Two requests in a row: only the second is shown.
+    watched.manager->put_location(BStr(empty).get());
+    watched.manager->put_location(BStr(good).get());
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == expected + 1; }));
+    runFor(200);
+    EXPECT_EQ(watched.gotCD, expected + 1);
+    EXPECT_EQ(watched.manager->cdType(), cdDaisy);
+    // A new disc in drive 0 ends the location: the audio CD again.
+    platform.mediaChange(0);
+    ASSERT_TRUE(runUntil([&] { return watched.manager->cdType() == cdMusic; }));
+    unsetenv("XDG_CACHE_HOME");
+}
