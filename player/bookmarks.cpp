@@ -66,6 +66,8 @@ void BookmarkStore::load() {
         return;
     }
     remember_ = root.value("rememberPlace").toBool();
+    for (const QJsonValue& value : root.value("recent").toArray())
+        if (value.isString() && !value.toString().isEmpty() && recent_.size() < kRecentKept) recent_.append(value.toString());
     const QJsonObject books = root.value("books").toObject();
     for (auto at = books.begin(); at != books.end(); ++at) {
         const QJsonObject entry = at.value().toObject();
@@ -110,6 +112,7 @@ bool BookmarkStore::save(QString* error) {
     }
     QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
     if (remember_) root.insert("rememberPlace", true);
+    if (remember_ && !recent_.isEmpty()) root.insert("recent", QJsonArray::fromStringList(recent_));
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
         *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
@@ -173,12 +176,29 @@ bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
         places.append(entry.second.place);
         if (!on) entry.second.place.reset();
     }
+    const QStringList recent = recent_;
+    if (!on) recent_.clear();
     remember_ = on;
     // Never turned on, nothing stored: there is nothing to write either.
     if (!on && !QFile::exists(path_)) return true;
     if (save(error)) return true;
     remember_ = !on;
+    recent_ = recent;
     for (int i = 0; i < books_.size(); ++i) books_[i].second.place = places[i];
+    return false;
+}
+
+QStringList BookmarkStore::recentLocations() const { return remember_ ? recent_ : QStringList(); }
+
+bool BookmarkStore::addRecentLocation(const QString& location, QString* error) {
+    if (!remember_ || location.isEmpty()) return true;  // not asked for: nothing stored
+    if (!recent_.isEmpty() && recent_.first() == location) return true;
+    const QStringList before = recent_;
+    recent_.removeAll(location);
+    recent_.prepend(location);
+    while (recent_.size() > kRecentKept) recent_.removeLast();
+    if (save(error)) return true;
+    recent_ = before;
     return false;
 }
 

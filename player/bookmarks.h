@@ -1,12 +1,13 @@
 // The reader's bookmarks and remembered places, kept in one JSON file that a person can read:
 // $XDG_DATA_HOME/orvalle-daisy/bookmarks.json. Nothing is written until the reader sets a
-// bookmark or turns "Remember my place" on. A file that cannot be read is never overwritten:
+// bookmark or turns "Remember my place" on (which keeps the books opened last too). A file that cannot be read is never overwritten:
 // it is kept aside under another name before a new one is started. A file written by a newer
 // version is left as it is, and nothing is saved to it.
 #pragma once
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <optional>
@@ -48,6 +49,12 @@ public:
     std::optional<Place> place(const QString& book) const;
     bool setPlace(const QString& book, const QString& title, const Place& place, QString* error);
 
+    // The books opened last, by their locations, the latest first; kept only while places are
+    // remembered, and forgotten with them.
+    QStringList recentLocations() const;
+    bool addRecentLocation(const QString& location, QString* error);
+    static constexpr int kRecentKept = 8;
+
     // Where a damaged file was kept, once it was; empty until then.
     const QString& keptAside() const { return keptAside_; }
 
@@ -69,6 +76,7 @@ private:
     };
     QList<QPair<QString, Book>> books_;  // in the order they were first stored
     bool remember_ = false;
+    QStringList recent_;
     Book* find(const QString& book);
     const Book* find(const QString& book) const;
     Book& findOrAdd(const QString& book, const QString& title);

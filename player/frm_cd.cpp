@@ -56,6 +56,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     buildControls();
     buildMenus();
+    setAcceptDrops(true);  // a book folder or file dropped on the window is opened
     resize(toPixels(9345), toPixels(5145));
 
     tmrDelayedPlay_.setObjectName(QStringLiteral("tmrDelayedPlay"));
@@ -218,6 +219,7 @@ void FrmCD::buildMenus() {
     };
     QMenu* file = menuBar()->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("mnuFile"));
+    buildFileMenu(file);
     add(file, tr("E&xit"), "mnuFileExit", [this] { close(); });
 
     QMenu* controls = menuBar()->addMenu(tr("&Controls"));
@@ -392,6 +394,8 @@ void FrmCD::mCDManager_GotCD() {
     } else if (firstGotCDHandled_) {
         announcer_->announce(contents);
     }
+
+    locationShown();
 
     if (!firstGotCDHandled_) {
         firstGotCDHandled_ = true;

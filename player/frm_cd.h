@@ -23,7 +23,10 @@
 #include <vector>
 
 class QAction;
+class QDragEnterEvent;
+class QDropEvent;
 class QLabel;
+class QMenu;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -94,6 +97,12 @@ public:
     // Menu and help commands.
     void showManual();
     void showAbout();
+
+    // Opening a book without a CD (File > Open Book, Open Book Folder, Recent Books, or dropped
+    // on the window): `location` takes drive 0's place, as a new disc would.
+    void openBook();
+    void openBookFolder();
+    void openLocation(const QString& location);
     // Reading commands beyond the five buttons; each says what it did in the status bar.
     // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
     void changeSpeed(int direction);
@@ -132,6 +141,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -148,6 +159,10 @@ private:
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
                         std::function<void()> run);
     void buildReadingMenus();
+    void buildFileMenu(QMenu* file);
+    void fillRecentMenu();
+    QString lastOpenedFolder() const;
+    void locationShown();
     // Reads from `section` on: the list, the status and the text follow.
     void readSection(std::size_t section);
     void rememberPlace();
@@ -198,6 +213,7 @@ private:
     int headingLevel_ = 6;
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
+    QString openingName_;  // the location being opened, as the reader named it
     QString bookKey_;      // the book's identity in the bookmarks file
     QString bookTitle_;
     double bookTotal_ = -1;  // the book's playing time as it says, in seconds; -1 when it does not

@@ -26,7 +26,12 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -985,6 +990,66 @@ private slots:
         QVERIFY2(!text.contains("place") && !text.contains("rememberPlace"), text);
     }
 
+    void booksOpenedWithoutACdTakeDriveZerosPlace() {
+        QTemporaryDir disc, other, home;
+        writeStructuredBook(disc.path());
+        std::ofstream(other.filePath("notes.txt").toStdString()) << "no book";
+        const QString file = home.filePath("bookmarks.json");
+        Window w(cdImage(), {false, false, false, file});
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QCOMPARE(w.player->status(), std::string("Playing"));
+
+        // What cannot be opened is said, and the disc stays; a folder without a book is shown
+        // as an empty drive, with the reason.
+        w.frm->openLocation(other.filePath("gone"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("gone cannot be opened: It cannot be found."));
+        QCOMPARE(w.player->status(), std::string("Stopped"));  // what played stops first
+        w.frm->openLocation(other.filePath("notes.txt"));
+        QCOMPARE(w.frm->statusText(),
+                 QStringLiteral("notes.txt cannot be opened: It is not a DAISY book, a zip archive of one, or an audio CD image."));
+        QCOMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
+        w.frm->openLocation(other.path());
+        const QString folder = QFileInfo(other.path()).fileName();
+        QTRY_COMPARE(w.frm->statusText(), folder + " cannot be opened: There is no DAISY book or audio CD image here.");
+
+        // A book folder: its sections, its caption; nothing is stored.
+        w.frm->openLocation(disc.path());
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Structured - Orvalle Daisy"));
+        QVERIFY(w.frm->lstTracks()->count() > 1);
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QVERIFY(!w.frm->findChild<QMenu*>("mnuFileRecent")->actions().first()->isEnabled());
+
+        // Places remembered: the books opened are kept, the latest first, and one opens again
+        // from the Recent Books menu; a CD image dropped on the window opens too.
+        w.frm->menuAction("mnuBookmarksRemember")->trigger();
+        QMimeData dropped;
+        dropped.setUrls({QUrl::fromLocalFile(cdImage())});
+        // The toolkit hands a drop to the widget that accepted the drag coming in.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.frm.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.frm.get(), &drop);
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
+        QCOMPARE(w.frm->bookmarks().recentLocations(), QStringList{cdImage()});
+        w.frm->openLocation(disc.path());
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Structured - Orvalle Daisy"));
+        QCOMPARE(w.frm->bookmarks().recentLocations(), (QStringList{disc.path(), cdImage()}));
+        QMenu* recent = w.frm->findChild<QMenu*>("mnuFileRecent");
+        emit recent->aboutToShow();
+        QCOMPARE(recent->actions().size(), 2);
+        QVERIFY2(recent->actions().at(1)->text().startsWith("&2 disc.cue ("), qPrintable(recent->actions().at(1)->text()));
+        recent->actions().at(1)->trigger();
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
+        // Turned off: the books opened are forgotten with the places.
+        w.frm->menuAction("mnuBookmarksRemember")->trigger();
+        QCOMPARE(w.frm->bookmarks().recentLocations(), QStringList());
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QVERIFY(!json.readAll().contains("recent"));
+    }
+
     void everyNewCommandHasAMenuEntryWithItsKey() {
         Window w(cdImage());
         QVERIFY(w.loaded());
@@ -997,7 +1062,8 @@ private slots:
             {"mnuGoHeadingLevel2", "Level &2\tCtrl+2"},         {"mnuGoNextPage", "Next &Page\tCtrl+PgDown"},
             {"mnuGoPreviousPage", "P&revious Page\tCtrl+PgUp"}, {"mnuGoToPage", "Go &to Page...\tCtrl+G"},
             {"mnuGoWhereAmI", "&Where Am I\tCtrl+I"},          {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
-            {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"}};
+            {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"},
+            {"mnuFileOpen", "&Open Book...\tCtrl+O"},       {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"}};
         for (const auto& [name, text] : entries) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
             QVERIFY2(action != nullptr, name);

@@ -1,0 +1,136 @@
+// Opening a book without a CD: File > Open Book and Open Book Folder, the books opened last,
+// and folders or files dropped on the window. What is opened takes drive 0's place in the disc
+// manager, the way a new disc does; its GotCD rebuilds the window.
+#include "bookmarks.h"
+#include "frm_cd.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+
+namespace orvalle {
+
+using namespace quillo;
+
+namespace {
+
+QString fromBstr(BSTR text) { return QString::fromStdString(bstrToUtf8(text)); }
+
+}  // namespace
+
+void FrmCD::buildFileMenu(QMenu* file) {
+    addCommand(file, tr("&Open Book..."), "mnuFileOpen", Qt::CTRL | Qt::Key_O, [this] { openBook(); });
+    addCommand(file, tr("Open Book &Folder..."), "mnuFileOpenFolder", Qt::CTRL | Qt::SHIFT | Qt::Key_O,
+               [this] { openBookFolder(); });
+    QMenu* recent = file->addMenu(tr("&Recent Books"));
+    recent->setObjectName(QStringLiteral("mnuFileRecent"));
+    connect(recent, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+    fillRecentMenu();
+    file->addSeparator();
+}
+
+void FrmCD::fillRecentMenu() {
+    QMenu* recent = findChild<QMenu*>(QStringLiteral("mnuFileRecent"));
+    if (recent == nullptr) return;
+    recent->clear();
+    const QStringList locations = bookmarks_->recentLocations();
+    int number = 0;
+    for (const QString& location : locations) {
+        // Numbered for their access keys; the name first, where a screen reader starts.
+        const QFileInfo info(location);
+        const QString name = info.fileName().isEmpty() ? location : info.fileName();
+        QAction* action = recent->addAction(tr("&%1 %2 (%3)").arg(++number).arg(name, info.absolutePath()));
+        action->setObjectName(QStringLiteral("mnuFileRecent%1").arg(number));
+        connect(action, &QAction::triggered, this, [this, location] { openLocation(location); });
+    }
+    if (locations.isEmpty()) {
+        QAction* none = recent->addAction(bookmarks_->remembersPlaces()
+                                              ? tr("No books opened yet")
+                                              : tr("Kept only while Remember My Place is on"));
+        none->setEnabled(false);
+    }
+}
+
+void FrmCD::openBook() {
+    const QString file = QFileDialog::getOpenFileName(
+        this, tr("Open Book"), lastOpenedFolder(),
+        tr("DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
+           "All files (*)"),
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (!file.isEmpty()) openLocation(file);
+}
+
+void FrmCD::openBookFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Book Folder"), lastOpenedFolder(),
+                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    if (!folder.isEmpty()) openLocation(folder);
+}
+
+QString FrmCD::lastOpenedFolder() const {
+    const QStringList recent = bookmarks_->recentLocations();
+    if (!recent.isEmpty()) {
+        const QFileInfo last(recent.first());
+        if (last.absoluteDir().exists()) return last.absolutePath();
+    }
+    return QDir::homePath();
+}
+
+void FrmCD::openLocation(const QString& location) {
+    ComPtr<_CQuilloCDLocation> opener = mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
+    const QString name = QFileInfo(location).fileName().isEmpty() ? location : QFileInfo(location).fileName();
+    if (!opener) {
+        setStatusText(tr("%1 cannot be opened: the disc manager is not available.").arg(name), Announce::Always);
+        return;
+    }
+    // What was playing stops before anything of the new book is read.
+    Stop();
+    openingName_ = name;
+    const HRESULT hr = opener->put_location(BStr(QFileInfo(location).absoluteFilePath().toStdString()).get());
+    if (FAILED(hr)) {
+        openingName_.clear();
+        BStr problem;
+        opener->get_locationProblem(problem.put());
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, fromBstr(problem.get())), Announce::Always);
+        return;
+    }
+    // An archive takes a moment to unpack; GotCD follows.
+    setStatusText(tr("Opening %1...").arg(name), Announce::Always);
+}
+
+void FrmCD::locationShown() {
+    // After GotCD: what became of a location opened, in words, and the books opened last.
+    ComPtr<_CQuilloCDLocation> opener = mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
+    if (!opener) return;
+    BStr location, problem;
+    opener->get_location(location.put());
+    opener->get_locationProblem(problem.put());
+    const QString shown = fromBstr(location.get());
+    const QString name = !openingName_.isEmpty() ? openingName_ : QFileInfo(shown).fileName();
+    openingName_.clear();
+    if (shown.isEmpty()) return;
+    if (!fromBstr(problem.get()).isEmpty()) {
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, fromBstr(problem.get())), Announce::Always);
+        return;
+    }
+    QString error;
+    if (!bookmarks_->addRecentLocation(shown, &error)) setStatusText(error, Announce::Always);
+}
+
+void FrmCD::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.first().isLocalFile()) event->acceptProposedAction();
+}
+
+void FrmCD::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    openLocation(urls.first().toLocalFile());
+}
+
+}  // namespace orvalle
