@@ -53,6 +53,22 @@ for opf in "$books"/daisy3/*/*.opf; do
     printf '\n%%%%\n'
     cat "$smil"; } > "$dir/$(basename "$folder")"
 done
+# Zip archives: the shared DAISY 3 book zipped, and small hostile ones.
+mkdir -p "$work/corpus/archive"
+python3 - "$books" "$work/corpus/archive" <<'PY'
+import os, sys, zipfile
+books, out = sys.argv[1:3]
+def write(name, entries, method=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(os.path.join(out, name), "w", method) as z:
+        for entry, data in entries:
+            z.writestr(entry, data)
+write("book", [("b/ncc.html", "<html><title>t</title></html>"), ("b/s.smil", "<smil/>"), ("b/", "")])
+write("climbing", [("../x", "x"), ("/abs", "y"), ("a\\..\\..\\z", "z")], zipfile.ZIP_STORED)
+write("zeros", [("ncc.html", "\0" * 100000)])
+folder = os.path.join(books, "daisy3", "dontworrybehappy")
+if os.path.isdir(folder):
+    write("daisy3", [(n, open(os.path.join(folder, n), "rb").read()[:4096]) for n in sorted(os.listdir(folder))[:6]])
+PY
 mkdir -p "$work/corpus/paths"
 printf 'a.smil#p1\nbook_0001.mp3' > "$work/corpus/paths/plain"
 printf '../x.smil#p\n%%2e%%2e/y.mp3' > "$work/corpus/paths/climbing"
@@ -82,7 +98,7 @@ summary() {  # summary TARGET RESULT
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
   echo "fuzz_$target: $2, ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
 }
-pairs="navigation:smil text:paths timeline:package"
+pairs="navigation:smil text:paths timeline:package archive"
 for pair in $pairs; do
   a=${pair%%:*}; b=${pair##*:}
   [ "$a" = "$b" ] && b=""

@@ -50,8 +50,8 @@ void FrmCD::fillRecentMenu() {
     }
     if (locations.isEmpty()) {
         QAction* none = recent->addAction(bookmarks_->remembersPlaces()
-                                              ? tr("No books opened yet")
-                                              : tr("Kept only while Remember My Place is on"));
+                                              ? tr("&No books opened yet")
+                                              : tr("&Kept only while Remember My Place is on"));
         none->setEnabled(false);
     }
 }

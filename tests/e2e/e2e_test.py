@@ -7,6 +7,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import zipfile
 
 import pyatspi
 
@@ -118,6 +119,40 @@ class Player:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             time.sleep(0.25)
 
+    def type(self, text):
+        """Types text into whatever has the focus."""
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+        time.sleep(0.25)
+
+    def press(self, *keys):
+        """Keys to whatever has the focus (a dialog), the main window not brought forward."""
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+            time.sleep(0.25)
+
+    def dialog(self, name):
+        """The application's dialog of that name, once it is shown."""
+        return wait_for(lambda: find(self.app, pyatspi.ROLE_DIALOG, name), what="the %r dialog" % name)
+
+    def open_by_keys(self, path):
+        """File > Open Book, the path typed in the dialog's file name, Enter."""
+        self.keys("alt+f", "o")
+        dialog = self.dialog("Open Book")
+        wait_for(lambda: find(dialog, pyatspi.ROLE_TEXT) is not None, what="the file name field")
+        self.type(path)
+        self.press("Return")
+
+        def shown():
+            try:
+                return has_state(dialog, pyatspi.STATE_SHOWING)
+            except Exception:  # gone from the tree
+                return False
+        # The name completion may take the first Enter.
+        time.sleep(0.5)
+        if shown():
+            self.press("Return")
+        wait_for(lambda: not shown(), what="the dialog closed")
+
     def control(self, role, name=None):
         return wait_for(lambda: find(self.frame, role, name), what="%s %r" % (role, name))
 
@@ -189,7 +224,9 @@ class AccessibilityTree(unittest.TestCase):
 
     def test_menus_and_entries_with_their_access_keys(self):
         p = self.player
-        expected = {"File": ["Exit"], "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
+        expected = {"File": ["Open Book...", "Open Book Folder...", "Recent Books", "Kept only while Remember My Place is on",
+                             "Exit"],
+                    "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
                                                    "Slower", "Normal Speed"],
                     "View": ["Zoom In", "Zoom Out", "Normal Size"],
                     "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
@@ -343,6 +380,29 @@ class ReadingSession(unittest.TestCase):
         p.keys(*["alt+Down"] * 8)
         p.wait_status("Playing - Notes")
         wait_for(lambda: p.text().startswith("Notes"), what="the next section's text (now %r)" % p.text())
+
+    def test_books_opened_by_keys_alone(self):
+        # From the sample book: File > Open Book, a DAISY 3 package file by its path, read; then a
+        # zipped copy of a shared book, whose book lies in a folder inside the archive, read too.
+        work = tempfile.mkdtemp(prefix="opened-", dir=ARTIFACTS)
+        archive = os.path.join(work, "Brochure copy.zip")
+        with zipfile.ZipFile(archive, "w") as zipped:
+            for name in sorted(os.listdir(BROCHURE)):
+                zipped.write(os.path.join(BROCHURE, name), "Brochure/" + name)
+        p = self.player = Player(SAMPLE_BOOK)
+        p.control(pyatspi.ROLE_LIST_ITEM, "Welcome")
+        p.open_by_keys(os.path.join(DAISY3, "06-speechgen.opf"))
+        wait_for(lambda: p.frame.name == "Don't Worry, Be Happy Lyrics - Orvalle Daisy", what="the DAISY 3 book's caption")
+        p.keys("alt+t", "Return")
+        p.wait_status("Playing - Introductio")
+        p.open_by_keys(archive)
+        wait_for(lambda: p.frame.name.endswith(" - Orvalle Daisy") and "Happy" not in p.frame.name,
+                 what="the zipped book's caption (now %r)" % p.frame.name)
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.keys("alt+t", "Down", "Return")
+        p.wait_status("Playing - DAISY: A Global Effort to Provide Accessible Information")
+        # The unpacked copy is in the cache, not beside the archive.
+        self.assertEqual(os.listdir(work), ["Brochure copy.zip"])
 
     def test_manual_and_about_box(self):
         p = self.player = Player(BROCHURE)

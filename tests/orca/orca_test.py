@@ -262,6 +262,30 @@ class HeardOnTheSampleBook(unittest.TestCase):
         SPEECH.wait("Welcome to Orvalle Daisy - Orvalle Daisy frame", at)  # back in the main window
 
 
+class HeardWhenABookIsOpened(unittest.TestCase):
+    def test_open_book_dialog_and_the_book_it_opens(self):
+        # A copy of the sample book in a folder of its own, opened through File > Open Book: the
+        # dialog and its file name field are heard, and then what was opened.
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        shutil.copytree(SAMPLE_BOOK, os.path.join(folder, "copy"))
+        os.makedirs(os.path.join(folder, "empty"))
+        player = Player(PLAYER, os.path.join(folder, "empty"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("Tracks", player.mark)
+        key("ctrl+o")
+        at = SPEECH.wait("Open Book", at)
+        at = SPEECH.wait("File name", at)
+        subprocess.run(["xdotool", "type", "--delay", "30", os.path.join(folder, "copy", "ncc.html")], check=True)
+        time.sleep(0.5)
+        key("Return")
+        try:
+            SPEECH.wait("Welcome to Orvalle Daisy, 3 sections.", at, timeout=5)
+        except AssertionError:
+            key("Return")  # the first Enter took the name completion
+            SPEECH.wait("Welcome to Orvalle Daisy, 3 sections.", at, timeout=20)
+
+
 class HeardOnOtherDiscs(unittest.TestCase):
     def test_a_section_that_cannot_be_played_and_the_end_of_the_book(self):
         folder = tempfile.mkdtemp(dir=ARTIFACTS)
