@@ -377,6 +377,17 @@ TEST(DiscManager, AStickWithABookIsAnnouncedLikeADiscAndItsLeavingToo) {
     ASSERT_TRUE(runUntil([&] { return watched.gotCD == 2; }));
     EXPECT_EQ(watched.manager->cdType(), cdDaisy);
     EXPECT_EQ(watched.manager->document()->title(), "On the stick");
+    // Pulled out before the desktop noticed: its sections resolve to nothing, and nothing fails.
+    const fs::path pulled = stick.path().string() + "-pulled";
+    fs::rename(stick.path() / "Books", pulled);
+    CCollection* items = watched.manager->document()->items();
+    Variant position, first;
+    Variant::setInt(&position, 1);
+    ASSERT_EQ(items->Item(&position, &first), S_OK);
+    auto* item = static_cast<CDaisyItem*>(static_cast<_CDaisyItem*>(first.pdispVal));
+    EXPECT_TRUE(item->timeline().clips.empty());
+    EXPECT_EQ(item->audioFilename(), "");
+    fs::rename(pulled, stick.path() / "Books");
     // Another medium leaving changes nothing; this one leaving gives drive 0's disc back.
     platform.removableChange(other.str(), false);
     runFor(100);
