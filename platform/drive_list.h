@@ -29,7 +29,8 @@ public:
     virtual std::optional<std::vector<CdDrive>> cdDrives() = 0;
 };
 
-// The virtual drive of one path: a book folder, a book's ncc.html or an audio CD image.
+// The virtual drive of one path: a book folder, a book's ncc.html or .opf, a zip archive of a book
+// (unpacked into the cache, the book found inside it), or an audio CD image.
 CdDrive virtualDrive(const std::string& path);
 
 // The virtual drives of a ':'-separated list, in order; empty entries are passed over.

@@ -8,14 +8,16 @@ import sys
 import tempfile
 import unittest
 import xml.etree.ElementTree as ET
+import zipfile
 from urllib.parse import unquote, urlparse
 
 QUILLO_INFO, BOOKS, CUE = sys.argv[1:4]
 del sys.argv[1:4]
 
 
-def run(*args, env_drives=None, cwd=None):
+def run(*args, env_drives=None, cwd=None, extra_env=None):
     env = dict(os.environ)
+    env.update(extra_env or {})
     env.pop("QUILLO_CD_DRIVES", None)
     env.pop("QUILLO_DISC_ARGUMENTS", None)
     if env_drives is not None:
@@ -225,6 +227,31 @@ class RealBooks(unittest.TestCase):
 
 
 class Discs(unittest.TestCase):
+    def test_a_zipped_book_is_its_unpacked_copy(self):
+        # The brochure zipped inside a folder of the archive: the same sections as the folder,
+        # read from the cache; an archive climbing out of itself is no book, and writes nothing.
+        require_books(self)
+        folder = os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium")
+        with tempfile.TemporaryDirectory() as work:
+            archive = os.path.join(work, "brochure.zip")
+            with zipfile.ZipFile(archive, "w") as zipped:
+                for name in sorted(os.listdir(folder)):
+                    zipped.write(os.path.join(folder, name), "inside/" + name)
+            hostile = os.path.join(work, "hostile.zip")
+            with zipfile.ZipFile(hostile, "w") as zipped:
+                zipped.writestr("ncc.html", "<html><title>x</title><a href='s.smil#p'>x</a></html>")
+                zipped.writestr("../../escaped.txt", "x")
+            env = {"XDG_CACHE_HOME": os.path.join(work, "cache")}
+            titles = lambda out: [item["Title"] for item in json.loads(out.decode("utf-8"))["daisyList"]]
+            code, zipped_out, _ = run(archive, extra_env=env)
+            self.assertEqual(code, 0)
+            self.assertEqual(titles(zipped_out), titles(run(folder)[1]))
+            audio = json.loads(zipped_out.decode("utf-8"))["daisyList"][0]["audioFilename"]
+            self.assertTrue(audio.startswith(os.path.join(work, "cache", "quillo", "books") + os.sep), audio)
+            code, out, _ = run(hostile, extra_env=env)
+            self.assertEqual(json.loads(out.decode("utf-8"))["cdType"], "cdNone")
+            self.assertFalse(any("escaped" in name for _, _, names in os.walk(work) for name in names))
+
     def test_cd_image(self):
         for image in (CUE, CUE[:-4] + ".bin"):
             with self.subTest(image=image):

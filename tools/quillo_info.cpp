@@ -2,7 +2,7 @@
 //
 //   quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]
 //
-// Each DISC (a book folder, an ncc.html, a DAISY 3 .opf, a .cue/.bin image) becomes a virtual drive.
+// Each DISC (a book folder, an ncc.html, a DAISY 3 .opf, a .zip, a .cue/.bin image) becomes a virtual drive.
 #include <quillo/client.h>
 
 #include "disc_arguments.h"
@@ -24,8 +24,8 @@ void usage(std::FILE* out) {
     std::fputs(
         "Usage: quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]\n"
         "Prints what the disc manager finds in the first CD drive as JSON.\n"
-        "Each DISC (a book folder, an ncc.html, a DAISY 3 package file (.opf), or a .cue/.bin\n"
-        "audio CD image) is put in a virtual drive, before the drives named in QUILLO_CD_DRIVES.\n"
+        "Each DISC (a book folder, an ncc.html, a DAISY 3 package file (.opf), a .zip of a book,\n"
+        "or a .cue/.bin audio CD image) is put in a virtual drive, before the drives named in QUILLO_CD_DRIVES.\n"
         "--clips adds each section's timeline: its audio clips in reading order.\n"
         "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error.\n",
         out);
