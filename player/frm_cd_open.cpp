@@ -4,6 +4,7 @@
 #include "bookmarks.h"
 #include "frm_cd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -20,6 +21,29 @@ using namespace quillo;
 namespace {
 
 QString fromBstr(BSTR text) { return QString::fromStdString(bstrToUtf8(text)); }
+
+// The disc manager's reasons for not opening a location, in English; listed here for
+// translators, and shown in the reader's language where a translation has them.
+[[maybe_unused]] const char* const kLocationProblems[] = {
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It cannot be found."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It is neither a folder nor a file."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It is not a DAISY book, a zip archive of one, or an audio CD image."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive cannot be found."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds a file name that leads outside it."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds no DAISY book."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds too many files to be a book."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive is damaged."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive is protected by a password."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive unpacks to far more than a book holds."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The file is not a zip archive, or it cannot be read."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no DAISY book or audio CD image here."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no room to unpack the archive."),
+};
+
+QString problemText(BSTR problem) {
+    const std::string text = bstrToUtf8(problem);
+    return QCoreApplication::translate("orvalle::LocationProblem", text.c_str());
+}
 
 }  // namespace
 
@@ -95,7 +119,7 @@ void FrmCD::openLocation(const QString& location) {
         openingName_.clear();
         BStr problem;
         opener->get_locationProblem(problem.put());
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, fromBstr(problem.get())), Announce::Always);
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())), Announce::Always);
         return;
     }
     // An archive takes a moment to unpack; GotCD follows.
@@ -114,7 +138,7 @@ void FrmCD::locationShown() {
     openingName_.clear();
     if (shown.isEmpty()) return;
     if (!fromBstr(problem.get()).isEmpty()) {
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, fromBstr(problem.get())), Announce::Always);
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())), Announce::Always);
         return;
     }
     QString error;

@@ -4,6 +4,7 @@
 #include "frm_cd.h"
 #include "gst_media_player.h"
 #include "icon.h"
+#include "manual.h"
 #include "speechd_engine.h"
 
 #include <QApplication>
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("OrvalleDaisy"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setWindowIcon(orvalle::programIcon());
+    // The reader's language, where a translation has it; English otherwise.
+    orvalle::installTranslations(orvalle::translationFolders(QCoreApplication::applicationDirPath()));
 
     // What the toolkit left in argv, as bytes (a file name need not be valid in any encoding):
     // this program's options and the discs.

@@ -3,19 +3,60 @@
 #include "file_reading.h"
 #include "text_encoding.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace orvalle {
 
-QString manualPath(const QString& programFolder) {
+QString manualPath(const QString& programFolder, const QLocale& locale) {
     const QDir folder(programFolder);
-    for (const QString& candidate :
-         {folder.filePath(QStringLiteral("manuals/") + kManualFileName),
-          folder.filePath(QStringLiteral("../share/orvalle-daisy/manuals/") + kManualFileName)}) {
-        if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+    // de_AT, then de; "C" and English have the manual as it is.
+    QStringList languages;
+    const QString name = locale.name();
+    if (locale.language() != QLocale::C && locale.language() != QLocale::English) {
+        languages << name << name.section(QLatin1Char('_'), 0, 0);
+        languages.removeDuplicates();
+    }
+    languages << QString();
+    for (const QString& base : {QStringLiteral("manuals/"), QStringLiteral("../share/orvalle-daisy/manuals/")}) {
+        for (const QString& language : languages) {
+            const QString candidate =
+                folder.filePath(base + (language.isEmpty() ? QString() : language + QLatin1Char('/')) + kManualFileName);
+            if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
+        }
     }
     return {};
+}
+
+QStringList translationFolders(const QString& programFolder) {
+    const QDir folder(programFolder);
+    return {folder.filePath(QStringLiteral("translations")),
+            QDir::cleanPath(folder.filePath(QStringLiteral("../share/orvalle-daisy/translations")))};
+}
+
+bool installTranslations(const QStringList& folders, const QLocale& locale) {
+    if (locale.language() == QLocale::C || locale.language() == QLocale::English) return false;
+    bool found = false;
+    for (const QString& folder : folders) {
+        auto* own = new QTranslator(QCoreApplication::instance());
+        if (own->load(locale, QStringLiteral("orvalle-daisy"), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(own);
+            found = true;
+            break;
+        }
+        delete own;
+    }
+    // Qt's own texts (the file dialog's, the message boxes' buttons), from Qt's folder.
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;
+    return found;
 }
 
 std::optional<QString> readManual(const QString& path) {

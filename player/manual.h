@@ -1,7 +1,9 @@
-// The manual, a plain text file installed with the program.
+// The manual, a plain text file installed with the program, and the program's translations.
 #pragma once
 
+#include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -10,8 +12,17 @@ namespace orvalle {
 inline constexpr const char* kManualFileName = "Orvalle Daisy and CD Player.txt";
 
 // Where the manual is: beside the program in a "manuals" folder, else in the installed layout
-// under the program's data folder. Empty when neither holds it.
-QString manualPath(const QString& programFolder);
+// under the program's data folder; in each, the reader's language first (manuals/de_AT/, then
+// manuals/de/), then the English one. Empty when none holds it.
+QString manualPath(const QString& programFolder, const QLocale& locale = QLocale());
+
+// The folders that may hold the program's translations (.qm files): beside the program, then in
+// the installed layout.
+QStringList translationFolders(const QString& programFolder);
+
+// Loads the translation of the program's texts, and Qt's own, for `locale` into the application;
+// English, the program's own language, needs none. False when there is none for that language.
+bool installTranslations(const QStringList& folders, const QLocale& locale = QLocale());
 
 // The manual's text, read as UTF-8, or as windows-1252 when it is not valid UTF-8. nullopt
 // when the file is missing or cannot be read.

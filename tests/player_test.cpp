@@ -11,6 +11,7 @@
 #include "frm_help.h"
 #include "gst_media_player.h"
 #include "layout.h"
+#include "manual.h"
 #include "phrase_highlight.h"
 #include "reading.h"
 #include "text_lookup.h"
@@ -31,6 +32,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QTranslator>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -1048,6 +1050,38 @@ private slots:
         QFile json(file);
         QVERIFY(json.open(QIODevice::ReadOnly));
         QVERIFY(!json.readAll().contains("recent"));
+    }
+
+    void theReadersLanguageWhereATranslationHasIt() {
+        // A translation of a few texts into Esperanto: loaded for that language, and the window,
+        // its status texts and the disc manager's reasons are in it; none is loaded for English.
+        const QStringList folders{QStringLiteral(QUILLO_FIXTURES_DIR "/translations")};
+        QVERIFY(!installTranslations(folders, QLocale(QLocale::English, QLocale::UnitedKingdom)));
+        QVERIFY(installTranslations(folders, QLocale(QLocale::Esperanto)));
+        {
+            Window w(cdImage());
+            QVERIFY(w.loaded());
+            QCOMPARE(w.frm->findChild<QMenu*>("mnuFile")->title(), QStringLiteral("&Dosiero"));
+            w.frm->openLocation(QStringLiteral("/nonexistent/libro"));
+            QCOMPARE(w.frm->statusText(), QStringLiteral("libro ne malfermeblas: Ĝi ne troviĝas."));
+            // A text the translation lacks stays in English.
+            QCOMPARE(w.frm->findChild<QMenu*>("mnuHelp")->title(), QStringLiteral("&Help"));
+        }
+        for (QTranslator* translator : qApp->findChildren<QTranslator*>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        // The manual in the reader's language first, by country and then by language.
+        QTemporaryDir program;
+        QDir(program.path()).mkpath("manuals/eo");
+        QDir(program.path()).mkpath("manuals/pt_BR");
+        for (const QString& manual : {QString("manuals/"), QString("manuals/eo/"), QString("manuals/pt_BR/")})
+            std::ofstream(program.filePath(manual + kManualFileName).toStdString()) << "text";
+        const QString base = program.filePath(QStringLiteral("manuals/"));
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Esperanto)), base + "eo/" + kManualFileName);
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Portuguese, QLocale::Brazil)), base + "pt_BR/" + kManualFileName);
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Portuguese, QLocale::Portugal)), base + kManualFileName);
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::English)), base + kManualFileName);
     }
 
     void everyNewCommandHasAMenuEntryWithItsKey() {

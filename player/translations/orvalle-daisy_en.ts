@@ -1,0 +1,633 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The bookmarks file %1 cannot be read: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bookmarks file %1 is damaged; it will be kept aside when a bookmark is saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bookmarks file was written by a newer version of the player; nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The damaged bookmarks file %1 could not be kept aside, so nothing was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmarks cannot be saved in %1: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::FrmCD</name>
+    <message>
+        <source>Orvalle Daisy and Audio CD Player</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disc library QuilloCDManager could not be loaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No disc can be read: the event loop does not run GLib&apos;s main loop (is QT_NO_GLIB set?).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Tracks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tracks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P&amp;revious</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pa&amp;use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume in percent, from 0 (silent) to 100 (full)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Te&amp;xt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Controls</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Vie&amp;w</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;In</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Zoom &amp;Out</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Normal Size</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;About</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvalle Daisy and CD Player</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Track %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An audio CD, 1 track.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>An audio CD, %1 tracks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Audio CD - Orvalle CD Player</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Section %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 - Orvalle Daisy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>A book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, 1 section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2 sections.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No audio or Daisy available. Try another CD.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The disc changed, so playback stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No audio - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Stopped - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Paused - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playing - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 - %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Finished - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 - %2 (some of its audio cannot be read)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text size %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text size %1%, the largest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text size %1%, the smallest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvalle Daisy</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvalle Daisy and CD Player
+%1.%2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Faster</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;lower</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal Spee&amp;d</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next P&amp;hrase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous Phr&amp;ase</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Forward 10 Seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Back 10 Seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next Headi&amp;ng</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Prev&amp;ious Heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heading &amp;Level</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level &amp;6 (All Headings)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Level &amp;%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &amp;Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P&amp;revious Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go &amp;to Page...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Where Am I</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Set Bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bookmarks...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Remember My Place</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Normal speed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed %1, the fastest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed %1, the slowest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing is being read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is the last phrase of the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is the first phrase of the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book ends before that.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has headings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more headings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No earlier headings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving by every heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving by level 1 headings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving by headings of levels 1 to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has pages.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more pages.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No earlier pages.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Page</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Page number:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No page number was given.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no page %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 hour</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 hours</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 minute</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No disc to read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2 of %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 played.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, section %2 of %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read, %2 left in the section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read in the section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read, %2 left in the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read in the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start reading to set a bookmark.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmark set, %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> The damaged bookmarks file was kept as %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This bookmark is not in the book any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmark deleted, %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bookmarks in this book:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place in each book will be remembered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Places are not remembered; the ones kept were forgotten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Open Book...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Book &amp;Folder...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Recent Books</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;%1 %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;No books opened yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Kept only while Remember My Place is on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open Book Folder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: the disc manager is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::FrmHelp</name>
+    <message>
+        <source>OK</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Orvalle Daisy Help</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::LocationProblem</name>
+    <message>
+        <source>It cannot be found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is neither a folder nor a file.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>It is not a DAISY book, a zip archive of one, or an audio CD image.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive cannot be found.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive holds a file name that leads outside it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive holds no DAISY book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive holds too many files to be a book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive is damaged.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive is protected by a password.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive unpacks to far more than a book holds.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The file is not a zip archive, or it cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no DAISY book or audio CD image here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>There is no room to unpack the archive.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>
