@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # build
   cmake g++ make pkg-config
-  qt6-base-dev
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcdio-dev libudev-dev libglib2.0-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -22,6 +22,8 @@ packages=(
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
   # the desktop settings the player follows (high contrast)
   gsettings-desktop-schemas
+  # the Debian packages and their checks
+  dpkg-dev debhelper lintian appstream git
 )
 
 missing=()
