@@ -315,7 +315,7 @@ void FrmCD::mCDManager_GotCD() {
             if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && tracks && SUCCEEDED(tracks->Count(&count))) {
                 for (std::int32_t i = 1; i <= count; ++i) lstTracks_->addItem(tr("Track %1").arg(i));
             }
-            contents = count == 1 ? tr("An audio CD, 1 track.") : tr("An audio CD, %1 tracks.").arg(count);
+            contents = tr("An audio CD, %n track(s).", nullptr, count);
             setWindowTitle(tr("Audio CD - Orvalle CD Player"));
         } else if (type == cdDaisy) {
             enable = true;
@@ -358,7 +358,7 @@ void FrmCD::mCDManager_GotCD() {
             }
             const int count = lstTracks_->count();
             const QString name = bookTitle_.trimmed().isEmpty() ? tr("A book") : bookTitle_;
-            contents = count == 1 ? tr("%1, 1 section.").arg(name) : tr("%1, %2 sections.").arg(name).arg(count);
+            contents = tr("%1, %n section(s).", nullptr, count).arg(name);
         } else {
             lstTracks_->addItem(tr("No audio or Daisy available. Try another CD."));
             contents = entryText(0);

@@ -241,11 +241,10 @@ QString FrmCD::timeText(double seconds) const {
     // In words, as it is heard: "1 minute 5 seconds", not "1:05" read out with its colon.
     const long total = std::lround(std::max(0.0, seconds));
     const long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
-    auto count = [](long n, const QString& one, const QString& many) { return n == 1 ? one : many.arg(n); };
     QStringList parts;
-    if (hours > 0) parts << count(hours, tr("1 hour"), tr("%1 hours"));
-    if (minutes > 0) parts << count(minutes, tr("1 minute"), tr("%1 minutes"));
-    if (hours == 0 && (rest > 0 || minutes == 0)) parts << count(rest, tr("1 second"), tr("%1 seconds"));
+    if (hours > 0) parts << tr("%n hour(s)", nullptr, static_cast<int>(hours));
+    if (minutes > 0) parts << tr("%n minute(s)", nullptr, static_cast<int>(minutes));
+    if (hours == 0 && (rest > 0 || minutes == 0)) parts << tr("%n second(s)", nullptr, static_cast<int>(rest));
     return parts.join(QLatin1Char(' '));
 }
 

@@ -38,17 +38,23 @@ QStringList translationFolders(const QString& programFolder) {
 }
 
 bool installTranslations(const QStringList& folders, const QLocale& locale) {
-    if (locale.language() == QLocale::C || locale.language() == QLocale::English) return false;
-    bool found = false;
-    for (const QString& folder : folders) {
-        auto* own = new QTranslator(QCoreApplication::instance());
-        if (own->load(locale, QStringLiteral("orvalle-daisy"), QStringLiteral("_"), folder)) {
-            QCoreApplication::installTranslator(own);
-            found = true;
-            break;
+    // The reader's language; else English, whose translation holds its plural forms ("1 track",
+    // "2 tracks") for texts written once with a count.
+    auto load = [&folders](const QLocale& language) {
+        for (const QString& folder : folders) {
+            auto* own = new QTranslator(QCoreApplication::instance());
+            if (own->load(language, QStringLiteral("orvalle-daisy"), QStringLiteral("_"), folder)) {
+                QCoreApplication::installTranslator(own);
+                return true;
+            }
+            delete own;
         }
-        delete own;
-    }
+        return false;
+    };
+    const bool english = locale.language() == QLocale::C || locale.language() == QLocale::English;
+    const bool found = load(english ? QLocale(QLocale::English) : locale);
+    if (!found && !english) load(QLocale(QLocale::English));
+    if (english) return found;
     // Qt's own texts (the file dialog's, the message boxes' buttons), from Qt's folder.
     auto* qt = new QTranslator(QCoreApplication::instance());
     if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),

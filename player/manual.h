@@ -21,7 +21,8 @@ QString manualPath(const QString& programFolder, const QLocale& locale = QLocale
 QStringList translationFolders(const QString& programFolder);
 
 // Loads the translation of the program's texts, and Qt's own, for `locale` into the application;
-// English, the program's own language, needs none. False when there is none for that language.
+// where there is none for that language, the English one, which holds the plural forms of texts
+// written once with a count. False when there is none for the locale's language.
 bool installTranslations(const QStringList& folders, const QLocale& locale = QLocale());
 
 // The manual's text, read as UTF-8, or as windows-1252 when it is not valid UTF-8. nullopt

@@ -191,6 +191,8 @@ private slots:
     void initTestCase() {
         // The desktop's settings as this process alone sees them: set by the tests, stored nowhere.
         qputenv("GSETTINGS_BACKEND", "memory");
+        // English, as the program loads it: the plural forms of texts written once with a count.
+        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()), QLocale(QLocale::English)));
     }
 
     void gotCD_data() {
@@ -1054,9 +1056,9 @@ private slots:
 
     void theReadersLanguageWhereATranslationHasIt() {
         // A translation of a few texts into Esperanto: loaded for that language, and the window,
-        // its status texts and the disc manager's reasons are in it; none is loaded for English.
+        // its status texts and the disc manager's reasons are in it.
         const QStringList folders{QStringLiteral(QUILLO_FIXTURES_DIR "/translations")};
-        QVERIFY(!installTranslations(folders, QLocale(QLocale::English, QLocale::UnitedKingdom)));
+        QVERIFY(!installTranslations(folders, QLocale(QLocale::German)));
         QVERIFY(installTranslations(folders, QLocale(QLocale::Esperanto)));
         {
             Window w(cdImage());
@@ -1071,6 +1073,7 @@ private slots:
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
+        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()), QLocale(QLocale::English)));
         // The manual in the reader's language first, by country and then by language.
         QTemporaryDir program;
         QDir(program.path()).mkpath("manuals/eo");

@@ -139,14 +139,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>An audio CD, 1 track.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>An audio CD, %1 tracks.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Audio CD - Orvalle CD Player</source>
         <translation type="unfinished"></translation>
     </message>
@@ -160,14 +152,6 @@
     </message>
     <message>
         <source>A book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, 1 section.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, %2 sections.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -396,30 +380,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>1 hour</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 hours</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1 minute</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 minutes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>1 second</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 seconds</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No disc to read.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -558,6 +518,41 @@
     <message>
         <source>Opening %1...</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>An audio CD, %n track(s).</source>
+        <translation>
+            <numerusform>An audio CD, %n track.</numerusform>
+            <numerusform>An audio CD, %n tracks.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, %n section(s).</source>
+        <translation>
+            <numerusform>%1, %n section.</numerusform>
+            <numerusform>%1, %n sections.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n hour</numerusform>
+            <numerusform>%n hours</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minute(s)</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n second(s)</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
     </message>
 </context>
 <context>

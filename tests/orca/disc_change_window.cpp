@@ -3,6 +3,7 @@
 // raises the disc manager's GotCD, as a media change in the drive would.
 #include "frm_cd.h"
 #include "gst_media_player.h"
+#include "manual.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    orvalle::installTranslations(orvalle::translationFolders(QCoreApplication::applicationDirPath()));
     orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>());
     window.show();
 
