@@ -29,7 +29,8 @@ lintian --fail-on error --tag-display-limit 0 ./*.changes
 
 echo "== contents"
 contains() {  # contains PACKAGE PATH
-  dpkg-deb -c "${1}_${version}_${arch}.deb" | awk '{print $6}' | grep -qx "./$2" || { echo "$1 lacks $2"; exit 1; }
+  dpkg-deb -c "${1}_${version}_${arch}.deb" | sed -E 's/^([^ ]+ +){5}//; s/ -> .*//' | grep -qxF "./$2" ||
+    { echo "$1 lacks $2"; exit 1; }
 }
 contains orvalle-daisy usr/bin/OrvalleDaisy
 contains orvalle-daisy "usr/share/orvalle-daisy/manuals/Orvalle Daisy and CD Player.txt"
