@@ -781,6 +781,9 @@ void FrmCD::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
     // The desktop's font changed: the zoom applies to the new font.
     if (event->type() == QEvent::ApplicationFontChange && zoomPercent_ != 100) applyZoom();
+    // Back from the Open dialog: what was chosen opens now, where a screen reader hears it.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !chosenLocation_.isEmpty())
+        openChosenLocation();
 }
 
 void FrmCD::Form_Resize() {

@@ -213,7 +213,10 @@ private:
     int headingLevel_ = 6;
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
-    QString openingName_;  // the location being opened, as the reader named it
+    QString openingName_;     // the location being opened, as the reader named it
+    QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
+    void openChosenLocation();
+    void afterDialog();
     QString bookKey_;      // the book's identity in the bookmarks file
     QString bookTitle_;
     double bookTotal_ = -1;  // the book's playing time as it says, in seconds; -1 when it does not

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
+
+#include <utility>
 
 namespace orvalle {
 
@@ -86,13 +89,31 @@ void FrmCD::openBook() {
         tr("DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
            "All files (*)"),
         nullptr, QFileDialog::DontUseNativeDialog);
-    if (!file.isEmpty()) openLocation(file);
+    if (file.isEmpty()) return;
+    chosenLocation_ = file;
+    afterDialog();
 }
 
 void FrmCD::openBookFolder() {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Book Folder"), lastOpenedFolder(),
                                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (!folder.isEmpty()) openLocation(folder);
+    if (folder.isEmpty()) return;
+    chosenLocation_ = folder;
+    afterDialog();
+}
+
+void FrmCD::afterDialog() {
+    // A screen reader speaks what a window says once that window is active again, which comes a
+    // moment after the dialog has gone; what was chosen opens then (at the latest in a second).
+    if (isActiveWindow()) return openChosenLocation();
+    QTimer::singleShot(1000, this, [this] {
+        if (!chosenLocation_.isEmpty()) openChosenLocation();
+    });
+}
+
+void FrmCD::openChosenLocation() {
+    const QString location = std::exchange(chosenLocation_, QString());
+    openLocation(location);
 }
 
 QString FrmCD::lastOpenedFolder() const {

@@ -279,11 +279,20 @@ class HeardWhenABookIsOpened(unittest.TestCase):
         subprocess.run(["xdotool", "type", "--delay", "30", os.path.join(folder, "copy", "ncc.html")], check=True)
         time.sleep(0.5)
         key("Return")
+        # What was opened: announced, or, when the window's coming back to the front takes the
+        # word first, its title (the book's) and its list.
+        opened = re.compile(r"Welcome to Orvalle Daisy, 3 sections\.|"
+                            r"Welcome to Orvalle Daisy\s+(?:-|dash)\s+Orvalle Daisy frame")
+
+        def heard():
+            lines = SPEECH.lines()[at:]
+            return any(opened.search(line) for line in lines) and (
+                any("3 sections" in line for line in lines) or any("List with 3 items" in line for line in lines))
         try:
-            SPEECH.wait("Welcome to Orvalle Daisy, 3 sections.", at, timeout=5)
+            wait_for(heard, 10, "the book opened to be heard")
         except AssertionError:
             key("Return")  # the first Enter took the name completion
-            SPEECH.wait("Welcome to Orvalle Daisy, 3 sections.", at, timeout=20)
+            wait_for(heard, 20, "the book opened to be heard")
 
 
 class HeardOnOtherDiscs(unittest.TestCase):
