@@ -76,19 +76,24 @@ class Player:
                    QUILLO_CD_DRIVES="")
         env.pop("QT_QPA_PLATFORM", None)
         env.pop("QUILLO_DISC_ARGUMENTS", None)
-        wait_for_display()
         # Started once: a player that exits now (a crash, a sanitizer's abort) fails the test with
-        # what it wrote.
-        self.errors = tempfile.NamedTemporaryFile(prefix="player-", suffix=".log", dir=ARTIFACTS, delete=False)
-        self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=self.errors)
-        try:
-            self.app = wait_for(lambda: self._application() or self.process.poll() is not None,
-                                what="the player on the accessibility bus")
-        except AssertionError:
-            self.process.kill()
-            self.process.wait()
-            raise
+        # what it wrote. Only a display that refused the connection, as a virtual display just
+        # started may, is waited for and the player started again.
+        for attempt in range(3):
+            wait_for_display()
+            self.errors = tempfile.NamedTemporaryFile(prefix="player-", suffix=".log", dir=ARTIFACTS, delete=False)
+            self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *discs], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=self.errors)
+            try:
+                self.app = wait_for(lambda: self._application() or self.process.poll() is not None,
+                                    what="the player on the accessibility bus")
+            except AssertionError:
+                self.process.kill()
+                self.process.wait()
+                raise
+            if self.process.poll() is None or "could not connect to display" not in self.stderr() or attempt == 2:
+                break
+            time.sleep(2)
         if self.process.poll() is not None:
             raise AssertionError("the player exited with %s:\n%s" % (self.process.returncode, self.stderr()))
         self.frame = wait_for(lambda: find(self.app, pyatspi.ROLE_FRAME), what="the main window")
