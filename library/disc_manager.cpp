@@ -260,7 +260,7 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
         return E_INVALIDARG;
     }
     const std::string name = path.filename().string();
-    if (S_ISREG(info.st_mode) && !platform::isBookArchiveName(name) && !isAudioImageName(name) &&
+    if (S_ISREG(info.st_mode) && !isBookArchiveName(name) && !isAudioImageName(name) &&
         !isPackageFileName(name) && !equalsIgnoringCase(name, "ncc.html")) {
         locationProblem_ = "It is not a DAISY book, a zip archive of one, or an audio CD image.";
         return E_INVALIDARG;
@@ -270,7 +270,7 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
         return E_INVALIDARG;
     }
     location_ = path.string();
-    if (!platform::isBookArchiveName(name)) {
+    if (!isBookArchiveName(name)) {
         unpackJob_ = 0;
         showInDriveZero(platform::virtualDrive(path.string()), {});
         return S_OK;

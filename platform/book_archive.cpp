@@ -146,10 +146,6 @@ std::string bookCacheFolder() {
     return (base / "quillo" / "books").string();
 }
 
-bool isBookArchiveName(const std::string& name) {
-    return name.size() > 4 && equalsIgnoringCase(std::string_view(name).substr(name.size() - 4), ".zip");
-}
-
 UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string& cacheFolder,
                                const ArchiveLimits& limits) {
     struct stat info {};

@@ -24,9 +24,6 @@ struct UnpackedBook {
 // The folder that holds unpacked books: $XDG_CACHE_HOME/quillo/books.
 std::string bookCacheFolder();
 
-// Is this the name of an archive the library opens (.zip, any case)?
-bool isBookArchiveName(const std::string& name);
-
 // Unpacks `archive` into a folder of its own under `cacheFolder`. The same archive (path, size
 // and time unchanged) unpacked before is found again, not unpacked twice; only the most recent
 // few are kept. Refused whole: an encrypted or damaged archive, one past the limits, and one

@@ -42,8 +42,6 @@ bool collectionItem(_Collection* collection, std::int32_t oneBased, Variant* val
     return SUCCEEDED(collection->Item(&position, value));
 }
 
-QString fromBstr(BSTR text) { return QString::fromUtf16(text, SysStringLen(text)); }
-
 }  // namespace
 
 FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,

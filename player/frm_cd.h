@@ -45,6 +45,9 @@ struct FrmCDOptions {
     QString bookmarksFile;          // empty: $XDG_DATA_HOME/orvalle-daisy/bookmarks.json
 };
 
+// A string from the library as Qt holds it.
+inline QString fromBstr(quillo::BSTR text) { return QString::fromUtf16(text, quillo::SysStringLen(text)); }
+
 class FrmCD : public QMainWindow {
     Q_OBJECT
 public:

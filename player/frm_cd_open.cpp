@@ -23,8 +23,6 @@ using namespace quillo;
 
 namespace {
 
-QString fromBstr(BSTR text) { return QString::fromStdString(bstrToUtf8(text)); }
-
 // The disc manager's reasons for not opening a location, in English; listed here for
 // translators, and shown in the reader's language where a translation has them.
 [[maybe_unused]] const char* const kLocationProblems[] = {

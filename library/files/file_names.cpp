@@ -24,4 +24,6 @@ bool isAudioImageName(std::string_view name) {
 
 bool isPackageFileName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".opf"); }
 
+bool isBookArchiveName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".zip"); }
+
 }  // namespace quillo

@@ -15,4 +15,7 @@ bool isAudioImageName(std::string_view name);
 // .opf, in any case: a DAISY 3 book's package file.
 bool isPackageFileName(std::string_view name);
 
+// .zip, in any case: a zipped book.
+bool isBookArchiveName(std::string_view name);
+
 }  // namespace quillo
