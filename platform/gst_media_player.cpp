@@ -15,6 +15,9 @@ namespace {
 // playbin's flags: audio only, with software volume (without it `volume` changes nothing).
 constexpr guint kPlayFlagAudio = 1 << 1;
 constexpr guint kPlayFlagSoftVolume = 1 << 4;
+// A clip that begins this close to its media's start (seconds) is played from the start when it
+// is chained to the media before it: a chained stream is not sought.
+constexpr double kChainableStart = 0.05;
 
 // A reference to a GStreamer object (an element, a bus, a plugin feature).
 struct GstObjectDeleter {
@@ -50,26 +53,32 @@ std::string playbackUri(const std::string& location) {
     return uri ? std::string(uri.get()) : std::string();
 }
 
-// Owns a playbin and its bus watch; torn down in one place: the watch goes, then the pipeline
-// is set to NULL before its last reference is dropped.
+// Owns a playbin and its bus watch; torn down in one place: the watch and the streaming
+// threads' callbacks go, then the pipeline is set to NULL before its last reference is dropped.
 struct GstMediaPlayer::Pipeline {
     GstMediaPlayer* player = nullptr;
     GstPtr<GstElement> owner;
     GstElement* playbin = nullptr;  // owner.get()
     guint busWatch = 0;
+    gulong aboutToFinish = 0;
+    GstPtr<GstPad> filterPad;  // the speed filter's input, where chained streams get their speed
+    gulong filterProbe = 0;
     std::string location;         // what is open in it
     std::optional<Clip> pending;  // a clip to seek to once the media is ready
-    std::optional<Clip> held;     // the spare: the clip it holds ready
     std::optional<double> end;    // where what plays stops, when not at the media's end
     // Where a seek under way goes: until it is done the pipeline reports no position worth
     // having (0 while it flushes).
     std::optional<double> seekingTo;
+    // Streams started since the media was opened: any after the first is a chained one.
+    int streamsStarted = 0;
     // An error was reported for the media: the errors that follow from it (a failed state
     // change after a missing file) would only hide the reason given first.
     bool failed = false;
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
+        if (filterProbe != 0) gst_pad_remove_probe(filterPad.get(), filterProbe);
+        if (aboutToFinish != 0) g_signal_handler_disconnect(playbin, aboutToFinish);
         if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_NULL);
     }
 
@@ -79,6 +88,31 @@ struct GstMediaPlayer::Pipeline {
         auto* pipeline = static_cast<Pipeline*>(self);
         pipeline->player->handle(message, *pipeline);
         return G_SOURCE_CONTINUE;
+    }
+
+    // On a streaming thread: the media has been read; playbin takes the next one now or ends.
+    static void onAboutToFinish(GstElement*, gpointer self) {
+        auto* pipeline = static_cast<Pipeline*>(self);
+        pipeline->player->chainNext(*pipeline);
+    }
+
+    // On a streaming thread: a stream whose segment has the normal speed (a chained one, which
+    // no seek gave the speed) gets the speed chosen, as a seek would have given it.
+    static GstPadProbeReturn onFilterEvent(GstPad*, GstPadProbeInfo* info, gpointer self) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_SEGMENT) return GST_PAD_PROBE_OK;
+        const double rate = static_cast<Pipeline*>(self)->player->rate_.load();
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (rate == 1.0 || segment->format != GST_FORMAT_TIME || segment->rate != 1.0) return GST_PAD_PROBE_OK;
+        GstSegment changed;
+        gst_segment_copy_into(segment, &changed);
+        changed.rate = rate;
+        GstEvent* replacement = gst_event_new_segment(&changed);
+        gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
+        gst_event_unref(event);
+        GST_PAD_PROBE_INFO_DATA(info) = replacement;
+        return GST_PAD_PROBE_OK;
     }
 };
 
@@ -91,14 +125,20 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     pipeline->playbin = playbin;
     g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume_ / 100.0, nullptr);
     // Faster or slower without the voice going higher or lower.
-    if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr); tempo != nullptr)
+    if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr); tempo != nullptr) {
+        pipeline->filterPad.reset(gst_element_get_static_pad(tempo, "sink"));
+        pipeline->filterProbe = gst_pad_add_probe(pipeline->filterPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                                                  &Pipeline::onFilterEvent, pipeline.get(), nullptr);
         g_object_set(playbin, "audio-filter", tempo, nullptr);
+    }
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
         GstElement* bin = gst_parse_bin_from_description(sink, TRUE, nullptr);
         if (bin != nullptr) g_object_set(playbin, "audio-sink", bin, nullptr);
     }
     const GstPtr<GstBus> bus(gst_element_get_bus(playbin));
     pipeline->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, pipeline.get());
+    pipeline->aboutToFinish =
+        g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Pipeline::onAboutToFinish), pipeline.get());
     return pipeline;
 }
 
@@ -123,30 +163,43 @@ void GstMediaPlayer::forgetQueuedMessages(Pipeline& pipeline) {
     gst_bus_set_flushing(bus.get(), FALSE);
 }
 
-void GstMediaPlayer::letGo(Pipeline& pipeline) {
-    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
-    forgetQueuedMessages(pipeline);
-    pipeline.location.clear();
-    pipeline.held.reset();
-    pipeline.pending.reset();
-    pipeline.seekingTo.reset();
+void GstMediaPlayer::forgetChained() {
+    const std::lock_guard<std::mutex> lock(chainMutex_);
+    next_.reset();
+    chained_.reset();
+    goingOn_.reset();
 }
 
 void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
+    // READY first: no streaming thread asks for a next media after this.
+    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
+    forgetChained();
     pipeline.location = location;
     pipeline.pending.reset();
-    pipeline.held.reset();
     pipeline.seekingTo.reset();
+    pipeline.end.reset();
+    pipeline.streamsStarted = 0;
     pipeline.failed = false;
-    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
     forgetQueuedMessages(pipeline);
     const std::string uri = playbackUri(location);
     g_object_set(pipeline.playbin, "uri", uri.empty() ? nullptr : uri.c_str(), nullptr);
 }
 
+bool GstMediaPlayer::playsOnChained(const MediaClip& next) {
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        if (!goingOn_ || !(*goingOn_ == next)) return false;
+        goingOn_.reset();
+    }
+    intent_ = Intent::Play;
+    report(psPlaying, "Playing");
+    return true;
+}
+
 void GstMediaPlayer::setURL(const std::string& location) {
     url_ = location;
     if (!valid()) return;
+    if (!location.empty() && playsOnChained({location, {0, std::nullopt}})) return;
     open(*pipeline_, location);
     if (!url_.empty()) play();  // the component starts as soon as a location is set
 }
@@ -156,20 +209,22 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
     if (!valid()) return;
     const Clip clip{begin, end};
     intent_ = Intent::Play;
-    if (spare_ && spare_->held && *spare_->held == clip && spare_->location == location && !location.empty()) {
-        // Held ready: it only has to start. The pipeline left is silenced and forgets its media.
-        std::swap(pipeline_, spare_);
-        letGo(*spare_);
-        pipeline_->held.reset();
-        if (state_ != psPlaying) report(psTransitioning, status_);
-        // Still being sought: the seek's end starts it (ASYNC_DONE, below).
-        if (!pipeline_->pending) gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING);
-        return;
-    }
+    if (!location.empty() && playsOnChained({location, clip})) return;
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
-    if (location == pipeline_->location && !location.empty() && current >= GST_STATE_PAUSED && !pipeline_->pending) {
+    bool chainedAhead = false;
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        chainedAhead = chained_.has_value() || goingOn_.has_value();
+    }
+    // A media already handed on to playbin would follow the seek: only a new start forgets it.
+    if (location == pipeline_->location && !location.empty() && current >= GST_STATE_PAUSED && !pipeline_->pending &&
+        !chainedAhead) {
         forgetQueuedMessages(*pipeline_);
+        {
+            const std::lock_guard<std::mutex> lock(chainMutex_);
+            next_.reset();
+        }
         seekTo(*pipeline_, clip);
         play();
         return;
@@ -184,14 +239,55 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
 
 void GstMediaPlayer::prepareClip(const std::string& location, double begin, std::optional<double> end) {
     if (!valid() || location.empty()) return;
-    if (!spare_) spare_ = makePipeline();
-    if (spare_->playbin == nullptr) return;
-    const Clip clip{begin, end};
-    if (spare_->location == location && spare_->held && *spare_->held == clip) return;
-    open(*spare_, location);
-    spare_->pending = clip;
-    spare_->held = clip;
-    gst_element_set_state(spare_->playbin, GST_STATE_PAUSED);
+    // Only a file that is there follows on its own: a missing one is opened when it is due, and
+    // its failure is then its own, not that of the media before it.
+    std::error_code error;
+    const bool there = hasScheme(location) || std::filesystem::is_regular_file(location, error);
+    const std::lock_guard<std::mutex> lock(chainMutex_);
+    if (there) next_ = MediaClip{location, {begin, end}};
+    else next_.reset();
+}
+
+void GstMediaPlayer::chainNext(Pipeline& pipeline) {
+    const std::lock_guard<std::mutex> lock(chainMutex_);
+    // Only a clip from its media's start can follow: a chained stream is not sought.
+    if (!next_ || next_->clip.begin > kChainableStart) return;
+    const std::string uri = playbackUri(next_->location);
+    if (uri.empty()) return;
+    g_object_set(pipeline.playbin, "uri", uri.c_str(), nullptr);
+    chained_ = std::move(next_);
+    next_.reset();
+}
+
+void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
+    MediaClip started;
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        if (!chained_) return;
+        started = *chained_;
+        chained_.reset();
+        goingOn_ = started;
+    }
+    pipeline.location = started.location;
+    pipeline.pending.reset();
+    pipeline.seekingTo.reset();
+    pipeline.end.reset();
+    pipeline.failed = false;
+    if (started.clip.end) {
+        // It ends before its media does: the stop is set without a flush, so that nothing of
+        // what plays is lost.
+        gint64 duration = 0;
+        const bool atMediaEnd = gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
+                                duration > 0 &&
+                                *started.clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND;
+        if (!atMediaEnd &&
+            gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_NONE, 0,
+                             GST_SEEK_TYPE_SET, static_cast<gint64>(*started.clip.end * GST_SECOND)))
+            pipeline.end = started.clip.end;
+    }
+    // What played before has been heard to its end: the reading goes on with the next clip,
+    // which playClip then finds playing.
+    report(psMediaEnded, "Finished");
 }
 
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
@@ -219,8 +315,7 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
 void GstMediaPlayer::setRate(double rate) {
     rate_ = rate < 0.5 ? 0.5 : rate > 3.0 ? 3.0 : rate;
     if (!valid()) return;
-    // A clip held ready was sought at the old speed: it is let go, and opened when it is due.
-    if (spare_ && spare_->playbin != nullptr) letGo(*spare_);
+    // A chained stream gets the speed as it starts (Pipeline::onFilterEvent).
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
     if (current < GST_STATE_PAUSED || pipeline_->pending) return;  // its seek, when it comes, has the speed
@@ -260,6 +355,7 @@ void GstMediaPlayer::pause() {
 void GstMediaPlayer::stop() {
     if (!valid()) return;
     intent_ = Intent::Stop;
+    forgetChained();
     pipeline_->pending.reset();
     pipeline_->seekingTo.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
@@ -269,41 +365,20 @@ void GstMediaPlayer::stop() {
 void GstMediaPlayer::close() {
     stop();
     url_.clear();
-    for (Pipeline* pipeline : {pipeline_.get(), spare_.get()}) {
-        if (pipeline == nullptr || pipeline->playbin == nullptr) continue;
-        gst_element_set_state(pipeline->playbin, GST_STATE_NULL);
-        g_object_set(pipeline->playbin, "uri", nullptr, nullptr);
-        pipeline->location.clear();
-        pipeline->held.reset();
-        pipeline->pending.reset();
-    }
+    forgetChained();
+    if (!valid()) return;
+    gst_element_set_state(pipeline_->playbin, GST_STATE_NULL);
+    g_object_set(pipeline_->playbin, "uri", nullptr, nullptr);
+    pipeline_->location.clear();
+    pipeline_->pending.reset();
 }
 
 void GstMediaPlayer::setVolume(int volume) {
     volume_ = volume < 0 ? 0 : volume > 100 ? 100 : volume;
-    for (Pipeline* pipeline : {pipeline_.get(), spare_.get()})
-        if (pipeline != nullptr && pipeline->playbin != nullptr)
-            g_object_set(pipeline->playbin, "volume", volume_ / 100.0, nullptr);
+    if (valid()) g_object_set(pipeline_->playbin, "volume", volume_ / 100.0, nullptr);
 }
 
 void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
-    if (&from != pipeline_.get()) {
-        // The spare only gets its clip ready: sought once prerolled; an error lets it go.
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin))
-            from.seekingTo.reset();
-        if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ASYNC_DONE && from.pending &&
-            GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) {
-            const Clip clip = *from.pending;
-            from.pending.reset();
-            seekTo(from, clip);
-        } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-            from.held.reset();
-            from.pending.reset();
-            from.location.clear();
-            gst_element_set_state(from.playbin, GST_STATE_READY);
-        }
-        return;
-    }
     switch (GST_MESSAGE_TYPE(message)) {
         case GST_MESSAGE_STATE_CHANGED: {
             if (GST_MESSAGE_SRC(message) != GST_OBJECT(from.playbin)) break;
@@ -324,6 +399,10 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
                 seekTo(from, clip);
                 if (intent_ == Intent::Play) gst_element_set_state(from.playbin, GST_STATE_PLAYING);
             }
+            break;
+        case GST_MESSAGE_STREAM_START:
+            // The first stream is what was opened; one after it was chained to its end.
+            if (++from.streamsStarted > 1) chainedStarted(from);
             break;
         case GST_MESSAGE_EOS:
             intent_ = Intent::None;

@@ -3,7 +3,9 @@
 
 #include "media_player.h"
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 struct _GstMessage;
 
@@ -46,25 +48,46 @@ private:
         std::optional<double> end;
         bool operator==(const Clip& other) const { return begin == other.begin && end == other.end; }
     };
+    // A clip in a given media.
+    struct MediaClip {
+        std::string location;
+        Clip clip;
+        bool operator==(const MediaClip& other) const { return location == other.location && clip == other.clip; }
+    };
     std::unique_ptr<Pipeline> makePipeline();
     void handle(_GstMessage* message, Pipeline& from);
     void report(PlayState state, const std::string& status);
     void open(Pipeline& pipeline, const std::string& location);
     void seekTo(Pipeline& pipeline, Clip clip);
     void forgetQueuedMessages(Pipeline& pipeline);
-    // Silences a pipeline and has it forget its media and everything it was to do with it.
-    void letGo(Pipeline& pipeline);
+    // Called on a streaming thread when the media that plays has been read to its end: the
+    // clip prepared next, when it starts where its media starts, follows in the same stream.
+    void chainNext(Pipeline& pipeline);
+    // The chained media has started where the one before ended: what played has ended.
+    void chainedStarted(Pipeline& pipeline);
+    // Whether `next` is the chained media that already plays on from where the last ended.
+    bool playsOnChained(const MediaClip& next);
+    // Forgets the clip prepared next and one chained but not yet heard.
+    void forgetChained();
 
-    // The pipeline that plays, and a second one that holds the next clip ready (prerolled at
-    // its begin), so that a change of file starts at once.
+    // One pipeline plays everything, so that one stream reaches the sound server from the first
+    // clip to the last: a file that follows another is chained into it (about-to-finish), and
+    // a clip elsewhere is sought in place or opened.
     std::unique_ptr<Pipeline> pipeline_;
-    std::unique_ptr<Pipeline> spare_;
     std::string url_;
     std::string status_;
     PlayState state_ = psUndefined;
-    double rate_ = 1.0;
+    // The speed, also read on the streaming thread that gives a chained stream its speed.
+    std::atomic<double> rate_{1.0};
     Intent intent_ = Intent::None;
     int volume_ = 50;
+
+    // Shared with the streaming thread that asks for the next media.
+    std::mutex chainMutex_;
+    std::optional<MediaClip> next_;     // prepared to follow what plays
+    std::optional<MediaClip> chained_;  // handed to playbin, to start when what plays ends
+    // The chained media that now plays, until the reading asks for it (playClip, setURL).
+    std::optional<MediaClip> goingOn_;
 };
 
 // The URI GStreamer plays for a location: file paths become file:// URIs, URIs stay as they are.

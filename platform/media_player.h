@@ -33,8 +33,10 @@ public:
     // reports psMediaEnded there. The location already open is sought in place; another one is
     // opened first. Nothing that the earlier media still had to say is reported after this.
     virtual void playClip(const std::string& location, double begin, std::optional<double> end) = 0;
-    // Gets the clip that will be played next ready, so that playClip with the same arguments
-    // starts it at once. Only a hint: a player may do nothing.
+    // Names the clip that will be played next, so that playClip (or setURL, for a whole media)
+    // with the same arguments goes on from the end of what plays without a gap. Only a hint: a
+    // player may do nothing. A clip in another media than the one that plays follows without a
+    // gap when it starts where its media starts.
     virtual void prepareClip(const std::string& location, double begin, std::optional<double> end) {
         (void)location, (void)begin, (void)end;
     }

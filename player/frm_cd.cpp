@@ -472,6 +472,10 @@ void FrmCD::Play() {
         collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR) {
         playingEntry_ = entryText(selectedIndex());
         wmp_->setURL(bstrToUtf8(value.bstrVal));
+        // The next track follows without a gap, as the disc has it.
+        Variant next;
+        if (collectionItem(tracks.get(), selectedIndex() + 2, &next) && next.vt == VT_BSTR)
+            wmp_->prepareClip(bstrToUtf8(next.bstrVal), 0, std::nullopt);
     }
     txtText_->setPlainText(QString());
     startPlaying();
