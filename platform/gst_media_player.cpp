@@ -5,6 +5,8 @@
 #include <gst/gst.h>
 
 #include <cctype>
+#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 
@@ -18,6 +20,10 @@ constexpr guint kPlayFlagSoftVolume = 1 << 4;
 // A clip that begins this close to its media's start (seconds) is played from the start when it
 // is chained to the media before it: a chained stream is not sought.
 constexpr double kChainableStart = 0.05;
+// How long a streaming thread that has read its media waits for the next clip to be named.
+constexpr std::chrono::milliseconds kNextClipWait{500};
+// The message that asks the main context for the next clip.
+constexpr const char* kNextClipWanted = "quillo-next-clip-wanted";
 
 // A reference to a GStreamer object (an element, a bus, a plugin feature).
 struct GstObjectDeleter {
@@ -151,7 +157,7 @@ GstMediaPlayer::GstMediaPlayer() {
     pipeline_ = makePipeline();
 }
 
-GstMediaPlayer::~GstMediaPlayer() = default;
+GstMediaPlayer::~GstMediaPlayer() { forgetChained(); }
 
 bool GstMediaPlayer::valid() const { return pipeline_->playbin != nullptr; }
 
@@ -163,17 +169,27 @@ void GstMediaPlayer::forgetQueuedMessages(Pipeline& pipeline) {
     gst_bus_set_flushing(bus.get(), FALSE);
 }
 
+void GstMediaPlayer::releaseChainWait() {
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        ++chainWaits_;
+    }
+    nextPrepared_.notify_all();
+}
+
 void GstMediaPlayer::forgetChained() {
-    const std::lock_guard<std::mutex> lock(chainMutex_);
-    next_.reset();
-    chained_.reset();
-    goingOn_.reset();
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        next_.reset();
+        chained_.clear();
+        goingOn_.reset();
+    }
+    releaseChainWait();
 }
 
 void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
-    // READY first: no streaming thread asks for a next media after this.
-    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
     forgetChained();
+    gst_element_set_state(pipeline.playbin, GST_STATE_READY);
     pipeline.location = location;
     pipeline.pending.reset();
     pipeline.seekingTo.reset();
@@ -215,16 +231,13 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
     bool chainedAhead = false;
     {
         const std::lock_guard<std::mutex> lock(chainMutex_);
-        chainedAhead = chained_.has_value() || goingOn_.has_value();
+        chainedAhead = !chained_.empty() || goingOn_.has_value();
     }
     // A media already handed on to playbin would follow the seek: only a new start forgets it.
     if (location == pipeline_->location && !location.empty() && current >= GST_STATE_PAUSED && !pipeline_->pending &&
         !chainedAhead) {
         forgetQueuedMessages(*pipeline_);
-        {
-            const std::lock_guard<std::mutex> lock(chainMutex_);
-            next_.reset();
-        }
+        forgetChained();
         seekTo(*pipeline_, clip);
         play();
         return;
@@ -243,19 +256,30 @@ void GstMediaPlayer::prepareClip(const std::string& location, double begin, std:
     // its failure is then its own, not that of the media before it.
     std::error_code error;
     const bool there = hasScheme(location) || std::filesystem::is_regular_file(location, error);
-    const std::lock_guard<std::mutex> lock(chainMutex_);
-    if (there) next_ = MediaClip{location, {begin, end}};
-    else next_.reset();
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        if (there) next_ = MediaClip{location, {begin, end}};
+        else next_.reset();
+    }
+    nextPrepared_.notify_all();
 }
 
 void GstMediaPlayer::chainNext(Pipeline& pipeline) {
-    const std::lock_guard<std::mutex> lock(chainMutex_);
+    std::unique_lock<std::mutex> lock(chainMutex_);
+    if (!next_) {
+        // A short media is read long before it is heard: the reading is asked for what follows
+        // (on the main context), while the sink still plays what it holds.
+        const unsigned wait = chainWaits_;
+        GstStructure* request = gst_structure_new_empty(kNextClipWanted);
+        gst_element_post_message(pipeline.playbin, gst_message_new_application(GST_OBJECT(pipeline.playbin), request));
+        nextPrepared_.wait_for(lock, kNextClipWait, [&] { return next_.has_value() || chainWaits_ != wait; });
+    }
     // Only a clip from its media's start can follow: a chained stream is not sought.
     if (!next_ || next_->clip.begin > kChainableStart) return;
     const std::string uri = playbackUri(next_->location);
     if (uri.empty()) return;
     g_object_set(pipeline.playbin, "uri", uri.c_str(), nullptr);
-    chained_ = std::move(next_);
+    chained_.push_back(std::move(*next_));
     next_.reset();
 }
 
@@ -263,9 +287,9 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
     MediaClip started;
     {
         const std::lock_guard<std::mutex> lock(chainMutex_);
-        if (!chained_) return;
-        started = *chained_;
-        chained_.reset();
+        if (chained_.empty()) return;
+        started = chained_.front();
+        chained_.pop_front();
         goingOn_ = started;
     }
     pipeline.location = started.location;
@@ -280,6 +304,7 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
         const bool atMediaEnd = gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
                                 duration > 0 &&
                                 *started.clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND;
+        if (!atMediaEnd) releaseChainWait();  // the seek would wait for that thread
         if (!atMediaEnd &&
             gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_NONE, 0,
                              GST_SEEK_TYPE_SET, static_cast<gint64>(*started.clip.end * GST_SECOND)))
@@ -316,6 +341,7 @@ void GstMediaPlayer::setRate(double rate) {
     rate_ = rate < 0.5 ? 0.5 : rate > 3.0 ? 3.0 : rate;
     if (!valid()) return;
     // A chained stream gets the speed as it starts (Pipeline::onFilterEvent).
+    releaseChainWait();  // the seek would wait for that thread
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
     if (current < GST_STATE_PAUSED || pipeline_->pending) return;  // its seek, when it comes, has the speed
@@ -400,6 +426,10 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
                 if (intent_ == Intent::Play) gst_element_set_state(from.playbin, GST_STATE_PLAYING);
             }
             break;
+        case GST_MESSAGE_APPLICATION:
+            if (std::strcmp(gst_structure_get_name(gst_message_get_structure(message)), kNextClipWanted) == 0)
+                NextClipWanted();
+            break;
         case GST_MESSAGE_STREAM_START:
             // The first stream is what was opened; one after it was chained to its end.
             if (++from.streamsStarted > 1) chainedStarted(from);
@@ -421,6 +451,7 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             intent_ = Intent::None;
             from.pending.reset();
             from.seekingTo.reset();
+            forgetChained();
             gst_element_set_state(from.playbin, GST_STATE_READY);
             report(psStopped, "Error: " + text);
             break;

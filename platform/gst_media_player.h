@@ -4,6 +4,8 @@
 #include "media_player.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 
@@ -67,8 +69,10 @@ private:
     void chainedStarted(Pipeline& pipeline);
     // Whether `next` is the chained media that already plays on from where the last ended.
     bool playsOnChained(const MediaClip& next);
-    // Forgets the clip prepared next and one chained but not yet heard.
+    // Forgets the clip prepared next and one chained but not yet heard; a streaming thread
+    // waiting for a next clip gives up, so that a state change or a seek never waits for it.
     void forgetChained();
+    void releaseChainWait();
 
     // One pipeline plays everything, so that one stream reaches the sound server from the first
     // clip to the last: a file that follows another is chained into it (about-to-finish), and
@@ -85,7 +89,11 @@ private:
     // Shared with the streaming thread that asks for the next media.
     std::mutex chainMutex_;
     std::optional<MediaClip> next_;     // prepared to follow what plays
-    std::optional<MediaClip> chained_;  // handed to playbin, to start when what plays ends
+    std::deque<MediaClip> chained_;     // handed to playbin, each to start when the one before ends
+    // A streaming thread waits here a moment for the next clip, which the main thread is asked
+    // for; `chainWaits_` counts the waits that were given up.
+    std::condition_variable nextPrepared_;
+    unsigned chainWaits_ = 0;
     // The chained media that now plays, until the reading asks for it (playClip, setURL).
     std::optional<MediaClip> goingOn_;
 };

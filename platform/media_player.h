@@ -62,6 +62,9 @@ public:
     // Events, on the GLib main context. PlayStateChange carries the new play state.
     Signal<int> PlayStateChange;
     Signal<> StatusChange;
+    // What plays (or the clip prepared to follow it) has been read to its end and no clip is
+    // prepared after it: a prepareClip from the handler still follows without a gap.
+    Signal<> NextClipWanted;
 };
 
 }  // namespace quillo::platform

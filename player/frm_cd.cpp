@@ -64,6 +64,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
 
     playStateChange_ = wmp_->PlayStateChange.connect([this](int state) { wmp_PlayStateChange(state); });
     statusChange_ = wmp_->StatusChange.connect([this] { wmp_StatusChange(); });
+    nextClipWanted_ = wmp_->NextClipWanted.connect([this] { wmp_NextClipWanted(); });
     readingConnections_.push_back(
         reading_.SectionStarted.connect([this](std::size_t section) { reading_SectionStarted(section); }));
     readingConnections_.push_back(
@@ -472,10 +473,8 @@ void FrmCD::Play() {
         collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR) {
         playingEntry_ = entryText(selectedIndex());
         wmp_->setURL(bstrToUtf8(value.bstrVal));
-        // The next track follows without a gap, as the disc has it.
-        Variant next;
-        if (collectionItem(tracks.get(), selectedIndex() + 2, &next) && next.vt == VT_BSTR)
-            wmp_->prepareClip(bstrToUtf8(next.bstrVal), 0, std::nullopt);
+        // Tracks named to follow go on from this one; the automatic advance keeps them.
+        if (!advancing_) namedTrack_ = selectedIndex() + 1;
     }
     txtText_->setPlainText(QString());
     startPlaying();
@@ -601,11 +600,25 @@ void FrmCD::reading_PhraseStarted(const std::string& phrase) {
     }
 }
 
+void FrmCD::wmp_NextClipWanted() {
+    // The track playing has been read: the one after the last named follows it without a gap,
+    // as the disc has it.
+    if (reading_.hasBook() || !mCDManager || namedTrack_ <= 0) return;
+    ComPtr<_Collection> tracks;
+    Variant next;
+    if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && collectionItem(tracks.get(), namedTrack_ + 1, &next) &&
+        next.vt == VT_BSTR) {
+        ++namedTrack_;
+        wmp_->prepareClip(bstrToUtf8(next.bstrVal), 0, std::nullopt);
+    }
+}
+
 void FrmCD::wmp_PlayStateChange(int newState) {
     if (reading_.hasBook()) return;  // a book's reading goes on by itself
     if (newState != platform::psMediaEnded) return;
     if (selectedIndex() < lstTracks_->count() - 1) {
         select(selectedIndex() + 1);
+        advancing_ = true;
         // Play never starts from inside the player's own notification.
         tmrDelayedPlay_.start();
     } else {
@@ -617,6 +630,7 @@ void FrmCD::wmp_PlayStateChange(int newState) {
 void FrmCD::tmrDelayedPlay_Timer() {
     tmrDelayedPlay_.stop();
     Play();
+    advancing_ = false;
 }
 
 void FrmCD::wmp_StatusChange() {

@@ -71,6 +71,7 @@ public:
     void mCDManager_GotCD();
     void wmp_PlayStateChange(int newState);
     void wmp_StatusChange();
+    void wmp_NextClipWanted();
     void tmrDelayedPlay_Timer();
     // What the reading of a book reports.
     void reading_SectionStarted(std::size_t section);
@@ -199,6 +200,7 @@ private:
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
     quillo::platform::Signal<int>::Connection playStateChange_;
     quillo::platform::Signal<>::Connection statusChange_;
+    quillo::platform::Signal<>::Connection nextClipWanted_;
     Reading reading_{*wmp_};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
@@ -241,6 +243,10 @@ private:
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     QTimer tmrDelayedPlay_;
+    // An audio CD: the last track named to the player to follow (1-based; 0: none), and whether
+    // the play under way is the automatic advance to a track that may already play on.
+    int namedTrack_ = 0;
+    bool advancing_ = false;
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
 };

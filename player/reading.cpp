@@ -28,6 +28,7 @@ void removeSource(unsigned& id) {
 
 Reading::Reading(platform::IMediaPlayer& player) : player_(player) {
     playStateChange_ = player_.PlayStateChange.connect([this](int state) { onPlayStateChange(state); });
+    nextClipWanted_ = player_.NextClipWanted.connect([this] { onNextClipWanted(); });
 }
 
 Reading::~Reading() {
@@ -73,6 +74,7 @@ void Reading::setBook(_Collection* items) {
     place_.reset();
     phrase_.clear();
     run_ = {};
+    prepared_.clear();
     std::int32_t count = 0;
     if (items == nullptr || FAILED(items->Count(&count))) return;
     items_.reserve(static_cast<std::size_t>(count));
@@ -199,6 +201,9 @@ Reading::Run Reading::runFrom(Place place) {
 void Reading::startAt(Place place, std::optional<double> from) {
     if (clipAt(place).audio.empty()) return speakAt(place);
     silence();
+    // The run named to follow is the one that goes on; any other start forgets what was named.
+    if (!from && !prepared_.empty() && prepared_.front() == place) prepared_.pop_front();
+    else prepared_.clear();
     run_ = runFrom(place);
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
@@ -229,14 +234,25 @@ void Reading::schedulePrepare() {
 
 void Reading::prepareNext() {
     prepareNext_ = false;
+    if (run_.places.empty() || !prepared_.empty()) return;  // what follows is named already
+    prepareAfter(run_);
+}
+
+void Reading::prepareAfter(const Run& run) {
     bool emptyNext = false;
-    if (run_.places.empty()) return;
-    if (const std::optional<Place> next = after(run_.places.back(), &emptyNext)) {
+    if (const std::optional<Place> next = after(run.places.back(), &emptyNext)) {
         const Run following = runFrom(*next);
         const Clip& start = clipAt(following.places.front());
         if (start.audio.empty()) return;  // spoken, not played
         player_.prepareClip(start.audio, start.begin, clipAt(following.places.back()).end);
+        prepared_.push_back(following.places.front());
     }
+}
+
+void Reading::onNextClipWanted() {
+    // The player has read what it was given to its end: the run after the last one named.
+    if (state_ != State::Playing || run_.places.empty() || speaking()) return;
+    prepareAfter(prepared_.empty() ? run_ : runFrom(prepared_.back()));
 }
 
 void Reading::startFollowing() {
@@ -313,6 +329,7 @@ void Reading::onRunEnded() {
     }
     removeSource(followTimer_);
     run_ = {};
+    prepared_.clear();
     if (emptyNext) {
         skipSectionWithoutAudio(last.section + 1);
         return;
@@ -324,6 +341,7 @@ void Reading::onRunEnded() {
 void Reading::skipSectionWithoutAudio(std::size_t section) {
     removeSource(followTimer_);
     run_ = {};
+    prepared_.clear();
     section_ = section;
     phrase_.clear();
     SectionWithoutAudio(section);
@@ -384,6 +402,7 @@ void Reading::speakAt(Place place) {
         stopping_ = false;
     }
     run_ = {};
+    prepared_.clear();
     run_.places.push_back(place);
     state_ = State::Playing;
     enter(place);
@@ -412,6 +431,7 @@ void Reading::onSpeechFailed(const std::string& why) {
     // text alone would otherwise race through its phrases in silence.
     removeSource(followTimer_);
     run_ = {};
+    prepared_.clear();
     state_ = State::Stopped;
     if (section_) CouldNotPlay(*section_, why);
 }
@@ -554,6 +574,7 @@ void Reading::stop() {
     stopping_ = false;
     state_ = State::Stopped;
     run_ = {};
+    prepared_.clear();
 }
 
 }  // namespace orvalle

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -115,6 +116,7 @@ private:
     struct Place {
         std::size_t section;
         std::size_t clip;
+        bool operator==(const Place& other) const { return section == other.section && clip == other.clip; }
     };
     struct Run {
         std::vector<Place> places;  // clips that follow each other in one audio file
@@ -133,7 +135,10 @@ private:
     Run runFrom(Place place);
     void startAt(Place place, std::optional<double> from = std::nullopt);
     void prepareNext();
+    // Names the run after `run` to the player, to follow it without a gap.
+    void prepareAfter(const Run& run);
     void schedulePrepare();
+    void onNextClipWanted();
     void enter(const Place& place);
     void follow();
     void startFollowing();
@@ -151,6 +156,7 @@ private:
 
     quillo::platform::IMediaPlayer& player_;
     quillo::platform::Signal<int>::Connection playStateChange_;
+    quillo::platform::Connection nextClipWanted_;
     quillo::platform::ISpeechEngine* speech_ = nullptr;
     std::vector<quillo::platform::Connection> speechConnections_;
     TextOf textOf_;
@@ -167,7 +173,9 @@ private:
     unsigned followTimer_ = 0;  // GLib source ids
     unsigned nextTimer_ = 0;
     unsigned prepareTimer_ = 0;
-    bool prepareNext_ = false;  // the stream after this one is to be got ready once this sounds
+    bool prepareNext_ = false;  // the stream after this one is to be named once this sounds
+    // Where the runs named to the player to follow this one start, in order.
+    std::deque<Place> prepared_;
     bool stopping_ = false;     // this object itself stops the player: its report is no error
 };
 
