@@ -20,6 +20,8 @@ packages=(
   python3 sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
   # the screen-reader tests: Orca speaking through speech-dispatcher
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
+  # what a reader hears: private sound servers with a null sink, recorded from its monitor
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber gstreamer1.0-tools
   # the desktop settings the player follows (high contrast)
   gsettings-desktop-schemas
   # the Debian packages and their checks
