@@ -254,14 +254,18 @@ void GstMediaPlayer::prepareClip(const std::string& location, double begin, std:
     if (!valid() || location.empty()) return;
     // Only a file that is there follows on its own: a missing one is opened when it is due, and
     // its failure is then its own, not that of the media before it.
-    std::error_code error;
-    const bool there = hasScheme(location) || std::filesystem::is_regular_file(location, error);
+    const bool there = playable(location);
     {
         const std::lock_guard<std::mutex> lock(chainMutex_);
         if (there) next_ = MediaClip{location, {begin, end}};
         else next_.reset();
     }
     nextPrepared_.notify_all();
+}
+
+bool GstMediaPlayer::playable(const std::string& location) const {
+    std::error_code error;
+    return hasScheme(location) || std::filesystem::is_regular_file(location, error);
 }
 
 void GstMediaPlayer::chainNext(Pipeline& pipeline) {

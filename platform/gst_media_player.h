@@ -27,6 +27,7 @@ public:
     void playClip(const std::string& location, double begin, std::optional<double> end) override;
     void prepareClip(const std::string& location, double begin, std::optional<double> end) override;
     double position() const override;
+    bool playable(const std::string& location) const override;
     void setRate(double rate) override;
     double rate() const override { return rate_; }
     void play() override;

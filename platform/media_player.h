@@ -40,6 +40,12 @@ public:
     virtual void prepareClip(const std::string& location, double begin, std::optional<double> end) {
         (void)location, (void)begin, (void)end;
     }
+    // Whether a location is there to be played: a file that exists and is a regular file (not a
+    // folder, a device or a pipe, which would never open or never end), or a URI.
+    virtual bool playable(const std::string& location) const {
+        (void)location;
+        return true;
+    }
     // The speed of playback, 1 for normal; the voice keeps its pitch. Applies at once to what
     // plays, from where it is, and to every clip played after.
     virtual void setRate(double rate) = 0;

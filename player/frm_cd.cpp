@@ -71,6 +71,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         reading_.PhraseStarted.connect([this](const std::string& phrase) { reading_PhraseStarted(phrase); }));
     readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
         [this](std::size_t section) { reading_SectionWithoutAudio(section); }));
+    readingConnections_.push_back(reading_.RecordingMissing.connect(
+        [this](std::size_t section) { reading_RecordingMissing(section); }));
     readingConnections_.push_back(reading_.CouldNotPlay.connect(
         [this](std::size_t section, const std::string& message) { reading_CouldNotPlay(section, message); }));
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
@@ -549,6 +551,13 @@ void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
     setStatusText(tr("No audio - %1").arg(playingEntry_));
+}
+
+void FrmCD::reading_RecordingMissing(std::size_t section) {
+    select(static_cast<int>(section));
+    playingEntry_ = entryText(static_cast<int>(section));
+    showSectionText(section);
+    setStatusText(tr("The recording of %1 is missing.").arg(playingEntry_), Announce::Always);
 }
 
 void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message) {

@@ -77,6 +77,7 @@ public:
     void reading_SectionStarted(std::size_t section);
     void reading_PhraseStarted(const std::string& phrase);
     void reading_SectionWithoutAudio(std::size_t section);
+    void reading_RecordingMissing(std::size_t section);
     void reading_CouldNotPlay(std::size_t section, const std::string& message);
     void reading_Finished();
     Reading& reading() { return reading_; }

@@ -70,6 +70,8 @@ void Reading::setBook(_Collection* items) {
     items_.clear();
     clips_.clear();
     unreadable_.clear();
+    playable_.clear();
+    missing_.clear();
     section_.reset();
     place_.reset();
     phrase_.clear();
@@ -127,6 +129,16 @@ const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
             clip->get_clipEnd(&end);
             list.push_back({audio.utf8(), begin / 1000.0, end < 0 ? std::nullopt : std::optional<double>(end / 1000.0),
                             text.utf8(), std::string()});
+            if (Clip& added = list.back(); !added.audio.empty() && !playable(added.audio)) {
+                // A recording that is not there is never handed to the player: its phrase is
+                // read aloud instead, or left out.
+                missing_.insert(section);
+                added = {std::string(), 0, 0.0, added.text, std::string()};
+                if (added.text.empty()) {
+                    list.pop_back();
+                    continue;
+                }
+            }
             // A phrase of text alone is only read where it can be spoken.
             if (list.back().audio.empty() && speech_ == nullptr) list.pop_back();
         }
@@ -137,6 +149,12 @@ const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
         list.push_back({std::string(), 0, 0.0, textLocation(section), title(section)});
     unreadable_[section] = unreadable;
     return clips_.emplace(section, std::move(list)).first->second;
+}
+
+bool Reading::playable(const std::string& audio) {
+    const auto found = playable_.find(audio);
+    if (found != playable_.end()) return found->second;
+    return playable_.emplace(audio, player_.playable(audio)).first->second;
 }
 
 int Reading::unreadableClips(std::size_t section) {
@@ -271,6 +289,7 @@ void Reading::enter(const Place& place) {
     if (section_ != place.section) {
         section_ = place.section;
         SectionStarted(place.section);
+        if (missing_.count(place.section) != 0) RecordingMissing(place.section);
     }
     const std::string& text = clipAt(place).text;
     if (text != phrase_) {
@@ -344,6 +363,13 @@ void Reading::skipSectionWithoutAudio(std::size_t section) {
     prepared_.clear();
     section_ = section;
     phrase_.clear();
+    if (missing_.count(section) != 0) {
+        // Nothing of it can be heard: the reading stops here, for the reader to hear why,
+        // rather than hurry through every section whose recording is gone.
+        state_ = State::Stopped;
+        RecordingMissing(section);
+        return;
+    }
     SectionWithoutAudio(section);
     // The reading goes on with the next section that has audio, once the reader has heard why
     // all is quiet; it stops here when the next one has none either.

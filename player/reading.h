@@ -14,6 +14,7 @@
 #include <functional>
 #include <deque>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -106,6 +107,9 @@ public:
     quillo::platform::Signal<std::size_t> SectionStarted;        // reading reached this section
     quillo::platform::Signal<std::string> PhraseStarted;         // a phrase's text location
     quillo::platform::Signal<std::size_t> SectionWithoutAudio;   // this section has nothing to play
+    // The recording of this section is not all there: its text, where it has one and speech is
+    // at hand, is read aloud instead; else the reading stops here.
+    quillo::platform::Signal<std::size_t> RecordingMissing;
     quillo::platform::Signal<std::size_t, std::string> CouldNotPlay;  // part of a section; the reading goes on
     quillo::platform::Signal<> Finished;                         // the last section has ended
 
@@ -153,6 +157,8 @@ private:
     void onSpeechFinished();
     void onSpeechFailed(const std::string& why);
     void cancelTimers();
+    // Whether the player can open this audio file (asked once a file).
+    bool playable(const std::string& audio);
 
     quillo::platform::IMediaPlayer& player_;
     quillo::platform::Signal<int>::Connection playStateChange_;
@@ -165,6 +171,8 @@ private:
     std::vector<quillo::ComPtr<quillo::_CDaisyItem>> items_;
     std::map<std::size_t, std::vector<Clip>> clips_;
     std::map<std::size_t, int> unreadable_;
+    std::map<std::string, bool> playable_;  // whether each audio file named is there to be played
+    std::set<std::size_t> missing_;         // sections some of whose recording is not there
     State state_ = State::Stopped;
     std::optional<std::size_t> section_;
     std::optional<Place> place_;  // the clip last entered

@@ -20,6 +20,14 @@ public:
         record("url:" + location);
     }
     std::string URL() const override { return url_; }
+    // Files the test says are not there (by name, without the folder).
+    std::vector<std::string> missing;
+    bool playable(const std::string& location) const override {
+        const std::string name = location.substr(location.rfind('/') + 1);
+        for (const std::string& gone : missing)
+            if (gone == name) return false;
+        return true;
+    }
     // Recorded as "clip:<location>@<begin>-<end>" (end "end" when none), times in milliseconds.
     void playClip(const std::string& location, double begin, std::optional<double> end) override {
         url_ = location;

@@ -1151,6 +1151,38 @@ private slots:
         w.frm->Stop();
     }
 
+    void aMissingRecordingIsSaidOnceAndItsTextReadInstead() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        {
+            // With speech: section Four's file is gone; its text is read aloud in its place.
+            Window w(disc.path(), {}, true);
+            w.player->missing = {"b.mp3"};
+            QVERIFY(w.loaded());
+            w.frm->lstTracks()->setCurrentRow(2);
+            w.frm->Play();
+            w.player->end();
+            QTRY_COMPARE(w.speech->said, (std::vector<std::string>{"Fourth"}));
+            QCOMPARE(w.frm->statusText(), QStringLiteral("The recording of Four is missing."));
+            QVERIFY(callNames(*w.player).indexOf("b.mp3") < 0);
+            w.speech->finish();
+            QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - Four"));
+        }
+        {
+            // Without speech, and no recording there at all: the reading stops at the first
+            // section and says why, rather than hurry through the book.
+            Window w(disc.path());
+            w.player->missing = {"a.mp3", "b.mp3"};
+            QVERIFY(w.loaded());
+            w.frm->Play();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("The recording of One is missing."));
+            QTest::qWait(2000);
+            QCOMPARE(w.frm->statusText(), QStringLiteral("The recording of One is missing."));
+            QCOMPARE(w.frm->lstTracks()->currentRow(), 0);
+            QVERIFY(callNames(*w.player).indexOf("clip:") < 0);
+        }
+    }
+
     void aNavigationFileAloneIsReadByItsHeadingsAndNoSpeechIsSaid() {
         QTemporaryDir disc;
         writeSpokenBook(disc.path(), true);
