@@ -314,9 +314,9 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
                              GST_SEEK_TYPE_SET, static_cast<gint64>(*started.clip.end * GST_SECOND)))
             pipeline.end = started.clip.end;
     }
-    // What played before has been heard to its end: the reading goes on with the next clip,
-    // which playClip then finds playing.
-    report(psMediaEnded, "Finished");
+    // What played before has ended: the reading goes on with the next clip, which playClip
+    // then finds playing. The status stays: nothing stopped that a reader would be told of.
+    report(psMediaEnded, status_);
 }
 
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
