@@ -120,7 +120,7 @@ def key(*names):
 
 def tone_book(folder):
     """A book whose first section's recording is missing and whose second is one second of
-    tone: 'cannot be played', then the end of the book."""
+    tone: the missing recording said, then the end of the book."""
     os.makedirs(folder)
     subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "tone.wav"),
                     "synth", "1", "sine", "440", "vol", "0.3"], check=True)
@@ -304,8 +304,9 @@ class HeardOnOtherDiscs(unittest.TestCase):
         self.addCleanup(player.close)
         at = SPEECH.wait("List with 2 items", player.mark)
         key("Return")
-        at = SPEECH.wait(" - Words only", at)  # "Error: <why> - Words only"
-        self.assertIn("Error", SPEECH.lines()[at - 1])
+        # Said once, in words, and the section's text read in place of its recording.
+        at = SPEECH.wait("The recording of Words only is missing.", at)
+        self.assertFalse([line for line in SPEECH.lines() if "Error" in line], "no toolkit error is said")
         at = SPEECH.wait("Tone", at)  # the list moves on with the reading
         SPEECH.wait("Finished - Tone", at, timeout=20)
 
