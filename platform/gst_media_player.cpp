@@ -308,11 +308,12 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
         const bool atMediaEnd = gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
                                 duration > 0 &&
                                 *started.clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND;
-        if (!atMediaEnd) releaseChainWait();  // the seek would wait for that thread
-        if (!atMediaEnd &&
-            gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_NONE, 0,
-                             GST_SEEK_TYPE_SET, static_cast<gint64>(*started.clip.end * GST_SECOND)))
-            pipeline.end = started.clip.end;
+        if (!atMediaEnd) {
+            releaseChainWait();  // the seek would wait for that thread
+            if (gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_NONE, 0,
+                                 GST_SEEK_TYPE_SET, static_cast<gint64>(*started.clip.end * GST_SECOND)))
+                pipeline.end = started.clip.end;
+        }
     }
     // What played before has ended: the reading goes on with the next clip, which playClip
     // then finds playing. The status stays: nothing stopped that a reader would be told of.

@@ -226,8 +226,9 @@ void Reading::startAt(Place place, std::optional<double> from) {
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
     state_ = State::Playing;
-    // The stream after this one is got ready once this one sounds (not before: the first sound
-    // comes first), so that it starts at once when this one ends.
+    // The run after this one is named to the player once this one sounds (not before: finding
+    // it reads the next sections' timelines, and the first sound comes first), so that it
+    // follows without a gap.
     prepareNext_ = true;
     player_.playClip(first.audio, from.value_or(first.begin), end);
     // Sought in place while playing: the player has no new state to report.

@@ -18,6 +18,8 @@ import time
 import unittest
 import wave
 
+from speechd_capture import wait_for
+
 SERVER = sys.argv[1]
 TONE_BOOK = sys.argv[2]
 CD_IMAGE = sys.argv[3]
@@ -32,16 +34,6 @@ SILENT = 0.01           # RMS below this is silence
 # The most silence a change of file may add to the files' own, and the recording's grain.
 ADDED_SILENCE_MS = 20
 GRAIN_MS = 10
-
-
-def wait_for(condition, timeout=15.0, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
 
 
 def samples(path):
@@ -74,19 +66,23 @@ def silences(levels):
 
 def tones(data, rate, candidates):
     """The tones heard, in order, as [frequency, seconds]: each 20 ms of sound is given the
-    nearest of `candidates` by its zero crossings; runs of one tone are joined."""
+    nearest of `candidates` by its zero crossings; runs of one tone are joined, and a silence
+    ends a run (a tone heard on after a pause is a run of its own)."""
     step = rate // 50
     heard = []
+    after_silence = True
     for i in range(0, len(data) - step + 1, step):
         chunk = data[i:i + step]
         if (sum(x * x for x in chunk) / step) ** 0.5 < SILENT:
+            after_silence = True
             continue
         crossings = sum(1 for a, b in zip(chunk, chunk[1:]) if (a < 0) != (b < 0))
         frequency = min(candidates, key=lambda f: abs(f - crossings * 50 / 2))
-        if heard and heard[-1][0] == frequency:
+        if heard and heard[-1][0] == frequency and not after_silence:
             heard[-1][1] += 0.02
         else:
             heard.append([frequency, 0.02])
+        after_silence = False
     # A frame that straddles two tones, or the speed filter's first moment, may be taken for
     # another tone: runs of less than 60 ms go.
     return [[f, round(s, 2)] for f, s in heard if s > 0.05]
