@@ -31,6 +31,12 @@ SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 RATE = 16000            # the recording: 16 kHz mono
 FRAME = RATE // 100     # loudness every 10 ms
 SILENT = 0.01           # RMS below this is silence
+# What the recorder asks of each server. pipewire-pulse's monitor, read every 10 ms, drops
+# pieces of what the sink plays now and then (clicks inside a steady tone, nowhere near a change
+# of file); PulseAudio's, read every 50 ms, records 140-180 ms less around a pause (the sink's
+# buffer taken back when the stream is corked; PipeWire at 50 ms records it all): each is
+# recorded the way it records whole.
+RECORDING_LATENCY_MS = {"pulseaudio": 10, "pipewire": 50}
 # The most silence a change of file may add to the files' own, and the recording's grain.
 ADDED_SILENCE_MS = 20
 GRAIN_MS = 10
@@ -147,7 +153,8 @@ class Recording:
     def __init__(self, name):
         self.path = os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name))
         self.process = subprocess.Popen(["parec", "-d", "rec.monitor", "--file-format=wav", "--format=s16le",
-                                         "--rate=%d" % RATE, "--channels=1", "--latency-msec=10", self.path])
+                                         "--rate=%d" % RATE, "--channels=1", "--latency-msec=%d" % RECORDING_LATENCY_MS[SERVER],
+                                         self.path])
         time.sleep(0.3)
 
     def stop(self):
@@ -285,14 +292,18 @@ class Heard(unittest.TestCase):
             player.quit()
             heard = recording.stop()
         got = tones(heard, RATE, self.TONES)
-        # Section 5 sounds in two parts, with the pause between them, and whole: nothing played
-        # before the pause is played again or lost.
+        # Section 5 sounds in two parts with the pause between them, then section 6.
         self.assertEqual([f for f, _ in got], [1210, 1210, 1430], got)
-        self.assertAlmostEqual(got[0][1] + got[1][1], 2.0, delta=0.05, msg=got)
-        self.assertAlmostEqual(got[2][1], 2.0, delta=0.05, msg=got)
-        pauses = [s for s in silences(loudness(heard, RATE)) if s[1] > ADDED_SILENCE_MS]
+        levels = loudness(heard, RATE)
+        pauses = [s for s in silences(levels) if s[1] > ADDED_SILENCE_MS]
         self.assertEqual(len(pauses), 1, "one silence, the pause: %s" % pauses)
         self.assertGreater(pauses[0][1], 500, pauses)
+        # Nothing played before the pause is played again or lost: the two sections sound for
+        # their 4 s, measured on the 10 ms grid (a grain at each of the four edges: the first
+        # sound, the pause's two ends, the last sound).
+        loud = [i for i, level in enumerate(levels) if level >= SILENT]
+        sounding = (loud[-1] + 1 - loud[0]) * 10 - pauses[0][1]
+        self.assertAlmostEqual(sounding, 4000, delta=4 * GRAIN_MS, msg="ms of sound: %s" % got)
 
     def test_a_narrated_book_with_a_file_a_section_has_only_its_own_silences(self):
         # The sample book: three sections spoken into an MP3 file each, played whole.
