@@ -170,11 +170,25 @@ class Player:
         env = dict(os.environ, QUILLO_CD_DRIVES="")
         for name in ("QT_QPA_PLATFORM", "QUILLO_AUDIO_SINK", "QUILLO_DISC_ARGUMENTS"):
             env.pop(name, None)
-        self.errors = tempfile.NamedTemporaryFile(prefix="player-", suffix=".log", dir=ARTIFACTS, delete=False)
-        self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *arguments], env=env,
-                                        stdout=subprocess.PIPE, stderr=self.errors, text=True)
-        self.errors.close()
-        self.window = wait_for(self._window, what="the player's window")
+        # A virtual display may refuse a connection for a moment under load: the player is then
+        # started again once it answers; any other early exit fails the test.
+        for attempt in range(3):
+            wait_for(lambda: subprocess.run(["xdotool", "getdisplaygeometry"], capture_output=True).returncode == 0,
+                     what="the virtual display")
+            self.errors = tempfile.NamedTemporaryFile(prefix="player-", suffix=".log", dir=ARTIFACTS, delete=False)
+            self.process = subprocess.Popen([os.path.join(PREFIX, "bin", "OrvalleDaisy"), *arguments], env=env,
+                                            stdout=subprocess.PIPE, stderr=self.errors, text=True)
+            self.errors.close()
+            try:
+                self.window = wait_for(self._window, what="the player's window")
+                return
+            except AssertionError:
+                with open(self.errors.name, encoding="utf-8", errors="replace") as log:
+                    refused = "could not connect to display" in log.read()
+                self.quit()
+                if not refused or attempt == 2:
+                    raise
+                time.sleep(2)
 
     def _window(self):
         if self.process.poll() is not None:
