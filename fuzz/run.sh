@@ -74,6 +74,10 @@ printf 'a.smil#p1\nbook_0001.mp3' > "$work/corpus/paths/plain"
 printf '../x.smil#p\n%%2e%%2e/y.mp3' > "$work/corpus/paths/climbing"
 printf 'My Book.smil\nfile:///etc/passwd' > "$work/corpus/paths/absolute"
 printf '\303\251t\303\251.smil\nsub/../a%%20b.mp3#t' > "$work/corpus/paths/escapes"
+mkdir -p "$work/corpus/speech"
+printf 'en-US\nOne sentence. Another one! A third?' > "$work/corpus/speech/plain"
+printf 'en\r\nSET all RATE -90\nline\r\n.\r\nSET self VOLUME -100' > "$work/corpus/speech/commands"
+printf 'fr_CA\n\303\251t\303\251 \342\200\224 \360\237\223\226\302\205\377\300\257' > "$work/corpus/speech/utf8"
 
 # Inputs that once found a fault stay in the corpus.
 for regression in "$here"/regressions/*; do
@@ -98,7 +102,7 @@ summary() {  # summary TARGET RESULT
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
   echo "fuzz_$target: $2, ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
 }
-pairs="navigation:smil text:paths timeline:package archive"
+pairs="navigation:smil text:paths timeline:package archive:speech"
 for pair in $pairs; do
   a=${pair%%:*}; b=${pair##*:}
   [ "$a" = "$b" ] && b=""

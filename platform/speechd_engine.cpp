@@ -1,12 +1,16 @@
 #include "speechd_engine.h"
 
+#include "speech_text.h"
+
 #include <glib.h>
 #include <libspeechd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace quillo::platform {
 
@@ -24,7 +28,10 @@ struct SpeechdEngine::Connection {
     SPDConnection* spd = nullptr;
     std::atomic<std::size_t> message{0};  // the message being spoken; 0: none
     std::string language;
-    std::string text;   // what it says, to say again when something else cut it off
+    // What it says, in parts spoken one after another; the part being spoken is said again
+    // when something else cut it off.
+    std::vector<std::string> parts;
+    std::size_t part = 0;
     int retries = 0;
     ~Connection() {
         if (spd != nullptr) spd_close(spd);
@@ -49,13 +56,6 @@ void onSpeechEvent(std::size_t message, std::size_t, SPDNotificationType type) {
             return G_SOURCE_REMOVE;
         },
         GSIZE_TO_POINTER(report));
-}
-
-// Control characters would be spoken as symbols or confuse the synthesiser: each becomes a space.
-std::string speakable(const std::string& text) {
-    std::string out = text.substr(0, 20000);
-    std::replace_if(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-    return out;
 }
 
 }  // namespace
@@ -100,13 +100,17 @@ void SpeechdEngine::speak(const std::string& text, const std::string& language) 
         Failed("Speech is not available: " + problem_ + ".");
         return;
     }
-    if (language != connection_->language) {
-        connection_->language = language;
-        if (!language.empty()) spd_set_language(connection_->spd, language.c_str());
+    // Only a well-formed tag reaches the server: anything else in a book's language could be
+    // read as a command of its own, for every client of the server.
+    if (const std::string tag = speechLanguage(language); tag != connection_->language) {
+        connection_->language = tag;
+        if (!tag.empty()) spd_set_language(connection_->spd, tag.c_str());
     }
     connection_->message = 0;
     spd_cancel(connection_->spd);
-    connection_->text = speakable(text);
+    connection_->parts = speechParts(text);
+    if (connection_->parts.empty()) connection_->parts.emplace_back();
+    connection_->part = 0;
     connection_->retries = 0;
     say();
 }
@@ -114,7 +118,7 @@ void SpeechdEngine::speak(const std::string& text, const std::string& language) 
 void SpeechdEngine::say() {
     // Text priority: the screen reader's own messages come first, and the book's text waits or
     // is cut off by them (and then said again, below).
-    const int message = spd_say(connection_->spd, SPD_TEXT, connection_->text.c_str());
+    const int message = spd_say(connection_->spd, SPD_TEXT, connection_->parts[connection_->part].c_str());
     if (message < 0) {
         Failed("Speech is not available: speech-dispatcher did not take the text.");
         return;
@@ -128,6 +132,11 @@ void SpeechdEngine::messageEnded(std::size_t message, bool cancelled) {
     // Cut off by another message (this engine's own cancels forget the message first): said
     // again, a few times at most, so that a phrase is not skipped under an announcement.
     if (cancelled && connection_->retries++ < 3) {
+        say();
+        return;
+    }
+    if (!cancelled && ++connection_->part < connection_->parts.size()) {
+        connection_->retries = 0;
         say();
         return;
     }

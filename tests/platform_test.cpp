@@ -1,7 +1,9 @@
-// The Linux services behind the seams: drives, mounts, the CD side and disc-change reports.
+// The Linux services behind the seams: drives, mounts, the CD side, disc-change reports and what
+// reaches the speech server.
 #include "cd_side.h"
 #include "disc_changes.h"
 #include "drive_list.h"
+#include "speech_text.h"
 #include "test_support.h"
 
 #include <gio/gunixmounts.h>
@@ -183,4 +185,51 @@ TEST(DiscChanges, RemovableMediaComingAndGoing) {
     }
     EXPECT_EQ(reports, (std::vector<std::string>{"+/media/me/BOOKS", "-/media/me/BOOKS", "-/media/me/OLD"}));
     g_object_unref(monitor);
+}
+
+TEST(SpeechText, OnlyAWellFormedLanguageTagIsPassedOn) {
+    const struct {
+        const char* language;
+        const char* passed;
+    } cases[] = {
+        {"en", "en"}, {"en-US", "en-US"}, {"zh-Hant-TW", "zh-Hant-TW"}, {"pt_BR", "pt_BR"}, {"es-419", "es-419"},
+        {"", ""}, {"e", ""}, {"en-", ""}, {"-en", ""}, {"en--US", ""}, {"12", ""}, {"englishes", ""},
+        {"en\r\nSET all RATE -90", ""}, {"en SET", ""}, {"en;x", ""}, {"\xc3\xa9n", ""},
+        {"en-aaaaaaaa-bbbbbbbb-cccccccc-ddddd", "en-aaaaaaaa-bbbbbbbb-cccccccc-ddddd"},  // 35 characters
+        {"en-aaaaaaaa-bbbbbbbb-cccccccc-dddddd", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::speechLanguage(c.language), c.passed) << c.language;
+}
+
+TEST(SpeechText, TextIsSpokenWholeInPartsTheServerTakes) {
+    using Parts = std::vector<std::string>;
+    const struct {
+        std::string text;
+        std::size_t limit;
+        Parts parts;
+    } cases[] = {
+        // No line reaches the server's command channel: every control character is a space.
+        {"line\r\n.\r\nSET all VOLUME -100\x7f\xc2\x85", 100, {"line  .  SET all VOLUME -100"}},
+        // A broken sequence is a replacement character, never half a character.
+        {"a\xff" "b\xe2\x80", 100, {"a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd"}},
+        {"   ", 100, {}},
+        // At a sentence's end in the second half, else between words, else between characters.
+        {"One two. Three four five six.", 15, {"One two.", "Three four five", "six."}},
+        {"Onetwothree four", 12, {"Onetwothree", "four"}},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 9, {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "\xc3\xa9"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::speechParts(c.text, c.limit), c.parts) << c.text;
+
+    // A long phrase of many-byte words: every part within the limit, and nothing lost.
+    std::string phrase;
+    for (int n = 0; n < 3000; ++n) phrase += "\xc3\xa9t\xc3\xa9 " + std::to_string(n) + ". ";
+    const Parts parts = platform::speechParts(phrase);
+    ASSERT_GT(parts.size(), 10u);
+    std::string joined;
+    for (const std::string& part : parts) {
+        EXPECT_LE(part.size(), platform::kSpeechPartBytes);
+        EXPECT_EQ(part.back(), '.');
+        joined += part + " ";
+    }
+    EXPECT_EQ(joined, phrase);
 }

@@ -112,9 +112,10 @@ class ReadAloud(unittest.TestCase):
     def test_a_text_only_and_a_mixed_book_are_read_in_order(self):
         sections = [("One", ["First phrase.", "Second & <last> one."]), ("Two", ["Recorded."]),
                     ("Three", ["Third\tsection.", "x" * 3000])]
+        # A word longer than the server takes at once comes in two parts.
         for name, recorded, expected in [
-                ("text", (), ["First phrase.", "Second & <last> one.", "Recorded.", "Third section.", "x" * 3000]),
-                ("mixed", (1,), ["First phrase.", "Second & <last> one.", "Third section.", "x" * 3000])]:
+                ("text", (), ["First phrase.", "Second & <last> one.", "Recorded.", "Third section.", "x" * 2000, "x" * 1000]),
+                ("mixed", (1,), ["First phrase.", "Second & <last> one.", "Third section.", "x" * 2000, "x" * 1000])]:
             open(SPOKEN, "w").close()
             book = os.path.join(self.folder, name)
             # The mixed book is in a language that no voice has: the default voice reads it.
@@ -124,6 +125,20 @@ class ReadAloud(unittest.TestCase):
             statuses = output.splitlines()
             self.assertEqual(statuses[-1], "Finished - Three")
             self.assertIn("Playing - Two", statuses)
+
+    def test_a_hostile_book_gives_no_command_and_is_read_whole(self):
+        # Its language carries a command for every client of the server after a line break, and
+        # a phrase is longer than the server takes at once, in characters of more than a byte.
+        long = " ".join("Phrase %d \u00e9t\u00e9." % n for n in range(2500))
+        book = os.path.join(self.folder, "hostile")
+        write_book(book, [("One", ["Before.", long]), ("Two", ["After."])], language="en&#13;&#10;SET all RATE -90")
+        output = Player("--play", "--quit-at-end", "--print-status", book).finish(timeout=120)
+        said = spoken()
+        self.assertEqual({rate for rate, _ in said}, {"0"}, "the rate of the voice")
+        self.assertEqual(said[0][1], "Before.")
+        self.assertEqual(said[-1][1], "After.", output)
+        self.assertEqual(" ".join(text for _, text in said[1:-1]), long)
+        self.assertLessEqual(max(len(text.encode()) for _, text in said), 2000)
 
     def test_pause_next_and_speed_act_on_the_voice(self):
         book = os.path.join(self.folder, "keys")
