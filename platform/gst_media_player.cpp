@@ -4,6 +4,7 @@
 
 #include <gst/gst.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -48,6 +49,24 @@ bool hasScheme(const std::string& location) {
             return false;
     }
     return true;
+}
+
+// The file a location names on this machine: a path, or a file: URI; nullopt for other URIs.
+std::optional<std::string> localFile(const std::string& location) {
+    if (!hasScheme(location)) return location;
+    if (location.compare(0, 5, "file:") != 0) return std::nullopt;
+    const GCharPtr path(g_filename_from_uri(location.c_str(), nullptr, nullptr));
+    return path ? std::optional<std::string>(path.get()) : std::string();
+}
+
+// A file that is there but is no regular file: a FIFO or a device would keep the file source
+// waiting in open() for good, on the thread that changes the state; a folder plays nothing.
+bool notARegularFile(const std::string& location) {
+    const std::optional<std::string> file = localFile(location);
+    if (!file || file->empty()) return false;
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(*file, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
 }  // namespace
@@ -197,6 +216,16 @@ void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
     pipeline.streamsStarted = 0;
     pipeline.failed = false;
     forgetQueuedMessages(pipeline);
+    if (notARegularFile(location)) {
+        // Never handed to GStreamer: reported as its own failures are, as the reason.
+        g_object_set(pipeline.playbin, "uri", nullptr, nullptr);
+        GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ,
+                                            "This is not a file that can be played.");
+        gst_element_post_message(pipeline.playbin,
+                                 gst_message_new_error(GST_OBJECT(pipeline.playbin), error, location.c_str()));
+        g_error_free(error);
+        return;
+    }
     const std::string uri = playbackUri(location);
     g_object_set(pipeline.playbin, "uri", uri.empty() ? nullptr : uri.c_str(), nullptr);
 }
@@ -264,8 +293,9 @@ void GstMediaPlayer::prepareClip(const std::string& location, double begin, std:
 }
 
 bool GstMediaPlayer::playable(const std::string& location) const {
+    const std::optional<std::string> file = localFile(location);
     std::error_code error;
-    return hasScheme(location) || std::filesystem::is_regular_file(location, error);
+    return !file || (!file->empty() && std::filesystem::is_regular_file(*file, error));
 }
 
 void GstMediaPlayer::chainNext(Pipeline& pipeline) {
@@ -332,7 +362,10 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) && duration > 0 &&
         *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
         clip.end.reset();
-    const auto nanoseconds = [](double seconds) { return static_cast<gint64>(seconds * GST_SECOND); };
+    // Within what a media can hold (31 years): a time beyond would not fit the conversion.
+    const auto nanoseconds = [](double seconds) {
+        return static_cast<gint64>(std::clamp(seconds, 0.0, 1e9) * GST_SECOND);
+    };
     pipeline.end = clip.end;
     pipeline.seekingTo = clip.begin;
     if (!gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,

@@ -2,6 +2,8 @@
 #include "gst_media_player.h"
 #include "test_support.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -73,7 +75,10 @@ TEST_F(MediaPlayer, StopAndAnEmptyLocation) {
 TEST_F(MediaPlayer, WhatCannotBePlayedIsReportedInWords) {
     TempDir dir;
     const std::string notAudio = dir.write("notes.mp3", "this is not audio at all");
-    for (const std::string& location : {dir.str() + "/missing.mp3", notAudio}) {
+    // A FIFO would keep the file source waiting for a writer for good; a folder plays nothing.
+    const std::string fifo = dir.str() + "/fifo.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& location : {dir.str() + "/missing.mp3", notAudio, fifo, "file://" + fifo, dir.str()}) {
         SCOPED_TRACE(location);
         platform::GstMediaPlayer player;
         Recorder recorder(player);
