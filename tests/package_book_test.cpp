@@ -4,6 +4,9 @@
 #include "package_book.h"
 #include "test_support.h"
 
+#include <chrono>
+#include <fstream>
+
 using namespace quillo;
 using namespace quillo::test;
 
@@ -297,6 +300,26 @@ TEST(PackageBook, NothingIsFetchedAndNoEntityIsExpanded) {
     book = findPackageBook(root.string());
     ASSERT_TRUE(book);
     EXPECT_LT(book->title.size(), 100u);
+}
+
+TEST(PackageBook, TenThousandNamesNotThereBesideTenThousandFilesAnswerWithinSeconds) {
+    // A stick whose package names 10,000 files that are not there, beside 10,000 that are:
+    // each name not found as written is looked for ignoring case, in a folder listed once.
+    TempDir disc;
+    std::string manifest = item("ncx", "book.ncx", "application/x-dtbncx+xml") + item("s", "s.smil", "application/smil");
+    for (int n = 0; n < 10000; ++n) {
+        const std::string number = std::to_string(n);
+        std::ofstream(disc.path() / ("f" + number + ".mp3"));
+        manifest += item("m" + number, "missing" + number + ".mp3", "audio/mpeg");
+    }
+    disc.write("book.opf", package("<dc:Title>Many</dc:Title>", manifest, "<spine><itemref idref='s'/></spine>"));
+    disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "One", "s.smil#p1") + "</navMap>"));
+    disc.write("s.smil", smil2(par2("p1", "F1.MP3", "0:00:00", "0:00:01")));
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<PackageBook> book = findPackageBook(disc.str());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->entries.size(), 1u);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "answers within 10 seconds";
 }
 
 TEST(PackageBook, ANavigationFileBeatsAPackageAndThePackageIsChosenByName) {

@@ -6,9 +6,13 @@
 
 #include <libxml/uri.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 
 namespace fs = std::filesystem;
 
@@ -167,6 +171,47 @@ bool isInsideLexically(const std::string& root, const std::string& path) {
     return first != "..";
 }
 
+namespace {
+
+// The name in `folder` that equals `name` ignoring case (the first the folder lists), if any.
+// A book names its files many times over: each folder is listed once for as long as it stays
+// as it is (its device, inode and time of change the same), not once a name.
+std::optional<std::string> nameIgnoringCase(const fs::path& folder, const std::string& name) {
+    struct Listing {
+        dev_t device;
+        ino_t inode;
+        timespec changed;
+        std::unordered_map<std::string, std::string> byFolded;
+    };
+    static std::mutex lock;
+    static std::unordered_map<std::string, Listing> listings;
+    const auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto found = listings.find(folder.string());
+    if (found == listings.end() || found->second.device != info.st_dev || found->second.inode != info.st_ino ||
+        found->second.changed.tv_sec != info.st_mtim.tv_sec || found->second.changed.tv_nsec != info.st_mtim.tv_nsec) {
+        if (listings.size() >= 64) listings.clear();
+        Listing listing{info.st_dev, info.st_ino, info.st_mtim, {}};
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            std::string entry = it->path().filename().string();
+            listing.byFolded.emplace(folded(entry), std::move(entry));
+        }
+        found = listings.insert_or_assign(folder.string(), std::move(listing)).first;
+    }
+    const auto match = found->second.byFolded.find(folded(name));
+    if (match == found->second.byFolded.end()) return std::nullopt;
+    return match->second;
+}
+
+}  // namespace
+
 std::string matchCaseOnDisc(const std::string& root, const std::string& path) {
     const fs::path normalRoot = fs::path(root).lexically_normal();
     const fs::path relative = fs::path(path).lexically_normal().lexically_relative(normalRoot);
@@ -180,15 +225,9 @@ std::string matchCaseOnDisc(const std::string& root, const std::string& path) {
             current = std::move(exact);
             continue;
         }
-        bool found = false;
-        for (fs::directory_iterator it(current, error), end; !error && it != end; it.increment(error)) {
-            if (equalsIgnoringCase(it->path().filename().string(), component.string())) {
-                current = it->path();
-                found = true;
-                break;
-            }
-        }
-        if (!found) return fs::path(path).lexically_normal().string();
+        const std::optional<std::string> name = nameIgnoringCase(current, component.string());
+        if (!name) return fs::path(path).lexically_normal().string();
+        current /= *name;
     }
     return current.string();
 }
