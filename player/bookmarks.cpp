@@ -15,6 +15,8 @@ namespace orvalle {
 namespace {
 
 constexpr const char* kFormat = "orvalle-daisy bookmarks";
+// The largest bookmarks file read.
+constexpr qint64 kLargestFile = 16 * 1024 * 1024;
 
 QJsonObject placeJson(const BookmarkStore::Place& place) {
     return {{"section", static_cast<qint64>(place.section)},
@@ -29,7 +31,7 @@ std::optional<BookmarkStore::Place> placeFrom(const QJsonValue& value) {
     const double section = object.value("section").toDouble();
     const double clip = object.value("clip").toDouble();
     const double seconds = object.value("seconds").toDouble();
-    if (section < 0 || clip < 0 || seconds < 0 || section > 1e9 || clip > 1e9) return std::nullopt;
+    if (section < 0 || clip < 0 || seconds < 0 || section > 1e9 || clip > 1e9 || seconds > 1e9) return std::nullopt;
     return BookmarkStore::Place{static_cast<std::size_t>(section), static_cast<std::size_t>(clip), seconds};
 }
 
@@ -47,11 +49,18 @@ void BookmarkStore::load() {
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         problem_ = QObject::tr("The bookmarks file %1 cannot be read: %2.").arg(path_, file.errorString());
-        newer_ = true;  // not ours to replace while it cannot even be read
+        leftAlone_ = true;  // not ours to replace while it cannot even be read
+        return;
+    }
+    if (file.size() > kLargestFile) {
+        // Read whole or not at all: a file this large is left as it is, not replaced.
+        problem_ = QObject::tr("The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing is saved to it.")
+                       .arg(path_);
+        leftAlone_ = true;
         return;
     }
     QJsonParseError parse{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(16 * 1024 * 1024 + 1), &parse);
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(kLargestFile), &parse);
     const QJsonObject root = document.object();
     if (parse.error != QJsonParseError::NoError || !document.isObject() || root.value("format").toString() != kFormat ||
         !root.value("version").isDouble()) {
@@ -61,7 +70,7 @@ void BookmarkStore::load() {
         return;
     }
     if (root.value("version").toInt() > kVersion) {
-        newer_ = true;
+        leftAlone_ = true;
         problem_ = QObject::tr("The bookmarks file was written by a newer version of the player; nothing is saved to it.");
         return;
     }
@@ -83,11 +92,14 @@ void BookmarkStore::load() {
 }
 
 bool BookmarkStore::save(QString* error) {
-    if (newer_) {
+    if (leftAlone_) {
         *error = problem_;
         return false;
     }
-    QDir().mkpath(QFileInfo(path_).absolutePath());
+    // The reader's places and marks are the reader's alone: a folder made here is theirs only.
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (damaged_ && QFile::exists(path_)) {
         // The reader's old file is not lost: it stays, under a name of its own.
         const QString aside = path_ + QStringLiteral(".damaged-") +
@@ -114,7 +126,8 @@ bool BookmarkStore::save(QString* error) {
     if (remember_) root.insert("rememberPlace", true);
     if (remember_ && !recent_.isEmpty()) root.insert("recent", QJsonArray::fromStringList(recent_));
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
         *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
         return false;
     }
@@ -150,7 +163,7 @@ QList<BookmarkStore::Bookmark> BookmarkStore::bookmarks(const QString& book) con
 }
 
 bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error) {
-    if (newer_) return save(error);
+    if (leftAlone_) return save(error);
     findOrAdd(book, title).bookmarks.append(bookmark);
     if (save(error)) return true;
     find(book)->bookmarks.removeLast();

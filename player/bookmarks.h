@@ -67,7 +67,7 @@ private:
     QString path_;
     QString problem_;
     bool damaged_ = false;
-    bool newer_ = false;
+    bool leftAlone_ = false;  // the file is not ours to replace: newer, unreadable or too large
     QString keptAside_;
     struct Book {
         QString title;

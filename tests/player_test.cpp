@@ -894,7 +894,11 @@ private slots:
             w.frm->setBookmark();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark set, Chapter 1, at 1 second."));
         }
-        // A person can read it, and the book is known by its identifier.
+        // The reader's alone (owner bits; no group, no others), and a person can read it; the
+        // book is known by its identifier.
+        QCOMPARE(QFile::permissions(file) & 0xF0FF, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(QFileInfo(file).absolutePath()) & 0xF0FF,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile json(file);
         QVERIFY(json.open(QIODevice::ReadOnly));
         const QByteArray text = json.readAll();
@@ -921,7 +925,11 @@ private slots:
         const Case cases[] = {
             {"damaged", "{ not json", "Bookmark set, Part One, at 0 seconds. The damaged bookmarks file was kept as "},
             {"newer", R"({"format": "orvalle-daisy bookmarks", "version": 99, "books": {}})",
-             "The bookmarks file was written by a newer version of the player; nothing is saved to it."}};
+             "The bookmarks file was written by a newer version of the player; nothing is saved to it."},
+            // Valid, but larger than is ever read: left as it is, not taken for damaged.
+            {"large", "{\"format\": \"orvalle-daisy bookmarks\", \"version\": 1, \"books\": {}, \"padding\": \"" +
+                          QByteArray(17 * 1024 * 1024, 'x') + "\"}",
+             "The bookmarks file "}};
         for (const Case& c : cases) {
             QFile::remove(file);
             QFile out(file);
@@ -934,11 +942,23 @@ private slots:
             w.frm->setBookmark();
             QVERIFY2(w.frm->statusText().startsWith(QString::fromLatin1(c.said)), qPrintable(w.frm->statusText()));
             // The reader's file is kept: in place, or aside under a name of its own.
-            const QString kept = std::string(c.name) == "newer" ? file : w.frm->bookmarks().keptAside();
+            const QString kept = std::string(c.name) != "damaged" ? file : w.frm->bookmarks().keptAside();
             QFile again(kept);
             QVERIFY2(again.open(QIODevice::ReadOnly), c.name);
             QCOMPARE(again.readAll(), c.contents);
         }
+        // A place beyond any recording (1e300 s would overflow the seek) is passed over; the
+        // book's other marks are kept.
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(R"({"format": "orvalle-daisy bookmarks", "version": 1, "books": {"k": {"bookmarks": [)"
+                      R"({"section": 1, "clip": 0, "seconds": 1e300, "label": "far"},)"
+                      R"({"section": 1, "clip": 0, "seconds": 2, "label": "near"}]}}})");
+        }
+        const QList<BookmarkStore::Bookmark> marks = BookmarkStore(file).bookmarks(QStringLiteral("k"));
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks[0].label, QStringLiteral("near"));
         // A folder that cannot be made (a file stands where it would be): said, nothing lost.
         QFile blocker(home.filePath("blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
