@@ -6,14 +6,18 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <glib.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -23,6 +27,11 @@ namespace quillo::platform {
 namespace {
 
 constexpr const char* kCompleteMark = ".quillo-unpacked";
+// An unpacking under way: the prefix, then its process's number.
+constexpr const char* kUnpackingPrefix = ".unpacking-";
+// No book nests its folders deeper, nor names a file at such length.
+constexpr std::size_t kMaxDepth = 32;
+constexpr std::size_t kMaxNameBytes = 1024;
 constexpr std::size_t kKeptBooks = 5;
 constexpr std::uint64_t kRatioFreeBytes = std::uint64_t{64} << 20;
 
@@ -52,26 +61,102 @@ std::optional<std::vector<std::string>> safeParts(const char* name) {
     return parts;
 }
 
-// Makes the folders of `parts` below `top`, except the last part's; false when one of them
-// exists as something else than a folder.
-bool makeFolders(const fs::path& top, const std::vector<std::string>& parts, std::size_t count) {
-    fs::path at = top;
-    for (std::size_t i = 0; i < count; ++i) {
-        at /= parts[i];
-        if (::mkdir(at.c_str(), 0755) != 0 && errno != EEXIST) return false;
-        struct stat info {};
-        // Never through a link: none is ever made here, and none may be followed.
-        if (::lstat(at.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+// A file descriptor, closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        if (this != &other) {
+            reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
     }
-    return true;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+Descriptor openFolderAt(int at, const std::string& name) {
+    return Descriptor(::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-std::string unpackInto(const std::string& path, const fs::path& target, std::uint64_t archiveBytes,
-                       const ArchiveLimits& limits) {
+// The folders of an archive being unpacked, below the unpacking folder, each opened from the
+// one above it and never through a link (none is ever made here, and none may be followed).
+// Entries come folder by folder: the folder last opened stays open for the next entry.
+class Folders {
+public:
+    explicit Folders(int top) : top_(top) {}
+    // The folder of the first `count` parts, made where missing; -1 when one of them exists as
+    // something else than a folder.
+    int open(const std::vector<std::string>& parts, std::size_t count) {
+        if (count == 0) return top_;
+        std::string key;
+        for (std::size_t i = 0; i < count; ++i) key += parts[i] + '/';
+        if (last_ && key == lastKey_) return last_.get();
+        last_.reset();
+        Descriptor at;
+        for (std::size_t i = 0; i < count; ++i) {
+            const int parent = i == 0 ? top_ : at.get();
+            if (::mkdirat(parent, parts[i].c_str(), 0700) != 0 && errno != EEXIST) return -1;
+            Descriptor next = openFolderAt(parent, parts[i]);
+            if (!next) return -1;
+            at = std::move(next);
+        }
+        last_ = std::move(at);
+        lastKey_ = std::move(key);
+        return last_.get();
+    }
+
+private:
+    int top_;
+    Descriptor last_;
+    std::string lastKey_;
+};
+
+// The calling thread's characters are UTF-8 for as long as this lives.
+class UseUtf8 {
+public:
+    UseUtf8() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (utf8_ != static_cast<locale_t>(nullptr)) previous_ = ::uselocale(utf8_);
+    }
+    ~UseUtf8() {
+        if (utf8_ == static_cast<locale_t>(nullptr)) return;
+        ::uselocale(previous_);
+        ::freelocale(utf8_);
+    }
+    UseUtf8(const UseUtf8&) = delete;
+    UseUtf8& operator=(const UseUtf8&) = delete;
+
+private:
+    locale_t utf8_;
+    locale_t previous_ = static_cast<locale_t>(nullptr);
+};
+
+// Why a file or folder could not be made or written, for the reader.
+std::string writeProblem(int error) {
+    return error == ENOSPC || error == EDQUOT ? "There is no room to unpack the archive."
+                                              : "The folder for unpacked books cannot be written.";
+}
+
+// Unpacks the archive open at `fd` into the folder open at `top`.
+std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const ArchiveLimits& limits) {
+    // Names are read in UTF-8, on this thread, whatever the process's locale: without one, a
+    // name marked as UTF-8 would have no form of the locale's own and be unreadable.
+    const UseUtf8 utf8;
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
     archive_read_support_format_zip(reader.get());
-    if (archive_read_open_filename(reader.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
+    if (archive_read_open_fd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK)
         return "The file is not a zip archive, or it cannot be read.";
+    Folders folders(top);
     std::uint64_t total = 0;
     std::size_t entries = 0;
     std::vector<char> buffer(64 * 1024);
@@ -81,60 +166,132 @@ std::string unpackInto(const std::string& path, const fs::path& target, std::uin
            status == ARCHIVE_WARN) {
         if (++entries > limits.maxEntries) return "The archive holds too many files to be a book.";
         if (archive_entry_is_encrypted(entry)) return "The archive is protected by a password.";
-        const auto parts = safeParts(archive_entry_pathname(entry));
+        // Names marked as UTF-8 are taken as they are, whatever the locale (without one, the
+        // locale's own form of such a name does not exist).
+        const char* name = archive_entry_pathname_utf8(entry);
+        if (name == nullptr) name = archive_entry_pathname(entry);
+        if (name == nullptr) return "The archive holds a file name that cannot be read.";
+        const auto parts = safeParts(name);
         if (!parts) return "The archive holds a file name that leads outside it.";
+        if (parts->size() > kMaxDepth || std::strlen(name) > kMaxNameBytes)
+            return "The archive holds folders too deep to be a book.";
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFDIR) {
-            if (!makeFolders(target, *parts, parts->size())) return "The archive is damaged.";
+            if (folders.open(*parts, parts->size()) < 0) return "The archive is damaged.";
             continue;
         }
         // Links, devices and the like are no part of a book.
         if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
-        if (!makeFolders(target, *parts, parts->size() - 1)) return "The archive is damaged.";
-        fs::path file = target;
-        for (const std::string& part : *parts) file /= part;
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) return "The archive is damaged.";
-        bool written = true;
+        const int folder = folders.open(*parts, parts->size() - 1);
+        if (folder < 0) return "The archive is damaged.";
+        const Descriptor file(::openat(folder, parts->back().c_str(),
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!file) return errno == ELOOP || errno == EISDIR ? "The archive is damaged." : writeProblem(errno);
         for (;;) {
             const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
             if (got == 0) break;
-            if (got < 0) {
-                ::close(fd);
-                return "The archive is damaged.";
-            }
+            if (got < 0) return "The archive is damaged.";
             total += static_cast<std::uint64_t>(got);
             if (total > limits.maxBytes ||
-                (total > kRatioFreeBytes && static_cast<double>(total) > limits.maxRatio * static_cast<double>(archiveBytes))) {
-                ::close(fd);
+                (total > kRatioFreeBytes && static_cast<double>(total) > limits.maxRatio * static_cast<double>(archiveBytes)))
                 return "The archive unpacks to far more than a book holds.";
-            }
-            for (la_ssize_t done = 0; done < got && written;) {
-                const ssize_t put = ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
-                if (put <= 0) written = false;
-                else done += put;
+            for (la_ssize_t done = 0; done < got;) {
+                const ssize_t put = ::write(file.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+                if (put <= 0) return writeProblem(put < 0 ? errno : ENOSPC);
+                done += put;
             }
         }
-        if (::close(fd) != 0 || !written) return "There is no room to unpack the archive.";
     }
     if (status != ARCHIVE_EOF) return "The archive is damaged.";
     return {};
 }
 
-// Only the most recent unpacked books are kept; `keep` is never removed.
+// The cache folder, made where missing with its parent, for the reader alone. A folder that is
+// a link, or is not the reader's, is not used: what is pruned or written below it could be
+// anywhere.
+Descriptor openCache(const fs::path& cache, std::string* problem) {
+    std::error_code error;
+    fs::create_directories(cache.parent_path().parent_path(), error);
+    for (const fs::path& folder : {cache.parent_path(), cache}) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            *problem = writeProblem(errno);
+            return Descriptor();
+        }
+    }
+    Descriptor fd(::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (!fd || ::fstat(fd.get(), &info) != 0) {
+        *problem = errno == ELOOP || errno == ENOTDIR ? "The folder for unpacked books is a link: it is not used."
+                                                      : writeProblem(errno);
+        return Descriptor();
+    }
+    if (info.st_uid != ::geteuid()) {
+        *problem = "The folder for unpacked books belongs to someone else: it is not used.";
+        return Descriptor();
+    }
+    if ((info.st_mode & 077) != 0) ::fchmod(fd.get(), 0700);
+    return fd;
+}
+
+// A book this player unpacked and finished: a folder named by its archive's digest.
+bool isUnpackedBook(const fs::directory_entry& entry) {
+    const std::string name = entry.path().filename().string();
+    std::error_code error;
+    return name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) { return g_ascii_isxdigit(c); }) &&
+           entry.symlink_status(error).type() == fs::file_type::directory &&
+           fs::symlink_status(entry.path() / kCompleteMark, error).type() == fs::file_type::regular;
+}
+
+// Only the most recent unpacked books are kept; `keep` is never removed, nor anything else in
+// the folder that this player did not make.
 void pruneCache(const fs::path& cache, const fs::path& keep) {
     std::vector<std::pair<fs::file_time_type, fs::path>> books;
     std::error_code error;
     for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
         std::error_code entryError;
-        if (it->is_directory(entryError) && !it->is_symlink(entryError) && it->path() != keep)
-            books.emplace_back(it->last_write_time(entryError), it->path());
+        if (it->path() != keep && isUnpackedBook(*it)) books.emplace_back(it->last_write_time(entryError), it->path());
     }
     std::sort(books.begin(), books.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = kKeptBooks - 1; i < books.size(); ++i) {
         std::error_code removeError;
         fs::remove_all(books[i].second, removeError);
     }
+}
+
+// Removes what unpacking left when its process ended before it was done (killed, or the power
+// gone): a folder of an unpacking is named after its process.
+void clearUnfinished(const fs::path& cache) {
+    std::error_code error;
+    for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(kUnpackingPrefix, 0) != 0) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(kUnpackingPrefix), nullptr, 10);
+        std::error_code gone;
+        if (pid <= 0 || !fs::exists("/proc/" + std::to_string(pid), gone)) {
+            std::error_code removeError;
+            fs::remove_all(it->path(), removeError);
+        }
+    }
+}
+
+// The digest of what the file open at `fd` holds (hex), read to its end; empty when it cannot be read.
+std::string contentDigest(int fd) {
+    GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
+    std::vector<unsigned char> buffer(1 << 20);
+    bool read = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            read = false;
+            break;
+        }
+        g_checksum_update(checksum, buffer.data(), got);
+    }
+    std::string digest = read ? g_checksum_get_string(checksum) : "";
+    g_checksum_free(checksum);
+    return digest;
 }
 
 }  // namespace
@@ -148,41 +305,60 @@ std::string bookCacheFolder() {
 
 UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string& cacheFolder,
                                const ArchiveLimits& limits) {
+    // Opened once: what is unpacked is what was looked at. Only a regular file is read (a FIFO
+    // would keep the reading waiting).
+    const Descriptor archiveFd(::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
-    if (::stat(archivePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (!archiveFd || ::fstat(archiveFd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return {{}, "The archive cannot be found."};
-    std::error_code error;
-    const fs::path absolute = fs::absolute(archivePath, error).lexically_normal();
-    // The archive as it is now: a changed file is unpacked again.
-    const std::string identity = absolute.string() + '\n' + std::to_string(info.st_size) + '\n' +
-                                 std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec);
-    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, identity.c_str(), -1);
+    ::fcntl(archiveFd.get(), F_SETFL, 0);
+    // Known by what it holds: the same book is found again wherever it lies, and another one
+    // is never taken for it.
+    const std::string digest = contentDigest(archiveFd.get());
+    if (digest.empty() || ::lseek(archiveFd.get(), 0, SEEK_SET) != 0)
+        return {{}, "The file is not a zip archive, or it cannot be read."};
     const fs::path cache(cacheFolder);
-    const fs::path folder = cache / std::string(digest).substr(0, 32);
-    g_free(digest);
-    fs::create_directories(cache, error);
-    if (error) return {{}, "There is no room to unpack the archive."};
-    if (fs::exists(folder / kCompleteMark, error)) {
+    std::string problem;
+    const Descriptor cacheFd = openCache(cache, &problem);
+    if (!cacheFd) return {{}, problem};
+    clearUnfinished(cache);
+    const std::string name = digest.substr(0, 32);
+    const fs::path folder = cache / name;
+    std::error_code error;
+    if (fs::symlink_status(folder / kCompleteMark, error).type() == fs::file_type::regular &&
+        fs::symlink_status(folder, error).type() == fs::file_type::directory) {
         fs::last_write_time(folder, fs::file_time_type::clock::now(), error);
         return {folder.string(), {}};
     }
     fs::remove_all(folder, error);
 
-    std::string pattern = (cache / ".unpacking-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return {{}, "There is no room to unpack the archive."};
-    const fs::path partial(pattern);
-    const std::string problem = unpackInto(absolute.string(), partial, static_cast<std::uint64_t>(info.st_size), limits);
+    // A folder of this process's own, where nothing else writes.
+    std::string partialName;
+    for (int attempt = 0; partialName.empty(); ++attempt) {
+        std::string candidate = kUnpackingPrefix + std::to_string(::getpid()) + '-' +
+                                std::to_string(g_random_int());
+        if (::mkdirat(cacheFd.get(), candidate.c_str(), 0700) == 0) partialName = std::move(candidate);
+        else if (errno != EEXIST || attempt > 100) return {{}, writeProblem(errno)};
+    }
+    const fs::path partial = cache / partialName;
+    {
+        const Descriptor top = openFolderAt(cacheFd.get(), partialName);
+        problem = top ? unpackInto(archiveFd.get(), top.get(), static_cast<std::uint64_t>(info.st_size), limits)
+                      : writeProblem(errno);
+        if (problem.empty()) {
+            const Descriptor mark(::openat(top.get(), kCompleteMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!mark) problem = writeProblem(errno);
+        }
+    }
     if (!problem.empty()) {
         fs::remove_all(partial, error);
         return {{}, problem};
     }
-    if (const int fd = ::open((partial / kCompleteMark).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644); fd >= 0)
-        ::close(fd);
-    fs::rename(partial, folder, error);
-    if (error) {
+    if (::renameat(cacheFd.get(), partialName.c_str(), cacheFd.get(), name.c_str()) != 0) {
         // Another player unpacked the same archive meanwhile: its copy serves.
         fs::remove_all(partial, error);
-        if (!fs::exists(folder / kCompleteMark, error)) return {{}, "There is no room to unpack the archive."};
+        if (fs::symlink_status(folder / kCompleteMark, error).type() != fs::file_type::regular)
+            return {{}, "There is no room to unpack the archive."};
     }
     pruneCache(cache, folder);
     return {folder.string(), {}};

@@ -24,11 +24,13 @@ struct UnpackedBook {
 // The folder that holds unpacked books: $XDG_CACHE_HOME/quillo/books.
 std::string bookCacheFolder();
 
-// Unpacks `archive` into a folder of its own under `cacheFolder`. The same archive (path, size
-// and time unchanged) unpacked before is found again, not unpacked twice; only the most recent
-// few are kept. Refused whole: an encrypted or damaged archive, one past the limits, and one
-// holding a name that is absolute or climbs out with "..". Links, devices and other entries that
-// are not files or folders are left out.
+// Unpacks `archive` into a folder of its own under `cacheFolder` (made for the reader alone;
+// refused when it is a link or someone else's). An archive of the same content unpacked before
+// is found again, not unpacked twice; only the most recent few are kept, and what an unpacking
+// cut short left is cleared. Refused whole: an encrypted or damaged archive, one past the
+// limits, one with folders nested too deep, and one holding a name that is absolute or climbs
+// out with "..". Links, devices and other entries that are not files or folders are left out;
+// nothing is written through a link.
 UnpackedBook unpackBookArchive(const std::string& archive, const std::string& cacheFolder,
                                const ArchiveLimits& limits = {});
 

@@ -5,6 +5,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <unistd.h>
+
+#include <chrono>
 
 using namespace quillo;
 using namespace quillo::test;
@@ -30,7 +33,7 @@ void writeZip(const std::string& path, const std::vector<Entry>& entries, const 
     ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
     for (const Entry& e : entries) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.name.c_str());
+        archive_entry_set_pathname_utf8(entry, e.name.c_str());
         archive_entry_set_filetype(entry, e.type);
         archive_entry_set_perm(entry, 0644);
         if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.linkTarget.c_str());
@@ -77,6 +80,18 @@ TEST(BookArchive, ABookInASubFolderIsUnpackedOnceAndFound) {
     const platform::UnpackedBook again = platform::unpackBookArchive(zip, cache);
     EXPECT_EQ(again.folder, first.folder);
     EXPECT_FALSE(fs::exists(fs::path(first.folder) / "readme.txt"));
+}
+
+TEST(BookArchive, NamesInUtf8UnpackWhateverTheLocale) {
+    // The tests run in the C locale, as a program started without one does.
+    TempDir dir;
+    const std::string zip = (dir.path() / "in.zip").string();
+    std::vector<Entry> entries = book("\xC3\xA9t\xC3\xA9/");
+    entries.push_back({"\xC3\xA9t\xC3\xA9/caf\xC3\xA9.mp3", "x"});
+    writeZip(zip, entries, "zip:hdrcharset=UTF-8");  // marked as UTF-8, as zip tools mark them
+    const platform::UnpackedBook result = platform::unpackBookArchive(zip, (dir.path() / "cache").string());
+    EXPECT_EQ(result.problem, "");
+    EXPECT_TRUE(fs::exists(fs::path(result.folder) / "\xC3\xA9t\xC3\xA9" / "caf\xC3\xA9.mp3")) << result.folder;
 }
 
 TEST(BookArchive, HostileArchivesAreRefusedInWordsAndWriteNothingOutsideTheCache) {
@@ -148,12 +163,97 @@ TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
 
     for (int i = 0; i < 7; ++i) {
         const std::string zip = (dir.path() / ("b" + std::to_string(i) + ".zip")).string();
-        writeZip(zip, book(""));
+        std::vector<Entry> entries = book("");
+        entries.push_back({"n.txt", std::to_string(i)});
+        writeZip(zip, entries);
         ASSERT_EQ(platform::unpackBookArchive(zip, cache.string()).problem, "");
     }
+    // Another program's folder in the cache is none of the player's to remove.
+    fs::create_directory(cache / "someone-elses");
+    writeZip((dir.path() / "b7.zip").string(), book("b7/"));
+    ASSERT_EQ(platform::unpackBookArchive((dir.path() / "b7.zip").string(), cache.string()).problem, "");
     std::size_t kept = 0;
     for (const auto& entry : fs::directory_iterator(cache)) kept += entry.is_directory();
-    EXPECT_EQ(kept, 5u);
+    EXPECT_EQ(kept, 6u) << "five books and the other folder";
+    EXPECT_TRUE(fs::exists(cache / "someone-elses"));
+}
+
+TEST(BookArchive, AnArchiveIsKnownByWhatItHolds) {
+    TempDir dir;
+    const fs::path cache = dir.path() / "cache";
+    const std::string first = (dir.path() / "a.zip").string();
+    writeZip(first, book("first/"));
+    const platform::UnpackedBook one = platform::unpackBookArchive(first, cache.string());
+    ASSERT_EQ(one.problem, "");
+    // The same bytes elsewhere: the same unpacked book.
+    fs::copy_file(first, dir.path() / "copy.zip");
+    EXPECT_EQ(platform::unpackBookArchive((dir.path() / "copy.zip").string(), cache.string()).folder, one.folder);
+    // Another book of the same size and time at the same path: never taken for the first.
+    const auto time = fs::last_write_time(first);
+    writeZip(first, book("other/"));
+    fs::last_write_time(first, time);
+    const platform::UnpackedBook two = platform::unpackBookArchive(first, cache.string());
+    ASSERT_EQ(two.problem, "");
+    EXPECT_NE(two.folder, one.folder);
+    EXPECT_TRUE(fs::exists(fs::path(two.folder) / "other" / "ncc.html"));
+}
+
+TEST(BookArchive, TheCacheIsTheReadersAloneAndNothingIsWrittenOrRemovedThroughALink) {
+    TempDir dir;
+    const std::string zip = (dir.path() / "a.zip").string();
+    writeZip(zip, book(""));
+    const fs::path cache = dir.path() / "cache" / "quillo" / "books";
+    ASSERT_EQ(platform::unpackBookArchive(zip, cache.string()).problem, "");
+    for (const fs::path& folder : {cache, cache.parent_path()})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+
+    // What an unpacking cut short left behind (its process gone) is cleared; one under way is not.
+    fs::create_directories(cache / ".unpacking-999999999-1" / "deep");
+    fs::create_directories(cache / (".unpacking-" + std::to_string(::getpid()) + "-1"));
+    writeZip((dir.path() / "b.zip").string(), book("b/"));
+    ASSERT_EQ(platform::unpackBookArchive((dir.path() / "b.zip").string(), cache.string()).problem, "");
+    EXPECT_FALSE(fs::exists(cache / ".unpacking-999999999-1"));
+    EXPECT_TRUE(fs::exists(cache / (".unpacking-" + std::to_string(::getpid()) + "-1")));
+
+    // A cache folder that is a link is not used: nothing is unpacked or pruned where it leads.
+    const fs::path elsewhere = dir.path() / "elsewhere";
+    fs::create_directories(elsewhere / "0123456789abcdef0123456789abcdef");
+    const fs::path linked = dir.path() / "linked";
+    fs::create_directory_symlink(elsewhere, linked);
+    EXPECT_EQ(platform::unpackBookArchive(zip, linked.string()).problem,
+              "The folder for unpacked books is a link: it is not used.");
+    EXPECT_EQ(filesBelow(elsewhere), std::set<std::string>{"0123456789abcdef0123456789abcdef"});
+
+    // A folder that cannot be written is said to be so, not to be full.
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directories(locked / "books");
+    fs::permissions(locked / "books", fs::perms::owner_read | fs::perms::owner_exec);
+    if (::geteuid() != 0) {  // the superuser writes anywhere
+        EXPECT_EQ(platform::unpackBookArchive(zip, (locked / "books").string()).problem,
+                  "The folder for unpacked books cannot be written.");
+    }
+    fs::permissions(locked / "books", fs::perms::owner_all);
+}
+
+TEST(BookArchive, FoldersNestedTooDeepAreRefusedAtOnce) {
+    // 100 files 2,000 folders deep: refused before anything is made, not unpacked for minutes.
+    std::string deep;
+    for (int i = 0; i < 2000; ++i) deep += "d/";
+    std::vector<Entry> entries;
+    for (int i = 0; i < 100; ++i) entries.push_back({deep + "f" + std::to_string(i), "x"});
+    TempDir dir;
+    const std::string zip = (dir.path() / "deep.zip").string();
+    writeZip(zip, entries);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(platform::unpackBookArchive(zip, (dir.path() / "cache").string()).problem,
+              "The archive holds folders too deep to be a book.");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "answers within 5 seconds";
+    EXPECT_EQ(filesBelow(dir.path() / "cache"), std::set<std::string>{});
+    // As deep as books go is unpacked.
+    std::string fine;
+    for (int i = 0; i < 30; ++i) fine += "d/";
+    writeZip(zip, book(fine));
+    EXPECT_EQ(platform::unpackBookArchive(zip, (dir.path() / "cache").string()).problem, "");
 }
 
 TEST(BookArchive, OpenedInPlaceOfDriveZeroWithTheProblemInWords) {
