@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     quillo::bench::SoundProbe probe;
     if (untilSound) setenv("QUILLO_AUDIO_SINK", probe.sinkDescription().c_str(), 1);
     QApplication app(argc, argv);
-    orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>(), {untilSound, false, false});
+    orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>(), {untilSound, false, false, {}});
     window.show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {

@@ -5,9 +5,16 @@
 // 2. A book whose sections are each in a file of their own, read from the first to the last:
 //    the silence that each change of file adds beyond the clips' own.
 // Prints one line of figures for each.
+//
+//   reading_sound --heard read|jumps|phrases BOOK
+// plays through the default sink (the sound server) for bench/reading_heard.py, which records
+// what the server plays: `read` reads the book to its end (phrases without audio spoken through
+// speech-dispatcher), `jumps` plays its first section and then, a second apart, sections far
+// from each other, `phrases` moves to the next phrase every 0.6 s to the last.
 #include "gst_media_player.h"
 #include "reading.h"
 #include "sound_probe.h"
+#include "speechd_engine.h"
 
 #include <quillo/client.h>
 
@@ -17,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 using namespace quillo;
@@ -35,11 +43,61 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The sections of the book in `folder`, as the disc library reads it; null when it cannot.
+ComPtr<_Collection> openBook(const char* folder, ComPtr<_CQuilloCDHandler>& manager) {
+    setenv("QUILLO_CD_DRIVES", folder, 1);
+    if (FAILED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler, reinterpret_cast<void**>(manager.put())))) {
+        std::fprintf(stderr, "the disc library could not be loaded\n");
+        return {};
+    }
+    bool gotCD = false;
+    GotCDSubscription subscription(manager.get(), [&] { gotCD = true; });
+    runUntil([&] { return gotCD; }, 10);
+    ComPtr<_Collection> items;
+    manager->get_daisyList(items.put());
+    return items;
+}
+
+int heard(const std::string& what, const char* folder) {
+    ComPtr<_CQuilloCDHandler> manager;
+    const ComPtr<_Collection> items = openBook(folder, manager);
+    if (!items) return 1;
+    platform::GstMediaPlayer player;
+    player.setVolume(100);
+    platform::SpeechdEngine speech;
+    orvalle::Reading reading(player);
+    reading.setSpeech(&speech, [](const std::string&) { return std::string("A phrase without a recording."); });
+    reading.setBook(items.get());
+    bool finished = false;
+    const platform::Connection end = reading.Finished.connect([&] { finished = true; });
+    reading.play(0);
+    if (what == "read") {
+        if (!runUntil([&] { return finished; }, 120)) return std::fprintf(stderr, "the book did not end\n"), 1;
+    } else if (what == "jumps") {
+        const std::size_t count = reading.sectionCount();
+        for (std::size_t step = 1; step <= 6; ++step) {
+            runUntil([] { return false; }, 1.0);
+            reading.play(step % 2 == 1 ? count - step : step);
+        }
+        runUntil([] { return false; }, 1.0);
+    } else if (what == "phrases") {
+        do runUntil([] { return false; }, 0.6);
+        while (reading.nextPhrase());
+        runUntil([] { return false; }, 0.6);
+    } else {
+        return std::fprintf(stderr, "no such thing to hear: %s\n", what.c_str()), 2;
+    }
+    reading.stop();
+    reading.setBook(nullptr);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--heard") return heard(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: reading_sound LONG_MP3 BOOK\n");
+        std::fprintf(stderr, "usage: reading_sound LONG_MP3 BOOK\n       reading_sound --heard read|jumps|phrases BOOK\n");
         return 2;
     }
     bench::SoundProbe probe;
@@ -77,17 +135,9 @@ int main(int argc, char** argv) {
     player.stop();
 
     // 2. A book read through, a file a section.
-    setenv("QUILLO_CD_DRIVES", argv[2], 1);
     ComPtr<_CQuilloCDHandler> manager;
-    if (FAILED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler, reinterpret_cast<void**>(manager.put())))) {
-        std::fprintf(stderr, "the disc library could not be loaded\n");
-        return 1;
-    }
-    bool gotCD = false;
-    GotCDSubscription subscription(manager.get(), [&] { gotCD = true; });
-    runUntil([&] { return gotCD; }, 10);
-    ComPtr<_Collection> items;
-    manager->get_daisyList(items.put());
+    const ComPtr<_Collection> items = openBook(argv[2], manager);
+    if (!items) return 1;
     orvalle::Reading reading(player);
     reading.setBook(items.get());
     bool finished = false;

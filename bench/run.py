@@ -106,14 +106,15 @@ def peer_load(folder, marker):
 
 
 def make_tone_files():
-    """A ten-minute tone (a long audio file) and a book of ten one-second sections each in a file
-    of its own, as MP3 (lame), for what the sink receives."""
+    """Books of tones in MP3 (lame), for what the sink and the sound server receive:
+    file-a-section/, ten one-second sections each in a file of its own; one-file/, twenty
+    sections of twenty seconds 30 s apart in a ten-minute file (returned too);
+    spoken-between/, five of those one-second files, each after a phrase without a recording."""
     folder = os.path.join(BOOKS, "tones")
     book = os.path.join(folder, "file-a-section")
-    long_mp3 = os.path.join(folder, "long.mp3")
-    if os.path.exists(os.path.join(book, "ncc.html")) and os.path.exists(long_mp3):
+    long_mp3 = os.path.join(folder, "one-file", "long.mp3")
+    if os.path.exists(os.path.join(folder, "spoken-between", "ncc.html")) and os.path.exists(long_mp3):
         return long_mp3, book
-    os.makedirs(book, exist_ok=True)
 
     def mp3(path, seconds, frequency):
         wav = path[:-4] + ".wav"
@@ -122,20 +123,50 @@ def make_tone_files():
         subprocess.run(["lame", "--quiet", "-b", "48", wav, path], check=True)
         os.remove(wav)
 
-    mp3(long_mp3, 600, 440)
-    ncc, smil = [], []
+    def write(name, pars):
+        """A DAISY 2.02 book of a section for each (audio file or None, begin, end)."""
+        out_folder = os.path.join(folder, name)
+        os.makedirs(out_folder, exist_ok=True)
+        ncc, smil = [], []
+        for n, (audio, begin, end) in enumerate(pars, 1):
+            ncc.append("<h1><a href='s.smil#p%d'>Section %d</a></h1>" % (n, n))
+            clip = ("<audio src='%s' clip-begin='npt=%gs' clip-end='npt=%gs'/>" % (audio, begin, end)) if audio else ""
+            smil.append("<par id='p%d'><text src='t.html#t%d'/>%s</par>" % (n, n, clip))
+        with open(os.path.join(out_folder, "ncc.html"), "w") as out:
+            out.write("<html><head><title>%s</title></head><body>%s</body></html>\n" % (name, "".join(ncc)))
+        with open(os.path.join(out_folder, "s.smil"), "w") as out:
+            out.write("<smil><body><seq>%s</seq></body></smil>\n" % "".join(smil))
+        with open(os.path.join(out_folder, "t.html"), "w") as out:
+            out.write("<html><body>%s</body></html>\n" % "".join("<p id='t%d'>%d</p>" % (n, n)
+                                                                 for n in range(1, len(pars) + 1)))
+        return out_folder
+
+    os.makedirs(folder, exist_ok=True)
+    write("file-a-section", [("t%d.mp3" % n, 0, 1) for n in range(1, 11)])
     for n in range(1, 11):
         mp3(os.path.join(book, "t%d.mp3" % n), 1, 200 + 50 * n)
-        ncc.append("<h1><a href='s.smil#p%d'>Section %d</a></h1>" % (n, n))
-        smil.append("<par id='p%d'><text src='t.html#t%d'/><audio src='t%d.mp3' clip-begin='npt=0s' "
-                    "clip-end='npt=1s'/></par>" % (n, n, n))
-    with open(os.path.join(book, "ncc.html"), "w") as out:
-        out.write("<html><head><title>A file a section</title></head><body>%s</body></html>\n" % "".join(ncc))
-    with open(os.path.join(book, "s.smil"), "w") as out:
-        out.write("<smil><body><seq>%s</seq></body></smil>\n" % "".join(smil))
-    with open(os.path.join(book, "t.html"), "w") as out:
-        out.write("<html><body></body></html>\n")
+    spoken = write("spoken-between", [p for n in range(1, 6) for p in ((None, 0, 0), ("t%d.mp3" % n, 0, 1))])
+    for n in range(1, 6):
+        shutil.copy(os.path.join(book, "t%d.mp3" % n), spoken)
+    write("one-file", [("long.mp3", 30 * n, 30 * n + 20) for n in range(20)])
+    mp3(long_mp3, 600, 440)
     return long_mp3, book
+
+
+def heard_at_the_server(server):
+    """bench/reading_heard.py's figures for `server`, in a private session of its own."""
+    session = tempfile.mkdtemp(prefix="heard-")
+    home = os.path.join(session, "home")
+    os.makedirs(home)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=session, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               PYTHONPATH=os.path.join(HERE, "..", "tests") + ":" + os.path.join(HERE, "..", "tests", "sound"))
+    try:
+        out = subprocess.run(["dbus-run-session", "--", sys.executable, os.path.join(HERE, "reading_heard.py"), server, BUILD,
+                              os.path.join(BOOKS, "tones"), os.path.join(BUILD, "bench", "heard-" + server)],
+                             capture_output=True, text=True, env=env, check=True).stdout
+    finally:
+        shutil.rmtree(session, ignore_errors=True)
+    return json.loads(out.strip().splitlines()[-1])
 
 
 def figure(line, after):
@@ -221,6 +252,27 @@ def main():
                  % figure(closed_line, "median"))
     lines.append("| Change of file between sections: silence added at the sink, median (worst) of 9 | "
                  "%.1f ms (%.1f ms) | | | | <= 20 ms |" % (figure(change_line, "median"), figure(change_line, "worst")))
+    for server, name in (("pulseaudio", "PulseAudio"), ("pipewire", "PipeWire")):
+        heard = heard_at_the_server(server)
+
+        def cell(figures):
+            return "%.0f ms (%.0f ms)" % (figures["median"], figures["worst"])
+        lines.append("| Change of file between sections, heard at %s's sink: silence added, median (worst) of %d | "
+                     "%s | | | | <= 20 ms |" % (name, heard["change of file"]["count"], cell(heard["change of file"])))
+        lines.append("| Change of file in the narrated sample book, heard at %s's sink: silence added, median (worst) of %d | "
+                     "%s | | | | <= 20 ms |" % (name, heard["change of file, narrated"]["count"],
+                                                cell(heard["change of file, narrated"])))
+        lines.append("| Far jump inside a file, heard at %s's sink: silence, median (worst) of %d | %s | | | | <= 20 ms |"
+                     % (name, heard["far jump in a file"]["count"], cell(heard["far jump in a file"])))
+        lines.append("| Next phrase, heard at %s's sink: silence, median (worst) of %d | %s | | | | <= 20 ms |"
+                     % (name, heard["next phrase in a file"]["count"], cell(heard["next phrase in a file"])))
+        speech = heard["speech"]
+        lines.append("| Recorded phrase to a spoken one, heard at %s's sink: silence, median (worst) of %d | %s | | | | |"
+                     % (name, speech["to speech"]["count"], cell(speech["to speech"])))
+        lines.append("| Spoken phrase to a recorded one, heard at %s's sink: silence (the file's own lead-in %d ms), "
+                     "median (worst) of %d | %s | | | | |" % (name, speech["files' own lead-in"],
+                                                             speech["back to the recording"]["count"],
+                                                             cell(speech["back to the recording"])))
     lines.append("| quillo-info, every section of a 4,000-section book resolved | %.0f ms | | | | |" % (info_time * 1000))
     lines.append("| Player start: list filled, 4,000 sections | %.0f ms | | | | <= 300 ms |"
                  % (statistics.median(s[0] for s in starts) * 1000))

@@ -16,10 +16,11 @@ def wait_for(condition, timeout=15.0, what="condition"):
     raise AssertionError("timed out waiting for %s" % what)
 
 
-def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reader=False):
+def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reader=False, then=""):
     """Starts speech-dispatcher in XDG_RUNTIME_DIR writing to `spoken`: each line the text, or
     with `with_rate` the rate asked for, a space, then the text. Each utterance takes `seconds`
-    to "say". `screen_reader` adds the symbol rules a screen reader relies on. Sets
+    to "say", and runs the shell command `then` after it is written (a sound played in its
+    place, say). `screen_reader` adds the symbol rules a screen reader relies on. Sets
     SPEECHD_ADDRESS for the programs started after it; returns the process."""
     runtime = os.environ["XDG_RUNTIME_DIR"]
     config = os.path.join(runtime, "speechd")
@@ -39,6 +40,8 @@ def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reade
         command = r"""printf '%s\\n' \'$DATA\' >> \"SPOKEN\"""".replace("SPOKEN", spoken)
     if seconds:
         command += "; sleep %s" % seconds
+    if then:
+        command += "; " + then
     with open(os.path.join(config, "modules", "capture.conf"), "w") as f:
         f.write('Debug 0\nGenericExecuteSynth "%s"\n' % command +
                 'GenericDelimiters "\x1f"\nGenericMaxChunkLength 100000\nGenericRateForceInteger 1\n'

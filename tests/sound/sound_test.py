@@ -9,15 +9,14 @@ order and for how long, and every silence between them.
 A sound server that does not start fails the suite: it is never skipped."""
 import os
 import shutil
-import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
-import wave
 
+from heard import (ADDED_SILENCE_MS, GRAIN_MS, RATE, SILENT, Recording, SoundServer, decoded_loudness, loudness,
+                   silence_at, silences, tones)
 from speechd_capture import wait_for
 
 SERVER = sys.argv[1]
@@ -27,141 +26,6 @@ del sys.argv[1:4]
 PREFIX = os.environ["ORVALLE_PREFIX"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
-
-RATE = 16000            # the recording: 16 kHz mono
-FRAME = RATE // 100     # loudness every 10 ms
-SILENT = 0.01           # RMS below this is silence
-# What the recorder asks of each server. pipewire-pulse's monitor, read every 10 ms, drops
-# pieces of what the sink plays now and then (clicks inside a steady tone, nowhere near a change
-# of file); PulseAudio's, read every 50 ms, records 140-180 ms less around a pause (the sink's
-# buffer taken back when the stream is corked; PipeWire at 50 ms records it all): each is
-# recorded the way it records whole.
-RECORDING_LATENCY_MS = {"pulseaudio": 10, "pipewire": 50}
-# The most silence a change of file may add to the files' own, and the recording's grain.
-ADDED_SILENCE_MS = 20
-GRAIN_MS = 10
-
-
-def samples(path):
-    """A WAV file's first channel as floats, and its rate."""
-    with wave.open(path) as w:
-        channels, rate, count = w.getnchannels(), w.getframerate(), w.getnframes()
-        data = struct.unpack("<%dh" % (count * channels), w.readframes(count))[::channels]
-    return [x / 32768.0 for x in data], rate
-
-
-def loudness(data, rate):
-    """RMS of each 10 ms."""
-    step = rate // 100
-    return [(sum(x * x for x in data[i:i + step]) / step) ** 0.5 for i in range(0, len(data) - step + 1, step)]
-
-
-def silences(levels):
-    """(start_ms, length_ms) of each silence between the first sound and the last, the start
-    counted from the first sound."""
-    loud = [i for i, level in enumerate(levels) if level >= SILENT]
-    found, run = [], None
-    for i in range(loud[0], loud[-1] + 1) if loud else []:
-        if levels[i] < SILENT:
-            run = i if run is None else run
-        elif run is not None:
-            found.append(((run - loud[0]) * 10, (i - run) * 10))
-            run = None
-    return found
-
-
-def tones(data, rate, candidates):
-    """The tones heard, in order, as [frequency, seconds]: each 20 ms of sound is given the
-    nearest of `candidates` by its zero crossings; runs of one tone are joined, and a silence
-    ends a run (a tone heard on after a pause is a run of its own)."""
-    step = rate // 50
-    heard = []
-    after_silence = True
-    for i in range(0, len(data) - step + 1, step):
-        chunk = data[i:i + step]
-        if (sum(x * x for x in chunk) / step) ** 0.5 < SILENT:
-            after_silence = True
-            continue
-        crossings = sum(1 for a, b in zip(chunk, chunk[1:]) if (a < 0) != (b < 0))
-        frequency = min(candidates, key=lambda f: abs(f - crossings * 50 / 2))
-        if heard and heard[-1][0] == frequency and not after_silence:
-            heard[-1][1] += 0.02
-        else:
-            heard.append([frequency, 0.02])
-        after_silence = False
-    # A frame that straddles two tones, or the speed filter's first moment, may be taken for
-    # another tone: runs of less than 60 ms go.
-    return [[f, round(s, 2)] for f, s in heard if s > 0.05]
-
-
-class SoundServer:
-    """A private PulseAudio or PipeWire whose default sink is the null sink "rec"."""
-
-    def __init__(self, kind, folder):
-        self.processes = []
-        self.log = open(os.path.join(ARTIFACTS, "server-%s.log" % kind), "w")
-        try:
-            self._start_server(kind)
-        except Exception:
-            self.stop()
-            raise
-
-    def _start_server(self, kind):
-        if kind == "pipewire":
-            # On the session bus of the suite's private session.
-            self._start("pipewire")
-            wait_for(lambda: os.path.exists(os.path.join(os.environ["XDG_RUNTIME_DIR"], "pipewire-0")),
-                     what="pipewire")
-            self._start("wireplumber")
-            self._start("pipewire-pulse")
-            wait_for(self._answers, what="pipewire-pulse")
-            subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=rec"], check=True,
-                           capture_output=True)
-            # The session manager takes a moment to see the new sink.
-            wait_for(lambda: subprocess.run(["pactl", "set-default-sink", "rec"], capture_output=True).returncode == 0,
-                     what="the null sink made the default")
-        else:
-            self._start("pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
-                        "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=rec",
-                        "-L", "module-always-sink")
-            wait_for(self._answers, what="pulseaudio")
-        wait_for(lambda: "rec" in subprocess.run(["pactl", "get-default-sink"], capture_output=True,
-                                                 text=True).stdout, what="the null sink as default")
-        # A silent stream keeps the null sink running, so that silence is recorded as silence.
-        self._start("sh", "-c", "exec pacat -d rec --raw --format=s16le --rate=16000 --channels=1 </dev/zero")
-
-    def _start(self, *command):
-        self.processes.append(subprocess.Popen(command, stdout=self.log, stderr=self.log))
-
-    def _answers(self):
-        return subprocess.run(["pactl", "info"], capture_output=True).returncode == 0
-
-    def stop(self):
-        for process in reversed(self.processes):
-            process.terminate()
-            try:
-                process.wait(5)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-        self.log.close()
-
-
-class Recording:
-    """What reaches the null sink, from now until stop()."""
-
-    def __init__(self, name):
-        self.path = os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name))
-        self.process = subprocess.Popen(["parec", "-d", "rec.monitor", "--file-format=wav", "--format=s16le",
-                                         "--rate=%d" % RATE, "--channels=1", "--latency-msec=%d" % RECORDING_LATENCY_MS[SERVER],
-                                         self.path])
-        time.sleep(0.3)
-
-    def stop(self):
-        self.process.send_signal(signal.SIGINT)
-        self.process.wait(10)
-        return samples(self.path)[0]
-
 
 class Player:
     """The installed OrvalleDaisy on a disc, under the virtual display, heard through the sink."""
@@ -240,7 +104,7 @@ class Heard(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="sound-")
-        cls.server = SoundServer(SERVER, cls.folder)
+        cls.server = SoundServer(SERVER, os.path.join(ARTIFACTS, "server-%s.log" % SERVER))
 
     @classmethod
     def tearDownClass(cls):
@@ -251,7 +115,7 @@ class Heard(unittest.TestCase):
         """Starts the player, types `keys`, and records until it leaves at the end
         (--quit-at-end), or for `seconds`."""
         player = Player("--print-status", "--quit-at-end", *arguments)
-        recording = Recording(name)
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name)))
         try:
             if keys:
                 player.keys(*keys)
@@ -292,7 +156,7 @@ class Heard(unittest.TestCase):
 
     def test_pause_and_resume_lose_nothing(self):
         player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "mp3-files"))
-        recording = Recording("pause")
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-pause.wav" % SERVER))
         try:
             player.keys("alt+t", "End", "Up", "Return")
             player.wait_status("Playing - Five")
@@ -322,23 +186,12 @@ class Heard(unittest.TestCase):
     def test_a_narrated_book_with_a_file_a_section_has_only_its_own_silences(self):
         # The sample book: three sections spoken into an MP3 file each, played whole.
         heard = loudness(self.listen("narrated", "--play", SAMPLE_BOOK), RATE)
-        own = []
-        for name in ("s01", "s02", "s03"):
-            # Decoded as the player decodes it, with the decoder's own lead-in.
-            decoded = os.path.join(self.folder, name + ".wav")
-            subprocess.run(["gst-launch-1.0", "-q", "filesrc", "location=" + os.path.join(SAMPLE_BOOK, name + ".mp3"),
-                            "!", "decodebin", "!", "audioconvert", "!", "audioresample", "!",
-                            "audio/x-raw,rate=%d,channels=1,format=S16LE" % RATE, "!", "wavenc", "!",
-                            "filesink", "location=" + decoded], check=True)
-            data, rate = samples(decoded)
-            # As loud as the player plays it: at its volume of 50.
-            own.append([level * 0.5 for level in loudness(data, rate)])
+        # Each file decoded as the player decodes it, as loud as it plays it (its volume is 50).
+        own = [decoded_loudness(os.path.join(SAMPLE_BOOK, name + ".mp3"), os.path.join(self.folder, name + ".wav"), 0.5)
+               for name in ("s01", "s02", "s03")]
         files = own[0] + own[1] + own[2]
         first_sound = next(i for i, level in enumerate(files) if level >= SILENT) * 10
         changes = [len(own[0]) * 10 - first_sound, (len(own[0]) + len(own[1])) * 10 - first_sound]
-
-        def silence_at(found, at):
-            return max([length for start, length in found if start - 50 <= at <= start + length + 50], default=0)
         heard_silences, own_silences = silences(heard), silences(files)
         for change in changes:
             self.assertLessEqual(silence_at(heard_silences, change),
