@@ -4,6 +4,7 @@
 // with a space, and every character of the text that is no space in one of them, in order.
 #include "fuzz_support.h"
 #include "speech_text.h"
+#include "text_encoding.h"
 
 #include <algorithm>
 #include <string_view>
@@ -12,19 +13,6 @@
 using namespace quillo::platform;
 
 namespace {
-
-bool validUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length == 0 || i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += length;
-    }
-    return true;
-}
 
 // The text's characters that are neither spaces nor control characters, in order.
 std::string ink(std::string_view text) {
@@ -56,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::string whole = joined(speechParts(text, std::size_t{1} << 30));
     // Valid text reaches the server whole, but for its spaces and control characters.
-    if (validUtf8(text) && ink(whole) != ink(text)) __builtin_trap();
+    if (quillo::isValidUtf8(text) && ink(whole) != ink(text)) __builtin_trap();
     for (const std::size_t limit : {std::size_t{8}, std::size_t{61}, kSpeechPartBytes}) {
         const std::vector<std::string> parts = speechParts(text, limit);
         for (const std::string& part : parts) {
-            if (part.empty() || part.size() > limit || part.front() == ' ' || part.back() == ' ' || !validUtf8(part))
+            if (part.empty() || part.size() > limit || part.front() == ' ' || part.back() == ' ' || !quillo::isValidUtf8(part))
                 __builtin_trap();
             for (const char c : part)
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
