@@ -185,6 +185,7 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     std::int32_t counter = 0;
     mDriveLetter.clear();
     std::string root;
+    std::string archive;
 
     std::unique_ptr<platform::IDriveList> drives = index == 0 && locationDrive_ ? nullptr : host_->newDriveList();
     const auto list = drives ? drives->cdDrives() : std::nullopt;
@@ -196,6 +197,7 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
             if (counter == index) {
                 mDriveLetter = drive.id;
                 root = drive.root;
+                archive = drive.archive;
                 break;
             }
             ++counter;
@@ -204,6 +206,24 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     if (mDriveLetter.empty()) {
         mCDType = cdNone;  // no drive at that index: no GotCD follows
         return;
+    }
+    if (!archive.empty()) {
+        // Known by its path and state: a changed archive is unpacked again.
+        struct stat info {};
+        const std::string key = ::stat(archive.c_str(), &info) != 0
+                                    ? archive
+                                    : archive + '\n' + std::to_string(info.st_size) + '\n' +
+                                          std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) +
+                                          '\n' + std::to_string(info.st_ctim.tv_sec) + '.' +
+                                          std::to_string(info.st_ctim.tv_nsec);
+        const auto unpacked = unpackedDrives_.find(key);
+        if (unpacked == unpackedDrives_.end()) {
+            unpackDrive(index, archive, key);  // GotCD follows once it is unpacked
+            return;
+        }
+        const std::string book = unpacked->second.folder.empty() ? std::string()
+                                                                 : platform::findBookFolder(unpacked->second.folder);
+        root = book.empty() ? unpacked->second.folder : book;
     }
 
     const NavigationFile ncc = findNavigationFile(root);
@@ -298,6 +318,36 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
             done);
     }).detach();
     return S_OK;
+}
+
+void CQuilloCDHandler::unpackDrive(std::int32_t index, const std::string& archive, const std::string& key) {
+    if (!unpackingDrives_.insert(key).second) return;  // under way
+    struct Done {
+        ComPtr<CQuilloCDHandler> manager;
+        std::int32_t index;
+        std::string archive;
+        std::string key;
+        platform::UnpackedBook unpacked;
+    };
+    auto* done = new Done{ComPtr<CQuilloCDHandler>(this), index, archive, key, {}};
+    std::thread([done, cache = platform::bookCacheFolder()] {
+        done->unpacked = platform::unpackBookArchive(done->archive, cache);
+        g_idle_add(
+            [](gpointer data) -> gboolean {
+                std::unique_ptr<Done> finished(static_cast<Done*>(data));
+                finished->manager->driveUnpacked(finished->index, finished->key, std::move(finished->unpacked));
+                return G_SOURCE_REMOVE;
+            },
+            done);
+    }).detach();
+}
+
+void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key, platform::UnpackedBook unpacked) {
+    unpackingDrives_.erase(key);
+    unpackedDrives_[key] = std::move(unpacked);
+    // Looked at again, unless another location took drive 0's place meanwhile.
+    if (index == 0 && locationDrive_) return;
+    checkDrive(index);
 }
 
 void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked) {

@@ -11,8 +11,10 @@
 
 #include <quillo/quillo_cd_manager.h>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace quillo {
@@ -77,6 +79,10 @@ private:
     // Drive 0 shows `drive` (a location) from now on, or its own disc again when none.
     void showInDriveZero(std::optional<platform::CdDrive> drive, std::string problem);
     void archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked);
+    // A zipped book among the drives (named on the command line) is unpacked away from the
+    // event loop; its drive is looked at again once it is.
+    void unpackDrive(std::int32_t index, const std::string& archive, const std::string& key);
+    void driveUnpacked(std::int32_t index, const std::string& key, platform::UnpackedBook unpacked);
 
     CCDType mCDType = cdNone;
     // The examined drive's identity (device node or virtual drive path); empty when none.
@@ -88,6 +94,10 @@ private:
     std::optional<platform::CdDrive> locationDrive_;  // in drive 0's place while a location is shown
     std::string locationProblem_;
     unsigned unpackJob_ = 0;                         // the archive being unpacked, if any
+    // The drives' zipped books, by archive as it is now (path and state): what unpacking gave,
+    // and those being unpacked.
+    std::map<std::string, platform::UnpackedBook> unpackedDrives_;
+    std::set<std::string> unpackingDrives_;
 };
 
 // Where a disc's navigation file is: found, absent, or the test itself failed (then the disc is

@@ -1,6 +1,5 @@
 #include "drive_list.h"
 
-#include "book_archive.h"
 #include "file_names.h"
 
 #include "udev_ptr.h"
@@ -75,10 +74,7 @@ CdDrive virtualDrive(const std::string& path) {
     if (isAudioImageName(p.filename().string())) {
         drive.root.clear();  // an image has no files to read
     } else if (isBookArchiveName(p.filename().string()) && fs::is_regular_file(p, error)) {
-        // A zipped book: its unpacked copy in the cache (unpacked once), where the book lies.
-        const UnpackedBook unpacked = unpackBookArchive(p.string(), bookCacheFolder());
-        const std::string book = unpacked.folder.empty() ? std::string() : findBookFolder(unpacked.folder);
-        drive.root = book.empty() ? unpacked.folder : book;
+        drive.archive = p.string();  // unpacked by the disc manager
     } else if (!fs::is_directory(p, error) && (equalsIgnoringCase(p.filename().string(), "ncc.html") ||
                                                 isPackageFileName(p.filename().string()))) {
         drive.root = p.parent_path().string();

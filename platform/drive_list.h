@@ -17,8 +17,10 @@ struct CdDrive {
     // The device node (/dev/sr0) or the virtual drive's path as given.
     std::string id;
     // The disc's root: the device's mount point, or the virtual drive's folder. Empty while
-    // nothing is mounted, and for an audio CD image.
+    // nothing is mounted, for an audio CD image, and for a zipped book.
     std::string root;
+    // A zipped book: the archive, for the disc manager to unpack (away from the event loop).
+    std::string archive{};
 };
 
 // The list of CD drives, in the order drive indexes count them.
@@ -30,7 +32,7 @@ public:
 };
 
 // The virtual drive of one path: a book folder, a book's ncc.html or .opf, a zip archive of a book
-// (unpacked into the cache, the book found inside it), or an audio CD image.
+// (named, not yet unpacked), or an audio CD image.
 CdDrive virtualDrive(const std::string& path);
 
 // The virtual drives of a ':'-separated list, in order; empty entries are passed over.

@@ -256,6 +256,38 @@ TEST(BookArchive, FoldersNestedTooDeepAreRefusedAtOnce) {
     EXPECT_EQ(platform::unpackBookArchive(zip, (dir.path() / "cache").string()).problem, "");
 }
 
+TEST(BookArchive, AZippedBookAmongTheDrivesIsUnpackedAwayFromTheEventLoop) {
+    TempDir dir;
+    setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
+    const std::string good = (dir.path() / "good.zip").string();
+    writeZip(good, book("inner/"));
+    const std::string climbing = (dir.path() / "climbing.zip").string();
+    writeZip(climbing, {{"../x", "x"}});
+    // Naming an archive as a drive (as the command line does) unpacks nothing yet: the drive
+    // list is read on the event loop.
+    const platform::CdDrive drive = platform::virtualDrive(good);
+    EXPECT_EQ(drive.archive, good);
+    EXPECT_EQ(drive.root, "");
+    EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+
+    FakePlatform platform;
+    platform.state->drives.push_back(drive);
+    platform.state->drives.push_back(platform::virtualDrive(climbing));
+    WatchedManager watched(platform);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 1; }));
+    EXPECT_EQ(watched.manager->cdType(), cdDaisy);
+    EXPECT_EQ(watched.manager->document()->items()->size(), 1u);
+    // Looked at again, it is not unpacked again; a hostile one is no book, and says so by GotCD.
+    const std::int32_t first = 0, second = 1;
+    CQuilloCDHandler::CheckDrive(watched.manager.get(), first);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 2; }));
+    EXPECT_EQ(watched.manager->cdType(), cdDaisy);
+    CQuilloCDHandler::CheckDrive(watched.manager.get(), second);
+    ASSERT_TRUE(runUntil([&] { return watched.gotCD == 3; }));
+    EXPECT_EQ(watched.manager->cdType(), cdNone);
+    unsetenv("XDG_CACHE_HOME");
+}
+
 TEST(BookArchive, OpenedInPlaceOfDriveZeroWithTheProblemInWords) {
     TempDir dir;
     setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
