@@ -8,7 +8,9 @@
 #include <glib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -143,7 +145,7 @@ HRESULT CQuilloCDHandler::RemovableMediumChanged(_CQuilloCDHandler* manager, con
     if (mounted) {
         // A stick or card whose root holds a book is announced like a disc put in a drive.
         if (findNavigationFile(mountPoint).state == NavigationFile::State::Found || findPackageBook(mountPoint)) {
-            own->unpackJob_ = 0;
+            own->forgetUnpacking();
             own->location_ = mountPoint;
             own->showInDriveZero(platform::virtualDrive(mountPoint), {});
         }
@@ -251,7 +253,7 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
 void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive, std::string problem) {
     if (!drive) {
         location_.clear();
-        unpackJob_ = 0;
+        forgetUnpacking();
     }
     locationDrive_ = std::move(drive);
     locationProblem_ = std::move(problem);
@@ -289,57 +291,57 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
         locationProblem_ = "It is neither a folder nor a file.";
         return E_INVALIDARG;
     }
+    // Only the latest request counts: an archive still being unpacked for an earlier one is
+    // let go.
+    forgetUnpacking();
     location_ = path.string();
     if (!isBookArchiveName(name)) {
-        unpackJob_ = 0;
         showInDriveZero(platform::virtualDrive(path.string()), {});
         return S_OK;
     }
-    // An archive is unpacked away from the event loop, which goes on meanwhile; the manager
-    // stays alive until it is done, and only the latest request counts.
+    // An archive is unpacked away from the event loop, which goes on meanwhile.
     static unsigned jobs = 0;
     const unsigned job = ++jobs;
     unpackJob_ = job;
+    unpackCancel_ = std::make_shared<std::atomic<bool>>(false);
+    unpackAway(path.string(), unpackCancel_,
+               [job, archive = path.string()](CQuilloCDHandler& manager, platform::UnpackedBook unpacked) {
+                   manager.archiveUnpacked(job, archive, std::move(unpacked));
+               });
+    return S_OK;
+}
+
+void CQuilloCDHandler::unpackAway(const std::string& archive, std::shared_ptr<std::atomic<bool>> cancel,
+                                  std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then) {
     struct Done {
-        ComPtr<CQuilloCDHandler> manager;
-        unsigned job;
-        std::string archive;
+        ComPtr<CQuilloCDHandler> manager;  // alive until it is done
+        std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then;
         platform::UnpackedBook unpacked;
     };
-    auto* done = new Done{ComPtr<CQuilloCDHandler>(this), job, path.string(), {}};
-    std::thread([done, cache = platform::bookCacheFolder()] {
-        done->unpacked = platform::unpackBookArchive(done->archive, cache);
+    auto* done = new Done{ComPtr<CQuilloCDHandler>(this), std::move(then), {}};
+    std::thread([done, archive, cancel = std::move(cancel), cache = platform::bookCacheFolder()] {
+        done->unpacked = platform::unpackBookArchive(archive, cache, {}, cancel.get());
         g_idle_add(
             [](gpointer data) -> gboolean {
                 std::unique_ptr<Done> finished(static_cast<Done*>(data));
-                finished->manager->archiveUnpacked(finished->job, finished->archive, std::move(finished->unpacked));
+                finished->then(*finished->manager.get(), std::move(finished->unpacked));
                 return G_SOURCE_REMOVE;
             },
             done);
     }).detach();
-    return S_OK;
+}
+
+void CQuilloCDHandler::forgetUnpacking() {
+    unpackJob_ = 0;
+    if (unpackCancel_) unpackCancel_->store(true);
+    unpackCancel_.reset();
 }
 
 void CQuilloCDHandler::unpackDrive(std::int32_t index, const std::string& archive, const std::string& key) {
     if (!unpackingDrives_.insert(key).second) return;  // under way
-    struct Done {
-        ComPtr<CQuilloCDHandler> manager;
-        std::int32_t index;
-        std::string archive;
-        std::string key;
-        platform::UnpackedBook unpacked;
-    };
-    auto* done = new Done{ComPtr<CQuilloCDHandler>(this), index, archive, key, {}};
-    std::thread([done, cache = platform::bookCacheFolder()] {
-        done->unpacked = platform::unpackBookArchive(done->archive, cache);
-        g_idle_add(
-            [](gpointer data) -> gboolean {
-                std::unique_ptr<Done> finished(static_cast<Done*>(data));
-                finished->manager->driveUnpacked(finished->index, finished->key, std::move(finished->unpacked));
-                return G_SOURCE_REMOVE;
-            },
-            done);
-    }).detach();
+    unpackAway(archive, nullptr, [index, key](CQuilloCDHandler& manager, platform::UnpackedBook unpacked) {
+        manager.driveUnpacked(index, key, std::move(unpacked));
+    });
 }
 
 void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key, platform::UnpackedBook unpacked) {
@@ -353,6 +355,7 @@ void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key,
 void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked) {
     if (job != unpackJob_) return;  // another location was asked for meanwhile
     unpackJob_ = 0;
+    unpackCancel_.reset();
     if (!unpacked.problem.empty()) {
         showInDriveZero(platform::CdDrive{archive, {}}, std::move(unpacked.problem));
         return;

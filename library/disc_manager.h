@@ -11,6 +11,8 @@
 
 #include <quillo/quillo_cd_manager.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +81,13 @@ private:
     // Drive 0 shows `drive` (a location) from now on, or its own disc again when none.
     void showInDriveZero(std::optional<platform::CdDrive> drive, std::string problem);
     void archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked);
+    // Unpacks `archive` on a thread of its own (setting `cancel` stops it soon); `then` runs on
+    // the event loop with what came of it.
+    void unpackAway(const std::string& archive, std::shared_ptr<std::atomic<bool>> cancel,
+                    std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then);
+    // The archive being unpacked for a location is no longer wanted: it stops, and what comes of
+    // it is passed over.
+    void forgetUnpacking();
     // A zipped book among the drives (named on the command line) is unpacked away from the
     // event loop; its drive is looked at again once it is.
     void unpackDrive(std::int32_t index, const std::string& archive, const std::string& key);
@@ -94,6 +103,7 @@ private:
     std::optional<platform::CdDrive> locationDrive_;  // in drive 0's place while a location is shown
     std::string locationProblem_;
     unsigned unpackJob_ = 0;                         // the archive being unpacked, if any
+    std::shared_ptr<std::atomic<bool>> unpackCancel_;  // set: that unpacking stops
     // The drives' zipped books, by archive as it is now (path and state): what unpacking gave,
     // and those being unpacked.
     std::map<std::string, platform::UnpackedBook> unpackedDrives_;

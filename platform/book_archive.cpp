@@ -61,6 +61,10 @@ std::optional<std::vector<std::string>> safeParts(const char* name) {
     return parts;
 }
 
+constexpr const char* kCancelled = "Unpacking was cancelled.";
+
+bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+
 // A file descriptor, closed when it goes.
 class Descriptor {
 public:
@@ -148,7 +152,8 @@ std::string writeProblem(int error) {
 }
 
 // Unpacks the archive open at `fd` into the folder open at `top`.
-std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const ArchiveLimits& limits) {
+std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const ArchiveLimits& limits,
+                       const std::atomic<bool>* cancel) {
     // Names are read in UTF-8, on this thread, whatever the process's locale: without one, a
     // name marked as UTF-8 would have no form of the locale's own and be unreadable.
     const UseUtf8 utf8;
@@ -164,6 +169,7 @@ std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const Archiv
     int status = ARCHIVE_OK;
     while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK ||
            status == ARCHIVE_WARN) {
+        if (cancelled(cancel)) return kCancelled;
         if (++entries > limits.maxEntries) return "The archive holds too many files to be a book.";
         if (archive_entry_is_encrypted(entry)) return "The archive is protected by a password.";
         // Names marked as UTF-8 are taken as they are, whatever the locale (without one, the
@@ -188,6 +194,7 @@ std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const Archiv
                                        O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!file) return errno == ELOOP || errno == EISDIR ? "The archive is damaged." : writeProblem(errno);
         for (;;) {
+            if (cancelled(cancel)) return kCancelled;
             const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
             if (got == 0) break;
             if (got < 0) return "The archive is damaged.";
@@ -274,12 +281,17 @@ void clearUnfinished(const fs::path& cache) {
     }
 }
 
-// The digest of what the file open at `fd` holds (hex), read to its end; empty when it cannot be read.
-std::string contentDigest(int fd) {
+// The digest of what the file open at `fd` holds (hex), read to its end; empty when it cannot
+// be read, or reading it was cancelled.
+std::string contentDigest(int fd, const std::atomic<bool>* cancel) {
     GChecksum* checksum = g_checksum_new(G_CHECKSUM_SHA256);
     std::vector<unsigned char> buffer(1 << 20);
     bool read = true;
     for (;;) {
+        if (cancelled(cancel)) {
+            read = false;
+            break;
+        }
         const ssize_t got = ::read(fd, buffer.data(), buffer.size());
         if (got == 0) break;
         if (got < 0) {
@@ -304,7 +316,7 @@ std::string bookCacheFolder() {
 }
 
 UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string& cacheFolder,
-                               const ArchiveLimits& limits) {
+                               const ArchiveLimits& limits, const std::atomic<bool>* cancel) {
     // Opened once: what is unpacked is what was looked at. Only a regular file is read (a FIFO
     // would keep the reading waiting).
     const Descriptor archiveFd(::open(archivePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
@@ -314,7 +326,8 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     ::fcntl(archiveFd.get(), F_SETFL, 0);
     // Known by what it holds: the same book is found again wherever it lies, and another one
     // is never taken for it.
-    const std::string digest = contentDigest(archiveFd.get());
+    const std::string digest = contentDigest(archiveFd.get(), cancel);
+    if (cancelled(cancel)) return {{}, kCancelled};
     if (digest.empty() || ::lseek(archiveFd.get(), 0, SEEK_SET) != 0)
         return {{}, "The file is not a zip archive, or it cannot be read."};
     const fs::path cache(cacheFolder);
@@ -343,7 +356,7 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     const fs::path partial = cache / partialName;
     {
         const Descriptor top = openFolderAt(cacheFd.get(), partialName);
-        problem = top ? unpackInto(archiveFd.get(), top.get(), static_cast<std::uint64_t>(info.st_size), limits)
+        problem = top ? unpackInto(archiveFd.get(), top.get(), static_cast<std::uint64_t>(info.st_size), limits, cancel)
                       : writeProblem(errno);
         if (problem.empty()) {
             const Descriptor mark(::openat(top.get(), kCompleteMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));

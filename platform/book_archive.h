@@ -2,6 +2,7 @@
 // outside it. A book may lie in a sub-folder of the archive.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,8 +32,9 @@ std::string bookCacheFolder();
 // limits, one with folders nested too deep, and one holding a name that is absolute or climbs
 // out with "..". Links, devices and other entries that are not files or folders are left out;
 // nothing is written through a link.
+// Setting `cancel` (from any thread) stops it soon: "Unpacking was cancelled.", nothing kept.
 UnpackedBook unpackBookArchive(const std::string& archive, const std::string& cacheFolder,
-                               const ArchiveLimits& limits = {});
+                               const ArchiveLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
 
 // The folder at or below `folder` (three levels down at most, by name) whose files make a book:
 // ncc.html or a package file. Empty when none does.

@@ -509,6 +509,11 @@ void FrmCD::Previous() {
 }
 
 void FrmCD::Stop() {
+    // Escape while a book is opening stops the opening; nothing plays then.
+    if (!openingName_.isEmpty()) {
+        cancelOpening();
+        return;
+    }
     if (reading_.hasBook()) {
         const bool spoken = reading_.speaking() && reading_.state() != Reading::State::Stopped;
         reading_.stop();
@@ -782,7 +787,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
             if (cmdPause_->isEnabled()) PauseResume();
             return false;
         case Qt::Key_Escape:
-            if (cmdStop_->isEnabled()) Stop();
+            if (cmdStop_->isEnabled() || !openingName_.isEmpty()) Stop();
             return false;
         default:
             return false;

@@ -168,6 +168,8 @@ private:
     void fillRecentMenu();
     QString lastOpenedFolder() const;
     void locationShown();
+    // Stops the opening under way: the location shown before it is shown again.
+    void cancelOpening();
     // Reads from `section` on: the list, the status and the text follow.
     void readSection(std::size_t section);
     void rememberPlace();
@@ -220,6 +222,7 @@ private:
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
     QString openingName_;     // the location being opened, as the reader named it
+    QString shownBefore_;     // the location shown when the opening began (empty: the drive's)
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
     void openChosenLocation();
     void afterDialog();

@@ -44,6 +44,7 @@ namespace {
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The folder for unpacked books is a link: it is not used."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no DAISY book or audio CD image here."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no room to unpack the archive."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "Unpacking was cancelled."),
 };
 
 QString problemText(BSTR problem) {
@@ -135,8 +136,16 @@ void FrmCD::openLocation(const QString& location) {
         setStatusText(tr("%1 cannot be opened: the disc manager is not available.").arg(name), Announce::Always);
         return;
     }
-    // What was playing stops before anything of the new book is read.
+    // What was playing stops before anything of the new book is read. An opening under way is
+    // replaced by this one: what was shown before it stays the one to go back to.
+    const bool opening = !openingName_.isEmpty();
+    openingName_.clear();
     Stop();
+    if (!opening) {
+        BStr shown;
+        opener->get_location(shown.put());
+        shownBefore_ = fromBstr(shown.get());
+    }
     openingName_ = name;
     const HRESULT hr = opener->put_location(BStr(QFileInfo(location).absoluteFilePath().toStdString()).get());
     if (FAILED(hr)) {
@@ -148,6 +157,16 @@ void FrmCD::openLocation(const QString& location) {
     }
     // An archive takes a moment to unpack; GotCD follows.
     setStatusText(tr("Opening %1...").arg(name), Announce::Always);
+}
+
+void FrmCD::cancelOpening() {
+    ComPtr<_CQuilloCDLocation> opener = mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
+    const QString name = openingName_;
+    openingName_.clear();
+    if (!opener) return;
+    // Asking for what was shown before lets the opening go (an archive stops unpacking).
+    opener->put_location(BStr(shownBefore_.toStdString()).get());
+    setStatusText(tr("Opening %1 stopped.").arg(name), Announce::Always);
 }
 
 void FrmCD::locationShown() {

@@ -159,6 +159,9 @@ TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
     EXPECT_NE(platform::unpackBookArchive(cut, cache.string()).problem, "");
     EXPECT_EQ(platform::unpackBookArchive((dir.path() / "gone.zip").string(), cache.string()).problem,
               "The archive cannot be found.");
+    // Cancelled from another thread: stopped soon, nothing kept.
+    const std::atomic<bool> cancel{true};
+    EXPECT_EQ(platform::unpackBookArchive(whole, cache.string(), {}, &cancel).problem, "Unpacking was cancelled.");
     EXPECT_EQ(filesBelow(cache), std::set<std::string>{}) << "nothing is left of a refused archive";
 
     for (int i = 0; i < 7; ++i) {

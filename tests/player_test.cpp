@@ -18,26 +18,27 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
-#include <QListWidget>
-#include <QMenuBar>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSlider>
-#include <QStatusBar>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
-#include <QTranslator>
-#include <QUrl>
-#include <QTemporaryDir>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTranslator>
+#include <QUrl>
 
 #include <filesystem>
 #include <functional>
@@ -1066,6 +1067,20 @@ private slots:
         QVERIFY2(recent->actions().at(1)->text().startsWith("&2 disc.cue ("), qPrintable(recent->actions().at(1)->text()));
         recent->actions().at(1)->trigger();
         QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
+        // Escape while an archive is opening stops the opening: the disc shown stays.
+        qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
+        const QString zip = other.filePath("book.zip");
+        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                                   {"-c", "import shutil, sys; shutil.make_archive(sys.argv[1], 'zip', sys.argv[2])",
+                                    other.filePath("book"), disc.path()}),
+                 0);
+        w.frm->openLocation(zip);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Opening book.zip..."));
+        w.frm->Stop();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Opening book.zip stopped."));
+        QTest::qWait(1000);
+        QCOMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
+        qunsetenv("XDG_CACHE_HOME");
         // Turned off: the books opened are forgotten with the places.
         w.frm->menuAction("mnuBookmarksRemember")->trigger();
         QCOMPARE(w.frm->bookmarks().recentLocations(), QStringList());

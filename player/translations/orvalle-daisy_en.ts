@@ -23,6 +23,10 @@
         <source>Bookmarks cannot be saved in %1: %2.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmCD</name>
@@ -554,6 +558,14 @@
             <numerusform>%n seconds</numerusform>
         </translation>
     </message>
+    <message>
+        <source>The recording of %1 is missing.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1 stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -622,6 +634,30 @@
     </message>
     <message>
         <source>There is no room to unpack the archive.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive holds a file name that cannot be read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The archive holds folders too deep to be a book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder for unpacked books belongs to someone else: it is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder for unpacked books cannot be written.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The folder for unpacked books is a link: it is not used.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Unpacking was cancelled.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
