@@ -116,6 +116,9 @@ CQuilloCDHandler::CQuilloCDHandler(HostServices services) {
     host_ = std::make_unique<CControlHost>(std::move(services));
     host_->OwnerObject = this;
     mDaisyDocument = make<CDaisyDocument>();
+    // What an unpacking cut short left (a process killed mid-unpack once left 1.9 GB) goes, away
+    // from the event loop.
+    std::thread([cache = platform::bookCacheFolder()] { platform::clearUnfinishedUnpacks(cache); }).detach();
     checkFirstDrive();
 }
 

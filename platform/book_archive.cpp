@@ -377,6 +377,12 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     return {folder.string(), {}};
 }
 
+void clearUnfinishedUnpacks(const std::string& cacheFolder) {
+    struct stat info {};
+    if (::lstat(cacheFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return;
+    clearUnfinished(cacheFolder);
+}
+
 std::string findBookFolder(const std::string& top) {
     // Breadth first, by name, so that the shallowest book is the one found.
     std::vector<fs::path> level{fs::path(top)};

@@ -36,6 +36,10 @@ std::string bookCacheFolder();
 UnpackedBook unpackBookArchive(const std::string& archive, const std::string& cacheFolder,
                                const ArchiveLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
 
+// Clears what unpackings cut short left in `cacheFolder` (their process gone: killed, or the
+// power lost), when the folder is the reader's own and no link. Makes nothing.
+void clearUnfinishedUnpacks(const std::string& cacheFolder);
+
 // The folder at or below `folder` (three levels down at most, by name) whose files make a book:
 // ncc.html or a package file. Empty when none does.
 std::string findBookFolder(const std::string& folder);

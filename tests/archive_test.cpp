@@ -226,8 +226,19 @@ TEST(BookArchive, TheCacheIsTheReadersAloneAndNothingIsWrittenOrRemovedThroughAL
     EXPECT_EQ(platform::unpackBookArchive(zip, linked.string()).problem,
               "The folder for unpacked books is a link: it is not used.");
     EXPECT_EQ(filesBelow(elsewhere), std::set<std::string>{"0123456789abcdef0123456789abcdef"});
+    // As the player starts, too: in the reader's own cache only.
+    fs::create_directories(cache / ".unpacking-999999999-2");
+    fs::create_directories(elsewhere / ".unpacking-999999999-3");
+    platform::clearUnfinishedUnpacks(cache.string());
+    platform::clearUnfinishedUnpacks(linked.string());
+    EXPECT_FALSE(fs::exists(cache / ".unpacking-999999999-2"));
+    EXPECT_TRUE(fs::exists(elsewhere / ".unpacking-999999999-3"));
 
-    // A folder that cannot be written is said to be so, not to be full.
+    // A folder that cannot be written is said to be so, not to be full: one that cannot be made
+    // (a file stands in its way), and one without the right to write.
+    dir.write("blocker", "x");
+    EXPECT_EQ(platform::unpackBookArchive(zip, (dir.path() / "blocker" / "books").string()).problem,
+              "The folder for unpacked books cannot be written.");
     const fs::path locked = dir.path() / "locked";
     fs::create_directories(locked / "books");
     fs::permissions(locked / "books", fs::perms::owner_read | fs::perms::owner_exec);
