@@ -108,9 +108,12 @@ void FrmCD::openBookFolder() {
 
 void FrmCD::afterDialog() {
     // A screen reader speaks what a window says once that window is active again, which comes a
-    // moment after the dialog has gone; what was chosen opens then (at the latest in a second).
+    // moment after the dialog has gone; what was chosen opens then (at the latest in three
+    // seconds). The window asks for the focus itself: without a window manager, or on a slow
+    // one, nothing may give it back, and a screen reader passes over what an inactive window says.
     if (isActiveWindow()) return openChosenLocation();
-    QTimer::singleShot(1000, this, [this] {
+    activateWindow();
+    QTimer::singleShot(3000, this, [this] {
         if (!chosenLocation_.isEmpty()) openChosenLocation();
     });
 }
