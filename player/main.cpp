@@ -8,9 +8,14 @@
 #include "speechd_engine.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -58,12 +63,21 @@ int main(int argc, char** argv) {
         left.push_back(argument);
     }
     left.insert(left.end(), afterOptions.begin(), afterOptions.end());
-    quillo::platform::prependVirtualDrives(orvalle::parseCommandLine(left).discs);
+    // A disc named that is not there is no drive: the window says so, as File > Open would.
+    std::vector<std::string> discs;
+    QString missing;
+    for (const std::string& disc : orvalle::parseCommandLine(left).discs) {
+        std::error_code error;
+        if (std::filesystem::exists(disc, error)) discs.push_back(disc);
+        else if (missing.isEmpty()) missing = QFile::decodeName(QByteArray::fromStdString(disc));
+    }
+    quillo::platform::prependVirtualDrives(discs);
 
     auto* window = new orvalle::FrmCD(std::make_unique<quillo::platform::GstMediaPlayer>(),
                                       {line.play, line.printStatus, line.quitAtEnd, QString()},
                                       std::make_unique<quillo::platform::SpeechdEngine>());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    if (!missing.isEmpty()) QTimer::singleShot(0, window, [window, missing] { window->openLocation(missing); });
     return QApplication::exec();
 }

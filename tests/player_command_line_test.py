@@ -40,6 +40,17 @@ class CommandLine(unittest.TestCase):
                 ours = [line for line in err.splitlines() if line.startswith("OrvalleDaisy: ")]
                 self.assertEqual(ours, ["OrvalleDaisy: unknown option %s (try --help)" % bad], err)
 
+    def test_a_disc_that_is_not_there_is_said_so(self):
+        # Not an empty drive: the window says it, as File > Open does (and waits; ended here).
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUILLO_CD_DRIVES="")
+        env.pop("QUILLO_DISC_ARGUMENTS", None)
+        try:
+            out = subprocess.run([PLAYER, "--print-status", "/no/such/book"], capture_output=True, text=True,
+                                 env=env, timeout=8).stdout
+        except subprocess.TimeoutExpired as expired:
+            out = expired.stdout.decode() if isinstance(expired.stdout, bytes) else (expired.stdout or "")
+        self.assertIn("book cannot be opened: It cannot be found.", out.splitlines())
+
     def test_the_toolkits_options_and_their_values_are_no_discs(self):
         code, out, err = run("-style", "Fusion", SAMPLE_BOOK, *READ_THROUGH)
         self.assertEqual(code, 0, err)

@@ -294,7 +294,8 @@ class Discs(unittest.TestCase):
         self.assertEqual(result["cdType"], "cdNone")
 
     def test_usage_errors(self):
-        for args in (["--timeout"], ["--timeout", "soon"], ["--timeout", "-1"], ["--bogus"]):
+        # A disc that is not there is an error too, not an empty drive taken for a CD.
+        for args in (["--timeout"], ["--timeout", "soon"], ["--timeout", "-1"], ["--bogus"], ["/no/such/book"]):
             with self.subTest(args=args):
                 code, out, err = run(*args)
                 self.assertEqual(code, 2)

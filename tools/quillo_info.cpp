@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ void usage(std::FILE* out) {
         "Each DISC (a book folder, an ncc.html, a DAISY 3 package file (.opf), a .zip of a book,\n"
         "or a .cue/.bin audio CD image) is put in a virtual drive, before the drives named in QUILLO_CD_DRIVES.\n"
         "--clips adds each section's timeline: its audio clips in reading order.\n"
-        "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error.\n",
+        "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error or a DISC that cannot be found.\n",
         out);
 }
 
@@ -215,6 +216,14 @@ int main(int argc, char** argv) {
             return 2;
         }
         discs.push_back(argument);
+    }
+    // A disc named that is not there is an error, not an empty drive.
+    for (const std::string& disc : discs) {
+        std::error_code error;
+        if (!std::filesystem::exists(disc, error)) {
+            std::fprintf(stderr, "quillo-info: %s: it cannot be found\n", disc.c_str());
+            return 2;
+        }
     }
     platform::prependVirtualDrives(discs);
 
