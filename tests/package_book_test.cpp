@@ -206,6 +206,8 @@ TEST(PackageBook, BadPackagesAndNavigationFiles) {
     const std::string smilItem = item("a", "a.smil", "application/smil");
     const std::string spine = "<spine><itemref idref='a'/></spine>";
     const std::string goodNcx = ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap>");
+    const std::string twoPoints =
+        ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + navPoint("2", "Two", "b.smil#p1") + "</navMap>");
     struct Case {
         const char* name;
         std::string opf;
@@ -217,17 +219,20 @@ TEST(PackageBook, BadPackagesAndNavigationFiles) {
     const Case cases[] = {
         {"no spine: the links order the files", package("", ncxItem + smilItem, ""), goodNcx, cdDaisy, 1,
          "x.mp3 0.0-1.0 book.xml#p1; "},
-        {"no NCX in the manifest: no book", package("", smilItem, spine), goodNcx, cdNone, -1, ""},
-        {"an NCX of another media type: no book", package("", item("n", "book.ncx", "text/xml") + smilItem, spine), goodNcx,
-         cdNone, -1, ""},
+        {"no NCX in the manifest: the one beside the package", package("", smilItem, spine), goodNcx, cdDaisy, 1,
+         "x.mp3 0.0-1.0 book.xml#p1; "},
+        {"an NCX of another media type", package("", item("n", "book.ncx", "text/xml") + smilItem, spine), goodNcx,
+         cdDaisy, 1, "x.mp3 0.0-1.0 book.xml#p1; "},
         {"the NCX is missing: a book without sections", package("", item("n", "gone.ncx", "application/x-dtbncx+xml"), spine),
          goodNcx, cdDaisy, 0, ""},
         {"the NCX is not XML", package("", ncxItem + smilItem, spine), "<ncx><navMap>", cdDaisy, 0, ""},
         {"an NCX with no navMap", package("", ncxItem + smilItem, spine), ncx(""), cdDaisy, 0, ""},
-        {"a manifest pointing out of the disc", package("", item("n", "../outside.ncx", "application/x-dtbncx+xml"), spine),
-         goodNcx, cdNone, -1, ""},
-        {"an absolute manifest entry", package("", item("n", "/etc/passwd", "application/x-dtbncx+xml"), spine), goodNcx,
-         cdNone, -1, ""},
+        // The NCX beside the package (two points) is read, never the one outside (one point).
+        {"a manifest pointing out of the disc",
+         package("", item("n", "../outside.ncx", "application/x-dtbncx+xml") + smilItem, spine), twoPoints, cdDaisy, 2,
+         "x.mp3 0.0-1.0 book.xml#p1; "},
+        {"an absolute manifest entry", package("", item("n", "/etc/passwd", "application/x-dtbncx+xml") + smilItem, spine),
+         twoPoints, cdDaisy, 2, "x.mp3 0.0-1.0 book.xml#p1; "},
         {"a package that is not XML", "<package><manifest>", goodNcx, cdNone, -1, ""},
         {"no namespaces at all",
          "<package><manifest>" + ncxItem + smilItem + "</manifest>" + spine + "</package>",
@@ -300,6 +305,36 @@ TEST(PackageBook, NothingIsFetchedAndNoEntityIsExpanded) {
     book = findPackageBook(root.string());
     ASSERT_TRUE(book);
     EXPECT_LT(book->title.size(), 100u);
+}
+
+TEST(PackageBook, AnNcxTheManifestDoesNotListAsSuchIsFoundAndRead) {
+    const std::string smil = item("s", "s.smil", "application/smil");
+    const struct {
+        const char* name;
+        std::string manifest;
+        std::string spine;
+    } cases[] = {
+        {"named by the spine's toc", smil + item("toc", "nav.ncx", "text/xml"), "<spine toc='toc'><itemref idref='s'/></spine>"},
+        {"listed with another media type", smil + item("n", "nav.ncx", "application/xml"), "<spine><itemref idref='s'/></spine>"},
+        {"only beside the package", smil, "<spine><itemref idref='s'/></spine>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir disc;
+        disc.write("book.opf", package("<dc:Title>Listed or not</dc:Title>", c.manifest, c.spine));
+        disc.write("nav.ncx", ncx("<navMap>" + navPoint("1", "One", "s.smil#p1") + "</navMap>"));
+        disc.write("s.smil", smil2(par2("p1", "a.mp3", "0:00:00", "0:00:01")));
+        const std::optional<PackageBook> book = findPackageBook(disc.str());
+        ASSERT_TRUE(book);
+        ASSERT_EQ(book->entries.size(), 1u);
+        EXPECT_EQ(book->entries[0].title, "One");
+    }
+    // An NCX beside the package that leads out of the disc is not read.
+    TempDir outside, disc;
+    outside.write("nav.ncx", ncx("<navMap>" + navPoint("1", "Outside", "s.smil#p1") + "</navMap>"));
+    disc.write("book.opf", package("", item("s", "s.smil", "application/smil"), "<spine><itemref idref='s'/></spine>"));
+    fs::create_symlink(outside.path() / "nav.ncx", disc.path() / "nav.ncx");
+    EXPECT_FALSE(findPackageBook(disc.str()));
 }
 
 TEST(PackageBook, TenThousandNamesNotThereBesideTenThousandFilesAnswerWithinSeconds) {

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -128,6 +130,32 @@ std::string metaContent(xmlDoc* doc, const char* name) {
     return {};
 }
 
+bool isNcxName(const std::string& path) {
+    return path.size() > 4 && equalsIgnoringCase(std::string_view(path).substr(path.size() - 4), ".ncx");
+}
+
+// The NCX beside the package on the disc: the one named like it, else the first by name; empty
+// when there is none.
+std::string ncxBeside(const std::string& root, const std::string& packagePath) {
+    const std::filesystem::path package(packagePath);
+    std::vector<std::string> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(package.parent_path(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryError;
+        if (!isNcxName(name) || !it->is_regular_file(entryError)) continue;
+        if (equalsIgnoringCase(it->path().stem().string(), package.stem().string())) {
+            found.assign(1, it->path().string());
+            break;
+        }
+        found.push_back(it->path().string());
+    }
+    if (found.empty()) return {};
+    std::sort(found.begin(), found.end());
+    return confineToDisc(root, found.front()).value_or(std::string());
+}
+
 }  // namespace
 
 std::optional<PackageBook> readPackageBook(const std::string& root, const std::string& packagePath) {
@@ -141,6 +169,7 @@ std::optional<PackageBook> readPackageBook(const std::string& root, const std::s
         std::string mediaType;
     };
     std::unordered_map<std::string, Item> manifest;
+    std::string namedNcx;  // the first item whose name ends in .ncx
     PackageBook book;
     book.root = root;
     book.packagePath = packagePath;
@@ -152,11 +181,21 @@ std::optional<PackageBook> readPackageBook(const std::string& root, const std::s
             const std::string mediaType = trimmed(attributeText(item, "media-type"));
             manifest.emplace(attributeText(item, "id"), Item{where->path, mediaType});
             if (book.ncxPath.empty() && equalsIgnoringCase(mediaType, kNcxMediaType)) book.ncxPath = where->path;
+            if (namedNcx.empty() && isNcxName(where->path)) namedNcx = where->path;
         }
     }
+    // Real books do not all list their NCX as such: it may be named by the spine's toc, listed
+    // with another media type, or only lie beside the package.
+    xmlNode* spine = child(top, "spine");
+    if (book.ncxPath.empty() && spine != nullptr) {
+        if (const auto toc = manifest.find(attributeText(spine, "toc")); toc != manifest.end())
+            book.ncxPath = toc->second.path;
+    }
+    if (book.ncxPath.empty()) book.ncxPath = namedNcx;
+    if (book.ncxPath.empty()) book.ncxPath = ncxBeside(root, packagePath);
     if (book.ncxPath.empty()) return std::nullopt;
 
-    if (xmlNode* spine = child(top, "spine")) {
+    if (spine != nullptr) {
         for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
             if (!named(ref, "itemref")) continue;
             const auto item = manifest.find(attributeText(ref, "idref"));
