@@ -9,6 +9,8 @@ import sys
 import tempfile
 import unittest
 
+import suite
+
 PLAYER, SAMPLE_BOOK = sys.argv[1:3]
 del sys.argv[1:3]
 
@@ -79,4 +81,4 @@ class CommandLine(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    suite.main()

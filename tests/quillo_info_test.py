@@ -11,6 +11,8 @@ import xml.etree.ElementTree as ET
 import zipfile
 from urllib.parse import unquote, urlparse
 
+import suite
+
 QUILLO_INFO, BOOKS, CUE = sys.argv[1:4]
 del sys.argv[1:4]
 
@@ -304,4 +306,4 @@ class Discs(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    suite.main()

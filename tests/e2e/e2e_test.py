@@ -11,6 +11,8 @@ import zipfile
 
 import pyatspi
 
+import suite
+
 PREFIX = os.environ["ORVALLE_PREFIX"]
 BOOKS = os.environ["ORVALLE_BOOKS"]
 CD_IMAGE = os.environ["ORVALLE_CD_IMAGE"]
@@ -452,4 +454,4 @@ class ReadingSession(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    suite.main()

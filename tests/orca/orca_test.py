@@ -11,6 +11,7 @@ import time
 import unittest
 
 from speechd_capture import start_dispatcher, stop, wait_for
+import suite
 
 PREFIX = os.environ["ORVALLE_PREFIX"]
 DISC_CHANGE_WINDOW = os.environ["ORVALLE_DISC_CHANGE_WINDOW"]
@@ -327,4 +328,4 @@ class HeardOnOtherDiscs(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    suite.main()

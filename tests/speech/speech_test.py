@@ -13,6 +13,7 @@ import time
 import unittest
 
 from speechd_capture import start_dispatcher, stop, wait_for
+import suite
 
 PREFIX = os.environ["ORVALLE_PREFIX"]
 BOOKS = os.environ["ORVALLE_BOOKS"]
@@ -163,4 +164,4 @@ class ReadAloud(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    suite.main()
