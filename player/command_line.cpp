@@ -1,11 +1,29 @@
 #include "command_line.h"
 
+#include <utility>
+
 namespace orvalle {
+
+namespace {
+
+// The window toolkit's options that take a value (the next argument).
+bool takesValue(const std::string& option) {
+    static const char* const kOptions[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                           "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-style",
+                                           "-stylesheet", "-display", "-geometry", "-title", "-name", "-session"};
+    for (const char* known : kOptions)
+        if (option == known) return true;
+    return false;
+}
+
+}  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     bool optionsEnded = false;
+    bool toolkitValue = false;  // the argument is the value of the toolkit's option before it
     for (const std::string& argument : arguments) {
+        if (std::exchange(toolkitValue, false) && !optionsEnded) continue;
         if (optionsEnded || argument.empty() || argument[0] != '-') {
             line.discs.push_back(argument);
         } else if (argument == "--") {
@@ -22,6 +40,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
             line.version = true;
         } else if (argument.rfind("--", 0) == 0) {
             if (line.error.empty()) line.error = "unknown option " + argument + " (try --help)";
+        } else {
+            toolkitValue = takesValue(argument);
         }
     }
     return line;

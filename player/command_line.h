@@ -17,7 +17,7 @@ struct CommandLine {
 };
 
 // Parses the arguments after the program name. Arguments with a single '-' are the window
-// toolkit's and are passed over here.
+// toolkit's and are passed over here, with the value that follows those that take one.
 CommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
 std::string usageText();

@@ -1733,8 +1733,9 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("nothing") << QStringList{} << false << QStringList{} << "";
         QTest::newRow("play and discs") << QStringList{"--play", "a", "b.cue"} << true << QStringList{"a", "b.cue"} << "";
-        QTest::newRow("toolkit option passed over") << QStringList{"-platform", "offscreen"} << false
-                                                    << QStringList{"offscreen"} << "";
+        QTest::newRow("toolkit options and their values passed over")
+            << QStringList{"-platform", "offscreen", "-reverse", "book", "-style", "Fusion"} << false
+            << QStringList{"book"} << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << false << QStringList{}
                                         << "unknown option --bogus (try --help)";
         QTest::newRow("after --") << QStringList{"--", "--play"} << false << QStringList{"--play"} << "";
