@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -74,9 +75,9 @@ void BookmarkStore::load() {
         problem_ = QObject::tr("The bookmarks file was written by a newer version of the player; nothing is saved to it.");
         return;
     }
-    remember_ = root.value("rememberPlace").toBool();
+    state_.remember = root.value("rememberPlace").toBool();
     for (const QJsonValue& value : root.value("recent").toArray())
-        if (value.isString() && !value.toString().isEmpty() && recent_.size() < kRecentKept) recent_.append(value.toString());
+        if (value.isString() && !value.toString().isEmpty() && state_.recent.size() < kRecentKept) state_.recent.append(value.toString());
     const QJsonObject books = root.value("books").toObject();
     for (auto at = books.begin(); at != books.end(); ++at) {
         const QJsonObject entry = at.value().toObject();
@@ -87,7 +88,7 @@ void BookmarkStore::load() {
             if (const auto place = placeFrom(value)) book.bookmarks.append({*place, value.toObject().value("label").toString()});
         }
         book.place = placeFrom(entry.value("place"));
-        books_.append({at.key(), book});
+        state_.books.append({at.key(), book});
     }
 }
 
@@ -96,10 +97,6 @@ bool BookmarkStore::save(QString* error) {
         *error = problem_;
         return false;
     }
-    // The reader's places and marks are the reader's alone: a folder made here is theirs only.
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     if (damaged_ && QFile::exists(path_)) {
         // The reader's old file is not lost: it stays, under a name of its own.
         const QString aside = path_ + QStringLiteral(".damaged-") +
@@ -111,7 +108,7 @@ bool BookmarkStore::save(QString* error) {
         keptAside_ = aside;
     }
     QJsonObject books;
-    for (const auto& [key, book] : books_) {
+    for (const auto& [key, book] : state_.books) {
         QJsonArray marks;
         for (const Bookmark& mark : book.bookmarks) {
             QJsonObject object = placeJson(mark.place);
@@ -123,8 +120,8 @@ bool BookmarkStore::save(QString* error) {
         if (!marks.isEmpty() || book.place) books.insert(key, entry);
     }
     QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
-    if (remember_) root.insert("rememberPlace", true);
-    if (remember_ && !recent_.isEmpty()) root.insert("recent", QJsonArray::fromStringList(recent_));
+    if (state_.remember) root.insert("rememberPlace", true);
+    if (state_.remember && !state_.recent.isEmpty()) root.insert("recent", QJsonArray::fromStringList(state_.recent));
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
         file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
@@ -137,13 +134,13 @@ bool BookmarkStore::save(QString* error) {
 }
 
 BookmarkStore::Book* BookmarkStore::find(const QString& book) {
-    for (auto& entry : books_)
+    for (auto& entry : state_.books)
         if (entry.first == book) return &entry.second;
     return nullptr;
 }
 
 const BookmarkStore::Book* BookmarkStore::find(const QString& book) const {
-    for (const auto& entry : books_)
+    for (const auto& entry : state_.books)
         if (entry.first == book) return &entry.second;
     return nullptr;
 }
@@ -153,8 +150,8 @@ BookmarkStore::Book& BookmarkStore::findOrAdd(const QString& book, const QString
         found->title = title;
         return *found;
     }
-    books_.append({book, Book{title, {}, std::nullopt}});
-    return books_.back().second;
+    state_.books.append({book, Book{title, {}, std::nullopt}});
+    return state_.books.back().second;
 }
 
 QList<BookmarkStore::Bookmark> BookmarkStore::bookmarks(const QString& book) const {
@@ -162,70 +159,107 @@ QList<BookmarkStore::Bookmark> BookmarkStore::bookmarks(const QString& book) con
     return found != nullptr ? found->bookmarks : QList<Bookmark>();
 }
 
-bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error) {
-    if (leftAlone_) return save(error);
-    findOrAdd(book, title).bookmarks.append(bookmark);
+bool BookmarkStore::update(const std::function<void()>& change, QString* error) {
+    // The reader's places and marks are the reader's alone: a folder made here is theirs only.
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // One player at a time reads, changes and writes the file: another's bookmarks and places,
+    // saved meanwhile, are kept. Where no lock can be made at all (no folder), the writing
+    // below says what is wrong.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(5000) && lock.error() == QLockFile::LockFailedError) {
+        *error = QObject::tr("The bookmarks file %1 is in use by another player, so nothing was saved.").arg(path_);
+        return false;
+    }
+    const State before = state_;
+    const bool damaged = damaged_, leftAlone = leftAlone_;
+    const QString problem = problem_;
+    state_ = {};
+    damaged_ = leftAlone_ = false;
+    problem_.clear();
+    load();
+    if (!leftAlone_) change();
     if (save(error)) return true;
-    find(book)->bookmarks.removeLast();
+    state_ = before;
+    damaged_ = damaged;
+    leftAlone_ = leftAlone;
+    problem_ = problem;
     return false;
+}
+
+bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error) {
+    return update([&] { findOrAdd(book, title).bookmarks.append(bookmark); }, error);
 }
 
 bool BookmarkStore::removeBookmark(const QString& book, int index, QString* error) {
-    Book* found = find(book);
+    const Book* found = find(book);
     if (found == nullptr || index < 0 || index >= found->bookmarks.size()) return false;
-    const Bookmark removed = found->bookmarks.takeAt(index);
-    if (save(error)) return true;
-    found->bookmarks.insert(index, removed);
-    return false;
+    // Known by what it is: another player may have added marks before it meanwhile.
+    const Bookmark removed = found->bookmarks.at(index);
+    return update(
+        [&] {
+            if (Book* entry = find(book)) {
+                for (int i = 0; i < entry->bookmarks.size(); ++i) {
+                    if (entry->bookmarks[i].place == removed.place && entry->bookmarks[i].label == removed.label) {
+                        entry->bookmarks.removeAt(i);
+                        break;
+                    }
+                }
+            }
+        },
+        error);
 }
 
-bool BookmarkStore::remembersPlaces() const { return remember_; }
+bool BookmarkStore::remembersPlaces() const { return state_.remember; }
 
 bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
-    if (on == remember_) return true;
-    // Turned off: nothing of where the reader was is kept.
-    QList<std::optional<Place>> places;
-    for (auto& entry : books_) {
-        places.append(entry.second.place);
-        if (!on) entry.second.place.reset();
-    }
-    const QStringList recent = recent_;
-    if (!on) recent_.clear();
-    remember_ = on;
+    if (on == state_.remember) return true;
     // Never turned on, nothing stored: there is nothing to write either.
-    if (!on && !QFile::exists(path_)) return true;
-    if (save(error)) return true;
-    remember_ = !on;
-    recent_ = recent;
-    for (int i = 0; i < books_.size(); ++i) books_[i].second.place = places[i];
-    return false;
+    if (!on && !QFile::exists(path_)) {
+        state_.remember = false;
+        return true;
+    }
+    return update(
+        [&] {
+            state_.remember = on;
+            // Turned off: nothing of where the reader was is kept.
+            if (on) return;
+            for (auto& entry : state_.books) entry.second.place.reset();
+            state_.recent.clear();
+        },
+        error);
 }
 
-QStringList BookmarkStore::recentLocations() const { return remember_ ? recent_ : QStringList(); }
+QStringList BookmarkStore::recentLocations() const { return state_.remember ? state_.recent : QStringList(); }
 
 bool BookmarkStore::addRecentLocation(const QString& location, QString* error) {
-    if (!remember_ || location.isEmpty()) return true;  // not asked for: nothing stored
-    if (!recent_.isEmpty() && recent_.first() == location) return true;
-    const QStringList before = recent_;
-    recent_.removeAll(location);
-    recent_.prepend(location);
-    while (recent_.size() > kRecentKept) recent_.removeLast();
-    if (save(error)) return true;
-    recent_ = before;
-    return false;
+    if (!state_.remember || location.isEmpty()) return true;  // not asked for: nothing stored
+    if (!state_.recent.isEmpty() && state_.recent.first() == location) return true;
+    return update(
+        [&] {
+            state_.recent.removeAll(location);
+            state_.recent.prepend(location);
+            while (state_.recent.size() > kRecentKept) state_.recent.removeLast();
+        },
+        error);
 }
 
 std::optional<BookmarkStore::Place> BookmarkStore::place(const QString& book) const {
     const Book* found = find(book);
-    return remember_ && found != nullptr ? found->place : std::nullopt;
+    return state_.remember && found != nullptr ? found->place : std::nullopt;
 }
 
 bool BookmarkStore::setPlace(const QString& book, const QString& title, const Place& place, QString* error) {
-    if (!remember_) return true;  // not asked for: nothing stored
-    Book& entry = findOrAdd(book, title);
-    if (entry.place == place) return true;
-    entry.place = place;
-    return save(error);
+    if (!state_.remember) return true;  // not asked for: nothing stored
+    if (const Book* found = find(book); found != nullptr && found->place == place) return true;
+    // Kept only while the file still asks for places (another player may have turned it off).
+    return update(
+        [&] {
+            if (state_.remember) findOrAdd(book, title).place = place;
+        },
+        error);
 }
 
 }  // namespace orvalle

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 
 namespace orvalle {
@@ -63,6 +64,10 @@ public:
 private:
     void load();
     bool save(QString* error);
+    // Reads the file again under a lock, applies `change` to what it holds and writes it, so
+    // that what another player saved meanwhile is kept; false with `error` when nothing was
+    // saved (what is in memory then stays as it was).
+    bool update(const std::function<void()>& change, QString* error);
 
     QString path_;
     QString problem_;
@@ -74,9 +79,13 @@ private:
         QList<Bookmark> bookmarks;
         std::optional<Place> place;
     };
-    QList<QPair<QString, Book>> books_;  // in the order they were first stored
-    bool remember_ = false;
-    QStringList recent_;
+    // What the file holds, as last read and changed.
+    struct State {
+        QList<QPair<QString, Book>> books;  // in the order they were first stored
+        bool remember = false;
+        QStringList recent;
+    };
+    State state_;
     Book* find(const QString& book);
     const Book* find(const QString& book) const;
     Book& findOrAdd(const QString& book, const QString& title);

@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QLockFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -1013,6 +1014,35 @@ private slots:
         QVERIFY(json.open(QIODevice::ReadOnly));
         const QByteArray text = json.readAll();
         QVERIFY2(!text.contains("place") && !text.contains("rememberPlace"), text);
+    }
+
+    void twoPlayersOnOneBookmarksFileLoseNothing() {
+        // Each change is made to the file as it is now: two players each setting a mark, and
+        // one saving its place at exit, keep both marks.
+        QTemporaryDir home;
+        const QString file = home.filePath("orvalle-daisy/bookmarks.json");
+        BookmarkStore a(file), b(file);
+        QString error;
+        QVERIFY(a.setRemembersPlaces(true, &error));
+        QVERIFY(a.addBookmark("book", "Book", {{1, 0, 2.0}, "A"}, &error));
+        QVERIFY(b.addBookmark("book", "Book", {{2, 0, 3.0}, "B"}, &error));
+        QVERIFY(a.setPlace("book", "Book", {3, 0, 4.0}, &error));
+        QList<BookmarkStore::Bookmark> marks = BookmarkStore(file).bookmarks("book");
+        QCOMPARE(marks.size(), 2);
+        QCOMPARE(marks[0].label, QStringLiteral("A"));
+        QCOMPARE(marks[1].label, QStringLiteral("B"));
+        QVERIFY(BookmarkStore(file).place("book").has_value());
+        // A mark is removed by what it is, whatever the other player added meanwhile.
+        QVERIFY(b.removeBookmark("book", 1, &error));
+        marks = BookmarkStore(file).bookmarks("book");
+        QCOMPARE(marks.size(), 1);
+        QCOMPARE(marks[0].label, QStringLiteral("A"));
+        // While another player holds the file, nothing is written, and that is said.
+        QLockFile held(file + ".lock");
+        QVERIFY(held.tryLock());
+        QVERIFY(!a.addBookmark("book", "Book", {{4, 0, 1.0}, "C"}, &error));
+        QVERIFY2(error.contains("in use by another player"), qPrintable(error));
+        QCOMPARE(BookmarkStore(file).bookmarks("book").size(), 1);
     }
 
     void booksOpenedWithoutACdTakeDriveZerosPlace() {

@@ -27,6 +27,10 @@
         <source>The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing is saved to it.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The bookmarks file %1 is in use by another player, so nothing was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmCD</name>
