@@ -338,12 +338,15 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     const std::string name = digest.substr(0, 32);
     const fs::path folder = cache / name;
     std::error_code error;
-    if (fs::symlink_status(folder / kCompleteMark, error).type() == fs::file_type::regular &&
-        fs::symlink_status(folder, error).type() == fs::file_type::directory) {
+    const auto whole = [&folder] {
+        std::error_code statusError;
+        return fs::symlink_status(folder / kCompleteMark, statusError).type() == fs::file_type::regular &&
+               fs::symlink_status(folder, statusError).type() == fs::file_type::directory;
+    };
+    if (whole()) {
         fs::last_write_time(folder, fs::file_time_type::clock::now(), error);
         return {folder.string(), {}};
     }
-    fs::remove_all(folder, error);
 
     // A folder of this process's own, where nothing else writes.
     std::string partialName;
@@ -367,11 +370,16 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
         fs::remove_all(partial, error);
         return {{}, problem};
     }
-    if (::renameat(cacheFd.get(), partialName.c_str(), cacheFd.get(), name.c_str()) != 0) {
+    bool renamed = ::renameat(cacheFd.get(), partialName.c_str(), cacheFd.get(), name.c_str()) == 0;
+    if (!renamed && !whole()) {
+        // Something of that name that is no whole book (never one this player left): replaced.
+        fs::remove_all(folder, error);
+        renamed = ::renameat(cacheFd.get(), partialName.c_str(), cacheFd.get(), name.c_str()) == 0;
+    }
+    if (!renamed) {
         // Another player unpacked the same archive meanwhile: its copy serves.
         fs::remove_all(partial, error);
-        if (fs::symlink_status(folder / kCompleteMark, error).type() != fs::file_type::regular)
-            return {{}, "There is no room to unpack the archive."};
+        if (!whole()) return {{}, "There is no room to unpack the archive."};
     }
     pruneCache(cache, folder);
     return {folder.string(), {}};

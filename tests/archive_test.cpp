@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 using namespace quillo;
 using namespace quillo::test;
@@ -164,21 +165,60 @@ TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
     EXPECT_EQ(platform::unpackBookArchive(whole, cache.string(), {}, &cancel).problem, "Unpacking was cancelled.");
     EXPECT_EQ(filesBelow(cache), std::set<std::string>{}) << "nothing is left of a refused archive";
 
+    std::vector<std::string> folders;
     for (int i = 0; i < 7; ++i) {
         const std::string zip = (dir.path() / ("b" + std::to_string(i) + ".zip")).string();
         std::vector<Entry> entries = book("");
         entries.push_back({"n.txt", std::to_string(i)});
         writeZip(zip, entries);
-        ASSERT_EQ(platform::unpackBookArchive(zip, cache.string()).problem, "");
+        const platform::UnpackedBook unpacked = platform::unpackBookArchive(zip, cache.string());
+        ASSERT_EQ(unpacked.problem, "");
+        folders.push_back(unpacked.folder);
     }
     // Another program's folder in the cache is none of the player's to remove.
     fs::create_directory(cache / "someone-elses");
     writeZip((dir.path() / "b7.zip").string(), book("b7/"));
-    ASSERT_EQ(platform::unpackBookArchive((dir.path() / "b7.zip").string(), cache.string()).problem, "");
+    const platform::UnpackedBook last = platform::unpackBookArchive((dir.path() / "b7.zip").string(), cache.string());
+    ASSERT_EQ(last.problem, "");
+    folders.push_back(last.folder);
     std::size_t kept = 0;
     for (const auto& entry : fs::directory_iterator(cache)) kept += entry.is_directory();
     EXPECT_EQ(kept, 6u) << "five books and the other folder";
     EXPECT_TRUE(fs::exists(cache / "someone-elses"));
+    // The five unpacked last.
+    for (std::size_t i = 0; i < folders.size(); ++i) EXPECT_EQ(fs::exists(folders[i]), i >= 3) << i;
+}
+
+TEST(BookArchive, TwoUnpackingsOfOneArchiveAtOnceGiveOneWholeBook) {
+    TempDir dir;
+    const std::string zip = (dir.path() / "a.zip").string();
+    std::vector<Entry> entries = book("");
+    for (int i = 0; i < 200; ++i) entries.push_back({"audio/" + std::to_string(i) + ".mp3", std::string(4096, 'x')});
+    writeZip(zip, entries);
+    const std::string cache = (dir.path() / "cache").string();
+    platform::UnpackedBook first, second;
+    std::thread other([&] { second = platform::unpackBookArchive(zip, cache); });
+    first = platform::unpackBookArchive(zip, cache);
+    other.join();
+    EXPECT_EQ(first.problem, "");
+    EXPECT_EQ(second.problem, "");
+    EXPECT_EQ(first.folder, second.folder);
+    EXPECT_EQ(filesBelow(first.folder).size(), entries.size() + 2) << "every file, the audio folder and the mark";
+    std::size_t folders = 0;
+    for (const auto& entry : fs::directory_iterator(cache)) folders += entry.is_directory();
+    EXPECT_EQ(folders, 1u) << "nothing half unpacked is left";
+}
+
+TEST(BookArchive, AnArchiveUnpackingToFarMoreThanItsSizeIsRefused) {
+    // Past the first 64 MiB, more than 100 times the archive's size: 80 MiB of zeros zipped in
+    // some 80 KiB, well under the 8 GiB of all entries together.
+    TempDir dir;
+    const std::string zip = (dir.path() / "bomb.zip").string();
+    writeZip(zip, {{"ncc.html", std::string(80 << 20, '\0')}}, "zip:compression=deflate");
+    ASSERT_LT(fs::file_size(zip), (80u << 20) / 100);
+    EXPECT_EQ(platform::unpackBookArchive(zip, (dir.path() / "cache").string()).problem,
+              "The archive unpacks to far more than a book holds.");
+    EXPECT_EQ(filesBelow(dir.path() / "cache"), std::set<std::string>{});
 }
 
 TEST(BookArchive, AnArchiveIsKnownByWhatItHolds) {
