@@ -226,9 +226,7 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
             unpackDrive(index, archive, key);  // GotCD follows once it is unpacked
             return;
         }
-        const std::string book = unpacked->second.folder.empty() ? std::string()
-                                                                 : platform::findBookFolder(unpacked->second.folder);
-        root = book.empty() ? unpacked->second.folder : book;
+        root = unpacked->second;
     }
 
     const NavigationFile ncc = findNavigationFile(root);
@@ -314,6 +312,15 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
     return S_OK;
 }
 
+namespace {
+
+// Where the book lies in an unpacked archive (a folder inside it, maybe); empty when nowhere.
+std::string bookIn(const platform::UnpackedBook& unpacked) {
+    return unpacked.folder.empty() ? std::string() : platform::findBookFolder(unpacked.folder);
+}
+
+}  // namespace
+
 void CQuilloCDHandler::unpackAway(const std::string& archive, std::shared_ptr<std::atomic<bool>> cancel,
                                   std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then) {
     struct Done {
@@ -349,7 +356,8 @@ void CQuilloCDHandler::unpackDrive(std::int32_t index, const std::string& archiv
 
 void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key, platform::UnpackedBook unpacked) {
     unpackingDrives_.erase(key);
-    unpackedDrives_[key] = std::move(unpacked);
+    const std::string book = bookIn(unpacked);
+    unpackedDrives_[key] = book.empty() ? unpacked.folder : book;
     // Looked at again, unless another location took drive 0's place meanwhile.
     if (index == 0 && locationDrive_) return;
     checkDrive(index);
@@ -363,7 +371,7 @@ void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive,
         showInDriveZero(platform::CdDrive{archive, {}}, std::move(unpacked.problem));
         return;
     }
-    const std::string book = platform::findBookFolder(unpacked.folder);
+    const std::string book = bookIn(unpacked);
     showInDriveZero(platform::CdDrive{archive, book.empty() ? unpacked.folder : book},
                     book.empty() ? "The archive holds no DAISY book." : std::string());
 }

@@ -104,9 +104,9 @@ private:
     std::string locationProblem_;
     unsigned unpackJob_ = 0;                         // the archive being unpacked, if any
     std::shared_ptr<std::atomic<bool>> unpackCancel_;  // set: that unpacking stops
-    // The drives' zipped books, by archive as it is now (path and state): what unpacking gave,
-    // and those being unpacked.
-    std::map<std::string, platform::UnpackedBook> unpackedDrives_;
+    // The drives' zipped books, by archive as it is now (path and state): where each book lies
+    // once unpacked (empty when it could not be), and those being unpacked.
+    std::map<std::string, std::string> unpackedDrives_;
     std::set<std::string> unpackingDrives_;
 };
 

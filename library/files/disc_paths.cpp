@@ -185,11 +185,6 @@ std::optional<std::string> nameIgnoringCase(const fs::path& folder, const std::s
     };
     static std::mutex lock;
     static std::unordered_map<std::string, Listing> listings;
-    const auto folded = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
     struct stat info {};
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
     const std::lock_guard<std::mutex> hold(lock);
@@ -201,11 +196,11 @@ std::optional<std::string> nameIgnoringCase(const fs::path& folder, const std::s
         std::error_code error;
         for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
             std::string entry = it->path().filename().string();
-            listing.byFolded.emplace(folded(entry), std::move(entry));
+            listing.byFolded.emplace(lowerAscii(entry), std::move(entry));
         }
         found = listings.insert_or_assign(folder.string(), std::move(listing)).first;
     }
-    const auto match = found->second.byFolded.find(folded(name));
+    const auto match = found->second.byFolded.find(lowerAscii(name));
     if (match == found->second.byFolded.end()) return std::nullopt;
     return match->second;
 }

@@ -18,6 +18,11 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
+std::string lowerAscii(std::string text) {
+    for (char& c : text) c = lower(c);
+    return text;
+}
+
 bool isAudioImageName(std::string_view name) {
     return endsWithIgnoringCase(name, ".cue") || endsWithIgnoringCase(name, ".bin");
 }

@@ -8,6 +8,8 @@ namespace quillo {
 
 // ASCII case-insensitive comparison (discs carry NCC.HTML as often as ncc.html).
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
+// `text` with A-Z made a-z, the folding equalsIgnoringCase compares by.
+std::string lowerAscii(std::string text);
 
 // .cue or .bin, in any case.
 bool isAudioImageName(std::string_view name);
