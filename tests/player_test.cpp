@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -38,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -1405,18 +1407,36 @@ private slots:
 
     void aboutBoxNamesTheProgramAndItsVersion() {
         Window w(cdImage());
+        // The box is looked for until it shows, read, and closed by Enter; one that Enter does
+        // not close is closed all the same, so that the test ends whatever the box does.
         QString title, text;
-        QTimer::singleShot(100, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box != nullptr);
-            title = box->windowTitle();
-            text = box->text();
-            QCOMPARE(box->buttons().size(), 1);
-            QTest::keyClick(box, Qt::Key_Return);
+        int buttons = 0;
+        bool closedByEnter = true;
+        QElapsedTimer sinceShown;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible()) continue;
+                if (!sinceShown.isValid()) {
+                    sinceShown.start();
+                    title = box->windowTitle();
+                    text = box->text();
+                    buttons = int(box->buttons().size());
+                    QTest::keyClick(box, Qt::Key_Return);
+                } else if (sinceShown.elapsed() > 3000) {
+                    closedByEnter = false;
+                    box->reject();
+                }
+            }
         });
+        look.start(50);
         w.frm->showAbout();
+        look.stop();
+        QVERIFY(closedByEnter);
         QCOMPARE(title, QStringLiteral("Orvalle Daisy"));
         QCOMPARE(text, QStringLiteral("Orvalle Daisy and CD Player\n1.0"));
+        QCOMPARE(buttons, 1);
     }
 
     void manualWindowIsOneAndRereadsTheManualOnEachActivation() {
