@@ -3,7 +3,7 @@
 // Events arrive on the GLib main context, that is on the user-interface thread.
 #pragma once
 
-#include "signal.h"
+#include "notification.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // user-interface thread.
 #pragma once
 
-#include "signal.h"
+#include "notification.h"
 
 #include <string>
 

@@ -2,8 +2,10 @@
 """The player's command line: help, version, errors, the window toolkit's own options and discs
 whose names look like options or hold ':' and '#'. The player plays the sample book through to
 the end under the offscreen platform and prints its status texts."""
+import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -69,6 +71,31 @@ class CommandLine(unittest.TestCase):
         except subprocess.TimeoutExpired as expired:
             out = expired.stdout.decode() if isinstance(expired.stdout, bytes) else (expired.stdout or "")
         self.assertIn("does not run GLib's main loop", out)
+
+    def test_asked_to_leave_by_a_signal_it_leaves_as_by_closing(self):
+        # The session ending sends SIGTERM (or SIGHUP), a terminal Ctrl+C SIGINT: the player
+        # closes its window, keeps the reader's place and ends with status 0.
+        for name in ("SIGTERM", "SIGINT", "SIGHUP"):
+            with self.subTest(signal=name), tempfile.TemporaryDirectory() as data:
+                os.makedirs(os.path.join(data, "orvalle-daisy"))
+                bookmarks = os.path.join(data, "orvalle-daisy", "bookmarks.json")
+                with open(bookmarks, "w") as f:
+                    json.dump({"format": "orvalle-daisy bookmarks", "version": 1, "books": {},
+                               "rememberPlace": True}, f)
+                env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUILLO_AUDIO_SINK="fakesink sync=true",
+                           QUILLO_CD_DRIVES="", XDG_DATA_HOME=data)
+                env.pop("QUILLO_DISC_ARGUMENTS", None)
+                player = subprocess.Popen([PLAYER, "--play", "--print-status", SAMPLE_BOOK], env=env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                self.assertEqual(player.stdout.readline(), "Playing - Welcome\n")
+                player.send_signal(getattr(signal, name))
+                out, err = player.communicate(timeout=30)
+                self.assertEqual(player.returncode, 0, err)
+                self.assertEqual(out, "Stopped - Welcome\n")
+                with open(bookmarks) as f:
+                    books = json.load(f)["books"]
+                self.assertEqual([book.get("title") for book in books.values() if "place" in book],
+                                 ["Welcome to Orvalle Daisy"], books)
 
     def test_discs_named_like_options_or_holding_colons_and_hashes(self):
         with tempfile.TemporaryDirectory() as folder:
