@@ -154,15 +154,21 @@ class Player:
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], check=True)
 
     def close(self):
+        """Asks the player to leave (SIGTERM, as the session does: it closes its windows and
+        ends); fails the test unless it ends with status 0, as a sanitizer's report at exit
+        would not."""
         if self.process.poll() is None:
             self.process.terminate()
             try:
-                self.process.wait(10)
+                self.process.wait(20)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
         SPEECH.note("closed")
         time.sleep(0.5)  # Orca hears the window go before the next one comes
+        if self.process.returncode != 0:
+            with open(self.log.name, encoding="utf-8", errors="replace") as log:
+                raise AssertionError("the player ended with status %s:\n%s" % (self.process.returncode, log.read()[-4000:]))
 
 
 class HeardOnTheSampleBook(unittest.TestCase):
@@ -181,6 +187,8 @@ class HeardOnTheSampleBook(unittest.TestCase):
         try:
             at = SPEECH.wait("The end", at, timeout=3)
         except AssertionError:
+            # Only a key taken to make the first entry current is pressed again.
+            at = SPEECH.wait("Welcome", at, timeout=1)
             key("End")
             at = SPEECH.wait("The end", at)
         key("Up")
@@ -278,7 +286,7 @@ class HeardWhenABookIsOpened(unittest.TestCase):
         at = SPEECH.wait("Open Book", at)
         at = SPEECH.wait("File name", at)
         subprocess.run(["xdotool", "type", "--delay", "30", os.path.join(folder, "copy", "ncc.html")], check=True)
-        time.sleep(0.5)
+        at = SPEECH.quiet(timeout=30)  # each letter echoed first
         key("Return")
         # What was opened: announced, or, when the window's coming back to the front takes the
         # word first, its title (the book's) and its list.
@@ -289,10 +297,18 @@ class HeardWhenABookIsOpened(unittest.TestCase):
             lines = SPEECH.lines()[at:]
             return any(opened.search(line) for line in lines) and (
                 any("3 sections" in line for line in lines) or any("List with 3 items" in line for line in lines))
+        def dialog_shown():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(player.process.pid),
+                                   "--name", "^Open Book$"], capture_output=True, text=True).stdout.strip()
         try:
             wait_for(heard, 10, "the book opened to be heard")
         except AssertionError:
-            key("Return")  # the first Enter took the name completion
+            # The name completion's list may take the first Enter; then, and only then, the
+            # dialog is still there and Enter again opens the book.
+            if not dialog_shown():
+                raise AssertionError("the dialog closed and the book opened unheard; Orca said:\n  %s"
+                                     % "\n  ".join(SPEECH.since(at)))
+            key("Return")
             wait_for(heard, 20, "the book opened to be heard")
 
 

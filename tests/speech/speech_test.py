@@ -9,6 +9,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -68,12 +69,21 @@ def write_book(folder, sections, recorded=(), language=""):
 
 
 class Player:
+    """The installed player; what it prints (its status texts with --print-status) is gathered
+    as it comes."""
+
     def __init__(self, *arguments):
         env = dict(os.environ, QUILLO_AUDIO_SINK="fakesink sync=true", QUILLO_CD_DRIVES="")
         env.pop("QUILLO_DISC_ARGUMENTS", None)
         env.pop("QT_QPA_PLATFORM", None)
         self.process = subprocess.Popen([PLAYER, *arguments], env=env, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
+        self.printed = []
+        self.reader = threading.Thread(target=lambda: self.printed.extend(self.process.stdout), daemon=True)
+        self.reader.start()
+
+    def output(self):
+        return "".join(self.printed)
 
     def keys(self, *names):
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
@@ -84,13 +94,19 @@ class Player:
             time.sleep(0.2)
 
     def finish(self, timeout=60):
-        output, _ = self.process.communicate(timeout=timeout)
-        return output
+        """Waits for the player to end by itself; its output, once it ended with status 0."""
+        self.process.wait(timeout)
+        self.reader.join(10)
+        if self.process.returncode != 0:
+            raise AssertionError("the player ended with status %s:\n%s" % (self.process.returncode,
+                                                                             self.output()[-4000:]))
+        return self.output()
 
     def close(self):
+        """Asks the player to leave as the session does (SIGTERM); it must end with status 0."""
         if self.process.poll() is None:
             self.process.terminate()
-        self.process.communicate(timeout=10)
+        self.finish(timeout=20)
 
 
 class ReadAloud(unittest.TestCase):
@@ -144,14 +160,15 @@ class ReadAloud(unittest.TestCase):
     def test_pause_next_and_speed_act_on_the_voice(self):
         book = os.path.join(self.folder, "keys")
         write_book(book, [("One", ["Phrase %d." % n for n in range(1, 40)]), ("Two", ["Next section."])])
-        player = Player(book)
+        player = Player("--print-status", book)
         self.addCleanup(player.close)
         player.keys("Return")
         wait_for(lambda: "Phrase 2." in texts(), what="the reading to go on (%r)" % texts())
         player.keys("ctrl+Up", "ctrl+Up", "ctrl+Up", "ctrl+Up", "ctrl+Up")  # 1.5 times: rate 25
         wait_for(lambda: spoken() and spoken()[-1][0] == "25", what="the faster rate (%r)" % spoken()[-3:])
         player.keys("space")
-        time.sleep(0.3)
+        # Paused once the player says so; then nothing more is said for a while.
+        wait_for(lambda: "Paused - One" in player.output(), what="the pause (%r)" % player.output()[-200:])
         paused_at = len(texts())
         time.sleep(1.5)
         self.assertEqual(len(texts()), paused_at, "still speaking while paused: %r" % texts()[paused_at:])
