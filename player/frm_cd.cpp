@@ -652,6 +652,11 @@ void FrmCD::wmp_StatusChange() {
     // Between two streams of one reading the player has finished the first: no news for the
     // reader, who hears the reading go on.
     if (reading_.hasBook() && reading_.state() == Reading::State::Playing && wmp_->status() == "Finished") return;
+    // Nor is the recording stopped for the reading to go on by speech or past a section
+    // without audio; while speech reads, the player's own status is not the reading's.
+    if (reading_.hasBook() && (reading_.stoppingToReadOn() ||
+                               (reading_.speaking() && reading_.state() != Reading::State::Stopped)))
+        return;
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
     const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
@@ -811,9 +816,12 @@ void FrmCD::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
     // The desktop's font changed: the zoom applies to the new font.
     if (event->type() == QEvent::ApplicationFontChange && zoomPercent_ != 100) applyZoom();
-    // Back from the Open dialog: what was chosen opens now, where a screen reader hears it.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !chosenLocation_.isEmpty())
-        openChosenLocation();
+    // Back from the Open dialog: what was chosen opens now, where a screen reader hears it; or,
+    // opened while this window was not active, what it said is said again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (!chosenLocation_.isEmpty()) openChosenLocation();
+        else if (std::exchange(sayAgainWhenActive_, false)) announcer_->announce(announcer_->text());
+    }
 }
 
 void FrmCD::Form_Resize() {

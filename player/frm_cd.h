@@ -108,6 +108,10 @@ public:
     void openBook();
     void openBookFolder();
     void openLocation(const QString& location);
+    // Opens a location chosen in a dialog once this window is active again, where a screen
+    // reader hears what it says; at the latest after `wait` ms, and then what was said is said
+    // again when the window becomes active.
+    void openWhenActive(const QString& location, int wait = 3000);
     // Reading commands beyond the five buttons; each says what it did in the status bar.
     // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
     void changeSpeed(int direction);
@@ -224,8 +228,8 @@ private:
     QString openingName_;     // the location being opened, as the reader named it
     QString shownBefore_;     // the location shown when the opening began (empty: the drive's)
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
+    bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
     void openChosenLocation();
-    void afterDialog();
     QString bookKey_;      // the book's identity in the bookmarks file
     QString bookTitle_;
     double bookTotal_ = -1;  // the book's playing time as it says, in seconds; -1 when it does not

@@ -94,27 +94,28 @@ void FrmCD::openBook() {
            "All files (*)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return;
-    chosenLocation_ = file;
-    afterDialog();
+    openWhenActive(file);
 }
 
 void FrmCD::openBookFolder() {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Book Folder"), lastOpenedFolder(),
                                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
-    chosenLocation_ = folder;
-    afterDialog();
+    openWhenActive(folder);
 }
 
-void FrmCD::afterDialog() {
+void FrmCD::openWhenActive(const QString& location, int wait) {
     // A screen reader speaks what a window says once that window is active again, which comes a
-    // moment after the dialog has gone; what was chosen opens then (at the latest in three
-    // seconds). The window asks for the focus itself: without a window manager, or on a slow
-    // one, nothing may give it back, and a screen reader passes over what an inactive window says.
+    // moment after the dialog has gone. The window asks for the focus itself: without a window
+    // manager, or on a slow one, nothing may give it back, and a screen reader passes over what
+    // an inactive window says; so what it said is said again when it does become active.
+    chosenLocation_ = location;
     if (isActiveWindow()) return openChosenLocation();
     activateWindow();
-    QTimer::singleShot(3000, this, [this] {
-        if (!chosenLocation_.isEmpty()) openChosenLocation();
+    QTimer::singleShot(wait, this, [this] {
+        if (chosenLocation_.isEmpty()) return;
+        sayAgainWhenActive_ = !isActiveWindow();
+        openChosenLocation();
     });
 }
 
@@ -143,7 +144,13 @@ void FrmCD::openLocation(const QString& location) {
     // replaced by this one: what was shown before it stays the one to go back to.
     const bool opening = !openingName_.isEmpty();
     openingName_.clear();
-    Stop();
+    // Only what plays or is paused is stopped (and said so); nothing is said of a stop that
+    // stops nothing.
+    const bool sounding = reading_.hasBook() ? reading_.state() != Reading::State::Stopped
+                                             : wmp_->playState() == platform::psPlaying ||
+                                                   wmp_->playState() == platform::psPaused ||
+                                                   wmp_->playState() == platform::psTransitioning;
+    if (sounding) Stop();
     if (!opening) {
         BStr shown;
         opener->get_location(shown.put());

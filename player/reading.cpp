@@ -175,9 +175,9 @@ void Reading::play(std::size_t section) {
     section_.reset();  // starting a section is announced, also when it is the current one
     phrase_.clear();
     if (clips(section).empty()) {
-        stopping_ = true;
+        stopping_ = goingOn_ = true;
         player_.stop();  // nothing of what played before goes on under this section's name
-        stopping_ = false;
+        stopping_ = goingOn_ = false;
         state_ = State::Playing;
         skipSectionWithoutAudio(section);
         return;
@@ -424,9 +424,9 @@ void Reading::resume() {
 void Reading::speakAt(Place place) {
     removeSource(followTimer_);
     if (!player_.URL().empty() && player_.playState() != platform::psStopped) {
-        stopping_ = true;
+        stopping_ = goingOn_ = true;
         player_.stop();  // no recording goes on under the spoken text
-        stopping_ = false;
+        stopping_ = goingOn_ = false;
     }
     run_ = {};
     prepared_.clear();

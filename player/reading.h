@@ -49,6 +49,10 @@ public:
     void setLanguage(std::string language) { language_ = std::move(language); }
     // Whether what is read now (or was last) is spoken rather than played.
     bool speaking() const;
+    // Whether the reading is stopping the player itself to read on otherwise (a section without
+    // recordings, or text spoken in place of a recording): what the player then reports is not
+    // the reading's state.
+    bool stoppingToReadOn() const { return goingOn_; }
 
     // The book's sections (a daisyList collection); null: no book. Stops what was read.
     void setBook(quillo::_Collection* items);
@@ -185,6 +189,7 @@ private:
     // Where the runs named to the player to follow this one start, in order.
     std::deque<Place> prepared_;
     bool stopping_ = false;     // this object itself stops the player: its report is no error
+    bool goingOn_ = false;      // ... and reads on otherwise: its "Stopped" is no news either
 };
 
 }  // namespace orvalle

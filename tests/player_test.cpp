@@ -595,6 +595,29 @@ private slots:
         QCOMPARE(w.frm->statusText(), QString());  // nothing played: nothing was stopped
     }
 
+    void aBookChosenInADialogIsSaidOnceAndTruly() {
+        // Back from the dialog, the window active: the opening and what it opened are said, and
+        // no stop of nothing before them; coming back to the window later says nothing again.
+        QTemporaryDir disc, chosen;
+        writeToneBookText(chosen.path());
+        Window w(disc.path());
+        QVERIFY(w.ready());
+        QSignalSpy heard(w.frm->announcer(), &Announcer::announced);
+        w.frm->openWhenActive(chosen.path(), 200);
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Tones - Orvalle Daisy"));
+        QTRY_COMPARE(heard.size(), 2);
+        QCOMPARE(heard.at(0).at(0).toString(), "Opening " + QFileInfo(chosen.path()).fileName() + "...");
+        QCOMPARE(heard.at(1).at(0).toString(), QStringLiteral("Tones, 4 sections."));
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        w.frm->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
+        QTest::qWait(300);  // past the wait for a window that does not come back
+        QCOMPARE(heard.size(), 2);
+    }
+
     void statusTextsAreAnnouncedOnceAndDiscChangesAreSaid() {
         QTemporaryDir disc;
         writeToneBookText(disc.path());
@@ -1183,6 +1206,7 @@ private slots:
         writeSpokenBook(disc.path());
         Window w(disc.path(), {}, true);
         QVERIFY(w.loaded());
+        QSignalSpy heard(w.frm->announcer(), &Announcer::announced);
         w.frm->Play();
         QCOMPARE(w.speech->said, (std::vector<std::string>{"First words."}));
         QCOMPARE(w.speech->languages.back(), std::string("fr"));  // the book's language
@@ -1206,6 +1230,12 @@ private slots:
         QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
         w.speech->finish();
         QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - Three"));
+        // Each state said once, as it is: the recording stopped for the voice is no stop. (The
+        // focused list says each section as the reading moves it there.)
+        QVERIFY(w.frm->lstTracks()->hasFocus());
+        QStringList said;
+        for (const QList<QVariant>& args : heard) said << args.at(0).toString();
+        QCOMPARE(said, (QStringList{"Playing - One", "Paused - One", "Playing - One", "Finished - Three"}));
 
         // Speed and Next act on the voice too.
         w.frm->changeSpeed(+1);
