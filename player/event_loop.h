@@ -10,4 +10,10 @@ namespace orvalle {
 // Whether this application's event loop runs GLib's default main context.
 bool glibDrivesTheEventLoop();
 
+// Asked to leave by a signal (the session ending sends SIGTERM or SIGHUP, a terminal's Ctrl+C
+// SIGINT), the program leaves as by closing its windows: a window keeps what it keeps on closing
+// (the reader's place) and the program ends normally. The signals are taken through GLib's main
+// context; where the event loop does not run it, they keep their default action.
+void leaveCleanlyOnSignals();
+
 }  // namespace orvalle

@@ -12,36 +12,11 @@
 #include <QFile>
 #include <QTimer>
 
-#include <glib-unix.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Asked to leave by a signal (the session ending sends SIGTERM or SIGHUP, a terminal Ctrl+C sends
-// SIGINT), the player leaves as by closing its windows: the reader's place is kept and the
-// program ends normally. The signals are taken through GLib's main context, which the event loop
-// runs; without it they keep their default action.
-void leaveCleanlyWhenAsked() {
-    if (!orvalle::glibDrivesTheEventLoop()) return;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        g_unix_signal_add(
-            signal,
-            [](gpointer) -> gboolean {
-                QApplication::closeAllWindows();
-                QCoreApplication::quit();
-                return G_SOURCE_CONTINUE;
-            },
-            nullptr);
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
@@ -104,7 +79,7 @@ int main(int argc, char** argv) {
                                       std::make_unique<quillo::platform::SpeechdEngine>());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
-    leaveCleanlyWhenAsked();
+    orvalle::leaveCleanlyOnSignals();
     if (!missing.isEmpty()) QTimer::singleShot(0, window, [window, missing] { window->openLocation(missing); });
     return QApplication::exec();
 }

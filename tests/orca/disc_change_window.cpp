@@ -1,6 +1,7 @@
 // The player's main window with the real media player, for the screen-reader suite, where a
 // disc change has to reach the window without a drive: each line "gotcd" on standard input
 // raises the disc manager's GotCD, as a media change in the drive would.
+#include "event_loop.h"
 #include "frm_cd.h"
 #include "gst_media_player.h"
 #include "manual.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     orvalle::installTranslations(orvalle::translationFolders(QCoreApplication::applicationDirPath()));
     orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>());
     window.show();
+    orvalle::leaveCleanlyOnSignals();
 
     std::string pending;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
