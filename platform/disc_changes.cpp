@@ -51,10 +51,13 @@ std::map<std::string, std::string> machineCdMounts() {
     return result;
 }
 
-std::set<std::string> machineRemovableMounts() {
+std::set<std::string> machineRemovableMounts() { return removableMountsIn(readMountTable(), opticalDeviceNodes()); }
+
+}  // namespace
+
+std::set<std::string> removableMountsIn(const std::string& mountTable, const std::vector<std::string>& cdNodes) {
     std::set<std::string> result;
-    const std::vector<std::string> cdNodes = opticalDeviceNodes();
-    std::stringstream lines(readMountTable());
+    std::stringstream lines(mountTable);
     std::string line;
     while (std::getline(lines, line)) {
         std::stringstream fields(line);
@@ -70,8 +73,6 @@ std::set<std::string> machineRemovableMounts() {
     }
     return result;
 }
-
-}  // namespace
 
 SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts, RemovableMounts removableMounts)
     : driveList_(std::move(driveList)),

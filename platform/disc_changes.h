@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace quillo::platform {
 
@@ -29,6 +30,10 @@ public:
 // Where udevd is not running only the mount table speaks. Removable media are the mounts of
 // devices below /media or /run/media (where desktops mount sticks and cards) that are not CD
 // drives.
+// The mount points of removable media in a mount table in /proc/self/mounts form: a device
+// under /dev mounted below /media or /run/media, and none of `cdNodes` (matched by identity).
+std::set<std::string> removableMountsIn(const std::string& mountTable, const std::vector<std::string>& cdNodes);
+
 class SystemDiscChanges final : public IDiscChangeSource {
 public:
     using DriveListFactory = std::function<std::unique_ptr<IDriveList>()>;

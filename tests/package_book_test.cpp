@@ -186,6 +186,40 @@ TEST(PackageBook, WhatTheNcxGivesWhenThePackageIsSilentAndTheSpineOrdersTheFiles
     EXPECT_EQ(clipsOf(disc.path(), book.items[1]), "x.mp3 2.0-3.0 book.xml#p3; ");
 }
 
+TEST(PackageBook, LevelsDeeperThanSixAreSixAndEqualPlayOrdersKeepTheFilesOrder) {
+    // Eight points each inside the one before; then two points and a page that share a play
+    // order (a page at the phrase its heading starts with), and a point of an earlier number.
+    TempDir disc;
+    disc.write("book.opf", package("<dc:Title>Deep</dc:Title>", item("n", "book.ncx", "application/x-dtbncx+xml") +
+                                                                    item("a", "a.smil", "application/smil"),
+                                   "<spine><itemref idref='a'/></spine>"));
+    std::string nested;
+    for (int depth = 8; depth >= 1; --depth)
+        nested = navPoint(std::to_string(depth), "L" + std::to_string(depth), "a.smil#p" + std::to_string(depth), nested);
+    disc.write("book.ncx",
+               ncx("<navMap>" + nested + navPoint("9", "Same A", "a.smil#p9") + navPoint("9", "Same B", "a.smil#p10") +
+                   navPoint("8", "Earlier", "a.smil#p11") + "</navMap><pageList><pageTarget type='normal' playOrder='9'>"
+                   "<navLabel><text>12</text></navLabel><content src='a.smil#p9'/></pageTarget></pageList>"));
+    std::string pars;
+    for (int n = 1; n <= 11; ++n) {
+        const std::string at = std::to_string(n - 1);
+        pars += par2("p" + std::to_string(n), "x.mp3", at, std::to_string(n));
+    }
+    disc.write("a.smil", smil2(pars));
+    const Loaded book = load(disc.str());
+    std::vector<std::string> titles;
+    std::vector<std::int32_t> levels;
+    for (CDaisyItem* entry : book.items) {
+        std::int32_t level = -1;
+        entry->get_level(&level);
+        titles.push_back(entry->Title);
+        levels.push_back(level);
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "Earlier", "Same A",
+                                                "Same B", "12"}));
+    EXPECT_EQ(levels, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 6, 6, 1, 1, 1, 0}));
+}
+
 TEST(PackageBook, PhrasesOfTextAloneAreClipsWithoutAudio) {
     // A DAISY 3 book without recordings, as a DAISY 2.02 one: each par a phrase to be spoken.
     TempDir disc;

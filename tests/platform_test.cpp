@@ -8,6 +8,8 @@
 
 #include <gio/gunixmounts.h>
 
+#include <filesystem>
+
 using namespace quillo;
 using namespace quillo::test;
 
@@ -185,6 +187,35 @@ TEST(DiscChanges, RemovableMediaComingAndGoing) {
     }
     EXPECT_EQ(reports, (std::vector<std::string>{"+/media/me/BOOKS", "-/media/me/BOOKS", "-/media/me/OLD"}));
     g_object_unref(monitor);
+}
+
+TEST(DiscChanges, RemovableMediaAreDevicesMountedBelowMediaThatAreNoCdDrive) {
+    // Lines as /proc/self/mounts has them on desktops; a CD drive named through a link of its own.
+    TempDir folder;
+    const std::string link = folder.str() + "/cd-link";
+    std::filesystem::create_symlink("/dev/null", link);
+    const struct {
+        const char* line;
+        const char* removable;  // the mount point reported, or nullptr
+    } cases[] = {
+        {"/dev/sdb1 /media/me/BOOKS vfat rw,nosuid,nodev,relatime,uid=1000 0 0", "/media/me/BOOKS"},
+        {"/dev/sdc1 /run/media/me/MY\\040STICK exfat rw,nosuid,nodev 0 0", "/run/media/me/MY STICK"},
+        {"/dev/mmcblk0p1 /media/card vfat rw 0 0", "/media/card"},
+        {"/dev/sr0 /media/me/DISC iso9660 ro,nosuid,nodev 0 0", nullptr},      // a CD drive
+        {"/dev/null /media/me/LINKED iso9660 ro 0 0", nullptr},                // the CD drive by its link
+        {"/dev/sda1 / ext4 rw,relatime 0 0", nullptr},                         // not below /media
+        {"/dev/sda2 /home ext4 rw 0 0", nullptr},
+        {"/dev/sdd1 /media vfat rw 0 0", nullptr},                             // /media itself
+        {"/dev/sde1 /mediafiles/x vfat rw 0 0", nullptr},
+        {"tmpfs /run/media/me tmpfs rw 0 0", nullptr},                        // no device
+        {"//server/share /media/share cifs rw 0 0", nullptr},
+        {"/dev/sdf1", nullptr},                                               // cut short
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::set<std::string> found = platform::removableMountsIn(c.line, {"/dev/sr0", link});
+        EXPECT_EQ(found, c.removable ? std::set<std::string>{c.removable} : std::set<std::string>{});
+    }
 }
 
 TEST(SpeechText, OnlyAWellFormedLanguageTagIsPassedOn) {
