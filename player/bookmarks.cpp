@@ -46,6 +46,13 @@ BookmarkStore::BookmarkStore(QString path) : path_(std::move(path)) {
 }
 
 void BookmarkStore::load() {
+    // A link where the file belongs leads elsewhere: nothing is read through it, and the saving,
+    // which would replace the file at its target, leaves it alone.
+    if (QFileInfo(path_).isSymLink()) {
+        problem_ = QObject::tr("The bookmarks file %1 is a link to another file, so nothing is saved to it.").arg(path_);
+        leftAlone_ = true;
+        return;
+    }
     QFile file(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -123,8 +130,21 @@ bool BookmarkStore::save(QString* error) {
     if (state_.remember) root.insert("rememberPlace", true);
     if (state_.remember && !state_.recent.isEmpty()) root.insert("recent", QJsonArray::fromStringList(state_.recent));
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-        file.write(QJsonDocument(root).toJson()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
+        return false;
+    }
+    // The new file replaces the old one only when written whole: a write cut short (a full disc)
+    // fails the flush, and the commit would otherwise put the shortened file in the old one's place.
+    const QByteArray data = QJsonDocument(root).toJson();
+    if (file.write(data) != data.size() || !file.flush() || file.size() != data.size()) {
+        file.cancelWriting();
+        file.commit();  // removes the unfinished file; the reader's stays as it was
+        *error = QObject::tr("Bookmarks cannot be saved in %1: the file could not be written whole (is the disc full?).")
+                     .arg(path_);
+        return false;
+    }
+    if (!file.commit()) {
         *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
         return false;
     }

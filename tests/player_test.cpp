@@ -2,6 +2,8 @@
 // commands, automatic advance, status text, keys, menus, volume, layout, manual and About box.
 // GIO before any Qt header: Qt defines `signals` as a keyword, and GIO uses it as a name.
 #include <gio/gio.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include "bookmarks.h"
 #include "command_line.h"
@@ -1068,6 +1070,83 @@ private slots:
         QVERIFY(!a.addBookmark("book", "Book", {{4, 0, 1.0}, "C"}, &error));
         QVERIFY2(error.contains("in use by another player"), qPrintable(error));
         QCOMPARE(BookmarkStore(file).bookmarks("book").size(), 1);
+    }
+
+    void twoProcessesSettingBookmarksAtOnceLoseNone() {
+        QTemporaryDir home;
+        const QString file = home.filePath("orvalle-daisy/bookmarks.json");
+        QProcess a, b;
+        a.start(QStringLiteral(QUILLO_BOOKMARK_WRITER), {file, "A", "40"});
+        b.start(QStringLiteral(QUILLO_BOOKMARK_WRITER), {file, "B", "40"});
+        for (QProcess* p : {&a, &b}) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        QStringList labels;
+        for (const BookmarkStore::Bookmark& mark : BookmarkStore(file).bookmarks("book")) labels << mark.label;
+        QCOMPARE(labels.size(), 80);
+        for (int i = 0; i < 40; ++i) QVERIFY(labels.contains("A" + QString::number(i)) && labels.contains("B" + QString::number(i)));
+    }
+
+    void theBookmarksFileIsNeverWrittenAmiss() {
+        QTemporaryDir home, elsewhere;
+        const QString file = home.filePath("bookmarks.json");
+        QString error;
+        QVERIFY(BookmarkStore(file).addBookmark("book", "Book", {{1, 0, 2.0}, "A"}, &error));
+        auto contents = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QByteArray saved = contents(file);
+
+        // What a crash in the middle of a write leaves: a half-written temporary file beside the
+        // reader's. The reader's file is read as it was, and the next change is saved.
+        {
+            QFile partial(file + ".a1B2c3");
+            QVERIFY(partial.open(QIODevice::WriteOnly));
+            partial.write(saved.left(saved.size() / 2));
+        }
+        BookmarkStore after(file);
+        QCOMPARE(after.bookmarks("book").size(), 1);
+        QVERIFY(after.addBookmark("book", "Book", {{2, 0, 1.0}, "B"}, &error));
+        QCOMPARE(BookmarkStore(file).bookmarks("book").size(), 2);
+
+        // A write that cannot be finished (the disc full, as far as the file goes): said, and
+        // the file as it was.
+        const QByteArray before = contents(file);
+        {
+            struct sigaction ignore {}, old {};
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &old);
+            rlimit limit{}, kept{};
+            getrlimit(RLIMIT_FSIZE, &kept);
+            limit = kept;
+            limit.rlim_cur = 64;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const bool added = after.addBookmark("book", "Book", {{3, 0, 1.0}, "C"}, &error);
+            setrlimit(RLIMIT_FSIZE, &kept);
+            sigaction(SIGXFSZ, &old, nullptr);
+            QVERIFY(!added);
+        }
+        QVERIFY2(error.startsWith("Bookmarks cannot be saved in "), qPrintable(error));
+        QCOMPARE(contents(file), before);
+        QCOMPARE(after.bookmarks("book").size(), 2);
+
+        // A link where the file belongs: nothing is read or written through it, and that is said.
+        const QString target = elsewhere.filePath("target.json");
+        {
+            QFile out(target);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(saved);
+        }
+        const QString linked = home.filePath("linked.json");
+        QVERIFY(QFile::link(target, linked));
+        BookmarkStore throughLink(linked);
+        QVERIFY(throughLink.bookmarks("book").isEmpty());
+        QVERIFY(!throughLink.addBookmark("book", "Book", {{4, 0, 1.0}, "D"}, &error));
+        QVERIFY2(error.contains("is a link to another file"), qPrintable(error));
+        QCOMPARE(contents(target), saved);
+        QVERIFY(QFileInfo(linked).isSymLink());
     }
 
     void booksOpenedWithoutACdTakeDriveZerosPlace() {

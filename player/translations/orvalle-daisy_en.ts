@@ -31,6 +31,14 @@
         <source>The bookmarks file %1 is in use by another player, so nothing was saved.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The bookmarks file %1 is a link to another file, so nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmarks cannot be saved in %1: the file could not be written whole (is the disc full?).</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmCD</name>
