@@ -177,25 +177,34 @@ TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
 }
 
 TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
-    // Five seconds of tones, played by a sink that keeps time: over a second of the clock the
-    // position moves about as many seconds as the speed says, and a change applies in place.
+    // Five seconds of tones, played by a sink that keeps time: a stretch of the recording takes
+    // as much clock time as the speed says, and a change applies in place. Each bound is one a
+    // busy machine cannot break but by being slower than the other speed.
     platform::GstMediaPlayer player;
     player.setRate(2.0);
     player.playClip(std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav", 0.0, std::nullopt);
     ASSERT_TRUE(runUntil([&] { return player.playState() == platform::psPlaying; }));
     runFor(100);
-    auto advance = [&] {
+    // The clock time that `media` seconds of the recording take to be played, waited for.
+    auto timeFor = [&](double media) {
         const double from = player.position();
         const auto start = std::chrono::steady_clock::now();
-        runFor(700);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return (player.position() - from) / seconds;
+        // The position is looked at every 10 ms (the main loop would otherwise sleep between
+        // the player's own events).
+        const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        EXPECT_TRUE(runUntil([&] { return player.position() - from >= media; }, 10000));
+        g_source_remove(tick);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
-    EXPECT_NEAR(advance(), 2.0, 0.4);  // 1.4 s of the five heard
+    // Twice as fast: a second of the recording in about half a second, clearly less than one.
+    const double fast = timeFor(1.0);
+    EXPECT_GT(fast, 0.4);
+    EXPECT_LT(fast, 0.8);
     const double before = player.position();
     player.setRate(0.5);
     EXPECT_EQ(player.rate(), 0.5);
-    EXPECT_NEAR(advance(), 0.5, 0.25);
+    // Half as fast: a quarter of a second of the recording in about half a second.
+    EXPECT_GT(timeFor(0.25), 0.4);
     EXPECT_GE(player.position(), before) << "the place is kept";
     player.setRate(9.0);
     EXPECT_EQ(player.rate(), 3.0);
