@@ -283,8 +283,7 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
         return E_INVALIDARG;
     }
     const std::string name = path.filename().string();
-    if (S_ISREG(info.st_mode) && !isBookArchiveName(name) && !isAudioImageName(name) &&
-        !isPackageFileName(name) && !equalsIgnoringCase(name, "ncc.html")) {
+    if (S_ISREG(info.st_mode) && !isBookArchiveName(name) && !isAudioImageName(name) && !isBookFileName(name)) {
         locationProblem_ = "It is not a DAISY book, a zip archive of one, or an audio CD image.";
         return E_INVALIDARG;
     }

@@ -405,7 +405,7 @@ std::string findBookFolder(const std::string& top) {
                 if (it->is_symlink(entryError)) continue;
                 if (it->is_directory(entryError)) {
                     children.push_back(it->path());
-                } else if (equalsIgnoringCase(name, "ncc.html") || isPackageFileName(name)) {
+                } else if (isBookFileName(name)) {
                     return folder.string();
                 }
             }

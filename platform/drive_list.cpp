@@ -75,8 +75,7 @@ CdDrive virtualDrive(const std::string& path) {
         drive.root.clear();  // an image has no files to read
     } else if (isBookArchiveName(p.filename().string()) && fs::is_regular_file(p, error)) {
         drive.archive = p.string();  // unpacked by the disc manager
-    } else if (!fs::is_directory(p, error) && (equalsIgnoringCase(p.filename().string(), "ncc.html") ||
-                                                isPackageFileName(p.filename().string()))) {
+    } else if (!fs::is_directory(p, error) && isBookFileName(p.filename().string())) {
         drive.root = p.parent_path().string();
     } else {
         std::string root = p.string();

@@ -29,6 +29,8 @@ bool isAudioImageName(std::string_view name) {
 
 bool isPackageFileName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".opf"); }
 
+bool isBookFileName(std::string_view name) { return equalsIgnoringCase(name, "ncc.html") || isPackageFileName(name); }
+
 bool isBookArchiveName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".zip"); }
 
 }  // namespace quillo

@@ -17,6 +17,9 @@ bool isAudioImageName(std::string_view name);
 // .opf, in any case: a DAISY 3 book's package file.
 bool isPackageFileName(std::string_view name);
 
+// ncc.html or a package file, in any case: a file whose folder is a book's.
+bool isBookFileName(std::string_view name);
+
 // .zip, in any case: a zipped book.
 bool isBookArchiveName(std::string_view name);
 
