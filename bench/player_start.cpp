@@ -13,12 +13,12 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -44,21 +44,23 @@ int main(int argc, char** argv) {
     quillo::bench::SoundProbe probe;
     if (untilSound) setenv("QUILLO_AUDIO_SINK", probe.sinkDescription().c_str(), 1);
     QApplication app(argc, argv);
-    orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>(), {untilSound, false, false, {}});
+    orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>(),
+                          {untilSound, false, false, {}});
     window.show();
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         if (untilSound && probe.heardAnything()) {
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
-            std::printf("first sound after %.3f s; peak memory %.1f MB\n", secondsSinceStart(), usage.ru_maxrss / 1024.0);
+            std::printf("first sound after %.3f s; peak memory %.1f MB\n", secondsSinceStart(),
+                        usage.ru_maxrss / 1024.0);
             QCoreApplication::quit();
         }
         if (!untilSound && window.lstTracks()->count() > 1) {
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
-            std::printf("list filled: %d entries after %.3f s; peak memory %.1f MB\n", window.lstTracks()->count(),
-                        secondsSinceStart(), usage.ru_maxrss / 1024.0);
+            std::printf("list filled: %d entries after %.3f s; peak memory %.1f MB\n",
+                        window.lstTracks()->count(), secondsSinceStart(), usage.ru_maxrss / 1024.0);
             QCoreApplication::quit();
         }
     });

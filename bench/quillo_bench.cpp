@@ -33,7 +33,9 @@ std::string books() {
     return std::filesystem::absolute(dir != nullptr ? dir : "build/bench/books").string();
 }
 
-std::string book(const std::string& name) { return books() + "/" + name; }
+std::string book(const std::string& name) {
+    return books() + "/" + name;
+}
 
 std::string readAll(const std::string& path) {
     std::string bytes;
@@ -43,25 +45,26 @@ std::string readAll(const std::string& path) {
 
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done() && std::chrono::steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        g_main_context_iteration(nullptr, TRUE);
     return done();
 }
 
 // A drive list of one book folder: the only seam stood in for, so that nothing but the book
 // is measured (no udev, no mount table).
 class OneFolder final : public platform::IDriveList {
-public:
+  public:
     explicit OneFolder(std::string folder) : folder_(std::move(folder)) {}
     std::optional<std::vector<platform::CdDrive>> cdDrives() override {
         return std::vector<platform::CdDrive>{{folder_, folder_}};
     }
 
-private:
+  private:
     std::string folder_;
 };
 
 class NoChanges final : public platform::IDiscChangeSource {
-public:
+  public:
     void start(Handler) override {}
 };
 
@@ -80,22 +83,29 @@ void BM_OpenBook(benchmark::State& state) {
     for (auto _ : state) {
         auto manager = make<CQuilloCDHandler>(servicesFor(folder));
         bool got = false;
-        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { got = true; });
+        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
+                                       [&] { got = true; });
         if (!runUntil([&] { return got; })) state.SkipWithError("no GotCD");
         benchmark::DoNotOptimize(manager->document()->items()->size());
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_OpenBook)->Arg(1000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_OpenBook)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 // Its limit: reading the same navigation file and parsing it with libxml2's HTML parser.
 void BM_BareHtmlParse(benchmark::State& state) {
     const std::string path = book("open-" + std::to_string(state.range(0))) + "/ncc.html";
     for (auto _ : state) {
         const std::string bytes = readAll(path);
-        htmlDocPtr doc = htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), "UTF-8",
-                                        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                            HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
+        htmlDocPtr doc =
+            htmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), "UTF-8",
+                           HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                               HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
@@ -119,19 +129,24 @@ BENCHMARK(BM_ResolveSection)->Unit(benchmark::kMillisecond);
 void bareXmlParse(benchmark::State& state, const std::string& path) {
     for (auto _ : state) {
         const std::string bytes = readAll(path);
-        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        xmlDocPtr doc =
+            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         benchmark::DoNotOptimize(doc);
         xmlFreeDoc(doc);
     }
 }
 
-void BM_BareXmlParse(benchmark::State& state) { bareXmlParse(state, book("smil-5000") + "/s000000.smil"); }
+void BM_BareXmlParse(benchmark::State& state) {
+    bareXmlParse(state, book("smil-5000") + "/s000000.smil");
+}
 BENCHMARK(BM_BareXmlParse)->Unit(benchmark::kMillisecond);
 
 // The whole timeline of a 1,000-section book of 200 phrases a section (a SMIL file each): every
 // section's clips, as reading the book through asks for them.
-const int kTimelineSections = std::getenv("QUILLO_BENCH_TIMELINE_SECTIONS") ? std::atoi(std::getenv("QUILLO_BENCH_TIMELINE_SECTIONS")) : 1000;
+const int kTimelineSections = std::getenv("QUILLO_BENCH_TIMELINE_SECTIONS")
+                                  ? std::atoi(std::getenv("QUILLO_BENCH_TIMELINE_SECTIONS"))
+                                  : 1000;
 
 void BM_WholeTimeline(benchmark::State& state) {
     const std::string folder = book("peer-1000x200");
@@ -144,7 +159,8 @@ void BM_WholeTimeline(benchmark::State& state) {
     for (auto _ : state) {
         BookTimeline timeline(folder, links);
         std::size_t clips = 0;
-        for (int s = 0; s < kTimelineSections; ++s) clips += timeline.section(static_cast<std::size_t>(s)).clips.size();
+        for (int s = 0; s < kTimelineSections; ++s)
+            clips += timeline.section(static_cast<std::size_t>(s)).clips.size();
         if (clips != 200u * kTimelineSections) state.SkipWithError("clips missing");
     }
 }
@@ -159,8 +175,9 @@ void BM_BareSmilParses(benchmark::State& state) {
             std::snprintf(name, sizeof name, "/s%06d.smil", s);
             const std::string path = folder + name;
             const std::string bytes = readAll(path);
-            xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+            xmlDocPtr doc =
+                xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
             benchmark::DoNotOptimize(doc);
             xmlFreeDoc(doc);
         }
@@ -179,7 +196,9 @@ void BM_TextLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLookup)->Unit(benchmark::kMillisecond);
 
-void BM_BareContentParse(benchmark::State& state) { bareXmlParse(state, book("content-5mb") + "/content.html"); }
+void BM_BareContentParse(benchmark::State& state) {
+    bareXmlParse(state, book("content-5mb") + "/content.html");
+}
 BENCHMARK(BM_BareContentParse)->Unit(benchmark::kMillisecond);
 
 // Play: from the command to the media component playing (a silent sink that keeps time).
@@ -193,7 +212,8 @@ void BM_PlayToPlaying(benchmark::State& state) {
         player.play();
         if (!runUntil([&] { return player.playState() == platform::psPlaying; }, 10000))
             state.SkipWithError("never played");
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         player.stop();
     }
 }

@@ -46,7 +46,8 @@ double median(std::vector<double> values) {
 // The sections of the book in `folder`, as the disc library reads it; null when it cannot.
 ComPtr<_Collection> openBook(const char* folder, ComPtr<_CQuilloCDHandler>& manager) {
     setenv("QUILLO_CD_DRIVES", folder, 1);
-    if (FAILED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler, reinterpret_cast<void**>(manager.put())))) {
+    if (FAILED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
+                              reinterpret_cast<void**>(manager.put())))) {
         std::fprintf(stderr, "the disc library could not be loaded\n");
         return {};
     }
@@ -66,13 +67,15 @@ int heard(const std::string& what, const char* folder) {
     player.setVolume(100);
     platform::SpeechdEngine speech;
     orvalle::Reading reading(player);
-    reading.setSpeech(&speech, [](const std::string&) { return std::string("A phrase without a recording."); });
+    reading.setSpeech(
+        &speech, [](const std::string&) { return std::string("A phrase without a recording."); });
     reading.setBook(items.get());
     bool finished = false;
     const platform::Connection end = reading.Finished.connect([&] { finished = true; });
     reading.play(0);
     if (what == "read") {
-        if (!runUntil([&] { return finished; }, 120)) return std::fprintf(stderr, "the book did not end\n"), 1;
+        if (!runUntil([&] { return finished; }, 120))
+            return std::fprintf(stderr, "the book did not end\n"), 1;
     } else if (what == "jumps") {
         const std::size_t count = reading.sectionCount();
         for (std::size_t step = 1; step <= 6; ++step) {
@@ -97,7 +100,9 @@ int heard(const std::string& what, const char* folder) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--heard") return heard(argv[2], argv[3]);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: reading_sound LONG_MP3 BOOK\n       reading_sound --heard read|jumps|phrases BOOK\n");
+        std::fprintf(stderr,
+                     "usage: reading_sound LONG_MP3 BOOK\n       reading_sound --heard "
+                     "read|jumps|phrases BOOK\n");
         return 2;
     }
     bench::SoundProbe probe;
@@ -109,14 +114,17 @@ int main(int argc, char** argv) {
     auto commandToSound = [&](bool open) {
         std::vector<double> toSound;
         for (int i = 0; i < 15; ++i) {
-            if (open) player.pause();
-            else player.stop();
+            if (open)
+                player.pause();
+            else
+                player.stop();
             runUntil([] { return false; }, 0.2);
             probe.clear();
             const auto command = Clock::now();
             player.playClip(argv[1], 100.0 + 30.0 * i, 101.0 + 30.0 * i);
             if (!runUntil([&] { return probe.heardAnything(); }, 5)) return std::vector<double>{};
-            toSound.push_back(std::chrono::duration<double>(probe.firstArrival() - command).count());
+            toSound.push_back(
+                std::chrono::duration<double>(probe.firstArrival() - command).count());
         }
         return toSound;
     };
@@ -156,8 +164,8 @@ int main(int argc, char** argv) {
     std::sort(steps.rbegin(), steps.rend());
     const std::size_t changes = reading.sectionCount() - 1;
     steps.resize(std::min(steps.size(), changes));
-    std::printf("change of file: %zu changes, silence added median %.1f ms, worst %.1f ms\n", changes,
-                median(steps) * 1000, steps.empty() ? 0.0 : steps.front() * 1000);
+    std::printf("change of file: %zu changes, silence added median %.1f ms, worst %.1f ms\n",
+                changes, median(steps) * 1000, steps.empty() ? 0.0 : steps.front() * 1000);
     reading.setBook(nullptr);
     return 0;
 }

@@ -1,6 +1,6 @@
 // What the audio sink receives, and when: the player's sink is a bin that converts to 44.1 kHz
-// mono samples and renders them in real time (a sink that syncs to the clock) into a pipe that a thread
-// of this process reads, noting when each chunk arrives. Silence shows as arrivals falling
+// mono samples and renders them in real time (a sink that syncs to the clock) into a pipe that a
+// thread of this process reads, noting when each chunk arrives. Silence shows as arrivals falling
 // behind the audio received so far.
 #pragma once
 
@@ -17,7 +17,7 @@
 namespace quillo::bench {
 
 class SoundProbe {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
     struct Chunk {
         Clock::time_point arrived;
@@ -47,7 +47,8 @@ public:
     // For QUILLO_AUDIO_SINK.
     std::string sinkDescription() const {
         return "audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
-               "fdsink sync=true fd=" + std::to_string(fds_[1]);
+               "fdsink sync=true fd=" +
+               std::to_string(fds_[1]);
     }
     std::vector<Chunk> chunks() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -79,7 +80,7 @@ public:
         return out;
     }
 
-private:
+  private:
     int fds_[2] = {-1, -1};
     std::thread reader_;
     std::mutex mutex_;

@@ -11,13 +11,15 @@ using namespace quillo;
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string archive = fuzz::writeFile("book.zip", std::string(reinterpret_cast<const char*>(data), size));
+    const std::string archive =
+        fuzz::writeFile("book.zip", std::string(reinterpret_cast<const char*>(data), size));
     const fs::path cache = fs::path(fuzz::discRoot()) / "cache";
     fs::remove_all(cache);
     platform::ArchiveLimits limits;
     limits.maxBytes = 4 << 20;
     limits.maxEntries = 200;
-    const platform::UnpackedBook result = platform::unpackBookArchive(archive, cache.string(), limits);
+    const platform::UnpackedBook result =
+        platform::unpackBookArchive(archive, cache.string(), limits);
     if (result.folder.empty() == result.problem.empty()) __builtin_trap();
     // Beside the cache: the archive alone.
     for (const auto& entry : fs::directory_iterator(fuzz::discRoot()))

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::requireOnDisc(book->ncxPath);
     for (const std::string& smil : book->readingOrder) fuzz::requireOnDisc(smil);
     for (const PackageEntry& entry : book->entries) {
-        if (entry.level < 0 || entry.level > 6 || entry.pageKind < 0 || entry.pageKind > 3) __builtin_trap();
+        if (entry.level < 0 || entry.level > 6 || entry.pageKind < 0 || entry.pageKind > 3)
+            __builtin_trap();
         if (entry.pageKind != 0 && entry.level != 0) __builtin_trap();
     }
     auto document = make<CDaisyDocument>();

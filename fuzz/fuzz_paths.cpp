@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const auto path = pathFromFileUrl(resolved)) {
         if (const auto onDisc = confineToDisc(root, *path)) fuzz::requireOnDisc(*onDisc);
     }
-    if (const auto location = resolveOnDisc(root, root + "/smil/s.smil", source)) fuzz::requireOnDisc(location->path);
+    if (const auto location = resolveOnDisc(root, root + "/smil/s.smil", source))
+        fuzz::requireOnDisc(location->path);
 
     for (unsigned char c : escapeForUri(source))
         if (c <= 0x20 || c >= 0x7F) __builtin_trap();

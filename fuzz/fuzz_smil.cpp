@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [fragment, smil] = fuzz::firstLine(data, size);
     fuzz::writeFile("s.smil", smil);
     auto item = make<CDaisyItem>();
-    CDaisyItem::SetHref(item.get(), fileUrlFromPath(fuzz::discRoot()) + "/s.smil#" + escapeForUri(fragment),
+    CDaisyItem::SetHref(item.get(),
+                        fileUrlFromPath(fuzz::discRoot()) + "/s.smil#" + escapeForUri(fragment),
                         fuzz::discRoot());
     fuzz::requireOnDisc(item->audioFilename());
     fuzz::requireLocationOnDisc(item->textURL());

@@ -39,7 +39,8 @@ std::string joined(const std::vector<std::string>& parts) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [language, text] = quillo::fuzz::firstLine(data, size);
     for (const char c : speechLanguage(language))
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '_'))
             __builtin_trap();
 
     const std::string whole = joined(speechParts(text, std::size_t{1} << 30));
@@ -48,11 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::size_t limit : {std::size_t{8}, std::size_t{61}, kSpeechPartBytes}) {
         const std::vector<std::string> parts = speechParts(text, limit);
         for (const std::string& part : parts) {
-            if (part.empty() || part.size() > limit || part.front() == ' ' || part.back() == ' ' || !quillo::isValidUtf8(part))
+            if (part.empty() || part.size() > limit || part.front() == ' ' || part.back() == ' ' ||
+                !quillo::isValidUtf8(part))
                 __builtin_trap();
             for (const char c : part)
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) __builtin_trap();
-            if (ink(part).size() != part.size() - static_cast<std::size_t>(std::count(part.begin(), part.end(), ' ')))
+            if (ink(part).size() !=
+                part.size() - static_cast<std::size_t>(std::count(part.begin(), part.end(), ' ')))
                 __builtin_trap();  // a C1 control left in
         }
         // Split anywhere, nothing is lost.

@@ -16,7 +16,8 @@ namespace quillo::fuzz {
 // A folder for this process's disc, made once.
 inline const std::string& discRoot() {
     static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillo-fuzz-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "quillo-fuzz-XXXXXX").string();
         return std::string(mkdtemp(pattern.data()));
     }();
     return root;
@@ -56,7 +57,8 @@ inline void requireOnDisc(const std::string& path) {
 // may the id: one of the places where it can be split must leave a path on the disc.
 inline void requireLocationOnDisc(const std::string& location) {
     if (location.empty() || onDisc(location)) return;
-    for (auto hash = location.find('#'); hash != std::string::npos; hash = location.find('#', hash + 1))
+    for (auto hash = location.find('#'); hash != std::string::npos;
+         hash = location.find('#', hash + 1))
         if (onDisc(location.substr(0, hash))) return;
     __builtin_trap();
 }

@@ -14,10 +14,12 @@ using namespace quillo;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto [clockText, rest] = fuzz::firstLine(data, size);
-    if (const auto seconds = parseClockValue(clockText); seconds && (!std::isfinite(*seconds) || *seconds < 0))
+    if (const auto seconds = parseClockValue(clockText);
+        seconds && (!std::isfinite(*seconds) || *seconds < 0))
         __builtin_trap();
 
-    const auto [linkLine, smil] = fuzz::firstLine(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
+    const auto [linkLine, smil] =
+        fuzz::firstLine(reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
     fuzz::writeFile("s.smil", smil);
     std::vector<std::string> links;
     std::istringstream fragments(linkLine);

@@ -19,7 +19,9 @@ CControlHost::CControlHost(HostServices services) : services_(std::move(services
     if (services_.discChanges) {
         services_.discChanges->start([this](int number) { wmp_CdromMediaChange(number); });
         services_.discChanges->watchRemovableMedia(
-            [this](const std::string& mountPoint, bool mounted) { removableMediumChange(mountPoint, mounted); });
+            [this](const std::string& mountPoint, bool mounted) {
+                removableMediumChange(mountPoint, mounted);
+            });
     }
 }
 
@@ -34,10 +36,9 @@ std::unique_ptr<platform::IDriveList> CControlHost::newDriveList() const {
 
 bool CControlHost::navigate(const std::string& path) {
     if (!services_.htmlLoader) return false;
-    return services_.htmlLoader->navigate(
-        path, [this](std::shared_ptr<HtmlDocument> document) {
-            WebBrowser_DocumentComplete(std::move(document));
-        });
+    return services_.htmlLoader->navigate(path, [this](std::shared_ptr<HtmlDocument> document) {
+        WebBrowser_DocumentComplete(std::move(document));
+    });
 }
 
 void CControlHost::enableGotCDTimer() {
@@ -64,7 +65,8 @@ void CControlHost::WebBrowser_DocumentComplete(std::shared_ptr<HtmlDocument> doc
 }
 
 void CControlHost::removableMediumChange(const std::string& mountPoint, bool mounted) {
-    if (OwnerObject != nullptr) CQuilloCDHandler::RemovableMediumChanged(OwnerObject, mountPoint, mounted);
+    if (OwnerObject != nullptr)
+        CQuilloCDHandler::RemovableMediumChanged(OwnerObject, mountPoint, mounted);
 }
 
 void CControlHost::wmp_CdromMediaChange(int driveNumber) {

@@ -30,7 +30,7 @@ struct HostServices {
 HostServices systemHostServices();
 
 class CControlHost {
-public:
+  public:
     // Loads the host: its components start, disc changes are watched.
     explicit CControlHost(HostServices services);
     // Unloads the host: the CD side is closed, the timer and any navigation under way end.
@@ -50,7 +50,7 @@ public:
     void enableGotCDTimer();
     bool gotCDTimerEnabled() const { return tmrGotCD_ != 0; }
 
-private:
+  private:
     void tmrGotCD_Timer();
     void WebBrowser_DocumentComplete(std::shared_ptr<HtmlDocument> document);
     void wmp_CdromMediaChange(int driveNumber);

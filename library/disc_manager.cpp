@@ -1,7 +1,7 @@
 #include "disc_manager.h"
 
-#include "dispatch.h"
 #include "disc_paths.h"
+#include "dispatch.h"
 #include "file_names.h"
 #include "package_book.h"
 
@@ -20,7 +20,7 @@ namespace quillo {
 // The source of GotCD. Holds its subscribers' sinks until they unsubscribe or the manager ends;
 // its link back to the manager is not counted and is cut when the manager ends.
 class CGotCDConnectionPoint final : public ComObject<CGotCDConnectionPoint, IConnectionPoint> {
-public:
+  public:
     explicit CGotCDConnectionPoint(CQuilloCDHandler* container) : container_(container) {}
 
     void disconnectAll() {
@@ -77,7 +77,7 @@ public:
         return E_NOTIMPL;
     }
 
-private:
+  private:
     friend class RefCounted<CGotCDConnectionPoint>;
     ~CGotCDConnectionPoint() = default;
 
@@ -106,7 +106,8 @@ NavigationFile findNavigationFile(const std::string& root) {
             return {NavigationFile::State::Found, it->path().string()};
     }
     // No such folder is an answer (no book); any other failure leaves the question open.
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
         return {NavigationFile::State::TestFailed, exact.string()};
     return {NavigationFile::State::Absent, {}};
 }
@@ -118,7 +119,9 @@ CQuilloCDHandler::CQuilloCDHandler(HostServices services) {
     mDaisyDocument = make<CDaisyDocument>();
     // What an unpacking cut short left (a process killed mid-unpack once left 1.9 GB) goes, away
     // from the event loop.
-    std::thread([cache = platform::bookCacheFolder()] { platform::clearUnfinishedUnpacks(cache); }).detach();
+    std::thread([cache = platform::bookCacheFolder()] {
+        platform::clearUnfinishedUnpacks(cache);
+    }).detach();
     checkFirstDrive();
 }
 
@@ -140,14 +143,15 @@ HRESULT CQuilloCDHandler::CheckDrive(_CQuilloCDHandler* manager, const std::int3
     return S_OK;
 }
 
-HRESULT CQuilloCDHandler::RemovableMediumChanged(_CQuilloCDHandler* manager, const std::string& mountPoint,
-                                                 bool mounted) {
+HRESULT CQuilloCDHandler::RemovableMediumChanged(_CQuilloCDHandler* manager,
+                                                 const std::string& mountPoint, bool mounted) {
     CQuilloCDHandler* own = ownObject<CQuilloCDHandler>(manager);
     if (own == nullptr) return E_ACCESSDENIED;
     ComPtr<CQuilloCDHandler> alive(own);
     if (mounted) {
         // A stick or card whose root holds a book is announced like a disc put in a drive.
-        if (findNavigationFile(mountPoint).state == NavigationFile::State::Found || findPackageBook(mountPoint)) {
+        if (findNavigationFile(mountPoint).state == NavigationFile::State::Found ||
+            findPackageBook(mountPoint)) {
             own->forgetUnpacking();
             own->location_ = mountPoint;
             own->showInDriveZero(platform::virtualDrive(mountPoint), {});
@@ -178,7 +182,9 @@ HRESULT CQuilloCDHandler::NotifyGotCD(_CQuilloCDHandler* manager) {
     return S_OK;
 }
 
-void CQuilloCDHandler::raiseGotCD() { gotCD_->raise(); }
+void CQuilloCDHandler::raiseGotCD() {
+    gotCD_->raise();
+}
 
 void CQuilloCDHandler::checkFirstDrive() {
     const std::int32_t first = 0;
@@ -192,7 +198,8 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     std::string root;
     std::string archive;
 
-    std::unique_ptr<platform::IDriveList> drives = index == 0 && locationDrive_ ? nullptr : host_->newDriveList();
+    std::unique_ptr<platform::IDriveList> drives =
+        index == 0 && locationDrive_ ? nullptr : host_->newDriveList();
     const auto list = drives ? drives->cdDrives() : std::nullopt;
     if (index == 0 && locationDrive_) {
         mDriveLetter = locationDrive_->id;
@@ -218,8 +225,9 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
         const std::string key = ::stat(archive.c_str(), &info) != 0
                                     ? archive
                                     : archive + '\n' + std::to_string(info.st_size) + '\n' +
-                                          std::to_string(info.st_mtim.tv_sec) + '.' + std::to_string(info.st_mtim.tv_nsec) +
-                                          '\n' + std::to_string(info.st_ctim.tv_sec) + '.' +
+                                          std::to_string(info.st_mtim.tv_sec) + '.' +
+                                          std::to_string(info.st_mtim.tv_nsec) + '\n' +
+                                          std::to_string(info.st_ctim.tv_sec) + '.' +
                                           std::to_string(info.st_ctim.tv_nsec);
         const auto unpacked = unpackedDrives_.find(key);
         if (unpacked == unpackedDrives_.end()) {
@@ -251,7 +259,8 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     host_->enableGotCDTimer();
 }
 
-void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive, std::string problem) {
+void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive,
+                                       std::string problem) {
     if (!drive) {
         location_.clear();
         forgetUnpacking();
@@ -265,9 +274,13 @@ void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive, s
         locationProblem_ = "There is no DAISY book or audio CD image here.";
 }
 
-HRESULT CQuilloCDHandler::get_location(BSTR* location) { return handOutString(location_, location); }
+HRESULT CQuilloCDHandler::get_location(BSTR* location) {
+    return handOutString(location_, location);
+}
 
-HRESULT CQuilloCDHandler::get_locationProblem(BSTR* problem) { return handOutString(locationProblem_, problem); }
+HRESULT CQuilloCDHandler::get_locationProblem(BSTR* problem) {
+    return handOutString(locationProblem_, problem);
+}
 
 HRESULT CQuilloCDHandler::put_location(BSTR value) {
     const std::string location = bstrToUtf8(value);
@@ -283,7 +296,8 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
         return E_INVALIDARG;
     }
     const std::string name = path.filename().string();
-    if (S_ISREG(info.st_mode) && !isBookArchiveName(name) && !isAudioImageName(name) && !isBookFileName(name)) {
+    if (S_ISREG(info.st_mode) && !isBookArchiveName(name) && !isAudioImageName(name) &&
+        !isBookFileName(name)) {
         locationProblem_ = "It is not a DAISY book, a zip archive of one, or an audio CD image.";
         return E_INVALIDARG;
     }
@@ -304,10 +318,11 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
     const unsigned job = ++jobs;
     unpackJob_ = job;
     unpackCancel_ = std::make_shared<std::atomic<bool>>(false);
-    unpackAway(path.string(), unpackCancel_,
-               [job, archive = path.string()](CQuilloCDHandler& manager, platform::UnpackedBook unpacked) {
-                   manager.archiveUnpacked(job, archive, std::move(unpacked));
-               });
+    unpackAway(
+        path.string(), unpackCancel_,
+        [job, archive = path.string()](CQuilloCDHandler& manager, platform::UnpackedBook unpacked) {
+            manager.archiveUnpacked(job, archive, std::move(unpacked));
+        });
     return S_OK;
 }
 
@@ -320,8 +335,9 @@ std::string bookIn(const platform::UnpackedBook& unpacked) {
 
 }  // namespace
 
-void CQuilloCDHandler::unpackAway(const std::string& archive, std::shared_ptr<std::atomic<bool>> cancel,
-                                  std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then) {
+void CQuilloCDHandler::unpackAway(
+    const std::string& archive, std::shared_ptr<std::atomic<bool>> cancel,
+    std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then) {
     struct Done {
         ComPtr<CQuilloCDHandler> manager;  // alive until it is done
         std::function<void(CQuilloCDHandler&, platform::UnpackedBook)> then;
@@ -346,14 +362,17 @@ void CQuilloCDHandler::forgetUnpacking() {
     unpackCancel_.reset();
 }
 
-void CQuilloCDHandler::unpackDrive(std::int32_t index, const std::string& archive, const std::string& key) {
+void CQuilloCDHandler::unpackDrive(std::int32_t index, const std::string& archive,
+                                   const std::string& key) {
     if (!unpackingDrives_.insert(key).second) return;  // under way
-    unpackAway(archive, nullptr, [index, key](CQuilloCDHandler& manager, platform::UnpackedBook unpacked) {
-        manager.driveUnpacked(index, key, std::move(unpacked));
-    });
+    unpackAway(archive, nullptr,
+               [index, key](CQuilloCDHandler& manager, platform::UnpackedBook unpacked) {
+                   manager.driveUnpacked(index, key, std::move(unpacked));
+               });
 }
 
-void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key, platform::UnpackedBook unpacked) {
+void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key,
+                                     platform::UnpackedBook unpacked) {
     unpackingDrives_.erase(key);
     const std::string book = bookIn(unpacked);
     unpackedDrives_[key] = book.empty() ? unpacked.folder : book;
@@ -362,7 +381,8 @@ void CQuilloCDHandler::driveUnpacked(std::int32_t index, const std::string& key,
     checkDrive(index);
 }
 
-void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive, platform::UnpackedBook unpacked) {
+void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive,
+                                       platform::UnpackedBook unpacked) {
     if (job != unpackJob_) return;  // another location was asked for meanwhile
     unpackJob_ = 0;
     unpackCancel_.reset();
@@ -375,10 +395,12 @@ void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive,
                     book.empty() ? "The archive holds no DAISY book." : std::string());
 }
 
-HRESULT CQuilloCDHandler::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                                        DISPID* ids) {
+HRESULT CQuilloCDHandler::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
+                                        LCID lcid, DISPID* ids) {
     const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    return hr == DISP_E_UNKNOWNNAME && count == 1 ? idsOfNames(kCQuilloCDLocationInfo, names, count, ids) : hr;
+    return hr == DISP_E_UNKNOWNNAME && count == 1
+               ? idsOfNames(kCQuilloCDLocationInfo, names, count, ids)
+               : hr;
 }
 
 HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
@@ -393,8 +415,9 @@ HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t 
         Variant value;
         value.vt = VT_BSTR;
         value.bstrVal = nullptr;
-        const HRESULT hr = member == DISPID_CQuilloCDLocation_location ? get_location(&value.bstrVal)
-                                                                        : get_locationProblem(&value.bstrVal);
+        const HRESULT hr = member == DISPID_CQuilloCDLocation_location
+                               ? get_location(&value.bstrVal)
+                               : get_locationProblem(&value.bstrVal);
         return deliverResult(hr, value, result);
     }
     if (findMember(kCQuilloCDHandlerInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "collection.h"
-#include "dispatch.h"
 #include "control_host.h"
 #include "daisy_document.h"
+#include "dispatch.h"
 
 #include "book_archive.h"
 
@@ -24,9 +24,9 @@ namespace quillo {
 class CGotCDConnectionPoint;
 
 class CQuilloCDHandler final
-    : public DispatchObject<CQuilloCDHandler, kCQuilloCDHandlerInfo, _CQuilloCDHandler, IConnectionPointContainer,
-                            _CQuilloCDLocation> {
-public:
+    : public DispatchObject<CQuilloCDHandler, kCQuilloCDHandlerInfo, _CQuilloCDHandler,
+                            IConnectionPointContainer, _CQuilloCDLocation> {
+  public:
     // Loads its host, creates its book document and checks CD drive 0. GotCD is never raised
     // here: it follows from the event loop, once the creator has subscribed.
     explicit CQuilloCDHandler(HostServices services = systemHostServices());
@@ -36,12 +36,14 @@ public:
     // Examines the CD drive with the given zero-based index among CD drives.
     static HRESULT CheckDrive(_CQuilloCDHandler* manager, const std::int32_t& index);
     // The navigation file has loaded: rebuild the book, then raise GotCD.
-    static HRESULT DocumentLoaded(_CQuilloCDHandler* manager, std::shared_ptr<HtmlDocument> document);
+    static HRESULT DocumentLoaded(_CQuilloCDHandler* manager,
+                                  std::shared_ptr<HtmlDocument> document);
     // Raises GotCD.
     static HRESULT NotifyGotCD(_CQuilloCDHandler* manager);
     // A removable medium was mounted at `mountPoint` (examined in place of drive 0's disc when
     // its root holds a book), or left it (a location on it ends).
-    static HRESULT RemovableMediumChanged(_CQuilloCDHandler* manager, const std::string& mountPoint, bool mounted);
+    static HRESULT RemovableMediumChanged(_CQuilloCDHandler* manager, const std::string& mountPoint,
+                                          bool mounted);
 
     // For the library's own code and its tests.
     CCDType cdType() const { return mCDType; }
@@ -69,7 +71,7 @@ public:
     HRESULT put_location(BSTR location) override;
     HRESULT get_locationProblem(BSTR* problem) override;
 
-private:
+  private:
     friend class RefCounted<CQuilloCDHandler>;
     // Unloads the host (closing its CD side), then releases the book document and every
     // subscriber.
@@ -99,10 +101,11 @@ private:
     ComPtr<CDaisyDocument> mDaisyDocument;
     std::unique_ptr<CControlHost> host_;
     ComPtr<CGotCDConnectionPoint> gotCD_;
-    std::string location_;                           // as the caller named it
-    std::optional<platform::CdDrive> locationDrive_;  // in drive 0's place while a location is shown
+    std::string location_;  // as the caller named it
+    std::optional<platform::CdDrive>
+        locationDrive_;  // in drive 0's place while a location is shown
     std::string locationProblem_;
-    unsigned unpackJob_ = 0;                         // the archive being unpacked, if any
+    unsigned unpackJob_ = 0;                           // the archive being unpacked, if any
     std::shared_ptr<std::atomic<bool>> unpackCancel_;  // set: that unpacking stops
     // The drives' zipped books, by archive as it is now (path and state): where each book lies
     // once unpacked (empty when it could not be), and those being unpacked.

@@ -63,11 +63,13 @@ std::optional<std::vector<std::string>> safeParts(const char* name) {
 
 constexpr const char* kCancelled = "Unpacking was cancelled.";
 
-bool cancelled(const std::atomic<bool>* cancel) { return cancel != nullptr && cancel->load(); }
+bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel != nullptr && cancel->load();
+}
 
 // A file descriptor, closed when it goes.
 class Descriptor {
-public:
+  public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
     ~Descriptor() { reset(); }
     Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
@@ -85,7 +87,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -97,7 +99,7 @@ Descriptor openFolderAt(int at, const std::string& name) {
 // one above it and never through a link (none is ever made here, and none may be followed).
 // Entries come folder by folder: the folder last opened stays open for the next entry.
 class Folders {
-public:
+  public:
     explicit Folders(int top) : top_(top) {}
     // The folder of the first `count` parts, made where missing; -1 when one of them exists as
     // something else than a folder.
@@ -120,7 +122,7 @@ public:
         return last_.get();
     }
 
-private:
+  private:
     int top_;
     Descriptor last_;
     std::string lastKey_;
@@ -128,7 +130,7 @@ private:
 
 // The calling thread's characters are UTF-8 for as long as this lives.
 class UseUtf8 {
-public:
+  public:
     UseUtf8() : utf8_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
         if (utf8_ != static_cast<locale_t>(nullptr)) previous_ = ::uselocale(utf8_);
     }
@@ -140,7 +142,7 @@ public:
     UseUtf8(const UseUtf8&) = delete;
     UseUtf8& operator=(const UseUtf8&) = delete;
 
-private:
+  private:
     locale_t utf8_;
     locale_t previous_ = static_cast<locale_t>(nullptr);
 };
@@ -191,8 +193,11 @@ std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const Archiv
         const int folder = folders.open(*parts, parts->size() - 1);
         if (folder < 0) return "The archive is damaged.";
         const Descriptor file(::openat(folder, parts->back().c_str(),
-                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!file) return errno == ELOOP || errno == EISDIR ? "The archive is damaged." : writeProblem(errno);
+                                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                                       0600));
+        if (!file)
+            return errno == ELOOP || errno == EISDIR ? "The archive is damaged."
+                                                     : writeProblem(errno);
         for (;;) {
             if (cancelled(cancel)) return kCancelled;
             const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
@@ -200,10 +205,12 @@ std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const Archiv
             if (got < 0) return "The archive is damaged.";
             total += static_cast<std::uint64_t>(got);
             if (total > limits.maxBytes ||
-                (total > kRatioFreeBytes && static_cast<double>(total) > limits.maxRatio * static_cast<double>(archiveBytes)))
+                (total > kRatioFreeBytes &&
+                 static_cast<double>(total) > limits.maxRatio * static_cast<double>(archiveBytes)))
                 return "The archive unpacks to far more than a book holds.";
             for (la_ssize_t done = 0; done < got;) {
-                const ssize_t put = ::write(file.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
+                const ssize_t put =
+                    ::write(file.get(), buffer.data() + done, static_cast<std::size_t>(got - done));
                 if (put <= 0) return writeProblem(put < 0 ? errno : ENOSPC);
                 done += put;
             }
@@ -228,8 +235,9 @@ Descriptor openCache(const fs::path& cache, std::string* problem) {
     Descriptor fd(::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0) {
-        *problem = errno == ELOOP || errno == ENOTDIR ? "The folder for unpacked books is a link: it is not used."
-                                                      : writeProblem(errno);
+        *problem = errno == ELOOP || errno == ENOTDIR
+                       ? "The folder for unpacked books is a link: it is not used."
+                       : writeProblem(errno);
         return Descriptor();
     }
     if (info.st_uid != ::geteuid()) {
@@ -244,7 +252,8 @@ Descriptor openCache(const fs::path& cache, std::string* problem) {
 bool isUnpackedBook(const fs::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
     std::error_code error;
-    return name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) { return g_ascii_isxdigit(c); }) &&
+    return name.size() == 32 &&
+           std::all_of(name.begin(), name.end(), [](char c) { return g_ascii_isxdigit(c); }) &&
            entry.symlink_status(error).type() == fs::file_type::directory &&
            fs::symlink_status(entry.path() / kCompleteMark, error).type() == fs::file_type::regular;
 }
@@ -256,9 +265,11 @@ void pruneCache(const fs::path& cache, const fs::path& keep) {
     std::error_code error;
     for (fs::directory_iterator it(cache, error), end; !error && it != end; it.increment(error)) {
         std::error_code entryError;
-        if (it->path() != keep && isUnpackedBook(*it)) books.emplace_back(it->last_write_time(entryError), it->path());
+        if (it->path() != keep && isUnpackedBook(*it))
+            books.emplace_back(it->last_write_time(entryError), it->path());
     }
-    std::sort(books.begin(), books.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::sort(books.begin(), books.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
     for (std::size_t i = kKeptBooks - 1; i < books.size(); ++i) {
         std::error_code removeError;
         fs::remove_all(books[i].second, removeError);
@@ -311,7 +322,8 @@ std::string contentDigest(int fd, const std::atomic<bool>* cancel) {
 std::string bookCacheFolder() {
     // Read each time, not through GLib's copy made once: the folder follows the environment.
     const char* cache = std::getenv("XDG_CACHE_HOME");
-    const fs::path base = cache != nullptr && *cache == '/' ? fs::path(cache) : fs::path(g_get_home_dir()) / ".cache";
+    const fs::path base =
+        cache != nullptr && *cache == '/' ? fs::path(cache) : fs::path(g_get_home_dir()) / ".cache";
     return (base / "quillo" / "books").string();
 }
 
@@ -340,7 +352,8 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     std::error_code error;
     const auto whole = [&folder] {
         std::error_code statusError;
-        return fs::symlink_status(folder / kCompleteMark, statusError).type() == fs::file_type::regular &&
+        return fs::symlink_status(folder / kCompleteMark, statusError).type() ==
+                   fs::file_type::regular &&
                fs::symlink_status(folder, statusError).type() == fs::file_type::directory;
     };
     if (whole()) {
@@ -351,18 +364,22 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     // A folder of this process's own, where nothing else writes.
     std::string partialName;
     for (int attempt = 0; partialName.empty(); ++attempt) {
-        std::string candidate = kUnpackingPrefix + std::to_string(::getpid()) + '-' +
-                                std::to_string(g_random_int());
-        if (::mkdirat(cacheFd.get(), candidate.c_str(), 0700) == 0) partialName = std::move(candidate);
-        else if (errno != EEXIST || attempt > 100) return {{}, writeProblem(errno)};
+        std::string candidate =
+            kUnpackingPrefix + std::to_string(::getpid()) + '-' + std::to_string(g_random_int());
+        if (::mkdirat(cacheFd.get(), candidate.c_str(), 0700) == 0)
+            partialName = std::move(candidate);
+        else if (errno != EEXIST || attempt > 100)
+            return {{}, writeProblem(errno)};
     }
     const fs::path partial = cache / partialName;
     {
         const Descriptor top = openFolderAt(cacheFd.get(), partialName);
-        problem = top ? unpackInto(archiveFd.get(), top.get(), static_cast<std::uint64_t>(info.st_size), limits, cancel)
+        problem = top ? unpackInto(archiveFd.get(), top.get(),
+                                   static_cast<std::uint64_t>(info.st_size), limits, cancel)
                       : writeProblem(errno);
         if (problem.empty()) {
-            const Descriptor mark(::openat(top.get(), kCompleteMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+            const Descriptor mark(::openat(top.get(), kCompleteMark,
+                                           O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (!mark) problem = writeProblem(errno);
         }
     }
@@ -387,7 +404,9 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
 
 void clearUnfinishedUnpacks(const std::string& cacheFolder) {
     struct stat info {};
-    if (::lstat(cacheFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return;
+    if (::lstat(cacheFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return;
     clearUnfinished(cacheFolder);
 }
 
@@ -399,7 +418,8 @@ std::string findBookFolder(const std::string& top) {
         for (const fs::path& folder : level) {
             std::vector<fs::path> children;
             std::error_code error;
-            for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+            for (fs::directory_iterator it(folder, error), end; !error && it != end;
+                 it.increment(error)) {
                 const std::string name = it->path().filename().string();
                 std::error_code entryError;
                 if (it->is_symlink(entryError)) continue;

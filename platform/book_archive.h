@@ -34,7 +34,8 @@ std::string bookCacheFolder();
 // nothing is written through a link.
 // Setting `cancel` (from any thread) stops it soon: "Unpacking was cancelled.", nothing kept.
 UnpackedBook unpackBookArchive(const std::string& archive, const std::string& cacheFolder,
-                               const ArchiveLimits& limits = {}, const std::atomic<bool>* cancel = nullptr);
+                               const ArchiveLimits& limits = {},
+                               const std::atomic<bool>* cancel = nullptr);
 
 // Clears what unpackings cut short left in `cacheFolder` (their process gone: killed, or the
 // power lost), when the folder is the reader's own and no link. Makes nothing.

@@ -9,7 +9,7 @@
 namespace quillo::platform {
 
 class ICdSide {
-public:
+  public:
     virtual ~ICdSide() = default;
     // The playlist of the drive with identity `driveId` (a device node, an image, a folder).
     // Empty for a drive without a medium, a data disc or a folder; nullopt only when the drive
@@ -21,7 +21,7 @@ public:
 
 // libcdio: device nodes and .cue/.bin images alike.
 class CdioCdSide final : public ICdSide {
-public:
+  public:
     CdioCdSide();
     std::optional<std::vector<std::string>> playlist(const std::string& driveId) override;
     void close() override {}

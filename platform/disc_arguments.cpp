@@ -14,9 +14,12 @@ std::string encodeDiscArguments(const std::vector<std::string>& paths) {
         if (path.empty()) continue;
         if (!out.empty()) out += '\n';
         for (char c : path) {
-            if (c == '%') out += "%25";
-            else if (c == '\n') out += "%0A";
-            else out += c;
+            if (c == '%')
+                out += "%25";
+            else if (c == '\n')
+                out += "%0A";
+            else
+                out += c;
         }
     }
     return out;

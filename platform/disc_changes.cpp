@@ -51,11 +51,14 @@ std::map<std::string, std::string> machineCdMounts() {
     return result;
 }
 
-std::set<std::string> machineRemovableMounts() { return removableMountsIn(readMountTable(), opticalDeviceNodes()); }
+std::set<std::string> machineRemovableMounts() {
+    return removableMountsIn(readMountTable(), opticalDeviceNodes());
+}
 
 }  // namespace
 
-std::set<std::string> removableMountsIn(const std::string& mountTable, const std::vector<std::string>& cdNodes) {
+std::set<std::string> removableMountsIn(const std::string& mountTable,
+                                        const std::vector<std::string>& cdNodes) {
     std::set<std::string> result;
     std::stringstream lines(mountTable);
     std::string line;
@@ -74,10 +77,12 @@ std::set<std::string> removableMountsIn(const std::string& mountTable, const std
     return result;
 }
 
-SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts, RemovableMounts removableMounts)
+SystemDiscChanges::SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts,
+                                     RemovableMounts removableMounts)
     : driveList_(std::move(driveList)),
       cdMounts_(cdMounts ? std::move(cdMounts) : CdMounts(&machineCdMounts)),
-      removableMounts_(removableMounts ? std::move(removableMounts) : RemovableMounts(&machineRemovableMounts)) {}
+      removableMounts_(removableMounts ? std::move(removableMounts)
+                                       : RemovableMounts(&machineRemovableMounts)) {}
 
 void SystemDiscChanges::watchRemovableMedia(RemovableHandler handler) {
     removableHandler_ = std::move(handler);
@@ -91,9 +96,11 @@ void SystemDiscChanges::start(Handler onMediaChange) {
 
     auto state = std::make_unique<Udev>();
     state->context.reset(udev_new());
-    if (state->context) state->monitor.reset(udev_monitor_new_from_netlink(state->context.get(), "udev"));
+    if (state->context)
+        state->monitor.reset(udev_monitor_new_from_netlink(state->context.get(), "udev"));
     if (state->monitor &&
-        udev_monitor_filter_add_match_subsystem_devtype(state->monitor.get(), "block", "disk") >= 0 &&
+        udev_monitor_filter_add_match_subsystem_devtype(state->monitor.get(), "block", "disk") >=
+            0 &&
         udev_monitor_enable_receiving(state->monitor.get()) >= 0) {
         state->watch = g_unix_fd_add(
             udev_monitor_get_fd(state->monitor.get()), G_IO_IN,

@@ -13,7 +13,7 @@
 namespace quillo::platform {
 
 class IDiscChangeSource {
-public:
+  public:
     using Handler = std::function<void(int driveIndex)>;
     // A removable medium (a USB stick, a memory card) was mounted at `mountPoint`, or unmounted.
     using RemovableHandler = std::function<void(const std::string& mountPoint, bool mounted)>;
@@ -32,24 +32,26 @@ public:
 // drives.
 // The mount points of removable media in a mount table in /proc/self/mounts form: a device
 // under /dev mounted below /media or /run/media, and none of `cdNodes` (matched by identity).
-std::set<std::string> removableMountsIn(const std::string& mountTable, const std::vector<std::string>& cdNodes);
+std::set<std::string> removableMountsIn(const std::string& mountTable,
+                                        const std::vector<std::string>& cdNodes);
 
 class SystemDiscChanges final : public IDiscChangeSource {
-public:
+  public:
     using DriveListFactory = std::function<std::unique_ptr<IDriveList>()>;
     // The mounts of CD drives: device node -> mount point.
     using CdMounts = std::function<std::map<std::string, std::string>()>;
     // The mount points of removable media.
     using RemovableMounts = std::function<std::set<std::string>()>;
     // `cdMounts` and `removableMounts` read the machine's mount table unless a test gives its own.
-    explicit SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts = {}, RemovableMounts removableMounts = {});
+    explicit SystemDiscChanges(DriveListFactory driveList, CdMounts cdMounts = {},
+                               RemovableMounts removableMounts = {});
     ~SystemDiscChanges() override;
     void start(Handler onMediaChange) override;
     void watchRemovableMedia(RemovableHandler handler) override;
     // Whether udev's monitor was started (it needs a netlink socket); the mount monitor always is.
     bool watchesUdev() const { return udev_ != nullptr; }
 
-private:
+  private:
     struct Udev;
     struct MountWatch;
     void onUdevEvent();

@@ -28,7 +28,9 @@ bool kernelNameLess(const std::string& a, const std::string& b) {
     return na != nb ? na < nb : a < b;
 }
 
-bool udevHasDatabase() { return fs::exists("/run/udev/data"); }
+bool udevHasDatabase() {
+    return fs::exists("/run/udev/data");
+}
 
 std::vector<std::string> nodesFromUdev() {
     std::vector<std::string> nodes;
@@ -120,7 +122,8 @@ std::vector<std::string> opticalDeviceNodes() {
 bool sameDevice(const std::string& a, const std::string& b) {
     if (a == b) return true;
     if (a.empty() || b.empty() || a.front() != '/' || b.front() != '/') return false;
-    struct stat first {}, second {};
+    struct stat first {
+    }, second{};
     if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
     // Two nodes of one block device (/dev/sr0 and a node made elsewhere), or one file reached
     // through a link (/dev/cdrom -> sr0).
@@ -150,9 +153,11 @@ std::string readMountTable() {
 std::optional<std::vector<CdDrive>> SystemDriveList::cdDrives() {
     std::vector<CdDrive> drives;
     if (const char* arguments = std::getenv(kDiscArgumentsVariable))
-        for (const std::string& path : decodeDiscArguments(arguments)) drives.push_back(virtualDrive(path));
+        for (const std::string& path : decodeDiscArguments(arguments))
+            drives.push_back(virtualDrive(path));
     const char* list = std::getenv(kVirtualDrivesVariable);
-    for (CdDrive& drive : virtualDrives(list != nullptr ? list : "")) drives.push_back(std::move(drive));
+    for (CdDrive& drive : virtualDrives(list != nullptr ? list : ""))
+        drives.push_back(std::move(drive));
     const std::vector<std::string> nodes = opticalDeviceNodes();
     if (!nodes.empty()) {
         const std::string mounts = readMountTable();

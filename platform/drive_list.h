@@ -25,7 +25,7 @@ struct CdDrive {
 
 // The list of CD drives, in the order drive indexes count them.
 class IDriveList {
-public:
+  public:
     virtual ~IDriveList() = default;
     // nullopt when the list cannot be obtained at all.
     virtual std::optional<std::vector<CdDrive>> cdDrives() = 0;
@@ -59,7 +59,7 @@ std::string readMountTable();
 // The programs' disc arguments, then QUILLO_CD_DRIVES, then the optical drives with their
 // current mount points.
 class SystemDriveList final : public IDriveList {
-public:
+  public:
     std::optional<std::vector<CdDrive>> cdDrives() override;
 };
 

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace quillo::platform {
@@ -36,7 +36,8 @@ using GstPtr = std::unique_ptr<T, GstObjectDeleter>;
 // cdiocddasrc reads CD images as well as drives; cdparanoiasrc, which playbin would otherwise
 // pick for cdda:// locations, reads drives only.
 void preferCdioForCdTracks() {
-    const GstPtr<GstPluginFeature> feature(gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc"));
+    const GstPtr<GstPluginFeature> feature(
+        gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc"));
     if (feature) gst_plugin_feature_set_rank(feature.get(), GST_RANK_PRIMARY + 1);
 }
 
@@ -129,7 +130,8 @@ struct GstMediaPlayer::Pipeline {
         const double rate = static_cast<Pipeline*>(self)->player->rate_.load();
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
-        if (rate == 1.0 || segment->format != GST_FORMAT_TIME || segment->rate != 1.0) return GST_PAD_PROBE_OK;
+        if (rate == 1.0 || segment->format != GST_FORMAT_TIME || segment->rate != 1.0)
+            return GST_PAD_PROBE_OK;
         GstSegment changed;
         gst_segment_copy_into(segment, &changed);
         changed.rate = rate;
@@ -148,12 +150,14 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     if (playbin == nullptr) return pipeline;
     pipeline->owner.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
     pipeline->playbin = playbin;
-    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume_ / 100.0, nullptr);
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume_ / 100.0,
+                 nullptr);
     // Faster or slower without the voice going higher or lower.
     if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr); tempo != nullptr) {
         pipeline->filterPad.reset(gst_element_get_static_pad(tempo, "sink"));
-        pipeline->filterProbe = gst_pad_add_probe(pipeline->filterPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-                                                  &Pipeline::onFilterEvent, pipeline.get(), nullptr);
+        pipeline->filterProbe =
+            gst_pad_add_probe(pipeline->filterPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+                              &Pipeline::onFilterEvent, pipeline.get(), nullptr);
         g_object_set(playbin, "audio-filter", tempo, nullptr);
     }
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
@@ -162,8 +166,8 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     }
     const GstPtr<GstBus> bus(gst_element_get_bus(playbin));
     pipeline->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, pipeline.get());
-    pipeline->aboutToFinish =
-        g_signal_connect(playbin, "about-to-finish", G_CALLBACK(&Pipeline::onAboutToFinish), pipeline.get());
+    pipeline->aboutToFinish = g_signal_connect(
+        playbin, "about-to-finish", G_CALLBACK(&Pipeline::onAboutToFinish), pipeline.get());
     return pipeline;
 }
 
@@ -176,9 +180,13 @@ GstMediaPlayer::GstMediaPlayer() {
     pipeline_ = makePipeline();
 }
 
-GstMediaPlayer::~GstMediaPlayer() { forgetChained(); }
+GstMediaPlayer::~GstMediaPlayer() {
+    forgetChained();
+}
 
-bool GstMediaPlayer::valid() const { return pipeline_->playbin != nullptr; }
+bool GstMediaPlayer::valid() const {
+    return pipeline_->playbin != nullptr;
+}
 
 void GstMediaPlayer::forgetQueuedMessages(Pipeline& pipeline) {
     // Messages still queued came from the media being left: an end of stream or an error of
@@ -221,8 +229,9 @@ void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
         g_object_set(pipeline.playbin, "uri", nullptr, nullptr);
         GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ,
                                             "This is not a file that can be played.");
-        gst_element_post_message(pipeline.playbin,
-                                 gst_message_new_error(GST_OBJECT(pipeline.playbin), error, location.c_str()));
+        gst_element_post_message(
+            pipeline.playbin,
+            gst_message_new_error(GST_OBJECT(pipeline.playbin), error, location.c_str()));
         g_error_free(error);
         return;
     }
@@ -249,7 +258,8 @@ void GstMediaPlayer::setURL(const std::string& location) {
     if (!url_.empty()) play();  // the component starts as soon as a location is set
 }
 
-void GstMediaPlayer::playClip(const std::string& location, double begin, std::optional<double> end) {
+void GstMediaPlayer::playClip(const std::string& location, double begin,
+                              std::optional<double> end) {
     url_ = location;
     if (!valid()) return;
     const Clip clip{begin, end};
@@ -263,8 +273,8 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
         chainedAhead = !chained_.empty() || goingOn_.has_value();
     }
     // A media already handed on to playbin would follow the seek: only a new start forgets it.
-    if (location == pipeline_->location && !location.empty() && current >= GST_STATE_PAUSED && !pipeline_->pending &&
-        !chainedAhead) {
+    if (location == pipeline_->location && !location.empty() && current >= GST_STATE_PAUSED &&
+        !pipeline_->pending && !chainedAhead) {
         forgetQueuedMessages(*pipeline_);
         forgetChained();
         seekTo(*pipeline_, clip);
@@ -279,15 +289,18 @@ void GstMediaPlayer::playClip(const std::string& location, double begin, std::op
     gst_element_set_state(pipeline_->playbin, GST_STATE_PAUSED);
 }
 
-void GstMediaPlayer::prepareClip(const std::string& location, double begin, std::optional<double> end) {
+void GstMediaPlayer::prepareClip(const std::string& location, double begin,
+                                 std::optional<double> end) {
     if (!valid() || location.empty()) return;
     // Only a file that is there follows on its own: a missing one is opened when it is due, and
     // its failure is then its own, not that of the media before it.
     const bool there = playable(location);
     {
         const std::lock_guard<std::mutex> lock(chainMutex_);
-        if (there) next_ = MediaClip{location, {begin, end}};
-        else next_.reset();
+        if (there)
+            next_ = MediaClip{location, {begin, end}};
+        else
+            next_.reset();
     }
     nextPrepared_.notify_all();
 }
@@ -305,8 +318,10 @@ void GstMediaPlayer::chainNext(Pipeline& pipeline) {
         // (on the main context), while the sink still plays what it holds.
         const unsigned wait = chainWaits_;
         GstStructure* request = gst_structure_new_empty(kNextClipWanted);
-        gst_element_post_message(pipeline.playbin, gst_message_new_application(GST_OBJECT(pipeline.playbin), request));
-        nextPrepared_.wait_for(lock, kNextClipWait, [&] { return next_.has_value() || chainWaits_ != wait; });
+        gst_element_post_message(
+            pipeline.playbin, gst_message_new_application(GST_OBJECT(pipeline.playbin), request));
+        nextPrepared_.wait_for(lock, kNextClipWait,
+                               [&] { return next_.has_value() || chainWaits_ != wait; });
     }
     // Only a clip from its media's start can follow: a chained stream is not sought.
     if (!next_ || next_->clip.begin > kChainableStart) return;
@@ -335,13 +350,15 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
         // It ends before its media does: the stop is set without a flush, so that nothing of
         // what plays is lost.
         gint64 duration = 0;
-        const bool atMediaEnd = gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
-                                duration > 0 &&
-                                *started.clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND;
+        const bool atMediaEnd =
+            gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
+            duration > 0 &&
+            *started.clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND;
         if (!atMediaEnd) {
             releaseChainWait();  // the seek would wait for that thread
-            if (gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE, GST_SEEK_TYPE_NONE, 0,
-                                 GST_SEEK_TYPE_SET, static_cast<gint64>(*started.clip.end * GST_SECOND)))
+            if (gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE,
+                                 GST_SEEK_TYPE_NONE, 0, GST_SEEK_TYPE_SET,
+                                 static_cast<gint64>(*started.clip.end * GST_SECOND)))
                 pipeline.end = started.clip.end;
         }
     }
@@ -359,8 +376,8 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     // production tools fall a little short of the audio, and stopping there would cut the
     // last syllable and gain nothing.
     gint64 duration = 0;
-    if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) && duration > 0 &&
-        *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
+    if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
+        duration > 0 && *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
         clip.end.reset();
     // Within what a media can hold (31 years): a time beyond would not fit the conversion.
     const auto nanoseconds = [](double seconds) {
@@ -369,8 +386,9 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     pipeline.end = clip.end;
     pipeline.seekingTo = clip.begin;
     if (!gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,
-                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                          nanoseconds(clip.begin), clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          GST_SEEK_TYPE_SET, nanoseconds(clip.begin),
+                          clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
                           clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE))
         pipeline.seekingTo.reset();
 }
@@ -382,16 +400,19 @@ void GstMediaPlayer::setRate(double rate) {
     releaseChainWait();  // the seek would wait for that thread
     GstState current = GST_STATE_NULL;
     gst_element_get_state(pipeline_->playbin, &current, nullptr, 0);
-    if (current < GST_STATE_PAUSED || pipeline_->pending) return;  // its seek, when it comes, has the speed
+    if (current < GST_STATE_PAUSED || pipeline_->pending)
+        return;  // its seek, when it comes, has the speed
     // What plays goes on from where it is, at the new speed, up to the same end.
     gint64 at = 0;
     if (!gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return;
     const bool wasSeeking = pipeline_->seekingTo.has_value();
     if (!wasSeeking) pipeline_->seekingTo = static_cast<double>(at) / GST_SECOND;
     if (!gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME,
-                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                          at, pipeline_->end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                          pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND) : GST_CLOCK_TIME_NONE) &&
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                          GST_SEEK_TYPE_SET, at,
+                          pipeline_->end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
+                          pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND)
+                                         : GST_CLOCK_TIME_NONE) &&
         !wasSeeking)
         pipeline_->seekingTo.reset();
 }
@@ -399,7 +420,8 @@ void GstMediaPlayer::setRate(double rate) {
 double GstMediaPlayer::position() const {
     if (valid() && pipeline_->seekingTo) return *pipeline_->seekingTo;
     gint64 at = 0;
-    if (!valid() || !gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return 0;
+    if (!valid() || !gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0)
+        return 0;
     return static_cast<double>(at) / GST_SECOND;
 }
 
@@ -449,8 +471,10 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             GstState previous, to;
             gst_message_parse_state_changed(message, &previous, &to, nullptr);
             // Transitions that a later command overtook are passed over.
-            if (to == GST_STATE_PLAYING && intent_ == Intent::Play) report(psPlaying, "Playing");
-            else if (to == GST_STATE_PAUSED && intent_ == Intent::Pause) report(psPaused, "Paused");
+            if (to == GST_STATE_PLAYING && intent_ == Intent::Play)
+                report(psPlaying, "Playing");
+            else if (to == GST_STATE_PAUSED && intent_ == Intent::Pause)
+                report(psPaused, "Paused");
             break;
         }
         case GST_MESSAGE_ASYNC_DONE:
@@ -465,7 +489,8 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             }
             break;
         case GST_MESSAGE_APPLICATION:
-            if (std::strcmp(gst_structure_get_name(gst_message_get_structure(message)), kNextClipWanted) == 0)
+            if (std::strcmp(gst_structure_get_name(gst_message_get_structure(message)),
+                            kNextClipWanted) == 0)
                 NextClipWanted();
             break;
         case GST_MESSAGE_STREAM_START:

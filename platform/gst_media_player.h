@@ -14,7 +14,7 @@ struct _GstMessage;
 namespace quillo::platform {
 
 class GstMediaPlayer final : public IMediaPlayer {
-public:
+  public:
     // The audio sink is GStreamer's default, or the bin that QUILLO_AUDIO_SINK describes
     // (tests use "fakesink sync=true").
     GstMediaPlayer();
@@ -42,20 +42,24 @@ public:
     // Whether playbin could be made at all (GStreamer and its base plugins are there).
     bool valid() const;
 
-private:
+  private:
     struct Pipeline;
     enum class Intent { None, Play, Pause, Stop };
     // A clip: where it begins and ends in its media.
     struct Clip {
         double begin;
         std::optional<double> end;
-        bool operator==(const Clip& other) const { return begin == other.begin && end == other.end; }
+        bool operator==(const Clip& other) const {
+            return begin == other.begin && end == other.end;
+        }
     };
     // A clip in a given media.
     struct MediaClip {
         std::string location;
         Clip clip;
-        bool operator==(const MediaClip& other) const { return location == other.location && clip == other.clip; }
+        bool operator==(const MediaClip& other) const {
+            return location == other.location && clip == other.clip;
+        }
     };
     std::unique_ptr<Pipeline> makePipeline();
     void handle(_GstMessage* message, Pipeline& from);
@@ -89,8 +93,8 @@ private:
 
     // Shared with the streaming thread that asks for the next media.
     std::mutex chainMutex_;
-    std::optional<MediaClip> next_;     // prepared to follow what plays
-    std::deque<MediaClip> chained_;     // handed to playbin, each to start when the one before ends
+    std::optional<MediaClip> next_;  // prepared to follow what plays
+    std::deque<MediaClip> chained_;  // handed to playbin, each to start when the one before ends
     // A streaming thread waits here a moment for the next clip, which the main thread is asked
     // for; `chainWaits_` counts the waits that were given up.
     std::condition_variable nextPrepared_;

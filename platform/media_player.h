@@ -22,7 +22,7 @@ enum PlayState : int {
 };
 
 class IMediaPlayer {
-public:
+  public:
     virtual ~IMediaPlayer() = default;
 
     // Opens a location: a file path, or a CD track's cdda:// location. Playback starts as soon as

@@ -12,12 +12,14 @@ namespace quillo::platform {
 
 // One handler's connection to a signal, of whatever signature; disconnects when it goes.
 class Connection {
-public:
+  public:
     Connection() = default;
     explicit Connection(std::function<void()> disconnect) : disconnect_(std::move(disconnect)) {}
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
-    Connection(Connection&& other) noexcept : disconnect_(std::move(other.disconnect_)) { other.disconnect_ = nullptr; }
+    Connection(Connection&& other) noexcept : disconnect_(std::move(other.disconnect_)) {
+        other.disconnect_ = nullptr;
+    }
     Connection& operator=(Connection&& other) noexcept {
         if (this != &other) {
             disconnect();
@@ -32,7 +34,7 @@ public:
         disconnect_ = nullptr;
     }
 
-private:
+  private:
     std::function<void()> disconnect_;
 };
 
@@ -40,7 +42,7 @@ template <class... Args>
 class Signal {
     using Handlers = std::map<std::uint64_t, std::function<void(Args...)>>;
 
-public:
+  public:
     using Connection = platform::Connection;
 
     [[nodiscard]] Connection connect(std::function<void(Args...)> handler) {
@@ -67,7 +69,7 @@ public:
         }
     }
 
-private:
+  private:
     std::shared_ptr<Handlers> handlers_ = std::make_shared<Handlers>();
     std::uint64_t lastId_ = 0;
 };

@@ -10,7 +10,7 @@
 namespace quillo::platform {
 
 class ISpeechEngine {
-public:
+  public:
     virtual ~ISpeechEngine() = default;
 
     // Speaks `text`, replacing anything still being spoken, in `language` (a code such as "en"

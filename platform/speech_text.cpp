@@ -6,8 +6,12 @@ namespace quillo::platform {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The length of the well-formed UTF-8 sequence at the start of `text` (0 when there is none).
 std::size_t sequenceLength(std::string_view text) {
@@ -16,7 +20,8 @@ std::size_t sequenceLength(std::string_view text) {
     std::size_t length = 0;
     unsigned char low = 0x80, high = 0xBF;  // the second byte's range
     if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
     else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) low = 0xA0;
@@ -49,24 +54,31 @@ std::string cleaned(std::string_view text) {
         const auto lead = static_cast<unsigned char>(text[0]);
         const bool control = lead < 0x20 || lead == 0x7F ||
                              (lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0);
-        if (control) out += ' ';
-        else out.append(text.substr(0, length));
+        if (control)
+            out += ' ';
+        else
+            out.append(text.substr(0, length));
         text.remove_prefix(length);
     }
     return out;
 }
 
-bool isContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuationByte(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 
 // Where the part of `text` that may be `limit` bytes long ends best.
 std::size_t partEnd(std::string_view text, std::size_t limit) {
     if (text.size() <= limit) return text.size();
     // A sentence's end: . ! or ? before a space, in the second half.
     for (std::size_t space = limit; space > limit / 2; --space) {
-        if (text[space] == ' ' && (text[space - 1] == '.' || text[space - 1] == '!' || text[space - 1] == '?'))
+        if (text[space] == ' ' &&
+            (text[space - 1] == '.' || text[space - 1] == '!' || text[space - 1] == '?'))
             return space;
     }
-    if (const std::size_t space = text.rfind(' ', limit); space != std::string_view::npos && space > 0) return space;
+    if (const std::size_t space = text.rfind(' ', limit);
+        space != std::string_view::npos && space > 0)
+        return space;
     std::size_t end = limit;
     while (end > 0 && isContinuationByte(text[end])) --end;
     return end;

@@ -77,9 +77,11 @@ bool SpeechdEngine::connect() {
     if (connection_) return true;
     if (!problem_.empty()) return false;
     char* error = nullptr;
-    SPDConnection* spd = spd_open2("OrvalleDaisy", "reading", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+    SPDConnection* spd =
+        spd_open2("OrvalleDaisy", "reading", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
     if (spd == nullptr) {
-        problem_ = error != nullptr && *error != '\0' ? error : "speech-dispatcher cannot be reached";
+        problem_ =
+            error != nullptr && *error != '\0' ? error : "speech-dispatcher cannot be reached";
         free(error);
         return false;
     }
@@ -118,7 +120,8 @@ void SpeechdEngine::speak(const std::string& text, const std::string& language) 
 void SpeechdEngine::say() {
     // Text priority: the screen reader's own messages come first, and the book's text waits or
     // is cut off by them (and then said again, below).
-    const int message = spd_say(connection_->spd, SPD_TEXT, connection_->parts[connection_->part].c_str());
+    const int message =
+        spd_say(connection_->spd, SPD_TEXT, connection_->parts[connection_->part].c_str());
     if (message < 0) {
         Failed("Speech is not available: speech-dispatcher did not take the text.");
         return;

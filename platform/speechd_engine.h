@@ -10,7 +10,7 @@
 namespace quillo::platform {
 
 class SpeechdEngine final : public ISpeechEngine {
-public:
+  public:
     SpeechdEngine();
     ~SpeechdEngine() override;
     SpeechdEngine(const SpeechdEngine&) = delete;
@@ -25,7 +25,7 @@ public:
     // On the main context: the server has spoken `message` to its end, or cut it off.
     void messageEnded(std::size_t message, bool cancelled);
 
-private:
+  private:
     struct Connection;
     bool connect();
     void say();

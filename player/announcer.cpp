@@ -10,8 +10,9 @@ namespace {
 // A notification inside a status bar: Orca 43 speaks its name, without a role, each time it
 // becomes showing. Later Qt versions have an event made for announcements, used where it exists.
 class AnnouncerAccessible : public QAccessibleWidget {
-public:
-    explicit AnnouncerAccessible(Announcer* announcer) : QAccessibleWidget(announcer, QAccessible::Notification) {}
+  public:
+    explicit AnnouncerAccessible(Announcer* announcer)
+        : QAccessibleWidget(announcer, QAccessible::Notification) {}
 
     QString text(QAccessible::Text t) const override {
         if (t == QAccessible::Name) return static_cast<const Announcer*>(widget())->text();
@@ -20,7 +21,8 @@ public:
 };
 
 QAccessibleInterface* announcerFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String(Announcer::staticMetaObject.className()) && object->isWidgetType())
+    if (className == QLatin1String(Announcer::staticMetaObject.className()) &&
+        object->isWidgetType())
         return new AnnouncerAccessible(static_cast<Announcer*>(object));
     return nullptr;
 }

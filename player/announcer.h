@@ -10,7 +10,7 @@ namespace orvalle {
 
 class Announcer : public QWidget {
     Q_OBJECT
-public:
+  public:
     // Lives inside `statusBar`, takes no room and draws nothing.
     explicit Announcer(QWidget* statusBar);
 
@@ -20,10 +20,10 @@ public:
     // What was last announced: the accessible name.
     QString text() const { return text_; }
 
-signals:
+  signals:
     void announced(const QString& text);
 
-private:
+  private:
     QString text_;
 };
 

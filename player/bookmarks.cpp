@@ -27,13 +27,16 @@ QJsonObject placeJson(const BookmarkStore::Place& place) {
 
 std::optional<BookmarkStore::Place> placeFrom(const QJsonValue& value) {
     const QJsonObject object = value.toObject();
-    if (!object.value("section").isDouble() || !object.value("clip").isDouble() || !object.value("seconds").isDouble())
+    if (!object.value("section").isDouble() || !object.value("clip").isDouble() ||
+        !object.value("seconds").isDouble())
         return std::nullopt;
     const double section = object.value("section").toDouble();
     const double clip = object.value("clip").toDouble();
     const double seconds = object.value("seconds").toDouble();
-    if (section < 0 || clip < 0 || seconds < 0 || section > 1e9 || clip > 1e9 || seconds > 1e9) return std::nullopt;
-    return BookmarkStore::Place{static_cast<std::size_t>(section), static_cast<std::size_t>(clip), seconds};
+    if (section < 0 || clip < 0 || seconds < 0 || section > 1e9 || clip > 1e9 || seconds > 1e9)
+        return std::nullopt;
+    return BookmarkStore::Place{static_cast<std::size_t>(section), static_cast<std::size_t>(clip),
+                                seconds};
 }
 
 }  // namespace
@@ -49,20 +52,26 @@ void BookmarkStore::load() {
     // A link where the file belongs leads elsewhere: nothing is read through it, and the saving,
     // which would replace the file at its target, leaves it alone.
     if (QFileInfo(path_).isSymLink()) {
-        problem_ = QObject::tr("The bookmarks file %1 is a link to another file, so nothing is saved to it.").arg(path_);
+        problem_ =
+            QObject::tr(
+                "The bookmarks file %1 is a link to another file, so nothing is saved to it.")
+                .arg(path_);
         leftAlone_ = true;
         return;
     }
     QFile file(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
-        problem_ = QObject::tr("The bookmarks file %1 cannot be read: %2.").arg(path_, file.errorString());
+        problem_ =
+            QObject::tr("The bookmarks file %1 cannot be read: %2.").arg(path_, file.errorString());
         leftAlone_ = true;  // not ours to replace while it cannot even be read
         return;
     }
     if (file.size() > kLargestFile) {
         // Read whole or not at all: a file this large is left as it is, not replaced.
-        problem_ = QObject::tr("The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing is saved to it.")
+        problem_ = QObject::tr(
+                       "The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing "
+                       "is saved to it.")
                        .arg(path_);
         leftAlone_ = true;
         return;
@@ -70,21 +79,26 @@ void BookmarkStore::load() {
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(file.read(kLargestFile), &parse);
     const QJsonObject root = document.object();
-    if (parse.error != QJsonParseError::NoError || !document.isObject() || root.value("format").toString() != kFormat ||
-        !root.value("version").isDouble()) {
+    if (parse.error != QJsonParseError::NoError || !document.isObject() ||
+        root.value("format").toString() != kFormat || !root.value("version").isDouble()) {
         damaged_ = true;
-        problem_ = QObject::tr("The bookmarks file %1 is damaged; it will be kept aside when a bookmark is saved.")
-                       .arg(path_);
+        problem_ =
+            QObject::tr(
+                "The bookmarks file %1 is damaged; it will be kept aside when a bookmark is saved.")
+                .arg(path_);
         return;
     }
     if (root.value("version").toInt() > kVersion) {
         leftAlone_ = true;
-        problem_ = QObject::tr("The bookmarks file was written by a newer version of the player; nothing is saved to it.");
+        problem_ = QObject::tr(
+            "The bookmarks file was written by a newer version of the player; nothing is saved to "
+            "it.");
         return;
     }
     state_.remember = root.value("rememberPlace").toBool();
     for (const QJsonValue& value : root.value("recent").toArray())
-        if (value.isString() && !value.toString().isEmpty() && state_.recent.size() < kRecentKept) state_.recent.append(value.toString());
+        if (value.isString() && !value.toString().isEmpty() && state_.recent.size() < kRecentKept)
+            state_.recent.append(value.toString());
     const QJsonObject books = root.value("books").toObject();
     for (auto at = books.begin(); at != books.end(); ++at) {
         const QJsonObject entry = at.value().toObject();
@@ -92,7 +106,8 @@ void BookmarkStore::load() {
         book.title = entry.value("title").toString();
         for (const QJsonValue& value : entry.value("bookmarks").toArray()) {
             // A bookmark that cannot be read is passed over, and the others kept.
-            if (const auto place = placeFrom(value)) book.bookmarks.append({*place, value.toObject().value("label").toString()});
+            if (const auto place = placeFrom(value))
+                book.bookmarks.append({*place, value.toObject().value("label").toString()});
         }
         book.place = placeFrom(entry.value("place"));
         state_.books.append({at.key(), book});
@@ -106,10 +121,14 @@ bool BookmarkStore::save(QString* error) {
     }
     if (damaged_ && QFile::exists(path_)) {
         // The reader's old file is not lost: it stays, under a name of its own.
-        const QString aside = path_ + QStringLiteral(".damaged-") +
-                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString aside =
+            path_ + QStringLiteral(".damaged-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (!QFile::rename(path_, aside)) {
-            *error = QObject::tr("The damaged bookmarks file %1 could not be kept aside, so nothing was saved.").arg(path_);
+            *error =
+                QObject::tr(
+                    "The damaged bookmarks file %1 could not be kept aside, so nothing was saved.")
+                    .arg(path_);
             return false;
         }
         keptAside_ = aside;
@@ -128,19 +147,24 @@ bool BookmarkStore::save(QString* error) {
     }
     QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
     if (state_.remember) root.insert("rememberPlace", true);
-    if (state_.remember && !state_.recent.isEmpty()) root.insert("recent", QJsonArray::fromStringList(state_.recent));
+    if (state_.remember && !state_.recent.isEmpty())
+        root.insert("recent", QJsonArray::fromStringList(state_.recent));
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
         return false;
     }
     // The new file replaces the old one only when written whole: a write cut short (a full disc)
-    // fails the flush, and the commit would otherwise put the shortened file in the old one's place.
+    // fails the flush, and the commit would otherwise put the shortened file in the old one's
+    // place.
     const QByteArray data = QJsonDocument(root).toJson();
     if (file.write(data) != data.size() || !file.flush() || file.size() != data.size()) {
         file.cancelWriting();
         file.commit();  // removes the unfinished file; the reader's stays as it was
-        *error = QObject::tr("Bookmarks cannot be saved in %1: the file could not be written whole (is the disc full?).")
+        *error = QObject::tr(
+                     "Bookmarks cannot be saved in %1: the file could not be written whole (is the "
+                     "disc full?).")
                      .arg(path_);
         return false;
     }
@@ -183,14 +207,17 @@ bool BookmarkStore::update(const std::function<void()>& change, QString* error) 
     // The reader's places and marks are the reader's alone: a folder made here is theirs only.
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // One player at a time reads, changes and writes the file: another's bookmarks and places,
     // saved meanwhile, are kept. Where no lock can be made at all (no folder), the writing
     // below says what is wrong.
     QLockFile lock(path_ + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     if (!lock.tryLock(5000) && lock.error() == QLockFile::LockFailedError) {
-        *error = QObject::tr("The bookmarks file %1 is in use by another player, so nothing was saved.").arg(path_);
+        *error =
+            QObject::tr("The bookmarks file %1 is in use by another player, so nothing was saved.")
+                .arg(path_);
         return false;
     }
     const State before = state_;
@@ -209,7 +236,8 @@ bool BookmarkStore::update(const std::function<void()>& change, QString* error) 
     return false;
 }
 
-bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error) {
+bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark,
+                                QString* error) {
     return update([&] { findOrAdd(book, title).bookmarks.append(bookmark); }, error);
 }
 
@@ -222,7 +250,8 @@ bool BookmarkStore::removeBookmark(const QString& book, int index, QString* erro
         [&] {
             if (Book* entry = find(book)) {
                 for (int i = 0; i < entry->bookmarks.size(); ++i) {
-                    if (entry->bookmarks[i].place == removed.place && entry->bookmarks[i].label == removed.label) {
+                    if (entry->bookmarks[i].place == removed.place &&
+                        entry->bookmarks[i].label == removed.label) {
                         entry->bookmarks.removeAt(i);
                         break;
                     }
@@ -232,7 +261,9 @@ bool BookmarkStore::removeBookmark(const QString& book, int index, QString* erro
         error);
 }
 
-bool BookmarkStore::remembersPlaces() const { return state_.remember; }
+bool BookmarkStore::remembersPlaces() const {
+    return state_.remember;
+}
 
 bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
     if (on == state_.remember) return true;
@@ -252,7 +283,9 @@ bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
         error);
 }
 
-QStringList BookmarkStore::recentLocations() const { return state_.remember ? state_.recent : QStringList(); }
+QStringList BookmarkStore::recentLocations() const {
+    return state_.remember ? state_.recent : QStringList();
+}
 
 bool BookmarkStore::addRecentLocation(const QString& location, QString* error) {
     if (!state_.remember || location.isEmpty()) return true;  // not asked for: nothing stored
@@ -271,7 +304,8 @@ std::optional<BookmarkStore::Place> BookmarkStore::place(const QString& book) co
     return state_.remember && found != nullptr ? found->place : std::nullopt;
 }
 
-bool BookmarkStore::setPlace(const QString& book, const QString& title, const Place& place, QString* error) {
+bool BookmarkStore::setPlace(const QString& book, const QString& title, const Place& place,
+                             QString* error) {
     if (!state_.remember) return true;  // not asked for: nothing stored
     if (const Book* found = find(book); found != nullptr && found->place == place) return true;
     // Kept only while the file still asks for places (another player may have turned it off).

@@ -1,8 +1,8 @@
 // The reader's bookmarks and remembered places, kept in one JSON file that a person can read:
 // $XDG_DATA_HOME/orvalle-daisy/bookmarks.json. Nothing is written until the reader sets a
-// bookmark or turns "Remember my place" on (which keeps the books opened last too). A file that cannot be read is never overwritten:
-// it is kept aside under another name before a new one is started. A file written by a newer
-// version is left as it is, and nothing is saved to it.
+// bookmark or turns "Remember my place" on (which keeps the books opened last too). A file that
+// cannot be read is never overwritten: it is kept aside under another name before a new one is
+// started. A file written by a newer version is left as it is, and nothing is saved to it.
 #pragma once
 
 #include <QList>
@@ -16,7 +16,7 @@
 namespace orvalle {
 
 class BookmarkStore {
-public:
+  public:
     // A place in a book: the section's index, the clip's index in it, seconds into its audio.
     struct Place {
         std::size_t section = 0;
@@ -41,7 +41,8 @@ public:
 
     QList<Bookmark> bookmarks(const QString& book) const;
     // Each false with `error` in words when nothing was saved.
-    bool addBookmark(const QString& book, const QString& title, const Bookmark& bookmark, QString* error);
+    bool addBookmark(const QString& book, const QString& title, const Bookmark& bookmark,
+                     QString* error);
     bool removeBookmark(const QString& book, int index, QString* error);
 
     bool remembersPlaces() const;
@@ -61,7 +62,7 @@ public:
 
     static constexpr int kVersion = 1;
 
-private:
+  private:
     void load();
     bool save(QString* error);
     // Reads the file again under a lock, applies `change` to what it holds and writes it, so

@@ -8,9 +8,20 @@ namespace {
 
 // The window toolkit's options that take a value (the next argument).
 bool takesValue(const std::string& option) {
-    static const char* const kOptions[] = {"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                           "-qwindowgeometry", "-qwindowtitle", "-qwindowicon", "-style",
-                                           "-stylesheet", "-display", "-geometry", "-title", "-name", "-session"};
+    static const char* const kOptions[] = {"-platform",
+                                           "-platformpluginpath",
+                                           "-platformtheme",
+                                           "-plugin",
+                                           "-qwindowgeometry",
+                                           "-qwindowtitle",
+                                           "-qwindowicon",
+                                           "-style",
+                                           "-stylesheet",
+                                           "-display",
+                                           "-geometry",
+                                           "-title",
+                                           "-name",
+                                           "-session"};
     for (const char* known : kOptions)
         if (option == known) return true;
     return false;
@@ -51,8 +62,10 @@ std::string usageText() {
     return "Usage: OrvalleDaisy [--play] [DISC...]\n"
            "Plays DAISY talking books and audio CDs.\n"
            "\n"
-           "Each DISC (a book folder, a book's ncc.html, a DAISY 3 book's .opf package file, a .zip\n"
-           "of a book, or a .cue/.bin audio CD image) is put in a virtual CD drive, before the drives named in QUILLO_CD_DRIVES and the machine's own.\n"
+           "Each DISC (a book folder, a book's ncc.html, a DAISY 3 book's .opf package file, a "
+           ".zip\n"
+           "of a book, or a .cue/.bin audio CD image) is put in a virtual CD drive, before the "
+           "drives named in QUILLO_CD_DRIVES and the machine's own.\n"
            "The player shows what is in the first drive.\n"
            "\n"
            "  --play          start playing the first entry as soon as the disc is known\n"

@@ -24,7 +24,8 @@ struct HighContrastSetting::Watch {
 HighContrastSetting::HighContrastSetting(std::function<void(bool on)> changed) {
     // GSettings aborts on a schema or key it does not know: look both up first.
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source != nullptr ? g_settings_schema_source_lookup(source, kSchema, TRUE) : nullptr;
+    GSettingsSchema* schema =
+        source != nullptr ? g_settings_schema_source_lookup(source, kSchema, TRUE) : nullptr;
     if (schema == nullptr) return;
     const bool hasKey = g_settings_schema_has_key(schema, kKey);
     g_settings_schema_unref(schema);
@@ -33,11 +34,12 @@ HighContrastSetting::HighContrastSetting(std::function<void(bool on)> changed) {
     watch_ = std::make_unique<Watch>();
     watch_->settings.reset(g_settings_new(kSchema));
     watch_->changed = std::move(changed);
-    watch_->handler = g_signal_connect(watch_->settings.get(), "changed::high-contrast",
-                                       G_CALLBACK(+[](GSettings* settings, gchar*, gpointer data) {
-                                           static_cast<Watch*>(data)->changed(g_settings_get_boolean(settings, kKey));
-                                       }),
-                                       watch_.get());
+    watch_->handler = g_signal_connect(
+        watch_->settings.get(), "changed::high-contrast",
+        G_CALLBACK(+[](GSettings* settings, gchar*, gpointer data) {
+            static_cast<Watch*>(data)->changed(g_settings_get_boolean(settings, kKey));
+        }),
+        watch_.get());
 }
 
 HighContrastSetting::~HighContrastSetting() = default;
@@ -69,7 +71,8 @@ QString highContrastStyleSheet() {
         "QAbstractScrollArea, QPushButton { border: 1px solid white; }"
         "QPushButton { padding: 2px; }"
         "QPushButton:disabled { border-color: #b0b0b0; }"
-        "QAbstractScrollArea:focus, QPushButton:focus, QSlider:focus { border: 3px solid yellow; }");
+        "QAbstractScrollArea:focus, QPushButton:focus, QSlider:focus { border: 3px solid yellow; "
+        "}");
 }
 
 }  // namespace orvalle

@@ -12,7 +12,7 @@
 namespace orvalle {
 
 class HighContrastSetting {
-public:
+  public:
     // `changed` is called on the GLib main context when the setting is turned on or off. Where
     // the desktop has no such setting (its schema is not installed), it is off and never changes.
     explicit HighContrastSetting(std::function<void(bool on)> changed);
@@ -22,7 +22,7 @@ public:
 
     bool on() const;
 
-private:
+  private:
     struct Watch;
     std::unique_ptr<Watch> watch_;
 };

@@ -14,15 +14,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QStatusBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -62,19 +62,22 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     tmrDelayedPlay_.setInterval(50);
     connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
 
-    playStateChange_ = wmp_->PlayStateChange.connect([this](int state) { wmp_PlayStateChange(state); });
+    playStateChange_ =
+        wmp_->PlayStateChange.connect([this](int state) { wmp_PlayStateChange(state); });
     statusChange_ = wmp_->StatusChange.connect([this] { wmp_StatusChange(); });
     nextClipWanted_ = wmp_->NextClipWanted.connect([this] { wmp_NextClipWanted(); });
-    readingConnections_.push_back(
-        reading_.SectionStarted.connect([this](std::size_t section) { reading_SectionStarted(section); }));
-    readingConnections_.push_back(
-        reading_.PhraseStarted.connect([this](const std::string& phrase) { reading_PhraseStarted(phrase); }));
+    readingConnections_.push_back(reading_.SectionStarted.connect(
+        [this](std::size_t section) { reading_SectionStarted(section); }));
+    readingConnections_.push_back(reading_.PhraseStarted.connect(
+        [this](const std::string& phrase) { reading_PhraseStarted(phrase); }));
     readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
         [this](std::size_t section) { reading_SectionWithoutAudio(section); }));
     readingConnections_.push_back(reading_.RecordingMissing.connect(
         [this](std::size_t section) { reading_RecordingMissing(section); }));
-    readingConnections_.push_back(reading_.CouldNotPlay.connect(
-        [this](std::size_t section, const std::string& message) { reading_CouldNotPlay(section, message); }));
+    readingConnections_.push_back(
+        reading_.CouldNotPlay.connect([this](std::size_t section, const std::string& message) {
+            reading_CouldNotPlay(section, message);
+        }));
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)
@@ -86,16 +89,20 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     qApp->installEventFilter(this);
 
     // Start-up, in order.
-    // 1. The disc manager, subscribed to GotCD. Its constructor checks CD drive 0; GotCD comes later.
+    // 1. The disc manager, subscribed to GotCD. Its constructor checks CD drive 0; GotCD comes
+    // later.
     if (SUCCEEDED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
                                  reinterpret_cast<void**>(mCDManager.put())))) {
-        gotCD_ = std::make_unique<GotCDSubscription>(mCDManager.get(), [this] { mCDManager_GotCD(); });
+        gotCD_ =
+            std::make_unique<GotCDSubscription>(mCDManager.get(), [this] { mCDManager_GotCD(); });
     } else {
         // A broken installation: say so rather than wait for a disc that can never be read.
         setStatusText(tr("The disc library QuilloCDManager could not be loaded."));
     }
     if (!glibDrivesTheEventLoop())
-        setStatusText(tr("No disc can be read: the event loop does not run GLib's main loop (is QT_NO_GLIB set?)."));
+        setStatusText(
+            tr("No disc can be read: the event loop does not run GLib's main loop (is QT_NO_GLIB "
+               "set?)."));
     // The desktop's high-contrast setting, followed while the window lives.
     desktopPalette_ = QApplication::palette();
     contrast_ = std::make_unique<HighContrastSetting>([this](bool on) { followContrast(on); });
@@ -120,9 +127,13 @@ FrmCD::~FrmCD() {
     wmp_->close();
 }
 
-int FrmCD::toPixels(float twips) const { return twipsToPixels(*this, twips); }
+int FrmCD::toPixels(float twips) const {
+    return twipsToPixels(*this, twips);
+}
 
-float FrmCD::toTwips(int pixels) const { return pixelsToTwips(*this, pixels); }
+float FrmCD::toTwips(int pixels) const {
+    return pixelsToTwips(*this, pixels);
+}
 
 void FrmCD::buildControls() {
     auto* client = new QWidget(this);
@@ -194,8 +205,9 @@ void FrmCD::buildControls() {
 
     // Labels size themselves to their captions, with a pixel to spare each side: scaled up,
     // glyphs drawn at the screen's resolution can come out wider than the caption measured.
-    for (auto [label, rect] : {std::pair{lblTracks_, &layout_.lblTracks}, std::pair{lblVolume_, &layout_.lblVolume},
-                               std::pair{lblText_, &layout_.lblText}}) {
+    for (auto [label, rect] :
+         {std::pair{lblTracks_, &layout_.lblTracks}, std::pair{lblVolume_, &layout_.lblVolume},
+          std::pair{lblText_, &layout_.lblText}}) {
         rect->width = toTwips(label->sizeHint().width() + 2);
         rect->height = toTwips(label->sizeHint().height());
     }
@@ -230,18 +242,22 @@ void FrmCD::buildMenus() {
     add(controls, tr("&Next"), "mnuControlsNext", [this] { Next(); });
     add(controls, tr("&Stop"), "mnuControlsStop", [this] { Stop(); });
     add(controls, tr("Pa&use"), "mnuControlsPause", [this] { PauseResume(); });
-    add(controls, tr("&Volume"), "mnuControlsVolume", [this] { sliVolume_->setFocus(Qt::ShortcutFocusReason); });
+    add(controls, tr("&Volume"), "mnuControlsVolume",
+        [this] { sliVolume_->setFocus(Qt::ShortcutFocusReason); });
 
     // Larger or smaller text in the text pane and the list, for this session. The menu's access
     // key is W: V is the volume's and T the list's.
     QMenu* view = menuBar()->addMenu(tr("Vie&w"));
     view->setObjectName(QStringLiteral("mnuView"));
     add(view, tr("Zoom &In"), "mnuViewZoomIn", [this] { zoom(+1); })
-        ->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    add(view, tr("Zoom &Out"), "mnuViewZoomOut", [this] { zoom(-1); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] { zoom(0); })
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+        ->setShortcuts(
+            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    add(view, tr("Zoom &Out"), "mnuViewZoomOut", [this] {
+        zoom(-1);
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
+    add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] {
+        zoom(0);
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
     buildReadingMenus();
 
@@ -251,7 +267,9 @@ void FrmCD::buildMenus() {
     add(help, tr("&About"), "mnuHelpAbout", [this] { showAbout(); });
 }
 
-QAction* FrmCD::menuAction(const QString& name) const { return findChild<QAction*>(name); }
+QAction* FrmCD::menuAction(const QString& name) const {
+    return findChild<QAction*>(name);
+}
 
 void FrmCD::AddShortcutHints() {
     // The text after a tab shows in the menu's shortcut column; it registers no key. Previous and
@@ -275,8 +293,8 @@ void FrmCD::mCDManager_GotCD() {
     // the old list.
     tmrDelayedPlay_.stop();
     const platform::PlayState state = wmp_->playState();
-    const bool wasPlaying =
-        state == platform::psPlaying || state == platform::psPaused || state == platform::psTransitioning;
+    const bool wasPlaying = state == platform::psPlaying || state == platform::psPaused ||
+                            state == platform::psTransitioning;
     if (wasPlaying) {
         const StatusHold hold(this);
         wmp_->close();
@@ -313,8 +331,10 @@ void FrmCD::mCDManager_GotCD() {
             enable = true;
             ComPtr<_Collection> tracks;
             std::int32_t count = 0;
-            if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && tracks && SUCCEEDED(tracks->Count(&count))) {
-                for (std::int32_t i = 1; i <= count; ++i) lstTracks_->addItem(tr("Track %1").arg(i));
+            if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && tracks &&
+                SUCCEEDED(tracks->Count(&count))) {
+                for (std::int32_t i = 1; i <= count; ++i)
+                    lstTracks_->addItem(tr("Track %1").arg(i));
             }
             contents = tr("An audio CD, %n track(s).", nullptr, count);
             setWindowTitle(tr("Audio CD - Orvalle CD Player"));
@@ -335,7 +355,8 @@ void FrmCD::mCDManager_GotCD() {
             // The book's identity for its bookmarks: its identifier, else its title and where its
             // navigation file is.
             bookTitle_ = fromBstr(title.get());
-            if (ComPtr<_CDaisyBookInfo> info = document ? document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr) {
+            if (ComPtr<_CDaisyBookInfo> info =
+                    document ? document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr) {
                 BStr identifier;
                 std::int32_t total = -1;
                 BStr language;
@@ -350,11 +371,13 @@ void FrmCD::mCDManager_GotCD() {
                 BStr href;
                 ComPtr<_Collection> list;
                 Variant first;
-                if (SUCCEEDED(mCDManager->get_daisyList(list.put())) && collectionItem(list.get(), 1, &first) &&
-                    first.vt == VT_DISPATCH)
-                    if (auto item = ComPtr<IDispatch>(first.pdispVal).as<_CDaisyItem>(IID__CDaisyItem))
+                if (SUCCEEDED(mCDManager->get_daisyList(list.put())) &&
+                    collectionItem(list.get(), 1, &first) && first.vt == VT_DISPATCH)
+                    if (auto item =
+                            ComPtr<IDispatch>(first.pdispVal).as<_CDaisyItem>(IID__CDaisyItem))
                         item->get_href(href.put());
-                const QString ncc = QString::fromStdString(href.utf8()).section(QLatin1Char('/'), 0, -2);
+                const QString ncc =
+                    QString::fromStdString(href.utf8()).section(QLatin1Char('/'), 0, -2);
                 bookKey_ = bookTitle_ + QStringLiteral(" | ") + ncc;
             }
             const int count = lstTracks_->count();
@@ -367,7 +390,8 @@ void FrmCD::mCDManager_GotCD() {
     }
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
-    if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries && windowTitle() == oldTitle)
+    if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries &&
+        windowTitle() == oldTitle)
         select(oldRow);
     // A book whose place the reader asked to keep opens there: Play goes on from it.
     if (const auto place = reading_.hasBook() ? bookmarks_->place(bookKey_) : std::nullopt;
@@ -406,7 +430,9 @@ void FrmCD::mCDManager_GotCD() {
 
 // ---- Playback ------------------------------------------------------------------------------
 
-int FrmCD::selectedIndex() const { return lstTracks_->currentRow(); }
+int FrmCD::selectedIndex() const {
+    return lstTracks_->currentRow();
+}
 
 void FrmCD::select(int index) {
     lstTracks_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
@@ -455,8 +481,10 @@ void FrmCD::Play() {
             }
         }
         // An item that cannot be had leaves the location as it was: the current media starts again.
-        if (noAudio) setStatusText(tr("No audio - %1").arg(playingEntry_));
-        else startPlaying();
+        if (noAudio)
+            setStatusText(tr("No audio - %1").arg(playingEntry_));
+        else
+            startPlaying();
         // The audio is under way before the text is looked up.
         if (item) {
             BStr location;
@@ -526,15 +554,20 @@ void FrmCD::Stop() {
 
 void FrmCD::PauseResume() {
     if (reading_.hasBook() && reading_.state() != Reading::State::Stopped) {
-        if (reading_.state() == Reading::State::Paused) reading_.resume();
-        else reading_.pause();
+        if (reading_.state() == Reading::State::Paused)
+            reading_.resume();
+        else
+            reading_.pause();
         if (reading_.speaking())
-            setStatusText((reading_.state() == Reading::State::Paused ? tr("Paused - %1") : tr("Playing - %1"))
+            setStatusText((reading_.state() == Reading::State::Paused ? tr("Paused - %1")
+                                                                      : tr("Playing - %1"))
                               .arg(playingEntry_));
         return;
     }
-    if (wmp_->status() == "Paused") wmp_->play();
-    else wmp_->pause();
+    if (wmp_->status() == "Paused")
+        wmp_->play();
+    else
+        wmp_->pause();
 }
 
 // ---- What the reading of a book reports ------------------------------------------------------
@@ -543,11 +576,14 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // The list follows the reading, and the status names each section as it begins.
     const bool moved = selectedIndex() != static_cast<int>(section);
     select(static_cast<int>(section));
-    heardInTheList_ = moved && lstTracks_->hasFocus() ? entryText(static_cast<int>(section)) : QString();
+    heardInTheList_ =
+        moved && lstTracks_->hasFocus() ? entryText(static_cast<int>(section)) : QString();
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
-    if (reading_.speaking()) setStatusText(tr("Playing - %1").arg(playingEntry_));
-    else if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
+    if (reading_.speaking())
+        setStatusText(tr("Playing - %1").arg(playingEntry_));
+    else if (wmp_->playState() == platform::psPlaying)
+        wmp_StatusChange();
     rememberPlace();
 }
 
@@ -566,7 +602,8 @@ void FrmCD::reading_RecordingMissing(std::size_t section) {
 }
 
 void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message) {
-    setStatusText(tr("%1 - %2").arg(QString::fromStdString(message), entryText(static_cast<int>(section))));
+    setStatusText(
+        tr("%1 - %2").arg(QString::fromStdString(message), entryText(static_cast<int>(section))));
 }
 
 void FrmCD::reading_Finished() {
@@ -590,7 +627,8 @@ void FrmCD::showSectionText(std::size_t section) {
     }
     if (paragraphs.isEmpty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
-        if (const auto text = texts_.text(reading_.textLocation(section))) paragraphs << QString::fromStdString(*text);
+        if (const auto text = texts_.text(reading_.textLocation(section)))
+            paragraphs << QString::fromStdString(*text);
     }
     txtText_->setExtraSelections({});
     if (!paragraphs.isEmpty()) txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
@@ -620,8 +658,8 @@ void FrmCD::wmp_NextClipWanted() {
     if (reading_.hasBook() || !mCDManager || namedTrack_ <= 0) return;
     ComPtr<_Collection> tracks;
     Variant next;
-    if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && collectionItem(tracks.get(), namedTrack_ + 1, &next) &&
-        next.vt == VT_BSTR) {
+    if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
+        collectionItem(tracks.get(), namedTrack_ + 1, &next) && next.vt == VT_BSTR) {
         ++namedTrack_;
         wmp_->prepareClip(bstrToUtf8(next.bstrVal), 0, std::nullopt);
     }
@@ -651,24 +689,29 @@ void FrmCD::wmp_StatusChange() {
     if (statusHeld_) return;
     // Between two streams of one reading the player has finished the first: no news for the
     // reader, who hears the reading go on.
-    if (reading_.hasBook() && reading_.state() == Reading::State::Playing && wmp_->status() == "Finished") return;
+    if (reading_.hasBook() && reading_.state() == Reading::State::Playing &&
+        wmp_->status() == "Finished")
+        return;
     // Nor is the recording stopped for the reading to go on by speech or past a section
     // without audio; while speech reads, the player's own status is not the reading's.
-    if (reading_.hasBook() && (reading_.stoppingToReadOn() ||
-                               (reading_.speaking() && reading_.state() != Reading::State::Stopped)))
+    if (reading_.hasBook() &&
+        (reading_.stoppingToReadOn() ||
+         (reading_.speaking() && reading_.state() != Reading::State::Stopped)))
         return;
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
     const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
     const QString status = QString::fromStdString(wmp_->status());
     // A section some of whose clips the library could not read says so while it is read.
-    const bool unreadable = reading_.hasBook() && reading_.state() == Reading::State::Playing && reading_.section() &&
-                            reading_.unreadableClips(*reading_.section()) > 0;
+    const bool unreadable = reading_.hasBook() && reading_.state() == Reading::State::Playing &&
+                            reading_.section() && reading_.unreadableClips(*reading_.section()) > 0;
     // The player on its way from one state to the next shows its old status; the reader hears
     // only where it arrives.
-    const Announce announce = wmp_->playState() == platform::psTransitioning ? Announce::Never : Announce::IfNew;
+    const Announce announce =
+        wmp_->playState() == platform::psTransitioning ? Announce::Never : Announce::IfNew;
     if (unreadable && wmp_->playState() == platform::psPlaying)
-        setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry), announce);
+        setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry),
+                      announce);
     else
         setStatusText(tr("%1 - %2").arg(status, entry), announce);
 }
@@ -682,16 +725,21 @@ void FrmCD::setStatusText(const QString& text, Announce announce) {
         if (text == tr("Playing - %1").arg(heardInTheList_)) announce = Announce::Never;
         heardInTheList_.clear();
     }
-    if (announce == Announce::Always || (announce == Announce::IfNew && isNew)) announcer_->announce(text);
+    if (announce == Announce::Always || (announce == Announce::IfNew && isNew))
+        announcer_->announce(text);
     if (options_.printStatus && !text.isEmpty()) {
         std::printf("%s\n", text.toUtf8().constData());
         std::fflush(stdout);
     }
 }
 
-QString FrmCD::statusText() const { return sbMainText_->text(); }
+QString FrmCD::statusText() const {
+    return sbMainText_->text();
+}
 
-void FrmCD::setVolumeFromSlider() { wmp_->setVolume(sliVolume_->value()); }
+void FrmCD::setVolumeFromSlider() {
+    wmp_->setVolume(sliVolume_->value());
+}
 
 // ---- Text size -----------------------------------------------------------------------------
 
@@ -705,15 +753,19 @@ void FrmCD::zoom(int direction) {
     const int* const last = std::end(kZoomSteps);
     const int* const at = std::find(first, last, zoomPercent_);
     const int* next = at;
-    if (direction > 0 && at + 1 < last) next = at + 1;
-    else if (direction < 0 && at > first) next = at - 1;
-    else if (direction == 0) next = std::find(first, last, 100);
+    if (direction > 0 && at + 1 < last)
+        next = at + 1;
+    else if (direction < 0 && at > first)
+        next = at - 1;
+    else if (direction == 0)
+        next = std::find(first, last, 100);
     const bool limit = direction != 0 && next == at;
     zoomPercent_ = *next;
     applyZoom();
     QString text = tr("Text size %1%").arg(zoomPercent_);
-    if (limit) text = direction > 0 ? tr("Text size %1%, the largest").arg(zoomPercent_)
-                                    : tr("Text size %1%, the smallest").arg(zoomPercent_);
+    if (limit)
+        text = direction > 0 ? tr("Text size %1%, the largest").arg(zoomPercent_)
+                             : tr("Text size %1%, the smallest").arg(zoomPercent_);
     setStatusText(text, Announce::Always);
 }
 
@@ -721,8 +773,10 @@ void FrmCD::applyZoom() {
     // The desktop's font, which the list and the pane would have without a zoom, scaled.
     for (QWidget* widget : {static_cast<QWidget*>(lstTracks_), static_cast<QWidget*>(txtText_)}) {
         QFont font = QApplication::font(widget);
-        if (font.pointSizeF() > 0) font.setPointSizeF(font.pointSizeF() * zoomPercent_ / 100.0);
-        else font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
+        if (font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * zoomPercent_ / 100.0);
+        else
+            font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
         widget->setFont(font);
     }
 }
@@ -754,7 +808,8 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     if (widget != (focus != nullptr ? focus : this)) return false;
     // Alt alone gives the menu bar the focus: its keys (Return opens a menu, Escape leaves the
     // bar) are the menu bar's, as are those of an open menu, which is a window of its own.
-    if (qobject_cast<QMenuBar*>(widget) != nullptr || qobject_cast<QMenu*>(widget) != nullptr) return false;
+    if (qobject_cast<QMenuBar*>(widget) != nullptr || qobject_cast<QMenu*>(widget) != nullptr)
+        return false;
 
     const auto* key = static_cast<QKeyEvent*>(event);
     // A focused button does what it says on Enter and on Space, and nothing else runs.
@@ -766,7 +821,8 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     }
     // The reading commands' own keys.
     const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-    if (const auto command = commandKeys_.find(combination.toCombined()); command != commandKeys_.end()) {
+    if (const auto command = commandKeys_.find(combination.toCombined());
+        command != commandKeys_.end()) {
         if (command->second->isEnabled()) command->second->trigger();
         return true;
     }
@@ -819,8 +875,10 @@ void FrmCD::changeEvent(QEvent* event) {
     // Back from the Open dialog: what was chosen opens now, where a screen reader hears it; or,
     // opened while this window was not active, what it said is said again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        if (!chosenLocation_.isEmpty()) openChosenLocation();
-        else if (std::exchange(sayAgainWhenActive_, false)) announcer_->announce(announcer_->text());
+        if (!chosenLocation_.isEmpty())
+            openChosenLocation();
+        else if (std::exchange(sayAgainWhenActive_, false))
+            announcer_->announce(announcer_->text());
     }
 }
 
@@ -850,7 +908,9 @@ void FrmCD::applyLayout() {
 
 // ---- Help ----------------------------------------------------------------------------------
 
-FrmHelp* FrmCD::helpWindow() const { return frmHelp_.data(); }
+FrmHelp* FrmCD::helpWindow() const {
+    return frmHelp_.data();
+}
 
 void FrmCD::showManual() {
     // One manual window, not modal; it outlives this window if it is still open at Exit.

@@ -46,11 +46,13 @@ struct FrmCDOptions {
 };
 
 // A string from the library as Qt holds it.
-inline QString fromBstr(quillo::BSTR text) { return QString::fromUtf16(text, quillo::SysStringLen(text)); }
+inline QString fromBstr(quillo::BSTR text) {
+    return QString::fromUtf16(text, quillo::SysStringLen(text));
+}
 
 class FrmCD : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     using Options = FrmCDOptions;
 
     // Loads the window: creates the disc manager (which checks CD drive 0; GotCD follows from the
@@ -147,7 +149,7 @@ public:
     int toPixels(float twips) const;
     float toTwips(int pixels) const;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -155,7 +157,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void buildControls();
     void buildMenus();
     void AddShortcutHints();
@@ -192,13 +194,13 @@ private:
     // While held, the player's status changes are not shown: the window says itself what
     // happened (a section without audio, a disc change).
     class StatusHold {
-    public:
+      public:
         explicit StatusHold(FrmCD* window) : window_(window) { window_->statusHeld_ = true; }
         ~StatusHold() { window_->statusHeld_ = false; }
         StatusHold(const StatusHold&) = delete;
         StatusHold& operator=(const StatusHold&) = delete;
 
-    private:
+      private:
         FrmCD* window_;
     };
     void select(int index);
@@ -215,9 +217,9 @@ private:
     std::unique_ptr<quillo::GotCDSubscription> gotCD_;
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
-    ContentTexts texts_;     // the book's content files, each parsed once
-    std::optional<std::size_t> shownSection_;     // whose text the text pane holds
-    std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
+    ContentTexts texts_;    // the book's content files, each parsed once
+    std::optional<std::size_t> shownSection_;  // whose text the text pane holds
+    std::map<std::string, int> phraseBlocks_;  // phrase text location -> its paragraph
     bool statusHeld_ = false;
     QString heardInTheList_;
     int zoomPercent_ = 100;  // of the desktop's font size, for this session only
@@ -230,12 +232,13 @@ private:
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
     bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
     void openChosenLocation();
-    QString bookKey_;      // the book's identity in the bookmarks file
+    QString bookKey_;  // the book's identity in the bookmarks file
     QString bookTitle_;
     double bookTotal_ = -1;  // the book's playing time as it says, in seconds; -1 when it does not
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     std::unique_ptr<HighContrastSetting> contrast_;
-    QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off  // the entry the reading moved the focused list to
+    QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off  //
+                               // the entry the reading moved the focused list to
 
     QLabel* lblTracks_ = nullptr;
     QListWidget* lstTracks_ = nullptr;

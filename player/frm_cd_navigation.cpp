@@ -31,13 +31,14 @@ namespace {
 // Runs `then` once, after the next time `window` is activated and the events of that have been
 // handled.
 class WhenActivated : public QObject {
-public:
-    WhenActivated(QWidget* window, std::function<void()> then) : window_(window), then_(std::move(then)) {
+  public:
+    WhenActivated(QWidget* window, std::function<void()> then)
+        : window_(window), then_(std::move(then)) {
         window_->installEventFilter(this);
     }
     ~WhenActivated() override { window_->removeEventFilter(this); }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_ && event->type() == QEvent::WindowActivate && then_) {
             QTimer::singleShot(0, window_, std::exchange(then_, nullptr));
@@ -45,18 +46,19 @@ protected:
         return false;
     }
 
-private:
+  private:
     QWidget* window_;
     std::function<void()> then_;
 };
 
 }  // namespace
 
-QAction* FrmCD::addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
-                           std::function<void()> run) {
+QAction* FrmCD::addCommand(QMenu* menu, const QString& caption, const char* name,
+                           QKeyCombination key, std::function<void()> run) {
     // The key shows in the menu's shortcut column and is handled with the window's other keys,
     // so that it works in the text pane too, which keeps some keys for itself.
-    QAction* action = menu->addAction(caption + QLatin1Char('\t') + QKeySequence(key).toString(QKeySequence::NativeText));
+    QAction* action = menu->addAction(caption + QLatin1Char('\t') +
+                                      QKeySequence(key).toString(QKeySequence::NativeText));
     action->setObjectName(QString::fromLatin1(name));
     connect(action, &QAction::triggered, this, std::move(run));
     commandKeys_[key.toCombined()] = action;
@@ -66,41 +68,54 @@ QAction* FrmCD::addCommand(QMenu* menu, const QString& caption, const char* name
 void FrmCD::buildReadingMenus() {
     QMenu* controls = findChild<QMenu*>(QStringLiteral("mnuControls"));
     controls->addSeparator();
-    addCommand(controls, tr("&Faster"), "mnuControlsFaster", Qt::CTRL | Qt::Key_Up, [this] { changeSpeed(+1); });
-    addCommand(controls, tr("S&lower"), "mnuControlsSlower", Qt::CTRL | Qt::Key_Down, [this] { changeSpeed(-1); });
-    addCommand(controls, tr("Normal Spee&d"), "mnuControlsNormalSpeed", Qt::CTRL | Qt::Key_Backspace,
-               [this] { changeSpeed(0); });
+    addCommand(controls, tr("&Faster"), "mnuControlsFaster", Qt::CTRL | Qt::Key_Up,
+               [this] { changeSpeed(+1); });
+    addCommand(controls, tr("S&lower"), "mnuControlsSlower", Qt::CTRL | Qt::Key_Down,
+               [this] { changeSpeed(-1); });
+    addCommand(controls, tr("Normal Spee&d"), "mnuControlsNormalSpeed",
+               Qt::CTRL | Qt::Key_Backspace, [this] { changeSpeed(0); });
 
     QMenu* go = menuBar()->addMenu(tr("&Go"));
     go->setObjectName(QStringLiteral("mnuGo"));
     // Ctrl with any other modifier and Left or Right is Next or Previous: phrases go down and
     // up, as they stand in the text pane, and time right and left.
-    addCommand(go, tr("Next P&hrase"), "mnuGoNextPhrase", Qt::ALT | Qt::Key_Down, [this] { nextPhrase(); });
-    addCommand(go, tr("Previous Phr&ase"), "mnuGoPreviousPhrase", Qt::ALT | Qt::Key_Up, [this] { previousPhrase(); });
-    addCommand(go, tr("&Forward 10 Seconds"), "mnuGoForward", Qt::ALT | Qt::Key_Right, [this] { skipSeconds(10); });
-    addCommand(go, tr("&Back 10 Seconds"), "mnuGoBack", Qt::ALT | Qt::Key_Left, [this] { skipSeconds(-10); });
+    addCommand(go, tr("Next P&hrase"), "mnuGoNextPhrase", Qt::ALT | Qt::Key_Down,
+               [this] { nextPhrase(); });
+    addCommand(go, tr("Previous Phr&ase"), "mnuGoPreviousPhrase", Qt::ALT | Qt::Key_Up,
+               [this] { previousPhrase(); });
+    addCommand(go, tr("&Forward 10 Seconds"), "mnuGoForward", Qt::ALT | Qt::Key_Right,
+               [this] { skipSeconds(10); });
+    addCommand(go, tr("&Back 10 Seconds"), "mnuGoBack", Qt::ALT | Qt::Key_Left,
+               [this] { skipSeconds(-10); });
     go->addSeparator();
-    addCommand(go, tr("Next Headi&ng"), "mnuGoNextHeading", Qt::CTRL | Qt::Key_H, [this] { nextHeading(); });
-    addCommand(go, tr("Prev&ious Heading"), "mnuGoPreviousHeading", Qt::CTRL | Qt::SHIFT | Qt::Key_H,
-               [this] { previousHeading(); });
+    addCommand(go, tr("Next Headi&ng"), "mnuGoNextHeading", Qt::CTRL | Qt::Key_H,
+               [this] { nextHeading(); });
+    addCommand(go, tr("Prev&ious Heading"), "mnuGoPreviousHeading",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_H, [this] { previousHeading(); });
     QMenu* levels = go->addMenu(tr("Heading &Level"));
     levels->setObjectName(QStringLiteral("mnuGoHeadingLevel"));
     for (int level = 1; level <= 6; ++level) {
-        const QString caption = level == 6 ? tr("Level &6 (All Headings)") : tr("Level &%1").arg(level);
+        const QString caption =
+            level == 6 ? tr("Level &6 (All Headings)") : tr("Level &%1").arg(level);
         const QByteArray name = "mnuGoHeadingLevel" + QByteArray::number(level);
         addCommand(levels, caption, name.constData(), Qt::CTRL | Qt::Key(Qt::Key_0 + level),
                    [this, level] { setHeadingLevel(level); });
     }
     go->addSeparator();
-    addCommand(go, tr("Next &Page"), "mnuGoNextPage", Qt::CTRL | Qt::Key_PageDown, [this] { nextPage(); });
-    addCommand(go, tr("P&revious Page"), "mnuGoPreviousPage", Qt::CTRL | Qt::Key_PageUp, [this] { previousPage(); });
-    addCommand(go, tr("Go &to Page..."), "mnuGoToPage", Qt::CTRL | Qt::Key_G, [this] { askForPage(); });
+    addCommand(go, tr("Next &Page"), "mnuGoNextPage", Qt::CTRL | Qt::Key_PageDown,
+               [this] { nextPage(); });
+    addCommand(go, tr("P&revious Page"), "mnuGoPreviousPage", Qt::CTRL | Qt::Key_PageUp,
+               [this] { previousPage(); });
+    addCommand(go, tr("Go &to Page..."), "mnuGoToPage", Qt::CTRL | Qt::Key_G,
+               [this] { askForPage(); });
     go->addSeparator();
-    addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I, [this] { whereAmI(); });
+    addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I,
+               [this] { whereAmI(); });
 
     QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
     marks->setObjectName(QStringLiteral("mnuBookmarks"));
-    addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B, [this] { setBookmark(); });
+    addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B,
+               [this] { setBookmark(); });
     addCommand(marks, tr("&Bookmarks..."), "mnuBookmarksList", Qt::CTRL | Qt::SHIFT | Qt::Key_B,
                [this] { showBookmarks(); });
     marks->addSeparator();
@@ -116,33 +131,42 @@ void FrmCD::buildReadingMenus() {
 void FrmCD::changeSpeed(int direction) {
     const double before = speed_;
     // Tenths counted as whole numbers, so that ten steps of 0.1 make exactly 1.
-    const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0 ? 1 : direction < 0 ? -1 : 0);
+    const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0   ? 1
+                                                                     : direction < 0 ? -1
+                                                                                     : 0);
     speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
     wmp_->setRate(speed_);
     if (speech_) speech_->setRate(speed_);
     const QString number = QString::number(speed_, 'f', 1);
     QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
     if (direction != 0 && speed_ == before)
-        text = direction > 0 ? tr("Speed %1, the fastest").arg(number) : tr("Speed %1, the slowest").arg(number);
+        text = direction > 0 ? tr("Speed %1, the fastest").arg(number)
+                             : tr("Speed %1, the slowest").arg(number);
     setStatusText(text, Announce::Always);
 }
 
 // ---- Phrases and time ----------------------------------------------------------------------
 
 void FrmCD::nextPhrase() {
-    if (!reading_.hasBook() || !reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
-    if (!reading_.nextPhrase()) setStatusText(tr("This is the last phrase of the book."), Announce::Always);
+    if (!reading_.hasBook() || !reading_.position())
+        return setStatusText(tr("Nothing is being read."), Announce::Always);
+    if (!reading_.nextPhrase())
+        setStatusText(tr("This is the last phrase of the book."), Announce::Always);
 }
 
 void FrmCD::previousPhrase() {
-    if (!reading_.hasBook() || !reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
-    if (!reading_.previousPhrase()) setStatusText(tr("This is the first phrase of the book."), Announce::Always);
+    if (!reading_.hasBook() || !reading_.position())
+        return setStatusText(tr("Nothing is being read."), Announce::Always);
+    if (!reading_.previousPhrase())
+        setStatusText(tr("This is the first phrase of the book."), Announce::Always);
 }
 
 void FrmCD::skipSeconds(double seconds) {
     if (reading_.hasBook()) {
-        if (!reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
-        if (!reading_.skip(seconds)) setStatusText(tr("The book ends before that."), Announce::Always);
+        if (!reading_.position())
+            return setStatusText(tr("Nothing is being read."), Announce::Always);
+        if (!reading_.skip(seconds))
+            setStatusText(tr("The book ends before that."), Announce::Always);
         return;
     }
     // A CD track: sought within it.
@@ -166,7 +190,8 @@ void FrmCD::readSection(std::size_t section) {
 }
 
 void FrmCD::nextHeading() {
-    if (!reading_.hasBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
+    if (!reading_.hasBook())
+        return setStatusText(tr("Only a book has headings."), Announce::Always);
     const std::size_t from = currentSection() ? *currentSection() + 1 : 0;
     for (std::size_t s = from; s < reading_.sectionCount(); ++s) {
         const int level = reading_.level(s);
@@ -176,7 +201,8 @@ void FrmCD::nextHeading() {
 }
 
 void FrmCD::previousHeading() {
-    if (!reading_.hasBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
+    if (!reading_.hasBook())
+        return setStatusText(tr("Only a book has headings."), Announce::Always);
     for (std::size_t s = currentSection().value_or(0); s-- > 0;) {
         const int level = reading_.level(s);
         if (level >= 1 && level <= headingLevel_) return readSection(s);
@@ -186,9 +212,10 @@ void FrmCD::previousHeading() {
 
 void FrmCD::setHeadingLevel(int level) {
     headingLevel_ = std::clamp(level, 1, 6);
-    setStatusText(headingLevel_ == 6   ? tr("Moving by every heading")
-                  : headingLevel_ == 1 ? tr("Moving by level 1 headings")
-                                       : tr("Moving by headings of levels 1 to %1").arg(headingLevel_),
+    setStatusText(headingLevel_ == 6 ? tr("Moving by every heading")
+                  : headingLevel_ == 1
+                      ? tr("Moving by level 1 headings")
+                      : tr("Moving by headings of levels 1 to %1").arg(headingLevel_),
                   Announce::Always);
 }
 
@@ -226,12 +253,16 @@ void FrmCD::goToPage(const QString& page) {
     const std::size_t here = currentSection().value_or(0);
     for (std::size_t s = 0; s < reading_.sectionCount(); ++s) {
         if (reading_.pageKind(s) == pageNone) continue;
-        if (QString::fromStdString(reading_.title(s)).trimmed().compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        if (QString::fromStdString(reading_.title(s))
+                .trimmed()
+                .compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
         if (!first) first = s;
         if (!after && s > here) after = s;
     }
     const std::optional<std::size_t> target = after ? after : first;
-    if (!target) return setStatusText(tr("This book has no page %1.").arg(wanted), Announce::Always);
+    if (!target)
+        return setStatusText(tr("This book has no page %1.").arg(wanted), Announce::Always);
     readSection(*target);
 }
 
@@ -244,15 +275,18 @@ QString FrmCD::timeText(double seconds) const {
     QStringList parts;
     if (hours > 0) parts << tr("%n hour(s)", nullptr, static_cast<int>(hours));
     if (minutes > 0) parts << tr("%n minute(s)", nullptr, static_cast<int>(minutes));
-    if (hours == 0 && (rest > 0 || minutes == 0)) parts << tr("%n second(s)", nullptr, static_cast<int>(rest));
+    if (hours == 0 && (rest > 0 || minutes == 0))
+        parts << tr("%n second(s)", nullptr, static_cast<int>(rest));
     return parts.join(QLatin1Char(' '));
 }
 
 void FrmCD::whereAmI() {
     if (!reading_.hasBook()) {
-        if (lstTracks_->count() == 0 || !cmdPlay_->isEnabled()) return setStatusText(tr("No disc to read."), Announce::Always);
+        if (lstTracks_->count() == 0 || !cmdPlay_->isEnabled())
+            return setStatusText(tr("No disc to read."), Announce::Always);
         const int row = std::max(0, selectedIndex());
-        QString text = tr("%1, %2 of %3.").arg(entryText(row)).arg(row + 1).arg(lstTracks_->count());
+        QString text =
+            tr("%1, %2 of %3.").arg(entryText(row)).arg(row + 1).arg(lstTracks_->count());
         if (wmp_->playState() == platform::psPlaying || wmp_->playState() == platform::psPaused)
             text += QLatin1Char(' ') + tr("%1 played.").arg(timeText(wmp_->position()));
         return setStatusText(text, Announce::Always);
@@ -262,7 +296,10 @@ void FrmCD::whereAmI() {
     // length until they play) is left out rather than guessed.
     const std::size_t section = currentSection().value_or(0);
     QStringList sentences;
-    sentences << tr("%1, section %2 of %3.").arg(entryText(static_cast<int>(section))).arg(section + 1).arg(reading_.sectionCount());
+    sentences << tr("%1, section %2 of %3.")
+                     .arg(entryText(static_cast<int>(section)))
+                     .arg(section + 1)
+                     .arg(reading_.sectionCount());
     for (std::size_t s = section + 1; s-- > 0;) {
         if (reading_.pageKind(s) != pageNone) {
             sentences << tr("Page %1.").arg(QString::fromStdString(reading_.title(s)).trimmed());
@@ -271,12 +308,14 @@ void FrmCD::whereAmI() {
     }
     auto known = [this](std::size_t s) {
         const auto& list = reading_.clips(s);
-        return std::all_of(list.begin(), list.end(), [](const Reading::Clip& clip) { return clip.end.has_value(); });
+        return std::all_of(list.begin(), list.end(),
+                           [](const Reading::Clip& clip) { return clip.end.has_value(); });
     };
     const bool here = reading_.position() && reading_.position()->section == section;
     const double read = here ? reading_.elapsedInSection() : 0;
     if (known(section))
-        sentences << tr("%1 read, %2 left in the section.").arg(timeText(read), timeText(reading_.duration(section) - read));
+        sentences << tr("%1 read, %2 left in the section.")
+                         .arg(timeText(read), timeText(reading_.duration(section) - read));
     else
         sentences << tr("%1 read in the section.").arg(timeText(read));
     double before = 0;
@@ -295,7 +334,8 @@ void FrmCD::whereAmI() {
         if (!allKnown) total = -1;
     }
     if (allKnown && total >= 0)
-        sentences << tr("%1 read, %2 left in the book.").arg(timeText(before + read), timeText(total - before - read));
+        sentences << tr("%1 read, %2 left in the book.")
+                         .arg(timeText(before + read), timeText(total - before - read));
     else if (allKnown)
         sentences << tr("%1 read in the book.").arg(timeText(before + read));
     setStatusText(sentences.join(QLatin1Char(' ')), Announce::Always);
@@ -306,13 +346,17 @@ void FrmCD::whereAmI() {
 void FrmCD::setBookmark() {
     const auto position = reading_.hasBook() ? reading_.position() : std::nullopt;
     if (!position) return setStatusText(tr("Start reading to set a bookmark."), Announce::Always);
-    const QString label = tr("%1, at %2").arg(entryText(static_cast<int>(position->section)),
-                                              timeText(reading_.elapsedInSection()));
+    const QString label = tr("%1, at %2")
+                              .arg(entryText(static_cast<int>(position->section)),
+                                   timeText(reading_.elapsedInSection()));
     QString error;
-    if (!bookmarks_->addBookmark(bookKey_, bookTitle_, {{position->section, position->clip, position->at}, label}, &error))
+    if (!bookmarks_->addBookmark(bookKey_, bookTitle_,
+                                 {{position->section, position->clip, position->at}, label},
+                                 &error))
         return setStatusText(error, Announce::Always);
     QString text = tr("Bookmark set, %1.").arg(label);
-    if (!bookmarks_->keptAside().isEmpty()) text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
+    if (!bookmarks_->keptAside().isEmpty())
+        text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
     setStatusText(text, Announce::Always);
 }
 
@@ -328,15 +372,18 @@ void FrmCD::deleteBookmark(int index) {
     const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey_);
     if (index < 0 || index >= marks.size()) return;
     QString error;
-    if (!bookmarks_->removeBookmark(bookKey_, index, &error)) return setStatusText(error, Announce::Always);
+    if (!bookmarks_->removeBookmark(bookKey_, index, &error))
+        return setStatusText(error, Announce::Always);
     setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
 }
 
 void FrmCD::showBookmarks() {
-    if (!reading_.hasBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
+    if (!reading_.hasBook())
+        return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
     if (bookmarks_->bookmarks(bookKey_).isEmpty()) {
         const QString problem = bookmarks_->problem();
-        return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem, Announce::Always);
+        return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
+                             Announce::Always);
     }
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgBookmarks"));
@@ -349,7 +396,8 @@ void FrmCD::showBookmarks() {
     label->setBuddy(list);
     auto fill = [&] {
         list->clear();
-        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey_)) list->addItem(mark.label);
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey_))
+            list->addItem(mark.label);
     };
     fill();
     auto* buttons = new QDialogButtonBox(&dialog);
@@ -393,7 +441,8 @@ void FrmCD::showBookmarks() {
 void FrmCD::setRemembersPlace(bool on) {
     QString error;
     if (!bookmarks_->setRemembersPlaces(on, &error)) {
-        if (QAction* action = menuAction(QStringLiteral("mnuBookmarksRemember"))) action->setChecked(!on);
+        if (QAction* action = menuAction(QStringLiteral("mnuBookmarksRemember")))
+            action->setChecked(!on);
         return setStatusText(error, Announce::Always);
     }
     if (on) rememberPlace();
@@ -407,7 +456,8 @@ void FrmCD::rememberPlace() {
     const auto position = reading_.position();
     if (!position) return;
     QString error;
-    if (!bookmarks_->setPlace(bookKey_, bookTitle_, {position->section, position->clip, position->at}, &error))
+    if (!bookmarks_->setPlace(bookKey_, bookTitle_,
+                              {position->section, position->clip, position->at}, &error))
         setStatusText(error, Announce::Always);
 }
 

@@ -28,20 +28,29 @@ namespace {
 [[maybe_unused]] const char* const kLocationProblems[] = {
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It cannot be found."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It is neither a folder nor a file."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It is not a DAISY book, a zip archive of one, or an audio CD image."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "It is not a DAISY book, a zip archive of one, or an audio CD image."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive cannot be found."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds a file name that cannot be read."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds a file name that leads outside it."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds folders too deep to be a book."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The archive holds a file name that cannot be read."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The archive holds a file name that leads outside it."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The archive holds folders too deep to be a book."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds no DAISY book."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds too many files to be a book."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive is damaged."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive is protected by a password."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive unpacks to far more than a book holds."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The file is not a zip archive, or it cannot be read."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The folder for unpacked books belongs to someone else: it is not used."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The folder for unpacked books cannot be written."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The folder for unpacked books is a link: it is not used."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The archive unpacks to far more than a book holds."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The file is not a zip archive, or it cannot be read."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The folder for unpacked books belongs to someone else: it is not used."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The folder for unpacked books cannot be written."),
+    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
+                      "The folder for unpacked books is a link: it is not used."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no DAISY book or audio CD image here."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no room to unpack the archive."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "Unpacking was cancelled."),
@@ -55,9 +64,10 @@ QString problemText(BSTR problem) {
 }  // namespace
 
 void FrmCD::buildFileMenu(QMenu* file) {
-    addCommand(file, tr("&Open Book..."), "mnuFileOpen", Qt::CTRL | Qt::Key_O, [this] { openBook(); });
-    addCommand(file, tr("Open Book &Folder..."), "mnuFileOpenFolder", Qt::CTRL | Qt::SHIFT | Qt::Key_O,
-               [this] { openBookFolder(); });
+    addCommand(file, tr("&Open Book..."), "mnuFileOpen", Qt::CTRL | Qt::Key_O,
+               [this] { openBook(); });
+    addCommand(file, tr("Open Book &Folder..."), "mnuFileOpenFolder",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_O, [this] { openBookFolder(); });
     QMenu* recent = file->addMenu(tr("&Recent Books"));
     recent->setObjectName(QStringLiteral("mnuFileRecent"));
     connect(recent, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
@@ -75,7 +85,8 @@ void FrmCD::fillRecentMenu() {
         // Numbered for their access keys; the name first, where a screen reader starts.
         const QFileInfo info(location);
         const QString name = info.fileName().isEmpty() ? location : info.fileName();
-        QAction* action = recent->addAction(tr("&%1 %2 (%3)").arg(++number).arg(name, info.absolutePath()));
+        QAction* action =
+            recent->addAction(tr("&%1 %2 (%3)").arg(++number).arg(name, info.absolutePath()));
         action->setObjectName(QStringLiteral("mnuFileRecent%1").arg(number));
         connect(action, &QAction::triggered, this, [this, location] { openLocation(location); });
     }
@@ -90,7 +101,8 @@ void FrmCD::fillRecentMenu() {
 void FrmCD::openBook() {
     const QString file = QFileDialog::getOpenFileName(
         this, tr("Open Book"), lastOpenedFolder(),
-        tr("DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
+        tr("DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP "
+           "*.cue *.CUE *.bin *.BIN);;"
            "All files (*)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return;
@@ -98,8 +110,9 @@ void FrmCD::openBook() {
 }
 
 void FrmCD::openBookFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Open Book Folder"), lastOpenedFolder(),
-                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, tr("Open Book Folder"), lastOpenedFolder(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
     openWhenActive(folder);
 }
@@ -134,10 +147,13 @@ QString FrmCD::lastOpenedFolder() const {
 }
 
 void FrmCD::openLocation(const QString& location) {
-    ComPtr<_CQuilloCDLocation> opener = mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
-    const QString name = QFileInfo(location).fileName().isEmpty() ? location : QFileInfo(location).fileName();
+    ComPtr<_CQuilloCDLocation> opener =
+        mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
+    const QString name =
+        QFileInfo(location).fileName().isEmpty() ? location : QFileInfo(location).fileName();
     if (!opener) {
-        setStatusText(tr("%1 cannot be opened: the disc manager is not available.").arg(name), Announce::Always);
+        setStatusText(tr("%1 cannot be opened: the disc manager is not available.").arg(name),
+                      Announce::Always);
         return;
     }
     // What was playing stops before anything of the new book is read. An opening under way is
@@ -157,12 +173,14 @@ void FrmCD::openLocation(const QString& location) {
         shownBefore_ = fromBstr(shown.get());
     }
     openingName_ = name;
-    const HRESULT hr = opener->put_location(BStr(QFileInfo(location).absoluteFilePath().toStdString()).get());
+    const HRESULT hr =
+        opener->put_location(BStr(QFileInfo(location).absoluteFilePath().toStdString()).get());
     if (FAILED(hr)) {
         openingName_.clear();
         BStr problem;
         opener->get_locationProblem(problem.put());
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())), Announce::Always);
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())),
+                      Announce::Always);
         return;
     }
     // An archive takes a moment to unpack; GotCD follows.
@@ -170,7 +188,8 @@ void FrmCD::openLocation(const QString& location) {
 }
 
 void FrmCD::cancelOpening() {
-    ComPtr<_CQuilloCDLocation> opener = mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
+    ComPtr<_CQuilloCDLocation> opener =
+        mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
     const QString name = openingName_;
     openingName_.clear();
     if (!opener) return;
@@ -181,7 +200,8 @@ void FrmCD::cancelOpening() {
 
 void FrmCD::locationShown() {
     // After GotCD: what became of a location opened, in words, and the books opened last.
-    ComPtr<_CQuilloCDLocation> opener = mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
+    ComPtr<_CQuilloCDLocation> opener =
+        mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
     if (!opener) return;
     BStr location, problem;
     opener->get_location(location.put());
@@ -191,7 +211,8 @@ void FrmCD::locationShown() {
     openingName_.clear();
     if (shown.isEmpty()) return;
     if (!fromBstr(problem.get()).isEmpty()) {
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())), Announce::Always);
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())),
+                      Announce::Always);
         return;
     }
     QString error;

@@ -40,7 +40,8 @@ bool FrmHelp::event(QEvent* event) {
 }
 
 void FrmHelp::Form_Activate() {
-    const QString path = manualFile_.isEmpty() ? manualPath(QCoreApplication::applicationDirPath()) : manualFile_;
+    const QString path =
+        manualFile_.isEmpty() ? manualPath(QCoreApplication::applicationDirPath()) : manualFile_;
     ++reads_;
     // A manual that cannot be read leaves the text as it was. One that has not changed is not
     // set again, so the reader's place in it stays where it was.
@@ -64,7 +65,8 @@ void FrmHelp::changeEvent(QEvent* event) {
 void FrmHelp::Form_Resize() {
     const QRect outer = frameGeometry();
     arrangeHelpWindow(layout_, pixelsToTwips(*this, width()), pixelsToTwips(*this, height()),
-                      pixelsToTwips(*this, outer.width()), pixelsToTwips(*this, outer.height()), isMinimized());
+                      pixelsToTwips(*this, outer.width()), pixelsToTwips(*this, outer.height()),
+                      isMinimized());
     placeInTwips(*txtHelp_, layout_.txtHelp);
     placeInTwips(*cmdOK_, layout_.cmdOK);
 }

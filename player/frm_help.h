@@ -13,7 +13,7 @@ namespace orvalle {
 
 class FrmHelp : public QDialog {
     Q_OBJECT
-public:
+  public:
     // `manualFile` empty: the manual is looked for beside the program (manual.h).
     explicit FrmHelp(QString manualFile = {});
 
@@ -22,12 +22,12 @@ public:
     int manualReads() const { return reads_; }
     const HelpWindowLayout& layoutTwips() const { return layout_; }
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
-private:
+  private:
     void Form_Activate();
     void Form_Resize();
 

@@ -52,7 +52,8 @@ void arrangeMainWindow(MainWindowLayout& l, float width, float height, bool mini
         l.lblTracks.top = kMargin;
         l.lstTracks.top = l.lblTracks.top + l.lblTracks.height + kMargin;
         l.cmdPrevious.top = H / 2;
-        for (TwipsRect* r : {&l.cmdPlay, &l.cmdNext, &l.cmdStop, &l.cmdPause, &l.lblVolume, &l.sliVolume})
+        for (TwipsRect* r :
+             {&l.cmdPlay, &l.cmdNext, &l.cmdStop, &l.cmdPause, &l.lblVolume, &l.sliVolume})
             r->top = l.cmdPrevious.top;
         setHeight(l.lstTracks, l.cmdPrevious.top - l.lstTracks.top - kMargin);
         l.lblText.top = l.cmdPrevious.top + l.cmdPrevious.height + kMargin;

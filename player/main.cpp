@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setWindowIcon(orvalle::programIcon());
     // The reader's language, where a translation has it; English otherwise.
-    orvalle::installTranslations(orvalle::translationFolders(QCoreApplication::applicationDirPath()));
+    orvalle::installTranslations(
+        orvalle::translationFolders(QCoreApplication::applicationDirPath()));
 
     // What the toolkit left in argv, as bytes (a file name need not be valid in any encoding):
     // this program's options and the discs.
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         // Arguments with one '-' that the window toolkit did not take are unknown.
         if (argument.size() > 1 && argument[0] == '-' && argument[1] != '-' && argument != "-h") {
-            std::fprintf(stderr, "OrvalleDaisy: unknown option %s (try --help)\n", argument.c_str());
+            std::fprintf(stderr, "OrvalleDaisy: unknown option %s (try --help)\n",
+                         argument.c_str());
             return 2;
         }
         left.push_back(argument);
@@ -69,8 +71,10 @@ int main(int argc, char** argv) {
     QString missing;
     for (const std::string& disc : orvalle::parseCommandLine(left).discs) {
         std::error_code error;
-        if (std::filesystem::exists(disc, error)) discs.push_back(disc);
-        else if (missing.isEmpty()) missing = QFile::decodeName(QByteArray::fromStdString(disc));
+        if (std::filesystem::exists(disc, error))
+            discs.push_back(disc);
+        else if (missing.isEmpty())
+            missing = QFile::decodeName(QByteArray::fromStdString(disc));
     }
     quillo::platform::prependVirtualDrives(discs);
 
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     orvalle::leaveCleanlyOnSignals();
-    if (!missing.isEmpty()) QTimer::singleShot(0, window, [window, missing] { window->openLocation(missing); });
+    if (!missing.isEmpty())
+        QTimer::singleShot(0, window, [window, missing] { window->openLocation(missing); });
     return QApplication::exec();
 }

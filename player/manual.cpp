@@ -21,10 +21,12 @@ QString manualPath(const QString& programFolder, const QLocale& locale) {
         languages.removeDuplicates();
     }
     languages << QString();
-    for (const QString& base : {QStringLiteral("manuals/"), QStringLiteral("../share/orvalle-daisy/manuals/")}) {
+    for (const QString& base :
+         {QStringLiteral("manuals/"), QStringLiteral("../share/orvalle-daisy/manuals/")}) {
         for (const QString& language : languages) {
-            const QString candidate =
-                folder.filePath(base + (language.isEmpty() ? QString() : language + QLatin1Char('/')) + kManualFileName);
+            const QString candidate = folder.filePath(
+                base + (language.isEmpty() ? QString() : language + QLatin1Char('/')) +
+                kManualFileName);
             if (QFileInfo(candidate).isFile()) return QDir::cleanPath(candidate);
         }
     }
@@ -33,8 +35,9 @@ QString manualPath(const QString& programFolder, const QLocale& locale) {
 
 QStringList translationFolders(const QString& programFolder) {
     const QDir folder(programFolder);
-    return {folder.filePath(QStringLiteral("translations")),
-            QDir::cleanPath(folder.filePath(QStringLiteral("../share/orvalle-daisy/translations")))};
+    return {
+        folder.filePath(QStringLiteral("translations")),
+        QDir::cleanPath(folder.filePath(QStringLiteral("../share/orvalle-daisy/translations")))};
 }
 
 bool installTranslations(const QStringList& folders, const QLocale& locale) {

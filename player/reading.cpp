@@ -27,7 +27,8 @@ void removeSource(unsigned& id) {
 }  // namespace
 
 Reading::Reading(platform::IMediaPlayer& player) : player_(player) {
-    playStateChange_ = player_.PlayStateChange.connect([this](int state) { onPlayStateChange(state); });
+    playStateChange_ =
+        player_.PlayStateChange.connect([this](int state) { onPlayStateChange(state); });
     nextClipWanted_ = player_.NextClipWanted.connect([this] { onNextClipWanted(); });
 }
 
@@ -48,14 +49,16 @@ void Reading::setSpeech(platform::ISpeechEngine* speech, TextOf textOf) {
     textOf_ = std::move(textOf);
     if (speech_ == nullptr) return;
     speechConnections_.push_back(speech_->Finished.connect([this] { onSpeechFinished(); }));
-    speechConnections_.push_back(speech_->Failed.connect([this](const std::string& why) { onSpeechFailed(why); }));
+    speechConnections_.push_back(
+        speech_->Failed.connect([this](const std::string& why) { onSpeechFailed(why); }));
 }
 
 bool Reading::speaking() const {
     if (run_.places.empty()) return false;
     const Place& place = run_.places.front();
     const auto found = clips_.find(place.section);
-    return found != clips_.end() && place.clip < found->second.size() && found->second[place.clip].audio.empty();
+    return found != clips_.end() && place.clip < found->second.size() &&
+           found->second[place.clip].audio.empty();
 }
 
 void Reading::cancelTimers() {
@@ -127,7 +130,8 @@ const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
             clip->get_text(text.put());
             clip->get_clipBegin(&begin);
             clip->get_clipEnd(&end);
-            list.push_back({audio.utf8(), begin / 1000.0, end < 0 ? std::nullopt : std::optional<double>(end / 1000.0),
+            list.push_back({audio.utf8(), begin / 1000.0,
+                            end < 0 ? std::nullopt : std::optional<double>(end / 1000.0),
                             text.utf8(), std::string()});
             if (Clip& added = list.back(); !added.audio.empty() && !playable(added.audio)) {
                 // A recording that is not there is never handed to the player: its phrase is
@@ -165,7 +169,8 @@ int Reading::unreadableClips(std::size_t section) {
 std::vector<std::string> Reading::phrases(std::size_t section) {
     std::vector<std::string> texts;
     for (const Clip& clip : clips(section))
-        if (!clip.text.empty() && (texts.empty() || texts.back() != clip.text)) texts.push_back(clip.text);
+        if (!clip.text.empty() && (texts.empty() || texts.back() != clip.text))
+            texts.push_back(clip.text);
     return texts;
 }
 
@@ -220,8 +225,10 @@ void Reading::startAt(Place place, std::optional<double> from) {
     if (clipAt(place).audio.empty()) return speakAt(place);
     silence();
     // The run named to follow is the one that goes on; any other start forgets what was named.
-    if (!from && !prepared_.empty() && prepared_.front() == place) prepared_.pop_front();
-    else prepared_.clear();
+    if (!from && !prepared_.empty() && prepared_.front() == place)
+        prepared_.pop_front();
+    else
+        prepared_.clear();
     run_ = runFrom(place);
     const Clip& first = clipAt(run_.places.front());
     const std::optional<double> end = clipAt(run_.places.back()).end;
@@ -390,7 +397,8 @@ void Reading::skipSectionWithoutAudio(std::size_t section) {
         [](gpointer self) -> gboolean {
             auto* reading = static_cast<Reading*>(self);
             reading->nextTimer_ = 0;
-            if (reading->state_ == State::Playing && reading->section_) reading->startAt({*reading->section_ + 1, 0});
+            if (reading->state_ == State::Playing && reading->section_)
+                reading->startAt({*reading->section_ + 1, 0});
             return G_SOURCE_REMOVE;
         },
         this);
@@ -511,7 +519,8 @@ double Reading::elapsedInSection() {
 }
 
 bool Reading::playFrom(const Position& position) {
-    if (position.section >= items_.size() || position.clip >= clips(position.section).size()) return false;
+    if (position.section >= items_.size() || position.clip >= clips(position.section).size())
+        return false;
     cancelTimers();
     section_.reset();  // the section is announced, also when it is the current one
     phrase_.clear();
@@ -547,7 +556,8 @@ bool Reading::nextPhrase() {
     if (!place_) return false;
     const std::string text = clipAt(*place_).text;
     std::optional<Place> at = nextClip(*place_);
-    while (at && !text.empty() && at->section == place_->section && clipAt(*at).text == text) at = nextClip(*at);
+    while (at && !text.empty() && at->section == place_->section && clipAt(*at).text == text)
+        at = nextClip(*at);
     if (!at) return false;
     return playFrom({at->section, at->clip, clipAt(*at).begin});
 }
@@ -570,7 +580,8 @@ bool Reading::skip(double seconds) {
             const Clip& clip = clipAt(place);
             // A clip that runs to its file's end: the skip is made in it, and the file's end, if
             // it comes first, ends the clip as usual.
-            if (!clip.end || at + left < *clip.end) return playFrom({place.section, place.clip, at + left});
+            if (!clip.end || at + left < *clip.end)
+                return playFrom({place.section, place.clip, at + left});
             left -= *clip.end - at;
             const std::optional<Place> next = nextClip(place);
             if (!next) return false;

@@ -11,18 +11,18 @@
 #include <quillo/client.h>
 
 #include <cstddef>
-#include <functional>
 #include <deque>
+#include <functional>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace orvalle {
 
 class Reading {
-public:
+  public:
     enum class State { Stopped, Playing, Paused };
 
     // One clip of a section, in reading order. A clip without audio is spoken: its text, or
@@ -108,23 +108,26 @@ public:
     const std::string& phrase() const { return phrase_; }
 
     // What happens, as it happens (on the GLib main context).
-    quillo::platform::Signal<std::size_t> SectionStarted;        // reading reached this section
-    quillo::platform::Signal<std::string> PhraseStarted;         // a phrase's text location
-    quillo::platform::Signal<std::size_t> SectionWithoutAudio;   // this section has nothing to play
+    quillo::platform::Signal<std::size_t> SectionStarted;       // reading reached this section
+    quillo::platform::Signal<std::string> PhraseStarted;        // a phrase's text location
+    quillo::platform::Signal<std::size_t> SectionWithoutAudio;  // this section has nothing to play
     // The recording of this section is not all there: its text, where it has one and speech is
     // at hand, is read aloud instead; else the reading stops here.
     quillo::platform::Signal<std::size_t> RecordingMissing;
-    quillo::platform::Signal<std::size_t, std::string> CouldNotPlay;  // part of a section; the reading goes on
-    quillo::platform::Signal<> Finished;                         // the last section has ended
+    quillo::platform::Signal<std::size_t, std::string>
+        CouldNotPlay;                     // part of a section; the reading goes on
+    quillo::platform::Signal<> Finished;  // the last section has ended
 
     // Milliseconds between looks at where playback is, to follow phrases and sections.
     static constexpr unsigned kFollowMilliseconds = 40;
 
-private:
+  private:
     struct Place {
         std::size_t section;
         std::size_t clip;
-        bool operator==(const Place& other) const { return section == other.section && clip == other.clip; }
+        bool operator==(const Place& other) const {
+            return section == other.section && clip == other.clip;
+        }
     };
     struct Run {
         std::vector<Place> places;  // clips that follow each other in one audio file
@@ -188,8 +191,8 @@ private:
     bool prepareNext_ = false;  // the stream after this one is to be named once this sounds
     // Where the runs named to the player to follow this one start, in order.
     std::deque<Place> prepared_;
-    bool stopping_ = false;     // this object itself stops the player: its report is no error
-    bool goingOn_ = false;      // ... and reads on otherwise: its "Stopped" is no news either
+    bool stopping_ = false;  // this object itself stops the player: its report is no error
+    bool goingOn_ = false;   // ... and reads on otherwise: its "Stopped" is no news either
 };
 
 }  // namespace orvalle

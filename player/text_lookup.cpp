@@ -29,7 +29,8 @@ bool isRegularFile(const std::string& path) {
 std::pair<std::string, std::string> splitTextLocation(const std::string& textURL) {
     // The fragment follows the '#' that ends the file's path. A folder or file name may hold '#'
     // too ("Book #1"), and an id holds none, so the last '#' after which a file ends is taken.
-    for (auto hash = textURL.rfind('#'); hash != std::string::npos && hash > 0; hash = textURL.rfind('#', hash - 1)) {
+    for (auto hash = textURL.rfind('#'); hash != std::string::npos && hash > 0;
+         hash = textURL.rfind('#', hash - 1)) {
         std::string file = textURL.substr(0, hash);
         if (isRegularFile(file)) return {std::move(file), textURL.substr(hash + 1)};
     }
@@ -66,20 +67,21 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
 // that a section near the start of a large book needs only the start of its content file, and
 // no document of it stays in memory. A file that is not well-formed XML is read whole as HTML.
 struct ContentTexts::File {
-    FileDescriptor source;                               // a UTF-8 file, read from where it is
-    std::string text;                                    // or the file decoded to UTF-8, in memory
+    FileDescriptor source;  // a UTF-8 file, read from where it is
+    std::string text;       // or the file decoded to UTF-8, in memory
     XmlTextReaderPtr reader;
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
     bool malformed = false;                              // the stream met what is not XML
     bool standingOnNext = false;  // the reader moved past an element onto a node not yet looked at
-    XmlDocPtr html;                                      // the whole file, when it is not XML
+    XmlDocPtr html;               // the whole file, when it is not XML
     std::unordered_map<std::string, xmlNode*> htmlIds;
 
     void keepTexts(xmlNode* top) {
         for (xmlNode* node = top; node != nullptr; node = nextElement(node, top)) {
             std::string scratch;
             const std::string_view id = attributeView(node, "id", scratch);
-            if (!id.empty() && texts.find(std::string(id)) == texts.end()) texts.emplace(id, elementText(node));
+            if (!id.empty() && texts.find(std::string(id)) == texts.end())
+                texts.emplace(id, elementText(node));
         }
     }
 
@@ -125,16 +127,18 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
         if (files_.size() >= 8) files_.clear();
         auto file = std::make_unique<File>();
         ++filesParsed_;
-        constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
-                                XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
+        constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
         // A file that says it is UTF-8 (as content files do) is read from the disc as far as it
         // is needed; any other is decoded whole first, by the charset rules of the library.
         file->source = openRegularFile(path);
         char head[1024];
-        const ssize_t got = file->source.valid() ? ::pread(file->source.get(), head, sizeof head, 0) : -1;
-        if (got > 0 && declaredCharset(std::string_view(head, static_cast<std::size_t>(got)), Markup::Html) == "utf-8") {
-            file->reader.reset(
-                xmlReaderForFd(file->source.get(), fileUrlFromPath(path).c_str(), "UTF-8", options));
+        const ssize_t got =
+            file->source.valid() ? ::pread(file->source.get(), head, sizeof head, 0) : -1;
+        if (got > 0 && declaredCharset(std::string_view(head, static_cast<std::size_t>(got)),
+                                       Markup::Html) == "utf-8") {
+            file->reader.reset(xmlReaderForFd(file->source.get(), fileUrlFromPath(path).c_str(),
+                                              "UTF-8", options));
         } else {
             file->source = FileDescriptor();
             std::string bytes;
@@ -142,8 +146,9 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
                 file->text = decodeToUtf8(std::move(bytes), Markup::Html);
                 // Well-formed XML is read as a stream; anything else whole, as HTML.
                 if (file->text.size() <= INT_MAX)
-                    file->reader.reset(xmlReaderForMemory(file->text.data(), static_cast<int>(file->text.size()),
-                                                          fileUrlFromPath(path).c_str(), "UTF-8", options));
+                    file->reader.reset(
+                        xmlReaderForMemory(file->text.data(), static_cast<int>(file->text.size()),
+                                           fileUrlFromPath(path).c_str(), "UTF-8", options));
             }
         }
         found = files_.emplace(path, std::move(file)).first;

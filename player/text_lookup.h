@@ -23,7 +23,7 @@ std::optional<std::string> lookUpText(const std::string& textURL);
 // The texts of many phrases: each content file is parsed once, and its ids indexed once, for
 // as long as this object lives.
 class ContentTexts {
-public:
+  public:
     ContentTexts();
     ~ContentTexts();
     ContentTexts(const ContentTexts&) = delete;
@@ -34,7 +34,7 @@ public:
     // How many content files were parsed.
     int filesParsed() const { return filesParsed_; }
 
-private:
+  private:
     struct File;
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     int filesParsed_ = 0;

@@ -16,8 +16,12 @@ using namespace quillo::test;
 namespace {
 
 struct Entry {
-    Entry(std::string entryName, std::string entryBytes, mode_t entryType = AE_IFREG, std::string link = {})
-        : name(std::move(entryName)), bytes(std::move(entryBytes)), type(entryType), linkTarget(std::move(link)) {}
+    Entry(std::string entryName, std::string entryBytes, mode_t entryType = AE_IFREG,
+          std::string link = {})
+        : name(std::move(entryName)),
+          bytes(std::move(entryBytes)),
+          type(entryType),
+          linkTarget(std::move(link)) {}
     std::string name;
     std::string bytes;
     mode_t type;
@@ -25,11 +29,13 @@ struct Entry {
 };
 
 // Writes a zip of `entries`; `options` go to libarchive's zip writer (encryption, say).
-void writeZip(const std::string& path, const std::vector<Entry>& entries, const char* options = nullptr) {
+void writeZip(const std::string& path, const std::vector<Entry>& entries,
+              const char* options = nullptr) {
     archive* writer = archive_write_new();
     archive_write_set_format_zip(writer);
     if (options != nullptr) {
-        ASSERT_EQ(archive_write_set_options(writer, options), ARCHIVE_OK) << archive_error_string(writer);
+        ASSERT_EQ(archive_write_set_options(writer, options), ARCHIVE_OK)
+            << archive_error_string(writer);
     }
     ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
     for (const Entry& e : entries) {
@@ -38,7 +44,8 @@ void writeZip(const std::string& path, const std::vector<Entry>& entries, const 
         archive_entry_set_filetype(entry, e.type);
         archive_entry_set_perm(entry, 0644);
         if (e.type == AE_IFLNK) archive_entry_set_symlink(entry, e.linkTarget.c_str());
-        archive_entry_set_size(entry, e.type == AE_IFREG ? static_cast<la_int64_t>(e.bytes.size()) : 0);
+        archive_entry_set_size(entry,
+                               e.type == AE_IFREG ? static_cast<la_int64_t>(e.bytes.size()) : 0);
         archive_write_header(writer, entry);
         if (e.type == AE_IFREG) archive_write_data(writer, e.bytes.data(), e.bytes.size());
         archive_entry_free(entry);
@@ -49,16 +56,19 @@ void writeZip(const std::string& path, const std::vector<Entry>& entries, const 
 
 // A small book: a navigation file, a SMIL file and its audio, below `folder`.
 std::vector<Entry> book(const std::string& folder) {
-    return {{folder + "ncc.html", ncc("Zipped", "<h1><a href='s.smil#p1'>Inside</a></h1>")},
-            {folder + "s.smil", "<smil><body><par id='p1'><text src='t.html#t'/><audio src='a.mp3'/></par></body></smil>"},
-            {folder + "a.mp3", std::string(1000, 'x')}};
+    return {
+        {folder + "ncc.html", ncc("Zipped", "<h1><a href='s.smil#p1'>Inside</a></h1>")},
+        {folder + "s.smil",
+         "<smil><body><par id='p1'><text src='t.html#t'/><audio src='a.mp3'/></par></body></smil>"},
+        {folder + "a.mp3", std::string(1000, 'x')}};
 }
 
 // Every file below `folder`, relative to it.
 std::set<std::string> filesBelow(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        names.insert(fs::relative(entry.path(), folder).string() + (entry.is_symlink() ? " (link)" : ""));
+        names.insert(fs::relative(entry.path(), folder).string() +
+                     (entry.is_symlink() ? " (link)" : ""));
     return names;
 }
 
@@ -74,7 +84,8 @@ TEST(BookArchive, ABookInASubFolderIsUnpackedOnceAndFound) {
     const std::string cache = (dir.path() / "cache").string();
     const platform::UnpackedBook first = platform::unpackBookArchive(zip, cache);
     ASSERT_EQ(first.problem, "");
-    EXPECT_EQ(platform::findBookFolder(first.folder), (fs::path(first.folder) / "My Book").string());
+    EXPECT_EQ(platform::findBookFolder(first.folder),
+              (fs::path(first.folder) / "My Book").string());
     EXPECT_TRUE(fs::is_regular_file(fs::path(first.folder) / "My Book" / "a.mp3"));
     // The same archive again: the same folder, not unpacked again.
     fs::remove(fs::path(first.folder) / "readme.txt");
@@ -90,9 +101,11 @@ TEST(BookArchive, NamesInUtf8UnpackWhateverTheLocale) {
     std::vector<Entry> entries = book("\xC3\xA9t\xC3\xA9/");
     entries.push_back({"\xC3\xA9t\xC3\xA9/caf\xC3\xA9.mp3", "x"});
     writeZip(zip, entries, "zip:hdrcharset=UTF-8");  // marked as UTF-8, as zip tools mark them
-    const platform::UnpackedBook result = platform::unpackBookArchive(zip, (dir.path() / "cache").string());
+    const platform::UnpackedBook result =
+        platform::unpackBookArchive(zip, (dir.path() / "cache").string());
     EXPECT_EQ(result.problem, "");
-    EXPECT_TRUE(fs::exists(fs::path(result.folder) / "\xC3\xA9t\xC3\xA9" / "caf\xC3\xA9.mp3")) << result.folder;
+    EXPECT_TRUE(fs::exists(fs::path(result.folder) / "\xC3\xA9t\xC3\xA9" / "caf\xC3\xA9.mp3"))
+        << result.folder;
 }
 
 TEST(BookArchive, HostileArchivesAreRefusedInWordsAndWriteNothingOutsideTheCache) {
@@ -106,18 +119,37 @@ TEST(BookArchive, HostileArchivesAreRefusedInWordsAndWriteNothingOutsideTheCache
     std::vector<Entry> many;
     for (int i = 0; i < 60; ++i) many.push_back({"f" + std::to_string(i), "x"});
     const Case cases[] = {
-        {"a name climbing out", {{"ncc.html", "x"}, {"../outside.txt", "x"}}, nullptr,
+        {"a name climbing out",
+         {{"ncc.html", "x"}, {"../outside.txt", "x"}},
+         nullptr,
          "The archive holds a file name that leads outside it."},
-        {"a climb in the middle", {{"a/../../outside.txt", "x"}}, nullptr, "The archive holds a file name that leads outside it."},
-        {"an absolute name", {{"/tmp/outside.txt", "x"}}, nullptr, "The archive holds a file name that leads outside it."},
-        {"a Windows name climbing out", {{"a\\..\\..\\outside.txt", "x"}}, nullptr,
+        {"a climb in the middle",
+         {{"a/../../outside.txt", "x"}},
+         nullptr,
          "The archive holds a file name that leads outside it."},
-        {"a drive letter", {{"C:/outside.txt", "x"}}, nullptr, "The archive holds a file name that leads outside it."},
-        {"encrypted", book(""), "zip:encryption=zipcrypt", "The archive is protected by a password."},
-        {"a zip bomb", {{"ncc.html", bomb}}, "zip:compression=deflate", "The archive unpacks to far more than a book holds."},
+        {"an absolute name",
+         {{"/tmp/outside.txt", "x"}},
+         nullptr,
+         "The archive holds a file name that leads outside it."},
+        {"a Windows name climbing out",
+         {{"a\\..\\..\\outside.txt", "x"}},
+         nullptr,
+         "The archive holds a file name that leads outside it."},
+        {"a drive letter",
+         {{"C:/outside.txt", "x"}},
+         nullptr,
+         "The archive holds a file name that leads outside it."},
+        {"encrypted", book(""), "zip:encryption=zipcrypt",
+         "The archive is protected by a password."},
+        {"a zip bomb",
+         {{"ncc.html", bomb}},
+         "zip:compression=deflate",
+         "The archive unpacks to far more than a book holds."},
         {"too many entries", many, nullptr, "The archive holds too many files to be a book."},
         {"links are left out",
-         {{"ncc.html", "x"}, {"link", "", AE_IFLNK, "/etc/passwd"}, {"up", "", AE_IFLNK, "../.."}}, nullptr, ""},
+         {{"ncc.html", "x"}, {"link", "", AE_IFLNK, "/etc/passwd"}, {"up", "", AE_IFLNK, "../.."}},
+         nullptr,
+         ""},
     };
     platform::ArchiveLimits limits;
     limits.maxEntries = 50;
@@ -129,7 +161,8 @@ TEST(BookArchive, HostileArchivesAreRefusedInWordsAndWriteNothingOutsideTheCache
         const std::string zip = (dir.path() / "in.zip").string();
         writeZip(zip, c.entries, c.options);
         const fs::path cache = dir.path() / "deep" / "cache";
-        const platform::UnpackedBook result = platform::unpackBookArchive(zip, cache.string(), limits);
+        const platform::UnpackedBook result =
+            platform::unpackBookArchive(zip, cache.string(), limits);
         EXPECT_EQ(result.problem, c.problem);
         EXPECT_EQ(result.folder.empty(), !c.problem.empty());
         // Nothing left of a refused archive; nothing but the book's files of an unpacked one.
@@ -158,11 +191,13 @@ TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
     }
     const std::string cut = dir.write("cut.zip", bytes.substr(0, bytes.size() / 2));
     EXPECT_NE(platform::unpackBookArchive(cut, cache.string()).problem, "");
-    EXPECT_EQ(platform::unpackBookArchive((dir.path() / "gone.zip").string(), cache.string()).problem,
-              "The archive cannot be found.");
+    EXPECT_EQ(
+        platform::unpackBookArchive((dir.path() / "gone.zip").string(), cache.string()).problem,
+        "The archive cannot be found.");
     // Cancelled from another thread: stopped soon, nothing kept.
     const std::atomic<bool> cancel{true};
-    EXPECT_EQ(platform::unpackBookArchive(whole, cache.string(), {}, &cancel).problem, "Unpacking was cancelled.");
+    EXPECT_EQ(platform::unpackBookArchive(whole, cache.string(), {}, &cancel).problem,
+              "Unpacking was cancelled.");
     EXPECT_EQ(filesBelow(cache), std::set<std::string>{}) << "nothing is left of a refused archive";
 
     std::vector<std::string> folders;
@@ -178,7 +213,8 @@ TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
     // Another program's folder in the cache is none of the player's to remove.
     fs::create_directory(cache / "someone-elses");
     writeZip((dir.path() / "b7.zip").string(), book("b7/"));
-    const platform::UnpackedBook last = platform::unpackBookArchive((dir.path() / "b7.zip").string(), cache.string());
+    const platform::UnpackedBook last =
+        platform::unpackBookArchive((dir.path() / "b7.zip").string(), cache.string());
     ASSERT_EQ(last.problem, "");
     folders.push_back(last.folder);
     std::size_t kept = 0;
@@ -193,7 +229,8 @@ TEST(BookArchive, TwoUnpackingsOfOneArchiveAtOnceGiveOneWholeBook) {
     TempDir dir;
     const std::string zip = (dir.path() / "a.zip").string();
     std::vector<Entry> entries = book("");
-    for (int i = 0; i < 200; ++i) entries.push_back({"audio/" + std::to_string(i) + ".mp3", std::string(4096, 'x')});
+    for (int i = 0; i < 200; ++i)
+        entries.push_back({"audio/" + std::to_string(i) + ".mp3", std::string(4096, 'x')});
     writeZip(zip, entries);
     const std::string cache = (dir.path() / "cache").string();
     platform::UnpackedBook first, second;
@@ -203,7 +240,8 @@ TEST(BookArchive, TwoUnpackingsOfOneArchiveAtOnceGiveOneWholeBook) {
     EXPECT_EQ(first.problem, "");
     EXPECT_EQ(second.problem, "");
     EXPECT_EQ(first.folder, second.folder);
-    EXPECT_EQ(filesBelow(first.folder).size(), entries.size() + 2) << "every file, the audio folder and the mark";
+    EXPECT_EQ(filesBelow(first.folder).size(), entries.size() + 2)
+        << "every file, the audio folder and the mark";
     std::size_t folders = 0;
     for (const auto& entry : fs::directory_iterator(cache)) folders += entry.is_directory();
     EXPECT_EQ(folders, 1u) << "nothing half unpacked is left";
@@ -230,7 +268,9 @@ TEST(BookArchive, AnArchiveIsKnownByWhatItHolds) {
     ASSERT_EQ(one.problem, "");
     // The same bytes elsewhere: the same unpacked book.
     fs::copy_file(first, dir.path() / "copy.zip");
-    EXPECT_EQ(platform::unpackBookArchive((dir.path() / "copy.zip").string(), cache.string()).folder, one.folder);
+    EXPECT_EQ(
+        platform::unpackBookArchive((dir.path() / "copy.zip").string(), cache.string()).folder,
+        one.folder);
     // Another book of the same size and time at the same path: never taken for the first.
     const auto time = fs::last_write_time(first);
     writeZip(first, book("other/"));
@@ -254,7 +294,8 @@ TEST(BookArchive, TheCacheIsTheReadersAloneAndNothingIsWrittenOrRemovedThroughAL
     fs::create_directories(cache / ".unpacking-999999999-1" / "deep");
     fs::create_directories(cache / (".unpacking-" + std::to_string(::getpid()) + "-1"));
     writeZip((dir.path() / "b.zip").string(), book("b/"));
-    ASSERT_EQ(platform::unpackBookArchive((dir.path() / "b.zip").string(), cache.string()).problem, "");
+    ASSERT_EQ(platform::unpackBookArchive((dir.path() / "b.zip").string(), cache.string()).problem,
+              "");
     EXPECT_FALSE(fs::exists(cache / ".unpacking-999999999-1"));
     EXPECT_TRUE(fs::exists(cache / (".unpacking-" + std::to_string(::getpid()) + "-1")));
 
@@ -301,7 +342,8 @@ TEST(BookArchive, FoldersNestedTooDeepAreRefusedAtOnce) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(platform::unpackBookArchive(zip, (dir.path() / "cache").string()).problem,
               "The archive holds folders too deep to be a book.");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "answers within 5 seconds";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+        << "answers within 5 seconds";
     EXPECT_EQ(filesBelow(dir.path() / "cache"), std::set<std::string>{});
     // As deep as books go is unpacked.
     std::string fine;

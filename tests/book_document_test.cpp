@@ -40,8 +40,10 @@ TEST(BookDocument, EveryAnchorBecomesAnItemInDocumentOrder) {
     ASSERT_EQ(items.size(), 5u);
     const std::string base = fileUrlFromPath(disc.str());
     const std::pair<std::string, std::string> expected[] = {
-        {"Chapter 1", base + "/b_0001.smil#t1"}, {"1", base + "/b_0001.smil#p1"},
-        {"Chapter Two", base + "/b_0002.smil#t2"}, {"2", base + "/b_0002.smil#p2"},
+        {"Chapter 1", base + "/b_0001.smil#t1"},
+        {"1", base + "/b_0001.smil#p1"},
+        {"Chapter Two", base + "/b_0002.smil#t2"},
+        {"2", base + "/b_0002.smil#p2"},
         {"No link", ""}};
     for (std::size_t i = 0; i < items.size(); ++i) {
         EXPECT_EQ(items[i]->Title, expected[i].first);
@@ -55,17 +57,20 @@ TEST(BookDocument, HeadingLevelsPagesAndWhatTheMetaElementsSay) {
     Loaded book;
     // A level jump (h1 to h4), pages that are not numbers, a duplicate page, a class list,
     // an anchor nested deeper inside its heading, and an anchor in no heading or page.
-    book.load(disc,
-              "<html lang='de'><head><title>T</title><META NAME='DC:Identifier' content='urn:isbn:123'>"
-              "<meta name='ncc:totalTime' content='1:02:03.5'><meta name='dc:language' content='en-GB'></head><body>"
-              "<h1><a href='s.smil#1'>One</a></h1><h4><span><a href='s.smil#2'>Deep</a></span></h4>"
-              "<span class='page-front'><a href='s.smil#3'>xii</a></span>"
-              "<span class='x page-special y'><a href='s.smil#4'>A-3</a></span>"
-              "<span class='page-normal'><a href='s.smil#5'>7</a></span>"
-              "<span class='page-normal'><a href='s.smil#6'>7</a></span>"
-              "<div class='sidebar'><a href='s.smil#7'>Aside</a></div></body></html>");
-    const std::pair<int, int> expected[] = {{1, pageNone},   {4, pageNone},    {0, pageFront}, {0, pageSpecial},
-                                            {0, pageNormal}, {0, pageNormal}, {0, pageNone}};
+    book.load(
+        disc,
+        "<html lang='de'><head><title>T</title><META NAME='DC:Identifier' content='urn:isbn:123'>"
+        "<meta name='ncc:totalTime' content='1:02:03.5'><meta name='dc:language' "
+        "content='en-GB'></head><body>"
+        "<h1><a href='s.smil#1'>One</a></h1><h4><span><a href='s.smil#2'>Deep</a></span></h4>"
+        "<span class='page-front'><a href='s.smil#3'>xii</a></span>"
+        "<span class='x page-special y'><a href='s.smil#4'>A-3</a></span>"
+        "<span class='page-normal'><a href='s.smil#5'>7</a></span>"
+        "<span class='page-normal'><a href='s.smil#6'>7</a></span>"
+        "<div class='sidebar'><a href='s.smil#7'>Aside</a></div></body></html>");
+    const std::pair<int, int> expected[] = {{1, pageNone},    {4, pageNone},   {0, pageFront},
+                                            {0, pageSpecial}, {0, pageNormal}, {0, pageNormal},
+                                            {0, pageNone}};
     const auto items = book.items();
     ASSERT_EQ(items.size(), std::size(expected));
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -84,7 +89,9 @@ TEST(BookDocument, HeadingLevelsPagesAndWhatTheMetaElementsSay) {
     EXPECT_EQ(total, 3723500);
 
     // Without them: no identifier, the root's language, and a time that cannot be read is none.
-    book.load(disc, "<html xml:lang='fr'><head><meta name='ncc:totalTime' content='soon'></head><body></body></html>");
+    book.load(disc,
+              "<html xml:lang='fr'><head><meta name='ncc:totalTime' "
+              "content='soon'></head><body></body></html>");
     book.document->get_identifier(identifier.put());
     book.document->get_language(language.put());
     book.document->get_totalTime(&total);
@@ -96,9 +103,10 @@ TEST(BookDocument, HeadingLevelsPagesAndWhatTheMetaElementsSay) {
 TEST(BookDocument, LinksAreResolvedAsABrowserDoes) {
     TempDir disc;
     Loaded book;
-    book.load(disc, ncc("t", "<a href='My Book.smil#x'>a</a><a href='%C3%A9.smil#y'>b</a>"
-                             "<a href='sub/../c.smil#z'>c</a><a href=' d.smil '>d</a>"
-                             "<a href='\xC3\xA9t\xC3\xA9.smil#q'>e</a>"));
+    book.load(disc, ncc("t",
+                        "<a href='My Book.smil#x'>a</a><a href='%C3%A9.smil#y'>b</a>"
+                        "<a href='sub/../c.smil#z'>c</a><a href=' d.smil '>d</a>"
+                        "<a href='\xC3\xA9t\xC3\xA9.smil#q'>e</a>"));
     const auto items = book.items();
     ASSERT_EQ(items.size(), 5u);
     const std::string base = fileUrlFromPath(disc.str());
@@ -168,8 +176,10 @@ TEST(BookDocument, CharacterSets) {
         std::string title;
     };
     const Case cases[] = {
-        {"utf-8 without declaration", "<html><head><title>Caf\xC3\xA9</title></head></html>", "Caf\xC3\xA9"},
-        {"windows-1252 without declaration", "<html><head><title>Caf\xE9 \x93q\x94</title></head></html>",
+        {"utf-8 without declaration", "<html><head><title>Caf\xC3\xA9</title></head></html>",
+         "Caf\xC3\xA9"},
+        {"windows-1252 without declaration",
+         "<html><head><title>Caf\xE9 \x93q\x94</title></head></html>",
          "Caf\xC3\xA9 \xE2\x80\x9Cq\xE2\x80\x9D"},
         {"meta charset iso-8859-1",
          "<html><head><meta http-equiv='Content-Type' content='text/html; charset=iso-8859-1'>"
@@ -243,7 +253,8 @@ TEST(BookDocument, RealBooksReadWithTheirTitles) {
     };
     const Case cases[] = {
         {"dontworrybehappy", 9, "Don't Worry, Be Happy Lyrics", "Don't Worry, Be Happy"},
-        {"1Brochure-DAISY-Consortium", 32, "DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION",
+        {"1Brochure-DAISY-Consortium", 32,
+         "DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION",
          "DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION"},
         {"windows-1252-ncc-only", 0, "Les trois naissances de Virginie", nullptr},
     };
@@ -266,13 +277,15 @@ TEST(BookDocument, RealBooksReadWithTheirTitles) {
 
 TEST(BookDocument, Windows1252NavigationFileDecodesAccents) {
     QUILLO_REQUIRE_BOOKS();
-    const std::string path = (booksDir() / "daisy202" / "windows-1252-ncc-only" / "ncc.html").string();
+    const std::string path =
+        (booksDir() / "daisy202" / "windows-1252-ncc-only" / "ncc.html").string();
     std::string bytes;
     ASSERT_TRUE(readRegularFile(path, &bytes));
     auto book = make<CDaisyDocument>();
     CDaisyDocument::LoadFromNcc(book.get(), HtmlDocument::parse(bytes, path));
     bool found = false;
     for (std::size_t i = 0; i < book->items()->size(); ++i)
-        found |= ownObject<CDaisyItem>(book->items()->at(i).pdispVal)->Title == "Avertissement l\xC3\xA9gal";
+        found |= ownObject<CDaisyItem>(book->items()->at(i).pdispVal)->Title ==
+                 "Avertissement l\xC3\xA9gal";
     EXPECT_TRUE(found);
 }

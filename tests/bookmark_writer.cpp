@@ -16,7 +16,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         QString error;
         if (!store.addBookmark(QStringLiteral("book"), QStringLiteral("Book"),
-                               {{static_cast<std::size_t>(i), 0, 1.0}, label + QString::number(i)}, &error)) {
+                               {{static_cast<std::size_t>(i), 0, 1.0}, label + QString::number(i)},
+                               &error)) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;
         }

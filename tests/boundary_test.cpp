@@ -9,8 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <map>
 
 using namespace quillo;
 namespace fs = std::filesystem;
@@ -31,7 +31,8 @@ struct Library {
     template <class T>
     ComPtr<T> create(const CLSID& clsid, const IID& iid) {
         ComPtr<IClassFactory> factory;
-        if (FAILED(getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()))))
+        if (FAILED(
+                getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()))))
             return {};
         ComPtr<T> object;
         if (FAILED(factory->CreateInstance(nullptr, iid, reinterpret_cast<void**>(object.put()))))
@@ -48,7 +49,8 @@ Library& library() {
 bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     bool expired = false;
     const guint timer = g_timeout_add(
-        timeoutMs, [](gpointer flag) -> gboolean { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; },
+        timeoutMs,
+        [](gpointer flag) -> gboolean { return *static_cast<bool*>(flag) = true, G_SOURCE_REMOVE; },
         &expired);
     while (!done() && !expired) g_main_context_iteration(nullptr, TRUE);
     if (!expired) g_source_remove(timer);
@@ -56,7 +58,9 @@ bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 }
 
 std::string book() {
-    return (fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy202" / "dontworrybehappy").string();
+    return (fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy202" /
+            "dontworrybehappy")
+        .string();
 }
 
 // Calls operation `index` of an object's table, as a client compiled against the table does.
@@ -111,13 +115,17 @@ TEST(Boundary, EntryPointsAreExported) {
 TEST(Boundary, ClassObjects) {
     ComPtr<IClassFactory> factory;
     for (const CLSID& clsid : {CLSID_CQuilloCDHandler, CLSID_CDaisyItem, CLSID_CDaisyDocument}) {
-        EXPECT_EQ(library().getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put())), S_OK);
+        EXPECT_EQ(library().getClassObject(clsid, IID_IClassFactory,
+                                           reinterpret_cast<void**>(factory.put())),
+                  S_OK);
         ComPtr<IUnknown> object;
-        EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IUnknown, reinterpret_cast<void**>(object.put())),
+        EXPECT_EQ(factory->CreateInstance(factory.get(), IID_IUnknown,
+                                          reinterpret_cast<void**>(object.put())),
                   CLASS_E_NOAGGREGATION);
     }
     void* nothing = nullptr;
-    EXPECT_EQ(library().getClassObject(IID_IDispatch, IID_IClassFactory, &nothing), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(library().getClassObject(IID_IDispatch, IID_IClassFactory, &nothing),
+              CLASS_E_CLASSNOTAVAILABLE);
     auto item = library().create<_CDaisyItem>(CLSID_CDaisyItem, IID__CDaisyItem);
     ASSERT_TRUE(item);
     BStr href;
@@ -195,9 +203,12 @@ TEST(Boundary, DiscManagerThroughTablesIdentifiersAndNames) {
     argument.bstrVal = SysAllocString(u"Renamed");
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&argument, &named, 1, 1};
-    EXPECT_EQ(item->Invoke(0x40030007, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), S_OK);
+    EXPECT_EQ(item->Invoke(0x40030007, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr,
+                           nullptr),
+              S_OK);
     for (DISPID readOnly : {0x68030005, 0x68030004, 0x68030003})
-        EXPECT_EQ(item->Invoke(readOnly, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        EXPECT_EQ(item->Invoke(readOnly, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr,
+                               nullptr),
                   DISP_E_MEMBERNOTFOUND);
     Variant renamed;
     EXPECT_EQ(invokeGet(item.get(), 0x40030007, &renamed), S_OK);
@@ -206,8 +217,9 @@ TEST(Boundary, DiscManagerThroughTablesIdentifiersAndNames) {
     // Enumeration in order.
     Variant enumeratorValue;
     DISPPARAMS noArguments{nullptr, nullptr, 0, 0};
-    ASSERT_EQ(items->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD, &noArguments, &enumeratorValue,
-                            nullptr, nullptr), S_OK);
+    ASSERT_EQ(items->Invoke(DISPID_NEWENUM, IID_NULL, 0, DISPATCH_METHOD, &noArguments,
+                            &enumeratorValue, nullptr, nullptr),
+              S_OK);
     auto enumerator = ComPtr<IUnknown>(enumeratorValue.punkVal).as<IEnumVARIANT>(IID_IEnumVARIANT);
     ASSERT_TRUE(enumerator);
     int walked = 0;
@@ -218,7 +230,8 @@ TEST(Boundary, DiscManagerThroughTablesIdentifiersAndNames) {
 TEST(Boundary, IdentitiesTheManagerAnswersTo) {
     Manager manager(book());
     ComPtr<IUnknown> base = manager.object.as<IUnknown>(IID_IUnknown);
-    for (const IID& iid : {IID__CQuilloCDHandler, IID__CQuilloCDHandler_v0, IID_IDispatch, IID_IUnknown}) {
+    for (const IID& iid :
+         {IID__CQuilloCDHandler, IID__CQuilloCDHandler_v0, IID_IDispatch, IID_IUnknown}) {
         auto same = manager.object.as<IUnknown>(iid);
         ASSERT_TRUE(same) << guidToString(iid);
         EXPECT_EQ(same.as<IUnknown>(IID_IUnknown).get(), base.get());
@@ -228,7 +241,8 @@ TEST(Boundary, IdentitiesTheManagerAnswersTo) {
     CCDType type = cdUnknown;
     EXPECT_EQ(earlier->get_cdType(&type), S_OK);
     EXPECT_EQ(type, cdDaisy);
-    for (const IID& refused : {IID__CDaisyItem, IID_IClassFactory, IID_ITypeInfo, DIID___CQuilloCDHandler})
+    for (const IID& refused :
+         {IID__CDaisyItem, IID_IClassFactory, IID_ITypeInfo, DIID___CQuilloCDHandler})
         EXPECT_FALSE(manager.object.as<IUnknown>(refused)) << guidToString(refused);
 }
 
@@ -271,9 +285,10 @@ TEST(Boundary, TypeInformation) {
     EXPECT_EQ(attributes.guid, IID__CQuilloCDHandler);
     EXPECT_EQ(attributes.cFuncs, 4);
     EXPECT_EQ(attributes.cbSizeVft, 11 * sizeof(void*));
-    EXPECT_EQ(attributes.wTypeFlags & (TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE |
-                                       TYPEFLAG_FOLEAUTOMATION),
-              TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION);
+    EXPECT_EQ(
+        attributes.wTypeFlags &
+            (TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION),
+        TYPEFLAG_FDUAL | TYPEFLAG_FHIDDEN | TYPEFLAG_FNONEXTENSIBLE | TYPEFLAG_FOLEAUTOMATION);
     const std::pair<DISPID, int> members[] = {
         {0x68030004, 7}, {0x68030003, 8}, {0x68030002, 9}, {0x68030005, 10}};
     for (std::uint32_t i = 0; i < 4; ++i) {
@@ -284,7 +299,8 @@ TEST(Boundary, TypeInformation) {
         EXPECT_EQ(function.invkind, INVOKE_PROPERTYGET);
     }
     EXPECT_EQ(help(info.get(), 0x68030004), "daisyDocument|Details of the Daisy book in the CD.");
-    EXPECT_EQ(help(info.get(), 0x68030003), "daisyList|The individual chapters or sections of the Daisy book.");
+    EXPECT_EQ(help(info.get(), 0x68030003),
+              "daisyList|The individual chapters or sections of the Daisy book.");
     EXPECT_EQ(help(info.get(), 0x68030005), "audioList|");
 
     ComPtr<ITypeLib> typeLibrary;
@@ -308,7 +324,8 @@ TEST(Boundary, TypeInformation) {
         VARDESC constant{};
         enumeration->GetVarDesc(i, &constant);
         EXPECT_EQ(constant.value, static_cast<std::int32_t>(i));
-        EXPECT_EQ(help(enumeration.get(), constant.memid), std::string(constants[i]) + "|" + constants[i]);
+        EXPECT_EQ(help(enumeration.get(), constant.memid),
+                  std::string(constants[i]) + "|" + constants[i]);
     }
 
     // The hidden alias of the earlier interface, and the class with its source interface.
@@ -328,30 +345,35 @@ TEST(Boundary, TypeInformation) {
 
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CDaisyItem, item.put()), S_OK);
     EXPECT_EQ(help(item.get(), 0x68030004),
-              "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. E:\\db1.mp3)");
+              "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. "
+              "E:\\db1.mp3)");
     // The nine described types keep their places; the timeline's two interfaces follow, then
     // the structure's, the book's and the location's.
     EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 14u);
     ComPtr<ITypeInfo> location;
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CQuilloCDLocation, location.put()), S_OK);
     EXPECT_EQ(help(location.get(), DISPID_CQuilloCDLocation_locationProblem),
-              "locationProblem|Why the location last examined gives nothing to play, in words; empty otherwise.");
+              "locationProblem|Why the location last examined gives nothing to play, in words; "
+              "empty otherwise.");
     ASSERT_EQ(coclass->GetImplType(2, &source, &flags), S_OK);
     EXPECT_EQ(source, IID__CQuilloCDLocation);
 }
 
 TEST(Boundary, ALocationTakesDriveZerosPlace) {
-    // A drive with nothing usable (a folder without a book): a book opened by its location is drive 0's disc, announced
-    // with GotCD; a location that is not there changes nothing and says why; empty gives the
-    // drive back.
+    // A drive with nothing usable (a folder without a book): a book opened by its location is drive
+    // 0's disc, announced with GotCD; a location that is not there changes nothing and says why;
+    // empty gives the drive back.
     Manager manager(fs::temp_directory_path().string());
     ASSERT_EQ(manager.gotCD, 1);
-    ComPtr<_CQuilloCDLocation> location = manager.object.as<_CQuilloCDLocation>(IID__CQuilloCDLocation);
+    ComPtr<_CQuilloCDLocation> location =
+        manager.object.as<_CQuilloCDLocation>(IID__CQuilloCDLocation);
     ASSERT_TRUE(location) << "the manager answers to the location's identity";
     const int before = manager.gotCD;
     using Put = HRESULT (*)(_CQuilloCDLocation*, BSTR);
     void** table = *reinterpret_cast<void***>(location.get());
-    BStr daisy3((fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy3" / "dontworrybehappy").string());
+    BStr daisy3(
+        (fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy3" / "dontworrybehappy")
+            .string());
     ASSERT_EQ(reinterpret_cast<Put>(table[8])(location.get(), daisy3.get()), S_OK);  // put_location
     ASSERT_TRUE(runUntil([&] { return manager.gotCD == before + 1; }));
     CCDType type = cdNone;
@@ -371,7 +393,9 @@ TEST(Boundary, ALocationTakesDriveZerosPlace) {
     missing.bstrVal = SysAllocString(u"/nonexistent/book");
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&missing, &named, 1, 1};
-    EXPECT_EQ(location->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(
+        location->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        E_INVALIDARG);
     Variant problem;
     ASSERT_EQ(invokeGet(location.get(), DISPID_CQuilloCDLocation_locationProblem, &problem), S_OK);
     EXPECT_EQ(bstrToUtf8(problem.bstrVal), "It cannot be found.");
@@ -439,13 +463,15 @@ TEST(Boundary, SectionTimelineThroughItsOwnInterface) {
     ComPtr<ITypeInfo> info;
     ASSERT_EQ(clip->GetTypeInfo(0, 1033, info.put()), S_OK);
     EXPECT_EQ(help(info.get(), DISPID_CDaisyClip_clipEnd),
-              "clipEnd|Where the clip ends in its audio file, in milliseconds; -1 when it runs to the end of the file.");
+              "clipEnd|Where the clip ends in its audio file, in milliseconds; -1 when it runs to "
+              "the end of the file.");
 }
 
 TEST(Boundary, StructureAndBookInfoThroughTheirOwnInterfaces) {
     // The brochure: h1 to h3 headings and page-normal pages; its meta elements name it.
     Manager manager((fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy202" /
-                     "1Brochure-DAISY-Consortium").string());
+                     "1Brochure-DAISY-Consortium")
+                        .string());
     ComPtr<_CDaisyDocument> document;
     ASSERT_EQ(manager.object->get_daisyDocument(document.put()), S_OK);
     ComPtr<_CDaisyBookInfo> info = document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo);
@@ -470,7 +496,8 @@ TEST(Boundary, StructureAndBookInfoThroughTheirOwnInterfaces) {
         Variant position, value;
         Variant::setInt(&position, i);
         ASSERT_EQ(list->Item(&position, &value), S_OK);
-        auto navigation = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation);
+        auto navigation =
+            ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation);
         ASSERT_TRUE(navigation);
         std::int32_t level = -1, kind = -1;
         ASSERT_EQ(callSlot(navigation.get(), 7, &level), S_OK);
@@ -491,19 +518,24 @@ TEST(Boundary, StructureAndBookInfoThroughTheirOwnInterfaces) {
 }
 
 TEST(Boundary, RegistrationIsWrittenAndRemoved) {
-    const fs::path record = fs::path(std::getenv("XDG_DATA_HOME")) / "QuilloCDManager" / "registration";
+    const fs::path record =
+        fs::path(std::getenv("XDG_DATA_HOME")) / "QuilloCDManager" / "registration";
     ASSERT_EQ(library().registerServer(), S_OK);
     ASSERT_EQ(library().registerServer(), S_OK) << "registering twice is harmless";
     std::ifstream in(record);
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(text.find("library=" + fs::canonical(QUILLO_LIBRARY_PATH).string()), std::string::npos) << text;
-    EXPECT_NE(text.find("class {628C7910-ACDD-44A6-AF17-C159AA526588} CQuilloCDHandler"), std::string::npos);
+    EXPECT_NE(text.find("library=" + fs::canonical(QUILLO_LIBRARY_PATH).string()),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("class {628C7910-ACDD-44A6-AF17-C159AA526588} CQuilloCDHandler"),
+              std::string::npos);
 
     // The creation helper finds the library through the record.
     ComPtr<_CQuilloCDHandler> viaHelper;
     setenv("QUILLO_CD_DRIVES", "", 1);
     EXPECT_EQ(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
-                             reinterpret_cast<void**>(viaHelper.put())), S_OK);
+                             reinterpret_cast<void**>(viaHelper.put())),
+              S_OK);
     EXPECT_EQ(fs::canonical(loadedLibraryPath()), fs::canonical(QUILLO_LIBRARY_PATH));
     viaHelper.reset();
 
@@ -543,11 +575,13 @@ TEST(Boundary, CanUnloadOnlyWhenNothingIsAlive) {
     }
     EXPECT_EQ(library().canUnloadNow(), S_OK);
     ComPtr<IClassFactory> factory;
-    library().getClassObject(CLSID_CDaisyItem, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
+    library().getClassObject(CLSID_CDaisyItem, IID_IClassFactory,
+                             reinterpret_cast<void**>(factory.put()));
     factory->LockServer(1);
     factory.reset();
     EXPECT_EQ(library().canUnloadNow(), S_FALSE);
-    library().getClassObject(CLSID_CDaisyItem, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
+    library().getClassObject(CLSID_CDaisyItem, IID_IClassFactory,
+                             reinterpret_cast<void**>(factory.put()));
     factory->LockServer(0);
     EXPECT_EQ(library().canUnloadNow(), S_FALSE) << "the class object itself is alive";
     // An unlock with no lock to match must not hide that object.

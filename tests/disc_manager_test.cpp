@@ -123,10 +123,13 @@ TEST(DiscManager, Classification) {
          },
          cdNone, 1},
         {"drive with an empty playlist",
-         [](FakePlatform& p, const TempDir&) { p.addAudioDrive("/dev/sr0", std::vector<std::string>{}); },
+         [](FakePlatform& p, const TempDir&) {
+             p.addAudioDrive("/dev/sr0", std::vector<std::string>{});
+         },
          cdNone, 1},
         {"drive that cannot be asked is taken for music",
-         [](FakePlatform& p, const TempDir&) { p.addAudioDrive("/dev/sr0", std::nullopt); }, cdMusic, 1},
+         [](FakePlatform& p, const TempDir&) { p.addAudioDrive("/dev/sr0", std::nullopt); },
+         cdMusic, 1},
         {"a folder named ncc.html is no navigation file",
          [](FakePlatform& p, const TempDir& d) {
              fs::create_directories(d.path() / "ncc.html");
@@ -259,8 +262,8 @@ TEST(DiscManager, SubscriberMayReleaseTheManagerInsideGotCD) {
     platform.addAudioDrive("/dev/sr0", std::vector<std::string>{"cdda:///dev/sr0#1"});
     auto manager = make<CQuilloCDHandler>(platform.services());
     bool fired = false;
-    auto subscription = std::make_unique<GotCDSubscription>(
-        static_cast<_CQuilloCDHandler*>(manager.get()), [&] {
+    auto subscription =
+        std::make_unique<GotCDSubscription>(static_cast<_CQuilloCDHandler*>(manager.get()), [&] {
             fired = true;
             manager.reset();
         });
@@ -277,7 +280,8 @@ TEST(DiscManager, ManagerDestroyedBeforeItsTimerFiresRaisesNothing) {
     {
         Subject subject(platform);
         subject.subscription.unsubscribe();
-        GotCDSubscription again(static_cast<_CQuilloCDHandler*>(subject.manager.get()), [&] { ++gotCD; });
+        GotCDSubscription again(static_cast<_CQuilloCDHandler*>(subject.manager.get()),
+                                [&] { ++gotCD; });
     }
     runFor(150);
     EXPECT_EQ(gotCD, 0);
@@ -326,7 +330,8 @@ TEST(DiscManager, RealBookAndCdImageThroughTheSystemServices) {
         setenv(platform::kVirtualDrivesVariable, c.drive.c_str(), 1);
         auto manager = make<CQuilloCDHandler>();
         int gotCD = 0;
-        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { ++gotCD; });
+        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
+                                       [&] { ++gotCD; });
         ASSERT_TRUE(runUntil([&] { return gotCD > 0; }));
         EXPECT_EQ(manager->cdType(), c.expected);
         auto list = c.expected == cdDaisy ? daisyList(manager.get()) : audioList(manager.get());

@@ -1,19 +1,21 @@
 // URLs and paths of files on a disc.
 #include "disc_paths.h"
-#include "text_encoding.h"
 #include "test_support.h"
+#include "text_encoding.h"
 
 using namespace quillo;
 using namespace quillo::test;
 
 TEST(DiscPaths, PercentDecoding) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"a%20b", "a b"}, {"%C3%A9", "\xC3\xA9"}, {"100%", "100%"}, {"%zz", "%zz"}, {"%4", "%4"}, {"%2e%2E", ".."}};
+    const std::pair<std::string, std::string> cases[] = {{"a%20b", "a b"}, {"%C3%A9", "\xC3\xA9"},
+                                                         {"100%", "100%"}, {"%zz", "%zz"},
+                                                         {"%4", "%4"},     {"%2e%2E", ".."}};
     for (const auto& [in, out] : cases) EXPECT_EQ(percentDecode(in), out) << in;
 }
 
 TEST(DiscPaths, FileUrls) {
-    EXPECT_EQ(fileUrlFromPath("/media/My Book/\xC3\xA9.smil"), "file:///media/My%20Book/%C3%A9.smil");
+    EXPECT_EQ(fileUrlFromPath("/media/My Book/\xC3\xA9.smil"),
+              "file:///media/My%20Book/%C3%A9.smil");
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {"file:///media/cd/a%20b.smil#x", "/media/cd/a b.smil"},
         {"FILE:///media/cd/a.smil", "/media/cd/a.smil"},
@@ -26,7 +28,8 @@ TEST(DiscPaths, FileUrls) {
 }
 
 TEST(DiscPaths, AbsoluteReferences) {
-    for (const char* absolute : {"/etc/passwd", "file:///x", "http://x/y", "C:\\book\\a.mp3", "\\\\server\\x"})
+    for (const char* absolute :
+         {"/etc/passwd", "file:///x", "http://x/y", "C:\\book\\a.mp3", "\\\\server\\x"})
         EXPECT_TRUE(isAbsoluteReference(absolute)) << absolute;
     for (const char* relative : {"a.mp3", "sub/a.mp3", "../a.mp3", "9p:x", ""})
         EXPECT_FALSE(isAbsoluteReference(relative)) << relative;
@@ -92,5 +95,6 @@ TEST(DiscPaths, LinksResolveAgainstTheirDocument) {
         {"a.smil?q=1", "file:///media/cd/a.smil?q=1"},
         {"\xC3\xA9.smil", "file:///media/cd/%C3%A9.smil"},
     };
-    for (const auto& [reference, expected] : cases) EXPECT_EQ(resolveUrl(base, reference), expected) << reference;
+    for (const auto& [reference, expected] : cases)
+        EXPECT_EQ(resolveUrl(base, reference), expected) << reference;
 }

@@ -11,8 +11,9 @@
 namespace quillo::test {
 
 class FakeMediaPlayer final : public platform::IMediaPlayer {
-public:
-    std::vector<std::string> calls;  // "url:<location>", "clip:...", "play", "pause", "stop", "close"
+  public:
+    std::vector<std::string>
+        calls;  // "url:<location>", "clip:...", "play", "pause", "stop", "close"
     std::function<void(const std::string& call)> onCall;  // told of each call as it is made
 
     void setURL(const std::string& location) override {
@@ -84,7 +85,7 @@ public:
         return n;
     }
 
-private:
+  private:
     void record(const std::string& call) {
         calls.push_back(call);
         if (onCall) onCall(call);

@@ -10,8 +10,8 @@
 namespace quillo::test {
 
 class FakeSpeechEngine final : public platform::ISpeechEngine {
-public:
-    std::vector<std::string> said;     // each text given to speak, in order
+  public:
+    std::vector<std::string> said;  // each text given to speak, in order
     std::vector<std::string> languages;
     int cancels = 0;
     double rate = 1.0;

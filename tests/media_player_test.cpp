@@ -17,21 +17,27 @@ namespace {
 
 struct Recorder {
     explicit Recorder(platform::GstMediaPlayer& player)
-        : stateChange(player.PlayStateChange.connect([this](int state) { states.push_back(state); })),
-          statusChange(player.StatusChange.connect([this, &player] { statuses.push_back(player.status()); })) {}
-    bool sawState(int state) const { return std::find(states.begin(), states.end(), state) != states.end(); }
+        : stateChange(
+              player.PlayStateChange.connect([this](int state) { states.push_back(state); })),
+          statusChange(player.StatusChange.connect(
+              [this, &player] { statuses.push_back(player.status()); })) {}
+    bool sawState(int state) const {
+        return std::find(states.begin(), states.end(), state) != states.end();
+    }
     std::vector<int> states;
     std::vector<std::string> statuses;
     platform::Signal<int>::Connection stateChange;
     platform::Signal<>::Connection statusChange;
 };
 
-std::string sampleSection() { return std::string(QUILLO_SAMPLE_BOOK_DIR) + "/s01.mp3"; }
+std::string sampleSection() {
+    return std::string(QUILLO_SAMPLE_BOOK_DIR) + "/s01.mp3";
+}
 
 }  // namespace
 
 class MediaPlayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { setenv("QUILLO_AUDIO_SINK", "fakesink sync=true", 1); }
     void TearDown() override { unsetenv("QUILLO_AUDIO_SINK"); }
 };
@@ -54,7 +60,8 @@ TEST_F(MediaPlayer, PlaysPausesResumesAndReportsTheEnd) {
     ASSERT_TRUE(runUntil([&] { return player.status() == "Playing"; }));
 
     ASSERT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000));
-    EXPECT_EQ(recorder.statuses, (std::vector<std::string>{"Playing", "Paused", "Playing", "Finished"}));
+    EXPECT_EQ(recorder.statuses,
+              (std::vector<std::string>{"Playing", "Paused", "Playing", "Finished"}));
 }
 
 TEST_F(MediaPlayer, StopAndAnEmptyLocation) {
@@ -78,7 +85,8 @@ TEST_F(MediaPlayer, WhatCannotBePlayedIsReportedInWords) {
     // A FIFO would keep the file source waiting for a writer for good; a folder plays nothing.
     const std::string fifo = dir.str() + "/fifo.mp3";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& location : {dir.str() + "/missing.mp3", notAudio, fifo, "file://" + fifo, dir.str()}) {
+    for (const std::string& location :
+         {dir.str() + "/missing.mp3", notAudio, fifo, "file://" + fifo, dir.str()}) {
         SCOPED_TRACE(location);
         platform::GstMediaPlayer player;
         Recorder recorder(player);
@@ -87,7 +95,8 @@ TEST_F(MediaPlayer, WhatCannotBePlayedIsReportedInWords) {
         EXPECT_GT(player.status().size(), 8u);
         // The reason comes first; the failed state change that follows it does not replace it.
         runFor(300);
-        EXPECT_EQ(player.status().find("state change failed"), std::string::npos) << player.status();
+        EXPECT_EQ(player.status().find("state change failed"), std::string::npos)
+            << player.status();
         EXPECT_FALSE(recorder.sawState(platform::psMediaEnded));
     }
 }
@@ -103,7 +112,9 @@ Heard listen(const std::string& location, int volume) {
     TempDir dir;
     const std::string file = dir.str() + "/heard.raw";
     setenv("QUILLO_AUDIO_SINK",
-           ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! filesink location=" + file)
+           ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+            "filesink location=" +
+            file)
                .c_str(),
            1);
     Heard heard;
@@ -112,7 +123,8 @@ Heard listen(const std::string& location, int volume) {
         Recorder recorder(player);
         player.setVolume(volume);
         player.setURL(location);
-        if (!runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000)) return heard;
+        if (!runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000))
+            return heard;
     }
     std::ifstream in(file, std::ios::binary);
     std::vector<std::int16_t> samples;
@@ -161,8 +173,10 @@ TEST_F(MediaPlayer, WhatTheEarlierMediaLeftOnTheBusNeverActsOnTheNext) {
         recorder.states.clear();
         player.playClip(next, 1.0, 1.6);
         runFor(300);
-        EXPECT_FALSE(recorder.sawState(platform::psMediaEnded)) << "the first clip's end acted on the second";
-        EXPECT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 5000)) << "the second's own end";
+        EXPECT_FALSE(recorder.sawState(platform::psMediaEnded))
+            << "the first clip's end acted on the second";
+        EXPECT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 5000))
+            << "the second's own end";
     }
 }
 
@@ -171,9 +185,13 @@ TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
     platform::GstMediaPlayer player;
     Recorder recorder(player);
     player.playClip(sampleSection(), 60.0, 61.0);
-    EXPECT_TRUE(runUntil([&] {
-        return recorder.sawState(platform::psMediaEnded) || player.status().rfind("Error: ", 0) == 0;
-    }, 10000)) << "the reading would wait for it for ever";
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return recorder.sawState(platform::psMediaEnded) ||
+                   player.status().rfind("Error: ", 0) == 0;
+        },
+        10000))
+        << "the reading would wait for it for ever";
 }
 
 TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
@@ -182,7 +200,8 @@ TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
     // busy machine cannot break but by being slower than the other speed.
     platform::GstMediaPlayer player;
     player.setRate(2.0);
-    player.playClip(std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav", 0.0, std::nullopt);
+    player.playClip(std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav", 0.0,
+                    std::nullopt);
     ASSERT_TRUE(runUntil([&] { return player.playState() == platform::psPlaying; }));
     runFor(100);
     // The clock time that `media` seconds of the recording take to be played, waited for.
@@ -191,7 +210,8 @@ TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
         const auto start = std::chrono::steady_clock::now();
         // The position is looked at every 10 ms (the main loop would otherwise sleep between
         // the player's own events).
-        const guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        const guint tick = g_timeout_add(
+            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
         EXPECT_TRUE(runUntil([&] { return player.position() - from >= media; }, 10000));
         g_source_remove(tick);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -1,7 +1,7 @@
 // DAISY 3 books: the package file and its NCX read into the same items, metadata and timelines
 // as a DAISY 2.02 book's, and what bad packages and NCX files come to.
-#include "daisy_item.h"
 #include "package_book.h"
+#include "daisy_item.h"
 #include "test_support.h"
 
 #include <chrono>
@@ -16,8 +16,10 @@ const char* const kPackageHead =
     "<?xml version='1.0' encoding='utf-8'?>\n"
     "<package xmlns='http://openebook.org/namespaces/oeb-package/1.0/' unique-identifier='uid'>";
 
-std::string package(const std::string& metadata, const std::string& manifest, const std::string& spine) {
-    return std::string(kPackageHead) + "<metadata><dc-metadata xmlns:dc='http://purl.org/dc/elements/1.1/'>" + metadata +
+std::string package(const std::string& metadata, const std::string& manifest,
+                    const std::string& spine) {
+    return std::string(kPackageHead) +
+           "<metadata><dc-metadata xmlns:dc='http://purl.org/dc/elements/1.1/'>" + metadata +
            "</dc-metadata></metadata><manifest>" + manifest + "</manifest>" + spine + "</package>";
 }
 
@@ -40,37 +42,48 @@ std::string navPoint(const std::string& order, const std::string& label, const s
 }
 
 std::string smil2(const std::string& pars) {
-    return "<?xml version='1.0' encoding='utf-8'?>\n<smil xmlns='http://www.w3.org/2001/SMIL20/'><body><seq id='root'>" +
+    return "<?xml version='1.0' encoding='utf-8'?>\n<smil "
+           "xmlns='http://www.w3.org/2001/SMIL20/'><body><seq id='root'>" +
            pars + "</seq></body></smil>";
 }
 
-std::string par2(const std::string& id, const std::string& audio, const std::string& begin, const std::string& end) {
-    return "<par id='" + id + "'><text src='book.xml#" + id + "'/><audio src='" + audio + "' clipBegin='" + begin +
-           "' clipEnd='" + end + "'/></par>";
+std::string par2(const std::string& id, const std::string& audio, const std::string& begin,
+                 const std::string& end) {
+    return "<par id='" + id + "'><text src='book.xml#" + id + "'/><audio src='" + audio +
+           "' clipBegin='" + begin + "' clipEnd='" + end + "'/></par>";
 }
 
 // A book of two SMIL files read in the spine's order, one audio file shared by sections of both,
 // nested points, and pages among them in play order.
 void writeBook(const TempDir& disc) {
-    disc.write("book.opf",
-               package("<dc:Title>The Package Title</dc:Title><dc:Identifier id='other'>not-this</dc:Identifier>"
-                       "<dc:Identifier id='uid'>book-uid</dc:Identifier><dc:Language>en-GB</dc:Language>"
-                       "<meta name='dtb:totalTime' content='0:01:05.5'/>",
-                       item("ncx", "nav/book.ncx", "application/x-dtbncx+xml") + item("b", "b.smil", "application/smil") +
-                           item("a", "a.smil", "application/smil") + item("t", "book.xml", "application/x-dtbook+xml"),
-                       "<spine><itemref idref='a'/><itemref idref='b'/></spine>"));
+    disc.write(
+        "book.opf",
+        package("<dc:Title>The Package Title</dc:Title><dc:Identifier "
+                "id='other'>not-this</dc:Identifier>"
+                "<dc:Identifier id='uid'>book-uid</dc:Identifier><dc:Language>en-GB</dc:Language>"
+                "<meta name='dtb:totalTime' content='0:01:05.5'/>",
+                item("ncx", "nav/book.ncx", "application/x-dtbncx+xml") +
+                    item("b", "b.smil", "application/smil") +
+                    item("a", "a.smil", "application/smil") +
+                    item("t", "book.xml", "application/x-dtbook+xml"),
+                "<spine><itemref idref='a'/><itemref idref='b'/></spine>"));
     disc.write("nav/book.ncx",
                ncx("<navMap>" +
-                       navPoint("1", "One", "../a.smil#p1",
-                                navPoint("2", "One point one", "../a.smil#p2", navPoint("4", "Deep", "../a.smil#p3"))) +
-                       navPoint("5", "Two", "../b.smil#p4") + "</navMap>"
-                       "<pageList><pageTarget id='pg1' type='front' value='1' playOrder='3'><navLabel><text>ii</text>"
-                       "</navLabel><content src='../a.smil#p3'/></pageTarget>"
-                       "<pageTarget type='normal' playOrder='6'><navLabel><text>7</text></navLabel>"
-                       "<content src='../b.smil#p5'/></pageTarget></pageList>"));
-    disc.write("a.smil", smil2(par2("p1", "shared.mp3", "0:00:00", "0:00:01.5") + par2("p2", "shared.mp3", "1.5s", "3s") +
-                               par2("p3", "own.mp3", "0", "2")));
-    disc.write("b.smil", smil2(par2("p4", "shared.mp3", "3s", "4s") + par2("p5", "shared.mp3", "4s", "5s")));
+                   navPoint("1", "One", "../a.smil#p1",
+                            navPoint("2", "One point one", "../a.smil#p2",
+                                     navPoint("4", "Deep", "../a.smil#p3"))) +
+                   navPoint("5", "Two", "../b.smil#p4") +
+                   "</navMap>"
+                   "<pageList><pageTarget id='pg1' type='front' value='1' "
+                   "playOrder='3'><navLabel><text>ii</text>"
+                   "</navLabel><content src='../a.smil#p3'/></pageTarget>"
+                   "<pageTarget type='normal' playOrder='6'><navLabel><text>7</text></navLabel>"
+                   "<content src='../b.smil#p5'/></pageTarget></pageList>"));
+    disc.write("a.smil",
+               smil2(par2("p1", "shared.mp3", "0:00:00", "0:00:01.5") +
+                     par2("p2", "shared.mp3", "1.5s", "3s") + par2("p3", "own.mp3", "0", "2")));
+    disc.write("b.smil",
+               smil2(par2("p4", "shared.mp3", "3s", "4s") + par2("p5", "shared.mp3", "4s", "5s")));
     disc.write("book.xml", "<dtbook><book><p id='p1'>a</p></book></dtbook>");
 }
 
@@ -106,8 +119,9 @@ std::string clipsOf(const fs::path& root, CDaisyItem* item) {
     std::string out;
     for (const TimelineClip& clip : item->timeline().clips) {
         char line[128];
-        std::snprintf(line, sizeof line, "%s %.1f-%.1f %s; ", fs::path(clip.audio).filename().c_str(), clip.begin,
-                      clip.end.value_or(-1), fs::path(clip.text).lexically_relative(root).c_str());
+        std::snprintf(line, sizeof line, "%s %.1f-%.1f %s; ",
+                      fs::path(clip.audio).filename().c_str(), clip.begin, clip.end.value_or(-1),
+                      fs::path(clip.text).lexically_relative(root).c_str());
         out += line;
     }
     return out;
@@ -167,10 +181,16 @@ TEST(PackageBook, WhatTheNcxGivesWhenThePackageIsSilentAndTheSpineOrdersTheFiles
     TempDir disc;
     // No Dublin Core: the NCX's title, uid and language. The spine reads c.smil between a.smil
     // and b.smil, which the links alone would not: the first section runs on through c.smil.
-    disc.write("book.opf", package("", item("n", "book.ncx", "application/x-dtbncx+xml") + item("a", "a.smil", "application/smil") +
-                                           item("b", "b.smil", "application/smil") + item("c", "c.smil", "application/smil"),
-                                   "<spine><itemref idref='a'/><itemref idref='c'/><itemref idref='b'/></spine>"));
-    disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "A", "a.smil#p1") + navPoint("2", "B", "b.smil#p3") + "</navMap>"));
+    disc.write(
+        "book.opf",
+        package("",
+                item("n", "book.ncx", "application/x-dtbncx+xml") +
+                    item("a", "a.smil", "application/smil") +
+                    item("b", "b.smil", "application/smil") +
+                    item("c", "c.smil", "application/smil"),
+                "<spine><itemref idref='a'/><itemref idref='c'/><itemref idref='b'/></spine>"));
+    disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "A", "a.smil#p1") +
+                               navPoint("2", "B", "b.smil#p3") + "</navMap>"));
     disc.write("a.smil", smil2(par2("p1", "x.mp3", "0", "1")));
     disc.write("b.smil", smil2(par2("p3", "x.mp3", "2", "3")));
     disc.write("c.smil", smil2(par2("p2", "x.mp3", "1", "2")));
@@ -182,7 +202,8 @@ TEST(PackageBook, WhatTheNcxGivesWhenThePackageIsSilentAndTheSpineOrdersTheFiles
     book.document->get_language(language.put());
     EXPECT_EQ(identifier.utf8(), "ncx-uid");
     EXPECT_EQ(language.utf8(), "sv");
-    EXPECT_EQ(clipsOf(disc.path(), book.items[0]), "x.mp3 0.0-1.0 book.xml#p1; x.mp3 1.0-2.0 book.xml#p2; ");
+    EXPECT_EQ(clipsOf(disc.path(), book.items[0]),
+              "x.mp3 0.0-1.0 book.xml#p1; x.mp3 1.0-2.0 book.xml#p2; ");
     EXPECT_EQ(clipsOf(disc.path(), book.items[1]), "x.mp3 2.0-3.0 book.xml#p3; ");
 }
 
@@ -190,16 +211,20 @@ TEST(PackageBook, LevelsDeeperThanSixAreSixAndEqualPlayOrdersKeepTheFilesOrder) 
     // Eight points each inside the one before; then two points and a page that share a play
     // order (a page at the phrase its heading starts with), and a point of an earlier number.
     TempDir disc;
-    disc.write("book.opf", package("<dc:Title>Deep</dc:Title>", item("n", "book.ncx", "application/x-dtbncx+xml") +
-                                                                    item("a", "a.smil", "application/smil"),
+    disc.write("book.opf", package("<dc:Title>Deep</dc:Title>",
+                                   item("n", "book.ncx", "application/x-dtbncx+xml") +
+                                       item("a", "a.smil", "application/smil"),
                                    "<spine><itemref idref='a'/></spine>"));
     std::string nested;
     for (int depth = 8; depth >= 1; --depth)
-        nested = navPoint(std::to_string(depth), "L" + std::to_string(depth), "a.smil#p" + std::to_string(depth), nested);
+        nested = navPoint(std::to_string(depth), "L" + std::to_string(depth),
+                          "a.smil#p" + std::to_string(depth), nested);
     disc.write("book.ncx",
-               ncx("<navMap>" + nested + navPoint("9", "Same A", "a.smil#p9") + navPoint("9", "Same B", "a.smil#p10") +
-                   navPoint("8", "Earlier", "a.smil#p11") + "</navMap><pageList><pageTarget type='normal' playOrder='9'>"
-                   "<navLabel><text>12</text></navLabel><content src='a.smil#p9'/></pageTarget></pageList>"));
+               ncx("<navMap>" + nested + navPoint("9", "Same A", "a.smil#p9") +
+                   navPoint("9", "Same B", "a.smil#p10") + navPoint("8", "Earlier", "a.smil#p11") +
+                   "</navMap><pageList><pageTarget type='normal' playOrder='9'>"
+                   "<navLabel><text>12</text></navLabel><content "
+                   "src='a.smil#p9'/></pageTarget></pageList>"));
     std::string pars;
     for (int n = 1; n <= 11; ++n) {
         const std::string at = std::to_string(n - 1);
@@ -215,18 +240,21 @@ TEST(PackageBook, LevelsDeeperThanSixAreSixAndEqualPlayOrdersKeepTheFilesOrder) 
         titles.push_back(entry->Title);
         levels.push_back(level);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "Earlier", "Same A",
-                                                "Same B", "12"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8",
+                                                "Earlier", "Same A", "Same B", "12"}));
     EXPECT_EQ(levels, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 6, 6, 1, 1, 1, 0}));
 }
 
 TEST(PackageBook, PhrasesOfTextAloneAreClipsWithoutAudio) {
     // A DAISY 3 book without recordings, as a DAISY 2.02 one: each par a phrase to be spoken.
     TempDir disc;
-    disc.write("book.opf", package("", item("n", "book.ncx", "application/x-dtbncx+xml") + item("a", "a.smil", "application/smil"),
+    disc.write("book.opf", package("",
+                                   item("n", "book.ncx", "application/x-dtbncx+xml") +
+                                       item("a", "a.smil", "application/smil"),
                                    "<spine><itemref idref='a'/></spine>"));
     disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap>"));
-    disc.write("a.smil", smil2("<par id='p1'><text src='book.xml#h'/></par><par id='p2'><text src='book.xml#s'/></par>"));
+    disc.write("a.smil", smil2("<par id='p1'><text src='book.xml#h'/></par><par id='p2'><text "
+                               "src='book.xml#s'/></par>"));
     disc.write("book.xml", "<dtbook><book><h1 id='h'>One</h1><p id='s'>Said.</p></book></dtbook>");
     const Loaded book = load(disc.str());
     ASSERT_EQ(book.items.size(), 1u);
@@ -240,49 +268,58 @@ TEST(PackageBook, BadPackagesAndNavigationFiles) {
     const std::string smilItem = item("a", "a.smil", "application/smil");
     const std::string spine = "<spine><itemref idref='a'/></spine>";
     const std::string goodNcx = ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap>");
-    const std::string twoPoints =
-        ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + navPoint("2", "Two", "b.smil#p1") + "</navMap>");
+    const std::string twoPoints = ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") +
+                                      navPoint("2", "Two", "b.smil#p1") + "</navMap>");
     struct Case {
         const char* name;
         std::string opf;
         std::string ncxText;
         CCDType type;
-        int items;         // after GotCD; -1: no GotCD is expected
+        int items;          // after GotCD; -1: no GotCD is expected
         const char* clips;  // of the first item
     };
     const Case cases[] = {
-        {"no spine: the links order the files", package("", ncxItem + smilItem, ""), goodNcx, cdDaisy, 1,
-         "x.mp3 0.0-1.0 book.xml#p1; "},
-        {"no NCX in the manifest: the one beside the package", package("", smilItem, spine), goodNcx, cdDaisy, 1,
-         "x.mp3 0.0-1.0 book.xml#p1; "},
-        {"an NCX of another media type", package("", item("n", "book.ncx", "text/xml") + smilItem, spine), goodNcx,
+        {"no spine: the links order the files", package("", ncxItem + smilItem, ""), goodNcx,
          cdDaisy, 1, "x.mp3 0.0-1.0 book.xml#p1; "},
-        {"the NCX is missing: a book without sections", package("", item("n", "gone.ncx", "application/x-dtbncx+xml"), spine),
-         goodNcx, cdDaisy, 0, ""},
-        {"the NCX is not XML", package("", ncxItem + smilItem, spine), "<ncx><navMap>", cdDaisy, 0, ""},
+        {"no NCX in the manifest: the one beside the package", package("", smilItem, spine),
+         goodNcx, cdDaisy, 1, "x.mp3 0.0-1.0 book.xml#p1; "},
+        {"an NCX of another media type",
+         package("", item("n", "book.ncx", "text/xml") + smilItem, spine), goodNcx, cdDaisy, 1,
+         "x.mp3 0.0-1.0 book.xml#p1; "},
+        {"the NCX is missing: a book without sections",
+         package("", item("n", "gone.ncx", "application/x-dtbncx+xml"), spine), goodNcx, cdDaisy, 0,
+         ""},
+        {"the NCX is not XML", package("", ncxItem + smilItem, spine), "<ncx><navMap>", cdDaisy, 0,
+         ""},
         {"an NCX with no navMap", package("", ncxItem + smilItem, spine), ncx(""), cdDaisy, 0, ""},
         // The NCX beside the package (two points) is read, never the one outside (one point).
         {"a manifest pointing out of the disc",
-         package("", item("n", "../outside.ncx", "application/x-dtbncx+xml") + smilItem, spine), twoPoints, cdDaisy, 2,
-         "x.mp3 0.0-1.0 book.xml#p1; "},
-        {"an absolute manifest entry", package("", item("n", "/etc/passwd", "application/x-dtbncx+xml") + smilItem, spine),
+         package("", item("n", "../outside.ncx", "application/x-dtbncx+xml") + smilItem, spine),
+         twoPoints, cdDaisy, 2, "x.mp3 0.0-1.0 book.xml#p1; "},
+        {"an absolute manifest entry",
+         package("", item("n", "/etc/passwd", "application/x-dtbncx+xml") + smilItem, spine),
          twoPoints, cdDaisy, 2, "x.mp3 0.0-1.0 book.xml#p1; "},
         {"a package that is not XML", "<package><manifest>", goodNcx, cdNone, -1, ""},
         {"no namespaces at all",
          "<package><manifest>" + ncxItem + smilItem + "</manifest>" + spine + "</package>",
-         "<ncx><navMap><navPoint><navLabel><text>One</text></navLabel><content src='a.smil#p1'/></navPoint></navMap></ncx>",
+         "<ncx><navMap><navPoint><navLabel><text>One</text></navLabel><content "
+         "src='a.smil#p1'/></navPoint></navMap></ncx>",
          cdDaisy, 1, "x.mp3 0.0-1.0 book.xml#p1; "},
         {"namespaces that are wrong",
-         "<p:package xmlns:p='urn:wrong'><p:manifest>" + ncxItem + smilItem + "</p:manifest></p:package>",
-         "<ncx xmlns='urn:wrong'><navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap></ncx>", cdDaisy, 1,
-         "x.mp3 0.0-1.0 book.xml#p1; "},
+         "<p:package xmlns:p='urn:wrong'><p:manifest>" + ncxItem + smilItem +
+             "</p:manifest></p:package>",
+         "<ncx xmlns='urn:wrong'><navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap></ncx>",
+         cdDaisy, 1, "x.mp3 0.0-1.0 book.xml#p1; "},
         {"content naming no element", package("", ncxItem + smilItem, spine),
-         ncx("<navMap>" + navPoint("1", "One", "a.smil#nowhere") + navPoint("2", "Two", "elsewhere.smil#p1") +
+         ncx("<navMap>" + navPoint("1", "One", "a.smil#nowhere") +
+             navPoint("2", "Two", "elsewhere.smil#p1") +
              navPoint("3", "Three", "http://example.org/a.smil#p1") + "<navPoint/></navMap>"),
          cdDaisy, 4, ""},
         {"points without play order leave the pages out", package("", ncxItem + smilItem, spine),
-         ncx("<navMap><navPoint><navLabel><text>One</text></navLabel><content src='a.smil#p1'/></navPoint></navMap>"
-             "<pageList><pageTarget playOrder='1'><navLabel><text>1</text></navLabel><content src='a.smil#p1'/>"
+         ncx("<navMap><navPoint><navLabel><text>One</text></navLabel><content "
+             "src='a.smil#p1'/></navPoint></navMap>"
+             "<pageList><pageTarget playOrder='1'><navLabel><text>1</text></navLabel><content "
+             "src='a.smil#p1'/>"
              "</pageTarget></pageList>"),
          cdDaisy, 1, "x.mp3 0.0-1.0 book.xml#p1; "},
     };
@@ -320,22 +357,28 @@ TEST(PackageBook, NothingIsFetchedAndNoEntityIsExpanded) {
     const std::string secret = disc.write("secret.txt", "SECRET-CONTENTS");
     const fs::path root = disc.path() / "disc";
     disc.write("disc/book.opf", package("", item("n", "book.ncx", "application/x-dtbncx+xml"), ""));
-    const std::string body = "<ncx><docTitle><text>T&x;</text></docTitle><navMap><navPoint><navLabel><text>L&x;</text>"
-                             "</navLabel><content src='a.smil#p1'/></navPoint></navMap></ncx>";
+    const std::string body =
+        "<ncx><docTitle><text>T&x;</text></docTitle><navMap><navPoint><navLabel><text>L&x;</text>"
+        "</navLabel><content src='a.smil#p1'/></navPoint></navMap></ncx>";
     // An external entity naming a file outside the disc, and a DTD on the network: the labels
     // keep no expansion of them.
-    disc.write("disc/book.ncx", "<?xml version='1.0'?><!DOCTYPE ncx SYSTEM 'http://192.0.2.1/ncx.dtd' [<!ENTITY x SYSTEM 'file://" +
-                                    secret + "'>]>" + body);
+    disc.write("disc/book.ncx",
+               "<?xml version='1.0'?><!DOCTYPE ncx SYSTEM 'http://192.0.2.1/ncx.dtd' [<!ENTITY x "
+               "SYSTEM 'file://" +
+                   secret + "'>]>" + body);
     std::optional<PackageBook> book = findPackageBook(root.string());
     ASSERT_TRUE(book);
     EXPECT_EQ(book->title, "T");
     ASSERT_EQ(book->entries.size(), 1u);
     EXPECT_EQ(book->entries[0].title, "L");
     // An entity bomb: the NCX is refused, quickly, and the book has no sections.
-    disc.write("disc/book.ncx", "<?xml version='1.0'?><!DOCTYPE ncx [<!ENTITY x 'xxxxxxxxxx'>"
-                                "<!ENTITY b '&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
-                                "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'><!ENTITY e '&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]>" +
-                                    body.substr(0, body.find("T&x;")) + "&e;&e;&e;" + body.substr(body.find("T&x;") + 4));
+    disc.write(
+        "disc/book.ncx",
+        "<?xml version='1.0'?><!DOCTYPE ncx [<!ENTITY x 'xxxxxxxxxx'>"
+        "<!ENTITY b '&x;&x;&x;&x;&x;&x;&x;&x;&x;&x;'><!ENTITY c '&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;'>"
+        "<!ENTITY d '&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;'><!ENTITY e "
+        "'&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;'>]>" +
+            body.substr(0, body.find("T&x;")) + "&e;&e;&e;" + body.substr(body.find("T&x;") + 4));
     book = findPackageBook(root.string());
     ASSERT_TRUE(book);
     EXPECT_LT(book->title.size(), 100u);
@@ -348,8 +391,10 @@ TEST(PackageBook, AnNcxTheManifestDoesNotListAsSuchIsFoundAndRead) {
         std::string manifest;
         std::string spine;
     } cases[] = {
-        {"named by the spine's toc", smil + item("toc", "nav.ncx", "text/xml"), "<spine toc='toc'><itemref idref='s'/></spine>"},
-        {"listed with another media type", smil + item("n", "nav.ncx", "application/xml"), "<spine><itemref idref='s'/></spine>"},
+        {"named by the spine's toc", smil + item("toc", "nav.ncx", "text/xml"),
+         "<spine toc='toc'><itemref idref='s'/></spine>"},
+        {"listed with another media type", smil + item("n", "nav.ncx", "application/xml"),
+         "<spine><itemref idref='s'/></spine>"},
         {"only beside the package", smil, "<spine><itemref idref='s'/></spine>"},
     };
     for (const auto& c : cases) {
@@ -366,7 +411,8 @@ TEST(PackageBook, AnNcxTheManifestDoesNotListAsSuchIsFoundAndRead) {
     // An NCX beside the package that leads out of the disc is not read.
     TempDir outside, disc;
     outside.write("nav.ncx", ncx("<navMap>" + navPoint("1", "Outside", "s.smil#p1") + "</navMap>"));
-    disc.write("book.opf", package("", item("s", "s.smil", "application/smil"), "<spine><itemref idref='s'/></spine>"));
+    disc.write("book.opf", package("", item("s", "s.smil", "application/smil"),
+                                   "<spine><itemref idref='s'/></spine>"));
     fs::create_symlink(outside.path() / "nav.ncx", disc.path() / "nav.ncx");
     EXPECT_FALSE(findPackageBook(disc.str()));
 }
@@ -375,20 +421,23 @@ TEST(PackageBook, TenThousandNamesNotThereBesideTenThousandFilesAnswerWithinSeco
     // A stick whose package names 10,000 files that are not there, beside 10,000 that are:
     // each name not found as written is looked for ignoring case, in a folder listed once.
     TempDir disc;
-    std::string manifest = item("ncx", "book.ncx", "application/x-dtbncx+xml") + item("s", "s.smil", "application/smil");
+    std::string manifest = item("ncx", "book.ncx", "application/x-dtbncx+xml") +
+                           item("s", "s.smil", "application/smil");
     for (int n = 0; n < 10000; ++n) {
         const std::string number = std::to_string(n);
         std::ofstream(disc.path() / ("f" + number + ".mp3"));
         manifest += item("m" + number, "missing" + number + ".mp3", "audio/mpeg");
     }
-    disc.write("book.opf", package("<dc:Title>Many</dc:Title>", manifest, "<spine><itemref idref='s'/></spine>"));
+    disc.write("book.opf", package("<dc:Title>Many</dc:Title>", manifest,
+                                   "<spine><itemref idref='s'/></spine>"));
     disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "One", "s.smil#p1") + "</navMap>"));
     disc.write("s.smil", smil2(par2("p1", "F1.MP3", "0:00:00", "0:00:01")));
     const auto start = std::chrono::steady_clock::now();
     std::optional<PackageBook> book = findPackageBook(disc.str());
     ASSERT_TRUE(book);
     EXPECT_EQ(book->entries.size(), 1u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "answers within 10 seconds";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10))
+        << "answers within 10 seconds";
 }
 
 TEST(PackageBook, ANavigationFileBeatsAPackageAndThePackageIsChosenByName) {
@@ -420,8 +469,9 @@ TEST(PackageBook, RealDaisy3Book) {
         EXPECT_TRUE(fs::is_regular_file(entry->audioFilename())) << entry->Title;
         EXPECT_FALSE(entry->timeline().clips.empty()) << entry->Title;
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Introductio", "Versa media, pre peripetum", "Culmen interludiaris",
-                                                "Concludio", "Repetitio ad nauseam", "Notes"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Introductio", "Versa media, pre peripetum",
+                                                "Culmen interludiaris", "Concludio",
+                                                "Repetitio ad nauseam", "Notes"}));
     EXPECT_EQ(levels, (std::vector<std::int32_t>{1, 1, 2, 1, 2, 1}));
     EXPECT_EQ(book.document->title(), "Don't Worry, Be Happy Lyrics");
 }

@@ -17,8 +17,9 @@ TEST(DriveList, VirtualDrivesKeepTheirOrderAndFindTheirRoots) {
     TempDir disc;
     disc.write("book/ncc.html", "x");
     const std::string book = disc.str() + "/book";
-    const auto drives = platform::virtualDrives(book + "::" + book + "/ncc.html:" + disc.str() +
-                                                "/disc.CUE:" + disc.str() + "/disc.bin:" + book + "/");
+    const auto drives =
+        platform::virtualDrives(book + "::" + book + "/ncc.html:" + disc.str() +
+                                "/disc.CUE:" + disc.str() + "/disc.bin:" + book + "/");
     ASSERT_EQ(drives.size(), 5u);
     EXPECT_EQ(drives[0].id, book);
     EXPECT_EQ(drives[0].root, book);
@@ -44,7 +45,8 @@ TEST(DriveList, MountsAreMatchedByDeviceIdentity) {
     TempDir dev;
     const std::string sr0 = dev.write("sr0", "");
     fs::create_symlink(sr0, dev.path() / "cdrom");
-    const std::string table = "/dev/sda1 / ext4 rw 0 0\n" + dev.str() + "/cdrom /media/cdrom iso9660 ro 0 0\n";
+    const std::string table =
+        "/dev/sda1 / ext4 rw 0 0\n" + dev.str() + "/cdrom /media/cdrom iso9660 ro 0 0\n";
     EXPECT_EQ(platform::mountPointIn(table, sr0), "/media/cdrom");
     EXPECT_EQ(platform::mountPointIn(table, dev.write("sr1", "")), "");
     EXPECT_TRUE(platform::sameDevice("/dev/null", "/dev/null"));
@@ -52,8 +54,8 @@ TEST(DriveList, MountsAreMatchedByDeviceIdentity) {
 }
 
 TEST(DriveList, DiscArgumentsArriveAsGivenWhateverTheyHold) {
-    const std::vector<std::string> paths = {"/books/Title: Subtitle", "/books/100% #1", "/books/two\nlines",
-                                            "/books/%0A literally"};
+    const std::vector<std::string> paths = {"/books/Title: Subtitle", "/books/100% #1",
+                                            "/books/two\nlines", "/books/%0A literally"};
     EXPECT_EQ(platform::decodeDiscArguments(platform::encodeDiscArguments(paths)), paths);
 
     TempDir disc;
@@ -71,7 +73,8 @@ TEST(DriveList, DiscArgumentsArriveAsGivenWhateverTheyHold) {
     EXPECT_EQ((*drives)[0].id, colon) << "one drive, not split at its ':'";
     EXPECT_EQ((*drives)[0].root, colon);
     EXPECT_EQ((*drives)[1].id, disc.str() + "/second");
-    EXPECT_EQ((*drives)[2].id, "/from/the/environment") << "the environment's drives come after the arguments";
+    EXPECT_EQ((*drives)[2].id, "/from/the/environment")
+        << "the environment's drives come after the arguments";
 }
 
 TEST(DriveList, SystemListHasTheVirtualDrivesFirstAndThisMachinesOpticalDrives) {
@@ -79,7 +82,8 @@ TEST(DriveList, SystemListHasTheVirtualDrivesFirstAndThisMachinesOpticalDrives) 
     // virtual ones; a machine without one lists none.
     std::size_t sysfsDrives = 0;
     std::error_code error;
-    for (fs::directory_iterator it("/sys/class/block", error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it("/sys/class/block", error), end; !error && it != end;
+         it.increment(error))
         if (it->path().filename().string().rfind("sr", 0) == 0) ++sysfsDrives;
 
     TempDir disc;
@@ -112,7 +116,8 @@ TEST(CdSide, PlaylistsOfImagesFoldersAndUnreachableDrives) {
 
 TEST(CdSide, TrackLocationsEscapeWhatAUriCannotHold) {
     EXPECT_EQ(platform::cdTrackLocation("/dev/sr0", 3), "cdda:///dev/sr0#3");
-    EXPECT_EQ(platform::cdTrackLocation("/home/me/My CD#1.cue", 12), "cdda:///home/me/My%20CD%231.cue#12");
+    EXPECT_EQ(platform::cdTrackLocation("/home/me/My CD#1.cue", 12),
+              "cdda:///home/me/My%20CD%231.cue#12");
 }
 
 TEST(DiscChanges, WhatAUdevEventMeans) {
@@ -129,7 +134,8 @@ TEST(DiscChanges, WhatAUdevEventMeans) {
         {"add", true, true, true, false, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(platform::isMediaChange(c.action, c.cdrom, c.mediaChange, c.hasMedia, c.hadMedia), c.expected)
+        EXPECT_EQ(platform::isMediaChange(c.action, c.cdrom, c.mediaChange, c.hasMedia, c.hadMedia),
+                  c.expected)
             << c.action << c.cdrom << c.mediaChange << c.hasMedia << c.hadMedia;
 }
 
@@ -137,7 +143,7 @@ TEST(DiscChanges, SystemSourceHearsTheMountTableAndStopsCleanly) {
     // GIO's real mount monitor; only the CD mounts it reads are the test's. A desktop mounting
     // the disc in drive 1 a moment after it was inserted is a media change of drive 1.
     class TwoDrives final : public platform::IDriveList {
-    public:
+      public:
         std::optional<std::vector<platform::CdDrive>> cdDrives() override {
             return std::vector<platform::CdDrive>{{"/books/a", "/books/a"}, {"/dev/sr7", ""}};
         }
@@ -168,13 +174,14 @@ TEST(DiscChanges, SystemSourceHearsTheMountTableAndStopsCleanly) {
 TEST(DiscChanges, RemovableMediaComingAndGoing) {
     // A stick mounted before the watch began is not news; one mounted after is, and so is its
     // leaving.
-    auto removable = std::make_shared<std::set<std::string>>(std::set<std::string>{"/media/me/OLD"});
+    auto removable =
+        std::make_shared<std::set<std::string>>(std::set<std::string>{"/media/me/OLD"});
     GUnixMountMonitor* monitor = g_unix_mount_monitor_get();
     std::vector<std::string> reports;
     {
-        platform::SystemDiscChanges source(
-            [] { return std::unique_ptr<platform::IDriveList>(); }, [] { return std::map<std::string, std::string>{}; },
-            [removable] { return *removable; });
+        platform::SystemDiscChanges source([] { return std::unique_ptr<platform::IDriveList>(); },
+                                           [] { return std::map<std::string, std::string>{}; },
+                                           [removable] { return *removable; });
         source.start([](int) {});
         source.watchRemovableMedia([&](const std::string& point, bool mounted) {
             reports.push_back((mounted ? "+" : "-") + point);
@@ -185,7 +192,8 @@ TEST(DiscChanges, RemovableMediaComingAndGoing) {
         removable->erase("/media/me/OLD");
         g_signal_emit_by_name(monitor, "mounts-changed");
     }
-    EXPECT_EQ(reports, (std::vector<std::string>{"+/media/me/BOOKS", "-/media/me/BOOKS", "-/media/me/OLD"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"+/media/me/BOOKS", "-/media/me/BOOKS", "-/media/me/OLD"}));
     g_object_unref(monitor);
 }
 
@@ -199,22 +207,24 @@ TEST(DiscChanges, RemovableMediaAreDevicesMountedBelowMediaThatAreNoCdDrive) {
         const char* removable;  // the mount point reported, or nullptr
     } cases[] = {
         {"/dev/sdb1 /media/me/BOOKS vfat rw,nosuid,nodev,relatime,uid=1000 0 0", "/media/me/BOOKS"},
-        {"/dev/sdc1 /run/media/me/MY\\040STICK exfat rw,nosuid,nodev 0 0", "/run/media/me/MY STICK"},
+        {"/dev/sdc1 /run/media/me/MY\\040STICK exfat rw,nosuid,nodev 0 0",
+         "/run/media/me/MY STICK"},
         {"/dev/mmcblk0p1 /media/card vfat rw 0 0", "/media/card"},
-        {"/dev/sr0 /media/me/DISC iso9660 ro,nosuid,nodev 0 0", nullptr},      // a CD drive
-        {"/dev/null /media/me/LINKED iso9660 ro 0 0", nullptr},                // the CD drive by its link
-        {"/dev/sda1 / ext4 rw,relatime 0 0", nullptr},                         // not below /media
+        {"/dev/sr0 /media/me/DISC iso9660 ro,nosuid,nodev 0 0", nullptr},  // a CD drive
+        {"/dev/null /media/me/LINKED iso9660 ro 0 0", nullptr},  // the CD drive by its link
+        {"/dev/sda1 / ext4 rw,relatime 0 0", nullptr},           // not below /media
         {"/dev/sda2 /home ext4 rw 0 0", nullptr},
-        {"/dev/sdd1 /media vfat rw 0 0", nullptr},                             // /media itself
+        {"/dev/sdd1 /media vfat rw 0 0", nullptr},  // /media itself
         {"/dev/sde1 /mediafiles/x vfat rw 0 0", nullptr},
-        {"tmpfs /run/media/me tmpfs rw 0 0", nullptr},                        // no device
+        {"tmpfs /run/media/me tmpfs rw 0 0", nullptr},  // no device
         {"//server/share /media/share cifs rw 0 0", nullptr},
-        {"/dev/sdf1", nullptr},                                               // cut short
+        {"/dev/sdf1", nullptr},  // cut short
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         const std::set<std::string> found = platform::removableMountsIn(c.line, {"/dev/sr0", link});
-        EXPECT_EQ(found, c.removable ? std::set<std::string>{c.removable} : std::set<std::string>{});
+        EXPECT_EQ(found,
+                  c.removable ? std::set<std::string>{c.removable} : std::set<std::string>{});
     }
 }
 
@@ -223,13 +233,28 @@ TEST(SpeechText, OnlyAWellFormedLanguageTagIsPassedOn) {
         const char* language;
         const char* passed;
     } cases[] = {
-        {"en", "en"}, {"en-US", "en-US"}, {"zh-Hant-TW", "zh-Hant-TW"}, {"pt_BR", "pt_BR"}, {"es-419", "es-419"},
-        {"", ""}, {"e", ""}, {"en-", ""}, {"-en", ""}, {"en--US", ""}, {"12", ""}, {"englishes", ""},
-        {"en\r\nSET all RATE -90", ""}, {"en SET", ""}, {"en;x", ""}, {"\xc3\xa9n", ""},
-        {"en-aaaaaaaa-bbbbbbbb-cccccccc-ddddd", "en-aaaaaaaa-bbbbbbbb-cccccccc-ddddd"},  // 35 characters
+        {"en", "en"},
+        {"en-US", "en-US"},
+        {"zh-Hant-TW", "zh-Hant-TW"},
+        {"pt_BR", "pt_BR"},
+        {"es-419", "es-419"},
+        {"", ""},
+        {"e", ""},
+        {"en-", ""},
+        {"-en", ""},
+        {"en--US", ""},
+        {"12", ""},
+        {"englishes", ""},
+        {"en\r\nSET all RATE -90", ""},
+        {"en SET", ""},
+        {"en;x", ""},
+        {"\xc3\xa9n", ""},
+        {"en-aaaaaaaa-bbbbbbbb-cccccccc-ddddd",
+         "en-aaaaaaaa-bbbbbbbb-cccccccc-ddddd"},  // 35 characters
         {"en-aaaaaaaa-bbbbbbbb-cccccccc-dddddd", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::speechLanguage(c.language), c.passed) << c.language;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::speechLanguage(c.language), c.passed) << c.language;
 }
 
 TEST(SpeechText, TextIsSpokenWholeInPartsTheServerTakes) {
@@ -242,14 +267,21 @@ TEST(SpeechText, TextIsSpokenWholeInPartsTheServerTakes) {
         // No line reaches the server's command channel: every control character is a space.
         {"line\r\n.\r\nSET all VOLUME -100\x7f\xc2\x85", 100, {"line  .  SET all VOLUME -100"}},
         // A broken sequence is a replacement character, never half a character.
-        {"a\xff" "b\xe2\x80", 100, {"a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd"}},
+        {"a\xff"
+         "b\xe2\x80",
+         100,
+         {"a\xef\xbf\xbd"
+          "b\xef\xbf\xbd\xef\xbf\xbd"}},
         {"   ", 100, {}},
         // At a sentence's end in the second half, else between words, else between characters.
         {"One two. Three four five six.", 15, {"One two.", "Three four five", "six."}},
         {"Onetwothree four", 12, {"Onetwothree", "four"}},
-        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 9, {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "\xc3\xa9"}},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+         9,
+         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "\xc3\xa9"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(platform::speechParts(c.text, c.limit), c.parts) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::speechParts(c.text, c.limit), c.parts) << c.text;
 
     // A long phrase of many-byte words: every part within the limit, and nothing lost.
     std::string phrase;

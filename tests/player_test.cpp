@@ -46,8 +46,8 @@
 #include <QUrl>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 using namespace orvalle;
@@ -56,8 +56,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString books() { return QStringLiteral(QUILLO_SOURCE_DIR "/../shared/books/daisy202/"); }
-QString cdImage() { return QStringLiteral(QUILLO_FIXTURES_DIR "/cd/disc.cue"); }
+QString books() {
+    return QStringLiteral(QUILLO_SOURCE_DIR "/../shared/books/daisy202/");
+}
+QString cdImage() {
+    return QStringLiteral(QUILLO_FIXTURES_DIR "/cd/disc.cue");
+}
 const QString kBook = QStringLiteral("dontworrybehappy");
 
 // A main window on the given virtual drives, with a fake media player and, when asked for, a
@@ -66,7 +70,8 @@ struct Window {
     explicit Window(const QString& drives, FrmCD::Options options = {}, bool withSpeech = false) {
         qputenv("QUILLO_CD_DRIVES", drives.toUtf8());
         // Bookmarks of this window's own, unless the test names a file.
-        if (options.bookmarksFile.isEmpty()) options.bookmarksFile = data.filePath("bookmarks.json");
+        if (options.bookmarksFile.isEmpty())
+            options.bookmarksFile = data.filePath("bookmarks.json");
         auto fake = std::make_unique<FakeMediaPlayer>();
         player = fake.get();
         std::unique_ptr<quillo::test::FakeSpeechEngine> voice;
@@ -98,9 +103,12 @@ struct Window {
 QString callNames(const FakeMediaPlayer& player) {
     QStringList calls;
     for (const std::string& call : player.calls) {
-        if (call.rfind("url:", 0) == 0) calls << "url";
-        else if (call.rfind("clip:", 0) == 0) calls << "clip:" + QString::fromStdString(call.substr(call.rfind('/') + 1));
-        else calls << QString::fromStdString(call);
+        if (call.rfind("url:", 0) == 0)
+            calls << "url";
+        else if (call.rfind("clip:", 0) == 0)
+            calls << "clip:" + QString::fromStdString(call.substr(call.rfind('/') + 1));
+        else
+            calls << QString::fromStdString(call);
     }
     return calls.join(',');
 }
@@ -118,10 +126,14 @@ void writeToneBookText(const QString& folder) {
           "<h1><a href='s.smil#p5'>Four</a></h1></body></html>");
     write("s.smil",
           "<smil><body><seq>"
-          "<par id='p1'><text src='t.html#t1'/><audio src='a.mp3' clip-begin='npt=0s' clip-end='npt=1s'/></par>"
-          "<par id='p2'><text src='t.html#t2'/><audio src='a.mp3' clip-begin='npt=1s' clip-end='npt=1.5s'/></par>"
-          "<par id='p3'><text src='t.html#t3'/><audio src='a.mp3' clip-begin='npt=1.5s' clip-end='npt=2.5s'/></par>"
-          "<par id='p4'><text src='t.html#t4'/><audio src='a.mp3' clip-begin='npt=2.5s' clip-end='npt=3s'/></par>"
+          "<par id='p1'><text src='t.html#t1'/><audio src='a.mp3' clip-begin='npt=0s' "
+          "clip-end='npt=1s'/></par>"
+          "<par id='p2'><text src='t.html#t2'/><audio src='a.mp3' clip-begin='npt=1s' "
+          "clip-end='npt=1.5s'/></par>"
+          "<par id='p3'><text src='t.html#t3'/><audio src='a.mp3' clip-begin='npt=1.5s' "
+          "clip-end='npt=2.5s'/></par>"
+          "<par id='p4'><text src='t.html#t4'/><audio src='a.mp3' clip-begin='npt=2.5s' "
+          "clip-end='npt=3s'/></par>"
           "<par id='p5'><text src='t.html#t5'/><audio src='b.mp3'/></par>"
           "</seq></body></smil>");
     write("t.html",
@@ -143,15 +155,17 @@ void writeStructuredBook(const QString& folder) {
                              "<span class='page-normal'><a href='s.smil#p6'>7</a></span>",
                              "<h1><a href='s.smil#p7'>Part Two</a></h1>",
                              "<span class='page-special'><a href='s.smil#p8'>A-3</a></span>"};
-    std::string ncc = "<html><head><title>Structured</title><meta name='dc:identifier' content='urn:test:structured'>"
-                      "<meta name='ncc:totalTime' content='0:00:08'></head><body>";
+    std::string ncc =
+        "<html><head><title>Structured</title><meta name='dc:identifier' "
+        "content='urn:test:structured'>"
+        "<meta name='ncc:totalTime' content='0:00:08'></head><body>";
     std::string smil = "<smil><body><seq>";
     std::string text = "<html><body>";
     for (int n = 1; n <= 8; ++n) {
         ncc += entries[n - 1];
         smil += "<par id='p" + std::to_string(n) + "'><text src='t.html#t" + std::to_string(n) +
-                "'/><audio src='a.mp3' clip-begin='npt=" + std::to_string(n - 1) + "s' clip-end='npt=" +
-                std::to_string(n) + "s'/></par>";
+                "'/><audio src='a.mp3' clip-begin='npt=" + std::to_string(n - 1) +
+                "s' clip-end='npt=" + std::to_string(n) + "s'/></par>";
         text += "<p id='t" + std::to_string(n) + "'>Text " + std::to_string(n) + "</p>";
     }
     write("ncc.html", ncc + "</body></html>");
@@ -174,7 +188,8 @@ void writeSpokenBook(const QString& folder, bool navigationOnly = false) {
     write("s.smil",
           "<smil><body><seq>"
           "<par id='p1'><text src='t.html#t1'/></par><par id='p2'><text src='t.html#t2'/></par>"
-          "<par id='p3'><text src='t.html#t3'/><audio src='a.mp3' clip-begin='npt=0s' clip-end='npt=1s'/></par>"
+          "<par id='p3'><text src='t.html#t3'/><audio src='a.mp3' clip-begin='npt=0s' "
+          "clip-end='npt=1s'/></par>"
           "<par id='p4'><text src='t.html#t4'/></par><par id='p5'><text src='t.html#t5'/></par>"
           "</seq></body></smil>");
     write("t.html",
@@ -193,12 +208,13 @@ bool skipWithoutBooks() {
 class PlayerTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() {
         // The desktop's settings as this process alone sees them: set by the tests, stored nowhere.
         qputenv("GSETTINGS_BACKEND", "memory");
         // English, as the program loads it: the plural forms of texts written once with a count.
-        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()), QLocale(QLocale::English)));
+        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()),
+                                    QLocale(QLocale::English)));
     }
 
     void gotCD_data() {
@@ -207,9 +223,10 @@ private slots:
         QTest::addColumn<int>("entries");
         QTest::addColumn<QString>("first");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("book") << books() + kBook << "Don't Worry, Be Happy Lyrics - Orvalle Daisy" << 9
-                              << "Don't Worry, Be Happy" << true;
-        QTest::newRow("audio CD") << cdImage() << "Audio CD - Orvalle CD Player" << 3 << "Track 1" << true;
+        QTest::newRow("book") << books() + kBook << "Don't Worry, Be Happy Lyrics - Orvalle Daisy"
+                              << 9 << "Don't Worry, Be Happy" << true;
+        QTest::newRow("audio CD") << cdImage() << "Audio CD - Orvalle CD Player" << 3 << "Track 1"
+                                  << true;
         QTest::newRow("no disc") << QDir::tempPath() << "Orvalle Daisy and CD Player" << 1
                                  << "No audio or Daisy available. Try another CD." << false;
     }
@@ -227,10 +244,11 @@ private slots:
         QCOMPARE(w.frm->lstTracks()->count(), entries);
         QCOMPARE(w.frm->lstTracks()->item(0)->text(), first);
         QCOMPARE(w.frm->lstTracks()->currentRow(), -1);
-        for (QPushButton* b : {w.frm->cmdPlay(), w.frm->cmdStop(), w.frm->cmdPrevious(), w.frm->cmdNext(),
-                               w.frm->cmdPause()}) {
+        for (QPushButton* b : {w.frm->cmdPlay(), w.frm->cmdStop(), w.frm->cmdPrevious(),
+                               w.frm->cmdNext(), w.frm->cmdPause()}) {
             QCOMPARE(b->isEnabled(), enabled);
-            QCOMPARE(w.frm->menuAction("mnuControls" + b->objectName().mid(3))->isEnabled(), enabled);
+            QCOMPARE(w.frm->menuAction("mnuControls" + b->objectName().mid(3))->isEnabled(),
+                     enabled);
         }
     }
 
@@ -254,12 +272,15 @@ private slots:
         // clip (0 to 2.658 s), so the stream starts there and stops where the clips stop
         // following each other.
         QCOMPARE(w.player->calls.size(), size_t(1));
-        QVERIFY2(QString::fromStdString(w.player->calls[0]).endsWith("/dontworrybehappy/speechgen0001.mp3@0-2658"),
+        QVERIFY2(QString::fromStdString(w.player->calls[0])
+                     .endsWith("/dontworrybehappy/speechgen0001.mp3@0-2658"),
                  w.player->calls[0].c_str());
         // The text pane holds the whole section, its first phrase highlighted.
-        QVERIFY(w.frm->txtText()->toPlainText().startsWith(QStringLiteral("Don't Worry, Be Happy\n")));
+        QVERIFY(
+            w.frm->txtText()->toPlainText().startsWith(QStringLiteral("Don't Worry, Be Happy\n")));
         QCOMPARE(w.frm->txtText()->extraSelections().size(), 1);
-        QCOMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Don't Worry, Be Happy"));
+        QCOMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(),
+                 QStringLiteral("Don't Worry, Be Happy"));
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Don't Worry, Be Happy"));
     }
 
@@ -281,9 +302,11 @@ private slots:
         QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 1);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Two"));
         QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("Second\nSecond again"));
-        QCOMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Second"));
+        QCOMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(),
+                 QStringLiteral("Second"));
         w.player->setPosition(1.7);
-        QTRY_COMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Second again"));
+        QTRY_COMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(),
+                     QStringLiteral("Second again"));
 
         // Paused and resumed in place; stopped, then played: the current section from its start.
         w.player->calls.clear();
@@ -293,7 +316,9 @@ private slots:
         w.frm->Stop();
         w.frm->Play();
         QCOMPARE(w.frm->lstTracks()->currentRow(), 1);
-        QCOMPARE(w.player->calls.back(), std::string("clip:") + QDir(disc.path()).filePath("a.mp3").toStdString() + "@1000-3000");
+        QCOMPARE(w.player->calls.back(), std::string("clip:") +
+                                             QDir(disc.path()).filePath("a.mp3").toStdString() +
+                                             "@1000-3000");
 
         // The stream ends: the reading goes on in the next file, then the book ends.
         w.player->setPosition(3.0);
@@ -314,15 +339,20 @@ private slots:
         auto write = [&](const char* name, const std::string& text) {
             std::ofstream(disc.filePath(name).toStdString()) << text;
         };
-        write("ncc.html", "<html><head><title>T</title></head><body><h1><a href='s.smil#p1'>One</a></h1></body></html>");
-        write("s.smil", "<smil><body><seq><par id='p1'><text src='t.html#a'/><audio src='a.mp3' clip-begin='soon' "
-                        "clip-end='npt=1s'/></par><par id='p2'><text src='t.html#b'/><audio src='a.mp3' "
-                        "clip-begin='npt=1s' clip-end='npt=2s'/></par></seq></body></smil>");
+        write("ncc.html",
+              "<html><head><title>T</title></head><body><h1><a "
+              "href='s.smil#p1'>One</a></h1></body></html>");
+        write("s.smil",
+              "<smil><body><seq><par id='p1'><text src='t.html#a'/><audio src='a.mp3' "
+              "clip-begin='soon' "
+              "clip-end='npt=1s'/></par><par id='p2'><text src='t.html#b'/><audio src='a.mp3' "
+              "clip-begin='npt=1s' clip-end='npt=2s'/></par></seq></body></smil>");
         Window w(disc.path());
         QVERIFY(w.loaded());
         w.frm->Play();
         QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@1000-2000"));
-        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One (some of its audio cannot be read)"));
+        QCOMPARE(w.frm->statusText(),
+                 QStringLiteral("Playing - One (some of its audio cannot be read)"));
     }
 
     void aStreamThatCannotBePlayedIsSaidAndTheReadingGoesOn() {
@@ -356,7 +386,8 @@ private slots:
         w.frm->txtText()->setTextCursor(caret);
         const int position = w.frm->txtText()->textCursor().position();
         w.player->setPosition(1.7);
-        QTRY_COMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(), QStringLiteral("Second again"));
+        QTRY_COMPARE(w.frm->txtText()->extraSelections()[0].cursor.selectedText(),
+                     QStringLiteral("Second again"));
         QVERIFY(w.frm->txtText()->hasFocus());
         QCOMPARE(w.frm->txtText()->textCursor().position(), position);
     }
@@ -399,7 +430,8 @@ private slots:
         w.player->calls.clear();
         w.player->end();
         QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
-        QCOMPARE(w.frm->statusText(), QStringLiteral("Finished - Track 2"));  // the entry that finished
+        QCOMPARE(w.frm->statusText(),
+                 QStringLiteral("Finished - Track 2"));  // the entry that finished
         QVERIFY2(w.player->calls.empty(), "never from inside the player's notification");
         QVERIFY(w.frm->tmrDelayedPlay().isActive());
         QTRY_COMPARE(w.player->count("play"), 1);
@@ -425,7 +457,8 @@ private slots:
         w.frm->txtText()->setPlainText("old text");
         w.frm->lstTracks()->setCurrentRow(1);
         w.frm->Play();
-        QCOMPARE(w.player->calls[0], "url:" + QStringLiteral("cdda://%1#2").arg(cdImage()).toStdString());
+        QCOMPARE(w.player->calls[0],
+                 "url:" + QStringLiteral("cdda://%1#2").arg(cdImage()).toStdString());
         QCOMPARE(w.frm->txtText()->toPlainText(), QString());
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 2"));
     }
@@ -436,13 +469,17 @@ private slots:
         QTest::addColumn<int>("startRow");
         QTest::addColumn<QString>("expectedCalls");
         QTest::addColumn<int>("expectedRow");
-        QTest::newRow("Ctrl+Right") << int(Qt::Key_Right) << int(Qt::ControlModifier) << 0 << "stop,url,play" << 1;
-        QTest::newRow("Ctrl+Shift+Right") << int(Qt::Key_Right) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0
-                                          << "stop,url,play" << 1;
-        QTest::newRow("Ctrl+Right on the last entry is consumed") << int(Qt::Key_Right) << int(Qt::ControlModifier)
-                                                                  << 2 << "" << 2;
-        QTest::newRow("Ctrl+Left") << int(Qt::Key_Left) << int(Qt::ControlModifier) << 2 << "stop,url,play" << 1;
-        QTest::newRow("Alt+Left does nothing") << int(Qt::Key_Left) << int(Qt::AltModifier) << 2 << "" << 2;
+        QTest::newRow("Ctrl+Right")
+            << int(Qt::Key_Right) << int(Qt::ControlModifier) << 0 << "stop,url,play" << 1;
+        QTest::newRow("Ctrl+Shift+Right")
+            << int(Qt::Key_Right) << int(Qt::ControlModifier | Qt::ShiftModifier) << 0
+            << "stop,url,play" << 1;
+        QTest::newRow("Ctrl+Right on the last entry is consumed")
+            << int(Qt::Key_Right) << int(Qt::ControlModifier) << 2 << "" << 2;
+        QTest::newRow("Ctrl+Left")
+            << int(Qt::Key_Left) << int(Qt::ControlModifier) << 2 << "stop,url,play" << 1;
+        QTest::newRow("Alt+Left does nothing")
+            << int(Qt::Key_Left) << int(Qt::AltModifier) << 2 << "" << 2;
         QTest::newRow("Enter plays once") << int(Qt::Key_Return) << 0 << 1 << "url,play" << 1;
         QTest::newRow("Escape stops") << int(Qt::Key_Escape) << 0 << 1 << "stop" << 1;
         QTest::newRow("Space pauses") << int(Qt::Key_Space) << 0 << 1 << "pause" << 1;
@@ -471,10 +508,13 @@ private slots:
         QTest::addColumn<int>("expectedRow");
         QTest::newRow("Enter on Stop") << "cmdStop" << int(Qt::Key_Return) << "stop" << 1;
         QTest::newRow("Enter on Next") << "cmdNext" << int(Qt::Key_Return) << "stop,url,play" << 2;
-        QTest::newRow("Enter on Previous") << "cmdPrevious" << int(Qt::Key_Return) << "stop,url,play" << 0;
+        QTest::newRow("Enter on Previous")
+            << "cmdPrevious" << int(Qt::Key_Return) << "stop,url,play" << 0;
         QTest::newRow("Enter on Pause") << "cmdPause" << int(Qt::Key_Return) << "pause" << 1;
-        QTest::newRow("Enter on Play plays once") << "cmdPlay" << int(Qt::Key_Return) << "url,play" << 1;
-        QTest::newRow("Space on Pause pauses once") << "cmdPause" << int(Qt::Key_Space) << "pause" << 1;
+        QTest::newRow("Enter on Play plays once")
+            << "cmdPlay" << int(Qt::Key_Return) << "url,play" << 1;
+        QTest::newRow("Space on Pause pauses once")
+            << "cmdPause" << int(Qt::Key_Space) << "pause" << 1;
         QTest::newRow("Space on Play") << "cmdPlay" << int(Qt::Key_Space) << "url,play" << 1;
         QTest::newRow("Space on Stop") << "cmdStop" << int(Qt::Key_Space) << "stop" << 1;
     }
@@ -542,18 +582,23 @@ private slots:
         auto write = [&](const char* name, const std::string& text) {
             std::ofstream(disc.filePath(name).toStdString()) << text;
         };
-        write("ncc.html",
-              "<html><head><title>Gaps</title></head><body><h1><a href='s.smil#p1'>One</a></h1>"
-              "<h1><a href='s.smil#p2'></a></h1><h1><a href='s.smil#p3'> \n </a></h1></body></html>");
+        write(
+            "ncc.html",
+            "<html><head><title>Gaps</title></head><body><h1><a href='s.smil#p1'>One</a></h1>"
+            "<h1><a href='s.smil#p2'></a></h1><h1><a href='s.smil#p3'> \n </a></h1></body></html>");
         write("s.smil",
               "<smil><body><seq><par id='p1'><text src='t.html#a'/><audio src='one.mp3'/></par>"
               "<par id='p2'><text src='t.html#b'/></par>"
-              "<par id='p3'><text src='t.html#c'/><audio src='three.mp3'/></par></seq></body></smil>");
-        write("t.html", "<html><body><p id='a'>First</p><p id='b'>Only words here</p><p id='c'>Third</p></body></html>");
+              "<par id='p3'><text src='t.html#c'/><audio "
+              "src='three.mp3'/></par></seq></body></smil>");
+        write("t.html",
+              "<html><body><p id='a'>First</p><p id='b'>Only words here</p><p "
+              "id='c'>Third</p></body></html>");
         Window w(disc.path());
         QVERIFY(w.loaded());
         QStringList entries;
-        for (int i = 0; i < w.frm->lstTracks()->count(); ++i) entries << w.frm->lstTracks()->item(i)->text();
+        for (int i = 0; i < w.frm->lstTracks()->count(); ++i)
+            entries << w.frm->lstTracks()->item(i)->text();
         QCOMPARE(entries, (QStringList{"One", "Section 2", "Section 3"}));
 
         w.frm->Play();
@@ -608,7 +653,8 @@ private slots:
         w.frm->openWhenActive(chosen.path(), 200);
         QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Tones - Orvalle Daisy"));
         QTRY_COMPARE(heard.size(), 2);
-        QCOMPARE(heard.at(0).at(0).toString(), "Opening " + QFileInfo(chosen.path()).fileName() + "...");
+        QCOMPARE(heard.at(0).at(0).toString(),
+                 "Opening " + QFileInfo(chosen.path()).fileName() + "...");
         QCOMPARE(heard.at(1).at(0).toString(), QStringLiteral("Tones, 4 sections."));
         QWidget elsewhere;
         elsewhere.show();
@@ -642,8 +688,8 @@ private slots:
         w.player->report(quillo::platform::psPlaying, "Playing");
         w.frm->Stop();
         w.frm->Stop();  // nothing new: nothing said
-        QCOMPARE(said(), (QStringList{"Playing - Two", "Paused - Two", "Playing - Two", "Playing - Two",
-                                      "Stopped - Two"}));
+        QCOMPARE(said(), (QStringList{"Playing - Two", "Paused - Two", "Playing - Two",
+                                      "Playing - Two", "Stopped - Two"}));
 
         // The same disc comes back: it is said, and the reader's place in the list is kept.
         w.frm->lstTracks()->setCurrentRow(2);
@@ -667,10 +713,11 @@ private slots:
         QVERIFY(w.ready());
         const qreal desktop = QApplication::font(w.frm->txtText()).pointSizeF();
         auto size = [&](QWidget* widget) { return widget->font().pointSizeF() / desktop * 100; };
-        const std::pair<QKeySequence, int> steps[] = {
-            {QKeySequence(Qt::CTRL | Qt::Key_Plus), 110}, {QKeySequence(Qt::CTRL | Qt::Key_Equal), 125},
-            {QKeySequence(Qt::CTRL | Qt::Key_Minus), 110}, {QKeySequence(Qt::CTRL | Qt::Key_0), 100},
-            {QKeySequence(Qt::CTRL | Qt::Key_Minus), 90}};
+        const std::pair<QKeySequence, int> steps[] = {{QKeySequence(Qt::CTRL | Qt::Key_Plus), 110},
+                                                      {QKeySequence(Qt::CTRL | Qt::Key_Equal), 125},
+                                                      {QKeySequence(Qt::CTRL | Qt::Key_Minus), 110},
+                                                      {QKeySequence(Qt::CTRL | Qt::Key_0), 100},
+                                                      {QKeySequence(Qt::CTRL | Qt::Key_Minus), 90}};
         for (const auto& [keys, percent] : steps) {
             QTest::keySequence(w.frm.get(), keys);
             QCOMPARE(w.frm->zoomPercent(), percent);
@@ -685,7 +732,8 @@ private slots:
         QCOMPARE(w.frm->statusText(), QStringLiteral("Text size 400%, the largest"));
         for (int i = 0; i < 20; ++i) w.frm->zoom(-1);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Text size 50%, the smallest"));
-        QCOMPARE(w.frm->menuAction("mnuViewZoomIn")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Plus));
+        QCOMPARE(w.frm->menuAction("mnuViewZoomIn")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::Key_Plus));
     }
 
     void thePhraseReadStandsOutInAnyPalette_data() {
@@ -733,11 +781,13 @@ private slots:
         QTRY_COMPARE(w.frm->txtText()->palette().color(QPalette::Base), QColor(Qt::black));
         // Every text on its ground, the phrase read and the selection included, at 7:1 or more.
         const QPalette palette = w.frm->palette();
-        for (auto [text, ground] : {std::pair{QPalette::WindowText, QPalette::Window}, {QPalette::Text, QPalette::Base},
+        for (auto [text, ground] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                    {QPalette::Text, QPalette::Base},
                                     {QPalette::ButtonText, QPalette::Button},
                                     {QPalette::HighlightedText, QPalette::Highlight}})
             QVERIFY(contrastRatio(palette.color(text), palette.color(ground)) >= 7.0);
-        QVERIFY(contrastRatio(palette.color(QPalette::Disabled, QPalette::ButtonText), palette.color(QPalette::Button)) >= 7.0);
+        QVERIFY(contrastRatio(palette.color(QPalette::Disabled, QPalette::ButtonText),
+                              palette.color(QPalette::Button)) >= 7.0);
         const QTextCharFormat mark = w.frm->txtText()->extraSelections().value(0).format;
         QCOMPARE(mark.background().color(), QColor(Qt::white));
         QCOMPARE(mark.foreground().color(), QColor(Qt::black));
@@ -772,8 +822,9 @@ private slots:
         // The list refilled, or the reading moving the selection, leaves the focus where it is.
         w.frm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
-        for (QWidget* focus : {static_cast<QWidget*>(w.frm->txtText()), static_cast<QWidget*>(w.frm->cmdPause()),
-                               static_cast<QWidget*>(w.frm->lstTracks())}) {
+        for (QWidget* focus :
+             {static_cast<QWidget*>(w.frm->txtText()), static_cast<QWidget*>(w.frm->cmdPause()),
+              static_cast<QWidget*>(w.frm->lstTracks())}) {
             focus->setFocus();
             QTRY_VERIFY(focus->hasFocus());
             w.frm->mCDManager_GotCD();
@@ -792,7 +843,8 @@ private slots:
         QVERIFY(w.ready());
         w.frm->Play();
         w.player->calls.clear();
-        for (int i = 0; i < 5; ++i) QTest::keyClick(w.frm->lstTracks(), Qt::Key_Up, Qt::ControlModifier);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(w.frm->lstTracks(), Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(w.frm->speed(), 1.5);
         QCOMPARE(w.player->rate(), 1.5);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 1.5"));
@@ -820,17 +872,20 @@ private slots:
         w.frm->lstTracks()->setCurrentRow(1);
         w.frm->Play();
         w.player->setPosition(1.2);
-        QTRY_COMPARE(w.frm->reading().phrase().substr(w.frm->reading().phrase().rfind('#')), std::string("#t2"));
+        QTRY_COMPARE(w.frm->reading().phrase().substr(w.frm->reading().phrase().rfind('#')),
+                     std::string("#t2"));
         auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
             w.player->calls.clear();
-            QTest::keyClick(w.frm->txtText(), key, modifiers);  // in the text pane, which keeps arrows for itself
+            QTest::keyClick(w.frm->txtText(), key,
+                            modifiers);  // in the text pane, which keeps arrows for itself
             return callNames(*w.player);
         };
         w.frm->txtText()->setFocus();
         QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QStringLiteral("clip:a.mp3@1500-3000"));
         QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QStringLiteral("clip:a.mp3@2500-3000"));
         QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
-        QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QStringLiteral("clip:b.mp3@0-end"));  // another file
+        QCOMPARE(press(Qt::Key_Down, Qt::AltModifier),
+                 QStringLiteral("clip:b.mp3@0-end"));  // another file
         QCOMPARE(w.frm->lstTracks()->currentRow(), 3);
         QCOMPARE(press(Qt::Key_Down, Qt::AltModifier), QString());  // the last phrase
         QCOMPARE(w.frm->statusText(), QStringLiteral("This is the last phrase of the book."));
@@ -877,11 +932,14 @@ private slots:
         QCOMPARE(row(), 3);
         w.frm->previousPage();
         QCOMPARE(row(), 1);
-        const std::pair<const char*, int> pages[] = {{"A-3", 7}, {" xii ", 1}, {"XII", 1}, {"7", 3}, {"7", 5}, {"7", 3}};
+        const std::pair<const char*, int> pages[] = {{"A-3", 7}, {" xii ", 1}, {"XII", 1},
+                                                     {"7", 3},   {"7", 5},     {"7", 3}};
         for (const auto& [page, expected] : pages) {
             w.frm->goToPage(QString::fromLatin1(page));
             QCOMPARE(row(), expected);
-            QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - %1").arg(w.frm->lstTracks()->item(expected)->text()));
+            QCOMPARE(
+                w.frm->statusText(),
+                QStringLiteral("Playing - %1").arg(w.frm->lstTracks()->item(expected)->text()));
         }
         w.frm->goToPage(QStringLiteral("99"));
         QCOMPARE(w.frm->statusText(), QStringLiteral("This book has no page 99."));
@@ -900,8 +958,9 @@ private slots:
         QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 4.25);
         w.frm->whereAmI();
         QCOMPARE(w.frm->statusText(),
-                 QStringLiteral("Aside, section 5 of 8. Page 7. 0 seconds read, 1 second left in the section. "
-                                "4 seconds read, 4 seconds left in the book."));
+                 QStringLiteral(
+                     "Aside, section 5 of 8. Page 7. 0 seconds read, 1 second left in the section. "
+                     "4 seconds read, 4 seconds left in the book."));
         w.frm->whereAmI();  // asked again: said again
         QCOMPARE(heard.count(), 3);
     }
@@ -925,13 +984,16 @@ private slots:
         }
         // The reader's alone (owner bits; no group, no others), and a person can read it; the
         // book is known by its identifier.
-        QCOMPARE(QFile::permissions(file) & 0xF0FF, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(QFile::permissions(file) & 0xF0FF,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(QFile::permissions(QFileInfo(file).absolutePath()) & 0xF0FF,
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile json(file);
         QVERIFY(json.open(QIODevice::ReadOnly));
         const QByteArray text = json.readAll();
-        QVERIFY2(text.contains("\"urn:test:structured\"") && text.contains("\"label\": \"Chapter 1, at 1 second\""), text);
+        QVERIFY2(text.contains("\"urn:test:structured\"") &&
+                     text.contains("\"label\": \"Chapter 1, at 1 second\""),
+                 text);
         json.close();
         {
             Window w(disc.path(), {false, false, false, file});
@@ -942,7 +1004,8 @@ private slots:
             QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@2500-8000"));
             QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
             w.frm->deleteBookmark(0);
-            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark deleted, Chapter 1, at 1 second."));
+            QCOMPARE(w.frm->statusText(),
+                     QStringLiteral("Bookmark deleted, Chapter 1, at 1 second."));
             QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
         }
 
@@ -952,12 +1015,16 @@ private slots:
             const char* said;
         };
         const Case cases[] = {
-            {"damaged", "{ not json", "Bookmark set, Part One, at 0 seconds. The damaged bookmarks file was kept as "},
+            {"damaged", "{ not json",
+             "Bookmark set, Part One, at 0 seconds. The damaged bookmarks file was kept as "},
             {"newer", R"({"format": "orvalle-daisy bookmarks", "version": 99, "books": {}})",
-             "The bookmarks file was written by a newer version of the player; nothing is saved to it."},
+             "The bookmarks file was written by a newer version of the player; nothing is saved to "
+             "it."},
             // Valid, but larger than is ever read: left as it is, not taken for damaged.
-            {"large", "{\"format\": \"orvalle-daisy bookmarks\", \"version\": 1, \"books\": {}, \"padding\": \"" +
-                          QByteArray(17 * 1024 * 1024, 'x') + "\"}",
+            {"large",
+             "{\"format\": \"orvalle-daisy bookmarks\", \"version\": 1, \"books\": {}, "
+             "\"padding\": \"" +
+                 QByteArray(17 * 1024 * 1024, 'x') + "\"}",
              "The bookmarks file "}};
         for (const Case& c : cases) {
             QFile::remove(file);
@@ -969,9 +1036,11 @@ private slots:
             QVERIFY(w.loaded());
             w.frm->Play();
             w.frm->setBookmark();
-            QVERIFY2(w.frm->statusText().startsWith(QString::fromLatin1(c.said)), qPrintable(w.frm->statusText()));
+            QVERIFY2(w.frm->statusText().startsWith(QString::fromLatin1(c.said)),
+                     qPrintable(w.frm->statusText()));
             // The reader's file is kept: in place, or aside under a name of its own.
-            const QString kept = std::string(c.name) != "damaged" ? file : w.frm->bookmarks().keptAside();
+            const QString kept =
+                std::string(c.name) != "damaged" ? file : w.frm->bookmarks().keptAside();
             QFile again(kept);
             QVERIFY2(again.open(QIODevice::ReadOnly), c.name);
             QCOMPARE(again.readAll(), c.contents);
@@ -981,11 +1050,13 @@ private slots:
         {
             QFile out(file);
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(R"({"format": "orvalle-daisy bookmarks", "version": 1, "books": {"k": {"bookmarks": [)"
-                      R"({"section": 1, "clip": 0, "seconds": 1e300, "label": "far"},)"
-                      R"({"section": 1, "clip": 0, "seconds": 2, "label": "near"}]}}})");
+            out.write(
+                R"({"format": "orvalle-daisy bookmarks", "version": 1, "books": {"k": {"bookmarks": [)"
+                R"({"section": 1, "clip": 0, "seconds": 1e300, "label": "far"},)"
+                R"({"section": 1, "clip": 0, "seconds": 2, "label": "near"}]}}})");
         }
-        const QList<BookmarkStore::Bookmark> marks = BookmarkStore(file).bookmarks(QStringLiteral("k"));
+        const QList<BookmarkStore::Bookmark> marks =
+            BookmarkStore(file).bookmarks(QStringLiteral("k"));
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks[0].label, QStringLiteral("near"));
         // A folder that cannot be made (a file stands where it would be): said, nothing lost.
@@ -996,7 +1067,8 @@ private slots:
         QVERIFY(w.loaded());
         w.frm->Play();
         w.frm->setBookmark();
-        QVERIFY2(w.frm->statusText().startsWith("Bookmarks cannot be saved in "), qPrintable(w.frm->statusText()));
+        QVERIFY2(w.frm->statusText().startsWith("Bookmarks cannot be saved in "),
+                 qPrintable(w.frm->statusText()));
         QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
     }
 
@@ -1013,13 +1085,15 @@ private slots:
             QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 3);
             w.frm->close();
         }
-        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
 
         {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
             w.frm->menuAction("mnuBookmarksRemember")->trigger();
-            QCOMPARE(w.frm->statusText(), QStringLiteral("The place in each book will be remembered."));
+            QCOMPARE(w.frm->statusText(),
+                     QStringLiteral("The place in each book will be remembered."));
             w.frm->Play();
             w.player->setPosition(5.25);
             QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 5);
@@ -1080,12 +1154,16 @@ private slots:
         b.start(QStringLiteral(QUILLO_BOOKMARK_WRITER), {file, "B", "40"});
         for (QProcess* p : {&a, &b}) {
             QVERIFY(p->waitForFinished(60000));
-            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, p->readAllStandardError().constData());
+            QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0,
+                     p->readAllStandardError().constData());
         }
         QStringList labels;
-        for (const BookmarkStore::Bookmark& mark : BookmarkStore(file).bookmarks("book")) labels << mark.label;
+        for (const BookmarkStore::Bookmark& mark : BookmarkStore(file).bookmarks("book"))
+            labels << mark.label;
         QCOMPARE(labels.size(), 80);
-        for (int i = 0; i < 40; ++i) QVERIFY(labels.contains("A" + QString::number(i)) && labels.contains("B" + QString::number(i)));
+        for (int i = 0; i < 40; ++i)
+            QVERIFY(labels.contains("A" + QString::number(i)) &&
+                    labels.contains("B" + QString::number(i)));
     }
 
     void theBookmarksFileIsNeverWrittenAmiss() {
@@ -1115,7 +1193,8 @@ private slots:
         // the file as it was.
         const QByteArray before = contents(file);
         {
-            struct sigaction ignore {}, old {};
+            struct sigaction ignore {
+            }, old{};
             ignore.sa_handler = SIG_IGN;
             sigaction(SIGXFSZ, &ignore, &old);
             rlimit limit{}, kept{};
@@ -1166,17 +1245,20 @@ private slots:
         QCOMPARE(w.player->status(), std::string("Stopped"));  // what played stops first
         w.frm->openLocation(other.filePath("notes.txt"));
         QCOMPARE(w.frm->statusText(),
-                 QStringLiteral("notes.txt cannot be opened: It is not a DAISY book, a zip archive of one, or an audio CD image."));
+                 QStringLiteral("notes.txt cannot be opened: It is not a DAISY book, a zip archive "
+                                "of one, or an audio CD image."));
         QCOMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
         w.frm->openLocation(other.path());
         const QString folder = QFileInfo(other.path()).fileName();
-        QTRY_COMPARE(w.frm->statusText(), folder + " cannot be opened: There is no DAISY book or audio CD image here.");
+        QTRY_COMPARE(w.frm->statusText(),
+                     folder + " cannot be opened: There is no DAISY book or audio CD image here.");
 
         // A book folder: its sections, its caption; nothing is stored.
         w.frm->openLocation(disc.path());
         QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Structured - Orvalle Daisy"));
         QVERIFY(w.frm->lstTracks()->count() > 1);
-        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
         QVERIFY(!w.frm->findChild<QMenu*>("mnuFileRecent")->actions().first()->isEnabled());
 
         // Places remembered: the books opened are kept, the latest first, and one opens again
@@ -1185,7 +1267,8 @@ private slots:
         QMimeData dropped;
         dropped.setUrls({QUrl::fromLocalFile(cdImage())});
         // The toolkit hands a drop to the widget that accepted the drag coming in.
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(w.frm.get(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
@@ -1198,16 +1281,19 @@ private slots:
         QMenu* recent = w.frm->findChild<QMenu*>("mnuFileRecent");
         emit recent->aboutToShow();
         QCOMPARE(recent->actions().size(), 2);
-        QVERIFY2(recent->actions().at(1)->text().startsWith("&2 disc.cue ("), qPrintable(recent->actions().at(1)->text()));
+        QVERIFY2(recent->actions().at(1)->text().startsWith("&2 disc.cue ("),
+                 qPrintable(recent->actions().at(1)->text()));
         recent->actions().at(1)->trigger();
         QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
         // Escape while an archive is opening stops the opening: the disc shown stays.
         qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
         const QString zip = other.filePath("book.zip");
-        QCOMPARE(QProcess::execute(QStringLiteral("python3"),
-                                   {"-c", "import shutil, sys; shutil.make_archive(sys.argv[1], 'zip', sys.argv[2])",
-                                    other.filePath("book"), disc.path()}),
-                 0);
+        QCOMPARE(
+            QProcess::execute(
+                QStringLiteral("python3"),
+                {"-c", "import shutil, sys; shutil.make_archive(sys.argv[1], 'zip', sys.argv[2])",
+                 other.filePath("book"), disc.path()}),
+            0);
         w.frm->openLocation(zip);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Opening book.zip..."));
         w.frm->Stop();
@@ -1242,17 +1328,22 @@ private slots:
             QCoreApplication::removeTranslator(translator);
             delete translator;
         }
-        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()), QLocale(QLocale::English)));
+        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()),
+                                    QLocale(QLocale::English)));
         // The manual in the reader's language first, by country and then by language.
         QTemporaryDir program;
         QDir(program.path()).mkpath("manuals/eo");
         QDir(program.path()).mkpath("manuals/pt_BR");
-        for (const QString& manual : {QString("manuals/"), QString("manuals/eo/"), QString("manuals/pt_BR/")})
+        for (const QString& manual :
+             {QString("manuals/"), QString("manuals/eo/"), QString("manuals/pt_BR/")})
             std::ofstream(program.filePath(manual + kManualFileName).toStdString()) << "text";
         const QString base = program.filePath(QStringLiteral("manuals/"));
-        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Esperanto)), base + "eo/" + kManualFileName);
-        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Portuguese, QLocale::Brazil)), base + "pt_BR/" + kManualFileName);
-        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Portuguese, QLocale::Portugal)), base + kManualFileName);
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Esperanto)),
+                 base + "eo/" + kManualFileName);
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Portuguese, QLocale::Brazil)),
+                 base + "pt_BR/" + kManualFileName);
+        QCOMPARE(manualPath(program.path(), QLocale(QLocale::Portuguese, QLocale::Portugal)),
+                 base + kManualFileName);
         QCOMPARE(manualPath(program.path(), QLocale(QLocale::English)), base + kManualFileName);
     }
 
@@ -1260,16 +1351,24 @@ private slots:
         Window w(cdImage());
         QVERIFY(w.loaded());
         const std::pair<const char*, const char*> entries[] = {
-            {"mnuControlsFaster", "&Faster\tCtrl+Up"},         {"mnuControlsSlower", "S&lower\tCtrl+Down"},
+            {"mnuControlsFaster", "&Faster\tCtrl+Up"},
+            {"mnuControlsSlower", "S&lower\tCtrl+Down"},
             {"mnuControlsNormalSpeed", "Normal Spee&d\tCtrl+Backspace"},
-            {"mnuGoNextPhrase", "Next P&hrase\tAlt+Down"},     {"mnuGoPreviousPhrase", "Previous Phr&ase\tAlt+Up"},
-            {"mnuGoForward", "&Forward 10 Seconds\tAlt+Right"}, {"mnuGoBack", "&Back 10 Seconds\tAlt+Left"},
-            {"mnuGoNextHeading", "Next Headi&ng\tCtrl+H"},     {"mnuGoPreviousHeading", "Prev&ious Heading\tCtrl+Shift+H"},
-            {"mnuGoHeadingLevel2", "Level &2\tCtrl+2"},         {"mnuGoNextPage", "Next &Page\tCtrl+PgDown"},
-            {"mnuGoPreviousPage", "P&revious Page\tCtrl+PgUp"}, {"mnuGoToPage", "Go &to Page...\tCtrl+G"},
-            {"mnuGoWhereAmI", "&Where Am I\tCtrl+I"},          {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
+            {"mnuGoNextPhrase", "Next P&hrase\tAlt+Down"},
+            {"mnuGoPreviousPhrase", "Previous Phr&ase\tAlt+Up"},
+            {"mnuGoForward", "&Forward 10 Seconds\tAlt+Right"},
+            {"mnuGoBack", "&Back 10 Seconds\tAlt+Left"},
+            {"mnuGoNextHeading", "Next Headi&ng\tCtrl+H"},
+            {"mnuGoPreviousHeading", "Prev&ious Heading\tCtrl+Shift+H"},
+            {"mnuGoHeadingLevel2", "Level &2\tCtrl+2"},
+            {"mnuGoNextPage", "Next &Page\tCtrl+PgDown"},
+            {"mnuGoPreviousPage", "P&revious Page\tCtrl+PgUp"},
+            {"mnuGoToPage", "Go &to Page...\tCtrl+G"},
+            {"mnuGoWhereAmI", "&Where Am I\tCtrl+I"},
+            {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
             {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"},
-            {"mnuFileOpen", "&Open Book...\tCtrl+O"},       {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"}};
+            {"mnuFileOpen", "&Open Book...\tCtrl+O"},
+            {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"}};
         for (const auto& [name, text] : entries) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
             QVERIFY2(action != nullptr, name);
@@ -1290,7 +1389,8 @@ private slots:
         QCOMPARE(w.speech->said, (std::vector<std::string>{"First words."}));
         QCOMPARE(w.speech->languages.back(), std::string("fr"));  // the book's language
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
-        QCOMPARE(w.frm->txtText()->extraSelections().value(0).cursor.selectedText(), QStringLiteral("First words."));
+        QCOMPARE(w.frm->txtText()->extraSelections().value(0).cursor.selectedText(),
+                 QStringLiteral("First words."));
         // Paused: the voice stops; resumed: the phrase again from its start.
         w.frm->PauseResume();
         QCOMPARE(w.speech->cancels, 1);
@@ -1299,7 +1399,8 @@ private slots:
         QCOMPARE(w.speech->said.back(), std::string("First words."));
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
         w.speech->finish();
-        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QStringLiteral("Second & last."));
+        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()),
+                     QStringLiteral("Second & last."));
         // Then the recording: played, not spoken; then speech again, the empty phrase passed over.
         w.speech->finish();
         QTRY_COMPARE(callNames(*w.player).split(',').last(), QStringLiteral("clip:a.mp3@0-1000"));
@@ -1314,7 +1415,8 @@ private slots:
         QVERIFY(w.frm->lstTracks()->hasFocus());
         QStringList said;
         for (const QList<QVariant>& args : heard) said << args.at(0).toString();
-        QCOMPARE(said, (QStringList{"Playing - One", "Paused - One", "Playing - One", "Finished - Three"}));
+        QCOMPARE(said, (QStringList{"Playing - One", "Paused - One", "Playing - One",
+                                    "Finished - Three"}));
 
         // Speed and Next act on the voice too.
         w.frm->changeSpeed(+1);
@@ -1322,7 +1424,9 @@ private slots:
         w.frm->lstTracks()->setCurrentRow(0);
         w.frm->Play();
         w.frm->Next();
-        QCOMPARE(w.player->calls.back(), std::string("clip:") + QDir(disc.path()).filePath("a.mp3").toStdString() + "@0-1000");
+        QCOMPARE(
+            w.player->calls.back(),
+            std::string("clip:") + QDir(disc.path()).filePath("a.mp3").toStdString() + "@0-1000");
         QVERIFY(!w.speech->speaking);
         w.frm->Stop();
     }
@@ -1367,7 +1471,8 @@ private slots:
             QVERIFY(w.loaded());
             w.frm->Play();
             for (const char* title : {"One", "Two", "Three"}) {
-                QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QString::fromLatin1(title));
+                QTRY_COMPARE(QString::fromStdString(w.speech->said.back()),
+                             QString::fromLatin1(title));
                 w.speech->finish();
             }
             QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - Three"));
@@ -1379,7 +1484,9 @@ private slots:
         QVERIFY(w.loaded());
         w.speech->unavailable = "Speech is not available: speech-dispatcher is not installed.";
         w.frm->Play();
-        QCOMPARE(w.frm->statusText(), QStringLiteral("Speech is not available: speech-dispatcher is not installed. - One"));
+        QCOMPARE(
+            w.frm->statusText(),
+            QStringLiteral("Speech is not available: speech-dispatcher is not installed. - One"));
         QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("First words.\nSecond & last."));
         QCOMPARE(w.frm->reading().state(), Reading::State::Stopped);
         w.frm->Next();  // the recording of the next section plays as ever
@@ -1437,10 +1544,14 @@ private slots:
         Window w(cdImage());
         QVERIFY(w.loaded());
         const std::pair<const char*, const char*> hints[] = {
-            {"mnuControlsPlay", "&Play\tReturn"},        {"mnuControlsStop", "&Stop\tEscape"},
-            {"mnuControlsPause", "Pa&use\tSpace"},       {"mnuControlsPrevious", "P&revious\tCtrl+Left"},
-            {"mnuControlsNext", "&Next\tCtrl+Right"},    {"mnuControlsVolume", "&Volume"}};
-        for (const auto& [name, text] : hints) QCOMPARE(w.frm->menuAction(name)->text(), QString(text));
+            {"mnuControlsPlay", "&Play\tReturn"},
+            {"mnuControlsStop", "&Stop\tEscape"},
+            {"mnuControlsPause", "Pa&use\tSpace"},
+            {"mnuControlsPrevious", "P&revious\tCtrl+Left"},
+            {"mnuControlsNext", "&Next\tCtrl+Right"},
+            {"mnuControlsVolume", "&Volume"}};
+        for (const auto& [name, text] : hints)
+            QCOMPARE(w.frm->menuAction(name)->text(), QString(text));
         // The hints of these menus register no key: the window's own key handling runs them.
         for (QAction* action : w.frm->findChildren<QAction*>()) {
             if (!action->objectName().startsWith(QLatin1String("mnuView")))
@@ -1488,17 +1599,22 @@ private slots:
         QTest::addColumn<float>("width");
         QTest::addColumn<float>("height");
         QTest::addColumn<bool>("minimised");
-        QTest::addColumn<QList<float>>("expected");  // lstTracks l t w h, cmdPrevious t, txtText t h, sliVolume l
+        QTest::addColumn<QList<float>>(
+            "expected");  // lstTracks l t w h, cmdPrevious t, txtText t h, sliVolume l
         QTest::newRow("design window") << 9225.f << 4380.f << false
                                        << QList<float>{90, 375, 9135, 1725, 2190, 3060, 855, 6750};
         QTest::newRow("client height 2100: text pane keeps its height")
-            << 9225.f << 2100.f << false << QList<float>{90, 375, 9135, 585, 1050, 1920, 1455, 6750};
+            << 9225.f << 2100.f << false
+            << QList<float>{90, 375, 9135, 585, 1050, 1920, 1455, 6750};
         QTest::newRow("narrow: only the vertical pass")
-            << 2000.f << 3000.f << false << QList<float>{120, 375, 5055, 1035, 1500, 2370, 165, 6720};
+            << 2000.f << 3000.f << false
+            << QList<float>{120, 375, 5055, 1035, 1500, 2370, 165, 6720};
         QTest::newRow("low: only the horizontal pass")
-            << 9225.f << 2000.f << false << QList<float>{90, 360, 9135, 1620, 2040, 2880, 1455, 6750};
-        QTest::newRow("minimised: nothing") << 9225.f << 4380.f << true
-                                            << QList<float>{120, 360, 5055, 1620, 2040, 2880, 1455, 6720};
+            << 9225.f << 2000.f << false
+            << QList<float>{90, 360, 9135, 1620, 2040, 2880, 1455, 6750};
+        QTest::newRow("minimised: nothing")
+            << 9225.f << 4380.f << true
+            << QList<float>{120, 360, 5055, 1620, 2040, 2880, 1455, 6720};
     }
     void layout() {
         QFETCH(float, width);
@@ -1507,8 +1623,9 @@ private slots:
         QFETCH(QList<float>, expected);
         MainWindowLayout l = MainWindowLayout::design();
         arrangeMainWindow(l, width, height, minimised);
-        const QList<float> actual{l.lstTracks.left, l.lstTracks.top, l.lstTracks.width, l.lstTracks.height,
-                                  l.cmdPrevious.top, l.txtText.top,  l.txtText.height, l.sliVolume.left};
+        const QList<float> actual{l.lstTracks.left,   l.lstTracks.top,   l.lstTracks.width,
+                                  l.lstTracks.height, l.cmdPrevious.top, l.txtText.top,
+                                  l.txtText.height,   l.sliVolume.left};
         QCOMPARE(actual, expected);
         if (!minimised && height > 2000) QCOMPARE(l.cmdStop.top, l.cmdPrevious.top);
         QCOMPARE(l.cmdStop.left, 3720.f);  // the middle buttons keep their design positions
@@ -1565,7 +1682,8 @@ private slots:
         QTRY_VERIFY(help->manualReads() > reads);
         QTest::keyClick(help->txtHelp(), Qt::Key_Escape);
         QTRY_VERIFY(help.isNull());
-        QCOMPARE(w.player->count("stop"), 0);  // keys in the manual window are not the main window's
+        QCOMPARE(w.player->count("stop"),
+                 0);  // keys in the manual window are not the main window's
     }
 
     void exitClosesTheMainWindowAndLeavesTheManualOpen() {
@@ -1590,10 +1708,18 @@ private slots:
             QTRY_COMPARE(frm.lstTracks()->count(), 3);
             for (int i = 0; i < 1000; ++i) {
                 switch (i % 4) {
-                    case 0: frm.Play(); break;
-                    case 1: frm.Next(); break;
-                    case 2: frm.Next(); break;
-                    default: frm.lstTracks()->setCurrentRow(0); break;
+                    case 0:
+                        frm.Play();
+                        break;
+                    case 1:
+                        frm.Next();
+                        break;
+                    case 2:
+                        frm.Next();
+                        break;
+                    default:
+                        frm.lstTracks()->setCurrentRow(0);
+                        break;
                 }
                 if (i % 50 == 0) QCoreApplication::processEvents();
             }
@@ -1620,15 +1746,20 @@ private slots:
         QFETCH(QString, book);
         QTemporaryDir recording;
         const QString heard = recording.filePath("heard.raw");
-        qputenv("QUILLO_AUDIO_SINK", ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
-                                      "filesink sync=true append=true location=" + heard).toUtf8());
+        qputenv("QUILLO_AUDIO_SINK",
+                ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+                 "filesink sync=true append=true location=" +
+                 heard)
+                    .toUtf8());
         qputenv("QUILLO_CD_DRIVES", QByteArray(QUILLO_FIXTURES_DIR "/tones/") + book.toUtf8());
         {
             FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>());
             QTRY_COMPARE(frm.lstTracks()->count(), 5);
             frm.lstTracks()->setCurrentRow(2);
             frm.Play();
-            auto highlighted = [&] { return frm.txtText()->extraSelections().value(0).cursor.selectedText(); };
+            auto highlighted = [&] {
+                return frm.txtText()->extraSelections().value(0).cursor.selectedText();
+            };
             QTRY_COMPARE(highlighted(), QStringLiteral("3"));
             QTRY_COMPARE_WITH_TIMEOUT(frm.lstTracks()->currentRow(), 3, 5000);
             QTRY_COMPARE(highlighted(), QStringLiteral("4"));
@@ -1646,7 +1777,8 @@ private slots:
         QList<int> pitches;
         for (qsizetype start = 0; start + 4410 <= count; start += 4410) {
             int crossings = 0;
-            for (qsizetype i = start + 1; i < start + 4410; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+            for (qsizetype i = start + 1; i < start + 4410; ++i)
+                crossings += (samples[i - 1] < 0) != (samples[i] < 0);
             pitches << int(std::lround(crossings / 2.0 / 0.1 / 100.0) * 100);
         }
         QList<int> expected;
@@ -1662,13 +1794,21 @@ private slots:
         qputenv("QUILLO_CD_DRIVES", QByteArray(QUILLO_FIXTURES_DIR "/tones/two-files"));
         auto listen = [&](const QString& name, const std::function<void(FrmCD&)>& act) {
             const QString heard = recording.filePath(name);
-            qputenv("QUILLO_AUDIO_SINK", ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
-                                          "filesink append=true location=" + heard).toUtf8());
+            qputenv(
+                "QUILLO_AUDIO_SINK",
+                ("audioconvert ! audioresample ! audio/x-raw,format=S16LE,channels=1,rate=44100 ! "
+                 "filesink append=true location=" +
+                 heard)
+                    .toUtf8());
             {
-                FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>(), {false, false, false, recording.filePath("b.json")});
-                if (!QTest::qWaitFor([&] { return frm.lstTracks()->count() == 5; }, 5000)) return QList<int>{-1};
+                FrmCD frm(std::make_unique<quillo::platform::GstMediaPlayer>(),
+                          {false, false, false, recording.filePath("b.json")});
+                if (!QTest::qWaitFor([&] { return frm.lstTracks()->count() == 5; }, 5000))
+                    return QList<int>{-1};
                 act(frm);
-                if (!QTest::qWaitFor([&] { return frm.statusText() == QStringLiteral("Finished - Five"); }, 20000))
+                if (!QTest::qWaitFor(
+                        [&] { return frm.statusText() == QStringLiteral("Finished - Five"); },
+                        20000))
                     return QList<int>{-2};
             }
             qunsetenv("QUILLO_AUDIO_SINK");
@@ -1679,7 +1819,8 @@ private slots:
             QList<int> pitches;
             for (qsizetype start = 0; start + 4410 <= bytes.size() / 2; start += 4410) {
                 int crossings = 0;
-                for (qsizetype i = start + 1; i < start + 4410; ++i) crossings += (samples[i - 1] < 0) != (samples[i] < 0);
+                for (qsizetype i = start + 1; i < start + 4410; ++i)
+                    crossings += (samples[i - 1] < 0) != (samples[i] < 0);
                 pitches << int(std::lround(crossings / 2.0 / 0.1 / 100.0) * 100);
             }
             return pitches;
@@ -1705,7 +1846,8 @@ private slots:
             frm.nextPhrase();
             frm.nextPhrase();
         });
-        QVERIFY2(skipped.size() >= 20 && skipped.size() <= 22, qPrintable(QString::number(skipped.size())));
+        QVERIFY2(skipped.size() >= 20 && skipped.size() <= 22,
+                 qPrintable(QString::number(skipped.size())));
         QCOMPARE(skipped.mid(skipped.size() - 20), tenths(600, 10) + tenths(700, 10));
     }
 
@@ -1714,11 +1856,13 @@ private slots:
         QTemporaryDir disc;
         std::string body;
         for (int i = 0; i < 40000; ++i)
-            body += "<a href='s.smil#p" + std::to_string(i) + "'>Section " + std::to_string(i + 1) + "</a>\n";
-        std::ofstream(disc.filePath("ncc.html").toStdString()) << "<html><head><title>Long</title></head><body>" << body
-                                                              << "</body></html>";
+            body += "<a href='s.smil#p" + std::to_string(i) + "'>Section " + std::to_string(i + 1) +
+                    "</a>\n";
+        std::ofstream(disc.filePath("ncc.html").toStdString())
+            << "<html><head><title>Long</title></head><body>" << body << "</body></html>";
         std::ofstream(disc.filePath("s.smil").toStdString())
-            << "<smil><body><par id='p35000'><text src='t.html#x'/><audio src='far.mp3'/></par></body></smil>";
+            << "<smil><body><par id='p35000'><text src='t.html#x'/><audio "
+               "src='far.mp3'/></par></body></smil>";
         Window w(disc.path());
         QTRY_COMPARE_WITH_TIMEOUT(w.frm->lstTracks()->count(), 40000, 20000);
         w.frm->lstTracks()->setCurrentRow(35000);
@@ -1742,8 +1886,10 @@ private slots:
         help->show();
         help->activateWindow();
         QTRY_COMPARE(help->txtHelp()->toPlainText(), QString::fromUtf8("caf\xC3\xA9 au lait"));
-        if (key == 0) QTest::mouseClick(help->cmdOK(), Qt::LeftButton);
-        else QTest::keyClick(help->txtHelp(), Qt::Key(key));
+        if (key == 0)
+            QTest::mouseClick(help->cmdOK(), Qt::LeftButton);
+        else
+            QTest::keyClick(help->txtHelp(), Qt::Key(key));
         QTRY_VERIFY(help.isNull());
     }
 
@@ -1812,26 +1958,45 @@ private slots:
         QTest::addColumn<QString>("fragment");
         QTest::addColumn<QString>("expected");  // "<none>" when nothing is found
         const QByteArray doctype =
-            "<?xml version='1.0' encoding='utf-8'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" "
+            "<?xml version='1.0' encoding='utf-8'?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 "
+            "Strict//EN\" "
             "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">\n";
-        QTest::newRow("nested markup") << doctype + "<html><body><h1 id='h1'><span>Chapter</span>\n <em>One</em></h1></body></html>"
-                                       << "h1" << "Chapter One";
-        QTest::newRow("named entities decoded") << doctype + "<html><body><p id='p'>A&nbsp;B &eacute;t&eacute;</p></body></html>"
-                                                << "p" << QString::fromUtf8("A\xC2\xA0" "B \xC3\xA9t\xC3\xA9");
-        QTest::newRow("not well-formed: read as HTML") << QByteArray("<html><body><p id=p>Unclosed &eacute;<br>text</body>")
-                                                       << "p" << QString::fromUtf8("Unclosed \xC3\xA9 text");
-        QTest::newRow("id with an apostrophe") << doctype + "<html><body><p id=\"it's\">Quoted</p></body></html>"
-                                               << "it's" << "Quoted";
-        QTest::newRow("no such id") << doctype + "<html><body><p id='p'>x</p></body></html>" << "q" << "<none>";
+        QTest::newRow("nested markup")
+            << doctype +
+                   "<html><body><h1 id='h1'><span>Chapter</span>\n <em>One</em></h1></body></html>"
+            << "h1"
+            << "Chapter One";
+        QTest::newRow("named entities decoded")
+            << doctype + "<html><body><p id='p'>A&nbsp;B &eacute;t&eacute;</p></body></html>"
+            << "p"
+            << QString::fromUtf8(
+                   "A\xC2\xA0"
+                   "B \xC3\xA9t\xC3\xA9");
+        QTest::newRow("not well-formed: read as HTML")
+            << QByteArray("<html><body><p id=p>Unclosed &eacute;<br>text</body>") << "p"
+            << QString::fromUtf8("Unclosed \xC3\xA9 text");
+        QTest::newRow("id with an apostrophe")
+            << doctype + "<html><body><p id=\"it's\">Quoted</p></body></html>"
+            << "it's"
+            << "Quoted";
+        QTest::newRow("no such id") << doctype + "<html><body><p id='p'>x</p></body></html>"
+                                    << "q"
+                                    << "<none>";
         QTest::newRow("xml:id does not beat an earlier id")
-            << QByteArray("<html><body><p id='x'>Plain</p><p xml:id='y'>Xml</p><p id='y'>Second plain</p></body></html>")
-            << "y" << "Second plain";
+            << QByteArray(
+                   "<html><body><p id='x'>Plain</p><p xml:id='y'>Xml</p><p id='y'>Second "
+                   "plain</p></body></html>")
+            << "y"
+            << "Second plain";
         QTest::newRow("an ID a DTD declares does not count")
-            << QByteArray("<?xml version='1.0'?><!DOCTYPE html [<!ATTLIST span name ID #IMPLIED>]>"
-                          "<html><body><span name='n'>Named</span><p id='n'>By id</p></body></html>")
-            << "n" << "By id";
-        QTest::newRow("windows-1252 without declaration") << QByteArray("<html><body><p id='p'>caf\xE9</p></body></html>")
-                                                          << "p" << QString::fromUtf8("caf\xC3\xA9");
+            << QByteArray(
+                   "<?xml version='1.0'?><!DOCTYPE html [<!ATTLIST span name ID #IMPLIED>]>"
+                   "<html><body><span name='n'>Named</span><p id='n'>By id</p></body></html>")
+            << "n"
+            << "By id";
+        QTest::newRow("windows-1252 without declaration")
+            << QByteArray("<html><body><p id='p'>caf\xE9</p></body></html>") << "p"
+            << QString::fromUtf8("caf\xC3\xA9");
     }
     void textLookup() {
         QFETCH(QByteArray, content);
@@ -1851,15 +2016,20 @@ private slots:
     void contentTextsReadAFileOnceInAnyOrder() {
         QTemporaryDir folder;
         const QString path = folder.filePath("book.html");
-        std::ofstream(path.toStdString()) << "<?xml version='1.0'?><html><body><p id='a'>First <span id='b'>inner</span></p>"
-                                             "<p id='c'>Third</p><p id='a'>Duplicate</p></body></html>";
+        std::ofstream(path.toStdString())
+            << "<?xml version='1.0'?><html><body><p id='a'>First <span id='b'>inner</span></p>"
+               "<p id='c'>Third</p><p id='a'>Duplicate</p></body></html>";
         ContentTexts texts;
         const std::string file = path.toStdString() + "#";
-        QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")), QStringLiteral("Third"));
-        QCOMPARE(QString::fromStdString(texts.text(file + "b").value_or("<none>")), QStringLiteral("inner"));
-        QCOMPARE(QString::fromStdString(texts.text(file + "a").value_or("<none>")), QStringLiteral("First inner"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")),
+                 QStringLiteral("Third"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "b").value_or("<none>")),
+                 QStringLiteral("inner"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "a").value_or("<none>")),
+                 QStringLiteral("First inner"));
         QVERIFY(!texts.text(file + "missing"));
-        QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")), QStringLiteral("Third"));
+        QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")),
+                 QStringLiteral("Third"));
         QCOMPARE(texts.filesParsed(), 1);
     }
 
@@ -1868,7 +2038,8 @@ private slots:
         QVERIFY(QDir(disc.path()).mkpath("Book #1"));
         const QString folder = disc.filePath("Book #1");
         for (const char* name : {"content.html", "chapter#2.html"})
-            std::ofstream(QDir(folder).filePath(name).toStdString()) << "<html><body><p id='t1'>Found</p></body></html>";
+            std::ofstream(QDir(folder).filePath(name).toStdString())
+                << "<html><body><p id='t1'>Found</p></body></html>";
         for (const char* name : {"content.html#t1", "chapter#2.html#t1"}) {
             const auto text = lookUpText(QDir(folder).filePath(name).toStdString());
             QVERIFY2(text && *text == "Found", name);
@@ -1881,7 +2052,8 @@ private slots:
         QTemporaryDir folder;
         const QString path = folder.filePath("book.html");
         std::ofstream(path.toStdString()) << "<html><body><p id='p'>x</p></body></html>";
-        QVERIFY2(!lookUpText(path.toStdString()), "without a fragment the whole location is the id");
+        QVERIFY2(!lookUpText(path.toStdString()),
+                 "without a fragment the whole location is the id");
         QVERIFY2(!lookUpText(folder.path().toStdString() + "#p"), "a folder is no content file");
     }
 
@@ -1891,13 +2063,15 @@ private slots:
         QTest::addColumn<QStringList>("discs");
         QTest::addColumn<QString>("error");
         QTest::newRow("nothing") << QStringList{} << false << QStringList{} << "";
-        QTest::newRow("play and discs") << QStringList{"--play", "a", "b.cue"} << true << QStringList{"a", "b.cue"} << "";
+        QTest::newRow("play and discs")
+            << QStringList{"--play", "a", "b.cue"} << true << QStringList{"a", "b.cue"} << "";
         QTest::newRow("toolkit options and their values passed over")
-            << QStringList{"-platform", "offscreen", "-reverse", "book", "-style", "Fusion"} << false
-            << QStringList{"book"} << "";
+            << QStringList{"-platform", "offscreen", "-reverse", "book", "-style", "Fusion"}
+            << false << QStringList{"book"} << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << false << QStringList{}
                                         << "unknown option --bogus (try --help)";
-        QTest::newRow("after --") << QStringList{"--", "--play"} << false << QStringList{"--play"} << "";
+        QTest::newRow("after --") << QStringList{"--", "--play"} << false << QStringList{"--play"}
+                                  << "";
     }
     void commandLine() {
         QFETCH(QStringList, arguments);

@@ -38,7 +38,8 @@ std::size_t loadNcc(const TempDir& disc, const std::string& bytes, std::string* 
     return document->items()->size();
 }
 
-std::string nested(const std::string& open, const std::string& close, int depth, const std::string& core) {
+std::string nested(const std::string& open, const std::string& close, int depth,
+                   const std::string& core) {
     std::string text;
     text.reserve((open.size() + close.size()) * depth + core.size());
     for (int i = 0; i < depth; ++i) text += open;
@@ -52,9 +53,10 @@ std::string nested(const std::string& open, const std::string& close, int depth,
 TEST(HostileDiscs, DeepNesting) {
     TempDir disc;
     // 100,000 elements deep around one anchor, in the navigation file and in a SMIL file.
-    const std::string ncc = "<html><head><title>Deep</title></head><body>" +
-                            nested("<div>", "</div>", 100000, "<a href='s.smil#p1'>In the depths</a>") +
-                            "</body></html>";
+    const std::string ncc =
+        "<html><head><title>Deep</title></head><body>" +
+        nested("<div>", "</div>", 100000, "<a href='s.smil#p1'>In the depths</a>") +
+        "</body></html>";
     EXPECT_LE(loadNcc(disc, ncc), 1u);
     disc.write("s.smil", smilFile(nested("<seq>", "</seq>", 100000, kPar)));
     auto deep = item(disc, "s.smil#x");
@@ -70,15 +72,19 @@ TEST(HostileDiscs, EntityExpansionBombExpandsNothing) {
     }
     declarations += "]>\n";
     TempDir disc;
-    disc.write("s.smil", smilFile("<par id='p1'><text src='&lol12;.html#x' id='x'/><audio src='&lol12;'/></par>",
-                                  declarations));
+    disc.write(
+        "s.smil",
+        smilFile("<par id='p1'><text src='&lol12;.html#x' id='x'/><audio src='&lol12;'/></par>",
+                 declarations));
     auto bomb = item(disc, "s.smil#x");
     // Resolving must neither expand 10^12 characters nor accept what it might expand to.
     EXPECT_EQ(bomb->audioFilename(), "");
     EXPECT_EQ(bomb->textURL(), "");
 
     disc.write("t.html", declarations + "<html><body><p id='x'>&lol12;</p></body></html>");
-    EXPECT_LE(loadNcc(disc, declarations + "<html><body><a href='s.smil#x'>&lol12;</a></body></html>"), 1u);
+    EXPECT_LE(
+        loadNcc(disc, declarations + "<html><body><a href='s.smil#x'>&lol12;</a></body></html>"),
+        1u);
 }
 
 TEST(HostileDiscs, FilesThatAreNoFiles) {
@@ -136,9 +142,11 @@ TEST(HostileDiscs, HugeAndSparseFilesAreRefusedNotRead) {
 
 TEST(HostileDiscs, QuotesNulsAndInvalidUtf8InIdsAndLinks) {
     TempDir disc;
-    disc.write("s.smil", smilFile("<par id=\"a'b&quot;c\"><text src='t.html#\xFF\xFE' id='x'/>"
-                                  "<audio src='a%00.mp3'/></par>"
-                                  "<par id='p2'><text src='t.html#y' id='y'/><audio src='b\xC3.mp3'/></par>"));
+    disc.write(
+        "s.smil",
+        smilFile("<par id=\"a'b&quot;c\"><text src='t.html#\xFF\xFE' id='x'/>"
+                 "<audio src='a%00.mp3'/></par>"
+                 "<par id='p2'><text src='t.html#y' id='y'/><audio src='b\xC3.mp3'/></par>"));
     auto quoted = item(disc, "s.smil#a'b%22c");
     EXPECT_EQ(quoted->audioFilename(), "") << "a NUL in a source is refused";
     EXPECT_NE(quoted->textURL(), "");
@@ -147,9 +155,10 @@ TEST(HostileDiscs, QuotesNulsAndInvalidUtf8InIdsAndLinks) {
     auto invalid = item(disc, "s.smil#\xFF");
     EXPECT_EQ(invalid->audioFilename(), "");
 
-    std::string ncc = "<html><head><title>T\xFF\xC3</title></head><body>"
-                      "<a href='s.smil#a&apos;b\"c'>q</a><a href='\xFF\xFE.smil#\x01'>\xC3</a>"
-                      "<a href='javascript:alert(1)'>j</a><a href='../../etc/passwd'>p</a></body></html>";
+    std::string ncc =
+        "<html><head><title>T\xFF\xC3</title></head><body>"
+        "<a href='s.smil#a&apos;b\"c'>q</a><a href='\xFF\xFE.smil#\x01'>\xC3</a>"
+        "<a href='javascript:alert(1)'>j</a><a href='../../etc/passwd'>p</a></body></html>";
     std::string title;
     EXPECT_EQ(loadNcc(disc, ncc, &title), 4u);
     EXPECT_FALSE(title.empty());
@@ -158,7 +167,8 @@ TEST(HostileDiscs, QuotesNulsAndInvalidUtf8InIdsAndLinks) {
 TEST(HostileDiscs, AHundredThousandAnchors) {
     std::string body;
     body.reserve(100000 * 40);
-    for (int i = 0; i < 100000; ++i) body += "<a href='s.smil#p" + std::to_string(i) + "'>" + std::to_string(i) + "</a>";
+    for (int i = 0; i < 100000; ++i)
+        body += "<a href='s.smil#p" + std::to_string(i) + "'>" + std::to_string(i) + "</a>";
     TempDir disc;
     EXPECT_EQ(loadNcc(disc, ncc("Many", body)), 100000u);
 }
@@ -183,7 +193,8 @@ TEST(Faults, AMediaChangeEveryMillisecondEndsInOneConsistentState) {
     platform.addFolderDrive(book.str());
     auto manager = make<CQuilloCDHandler>(platform.services());
     int gotCD = 0;
-    GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()), [&] { ++gotCD; });
+    GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
+                                   [&] { ++gotCD; });
 
     int changes = 0;
     const auto start = std::chrono::steady_clock::now();

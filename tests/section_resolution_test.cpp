@@ -14,8 +14,10 @@ namespace {
 
 std::string smil(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-           "<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" \"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\n"
-           "<smil><head/><body><seq>" + body + "</seq></body></smil>\n";
+           "<!DOCTYPE smil PUBLIC \"-//W3C//DTD SMIL 1.0//EN\" "
+           "\"http://www.w3.org/TR/REC-smil/SMIL10.dtd\">\n"
+           "<smil><head/><body><seq>" +
+           body + "</seq></body></smil>\n";
 }
 
 // The standard par: text t1 (book.html#h1) and audio book_0001.mp3.
@@ -40,7 +42,7 @@ TEST(SectionResolution, Cases) {
         const char* name;
         std::string smilName;  // file written on the disc
         std::string smilText;
-        std::string href;  // relative to the disc's root
+        std::string href;   // relative to the disc's root
         std::string audio;  // expected, relative to the root; "" for none
         std::string text;
     };
@@ -52,7 +54,8 @@ TEST(SectionResolution, Cases) {
         {"fragment names the par itself", "book_0001.smil", smil(kPar), "book_0001.smil#p1",
          "book_0001.mp3", "book.html#h1"},
         {"first of several audio elements", "s.smil",
-         smil("<par id='p'><text src='t.html#x' id='x'/><audio src='one.mp3'/><audio src='two.mp3'/></par>"),
+         smil("<par id='p'><text src='t.html#x' id='x'/><audio src='one.mp3'/><audio "
+              "src='two.mp3'/></par>"),
          "s.smil#x", "one.mp3", "t.html#x"},
         {"par holding seq > audio", "s.smil",
          smil("<par id='p'><text src='t.html#x' id='x'/><seq><audio src='deep.mp3'/></seq></par>"),
@@ -88,7 +91,8 @@ TEST(SectionResolution, Cases) {
          smil("<par id='p'><text src='t.html#x' id='x'/><audio src='../../etc/passwd'/></par>"),
          "s.smil#x", "", "t.html#x"},
         {"absolute sources are refused", "s.smil",
-         smil("<par id='p'><text src='file:///etc/hosts#x' id='x'/><audio src='/etc/passwd'/></par>"),
+         smil("<par id='p'><text src='file:///etc/hosts#x' id='x'/><audio "
+              "src='/etc/passwd'/></par>"),
          "s.smil#x", "", ""},
         {"link leaving the disc is refused", "s.smil", smil(kPar), "../s.smil#t1", "", ""},
         {"malformed SMIL", "s.smil", "<smil><body><par id='p'><text src='t.html' id='x'>",
@@ -105,13 +109,15 @@ TEST(SectionResolution, Cases) {
          "<par id='n'><text src='id.html#x'/><audio src='id.mp3'/></par></body></smil>",
          "s.smil#n", "id.mp3", "id.html#x"},
         {"sources written with backslashes (made on Windows)", "s.smil",
-         smil("<par id='p'><text src='text\\book.html#x' id='x'/><audio src='audio\\a.mp3'/></par>"),
+         smil(
+             "<par id='p'><text src='text\\book.html#x' id='x'/><audio src='audio\\a.mp3'/></par>"),
          "s.smil#x", "audio/a.mp3", "text/book.html#x"},
         {"a backslash does not make a way out of the disc", "s.smil",
          smil("<par id='p'><text src='t.html#x' id='x'/><audio src='..\\..\\etc\\passwd'/></par>"),
          "s.smil#x", "", "t.html#x"},
         {"windows-1252 SMIL without declaration", "s.smil",
-         "<smil><body><par id='p\xE9'><text src='t.html#x'/><audio src='a.mp3'/></par></body></smil>",
+         "<smil><body><par id='p\xE9'><text src='t.html#x'/><audio "
+         "src='a.mp3'/></par></body></smil>",
          "s.smil#p%C3%A9", "a.mp3", "t.html#x"},
     };
     for (const Case& c : cases) {
@@ -120,7 +126,8 @@ TEST(SectionResolution, Cases) {
         disc.write(c.smilName, c.smilText);
         auto item = itemFor(disc, link(disc, c.href));
         auto expect = [&](const std::string& relative) {
-            return relative.empty() ? std::string() : (disc.path() / relative).lexically_normal().string();
+            return relative.empty() ? std::string()
+                                    : (disc.path() / relative).lexically_normal().string();
         };
         EXPECT_EQ(item->audioFilename(), expect(c.audio));
         EXPECT_EQ(item->textURL(), expect(c.text));
@@ -142,7 +149,8 @@ TEST(SectionResolution, SymbolicLinkOutOfTheDiscIsRefused) {
     outside.write("secret.mp3", "x");
     fs::create_symlink(outside.path() / "secret.mp3", disc.path() / "a.mp3");
     fs::create_symlink(outside.path(), disc.path() / "out");
-    disc.write("s.smil", smil("<par id='p'><text src='out/t.html#x' id='x'/><audio src='a.mp3'/></par>"));
+    disc.write("s.smil",
+               smil("<par id='p'><text src='out/t.html#x' id='x'/><audio src='a.mp3'/></par>"));
     auto item = itemFor(disc, link(disc, "s.smil#p"));
     EXPECT_EQ(item->audioFilename(), "");
     EXPECT_EQ(item->textURL(), "");
@@ -188,8 +196,8 @@ TEST(SectionResolution, RealBooks) {
         bool audioPublished;
     };
     for (const Case& c : {Case{"dontworrybehappy", true}, Case{"1Brochure-DAISY-Consortium", true},
-                          Case{"dontworrybehappy-nccOnly", true}, Case{"dontworrybehappy-invalid", true},
-                          Case{"Mountains_skip", false}}) {
+                          Case{"dontworrybehappy-nccOnly", true},
+                          Case{"dontworrybehappy-invalid", true}, Case{"Mountains_skip", false}}) {
         SCOPED_TRACE(c.folder);
         const fs::path root = booksDir() / "daisy202" / c.folder;
         const std::string path = (root / "ncc.html").string();
@@ -205,7 +213,8 @@ TEST(SectionResolution, RealBooks) {
             const std::string text = item->textURL();
             ASSERT_FALSE(audio.empty());
             ASSERT_FALSE(text.empty());
-            EXPECT_TRUE(isInsideLexically(fs::weakly_canonical(root).string(), fs::weakly_canonical(audio).string()));
+            EXPECT_TRUE(isInsideLexically(fs::weakly_canonical(root).string(),
+                                          fs::weakly_canonical(audio).string()));
             if (c.audioPublished) {
                 EXPECT_TRUE(fs::exists(audio)) << audio;
             }
@@ -217,7 +226,8 @@ TEST(SectionResolution, RealBooks) {
             std::string smilBytes;
             ASSERT_TRUE(readRegularFile(matchCaseOnDisc(root.string(), *smilPath), &smilBytes));
             const std::string name = fs::path(audio).filename().string();
-            EXPECT_TRUE(std::regex_search(smilBytes, std::regex("src=\"" + name + "\"", std::regex::icase)))
+            EXPECT_TRUE(
+                std::regex_search(smilBytes, std::regex("src=\"" + name + "\"", std::regex::icase)))
                 << name;
         }
     }

@@ -39,11 +39,13 @@ inline bool runUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
 }
 
 // Runs the main context for `ms` milliseconds.
-inline void runFor(int ms) { runUntil([] { return false; }, ms); }
+inline void runFor(int ms) {
+    runUntil([] { return false; }, ms);
+}
 
 // A folder that is removed with everything in it when the object goes.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (fs::temp_directory_path() / "quillo-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -65,24 +67,28 @@ public:
         return file.string();
     }
 
-private:
+  private:
     fs::path path_;
 };
 
 // The real DAISY books that other people wrote, used in place.
-inline fs::path booksDir() { return fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books"; }
+inline fs::path booksDir() {
+    return fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books";
+}
 
 // Skips (or in CI fails) a test when the shared books are not beside the project.
-#define QUILLO_REQUIRE_BOOKS()                                                           \
-    do {                                                                                 \
-        if (!std::filesystem::exists(::quillo::test::booksDir())) {                      \
+#define QUILLO_REQUIRE_BOOKS()                                                            \
+    do {                                                                                  \
+        if (!std::filesystem::exists(::quillo::test::booksDir())) {                       \
             if (std::getenv("CI") != nullptr) FAIL() << "books missing: ../shared/books"; \
-            GTEST_SKIP() << "the shared books are not beside the project";               \
-        }                                                                                \
+            GTEST_SKIP() << "the shared books are not beside the project";                \
+        }                                                                                 \
     } while (0)
 
 // The three-track audio CD image made with sox at build time.
-inline std::string cdImageCue() { return std::string(QUILLO_FIXTURES_DIR) + "/cd/disc.cue"; }
+inline std::string cdImageCue() {
+    return std::string(QUILLO_FIXTURES_DIR) + "/cd/disc.cue";
+}
 
 // A navigation file with the given body.
 inline std::string ncc(const std::string& title, const std::string& body,
@@ -106,19 +112,19 @@ struct FakePlatform {
     std::shared_ptr<State> state = std::make_shared<State>();
 
     class DriveList final : public platform::IDriveList {
-    public:
+      public:
         explicit DriveList(std::shared_ptr<State> state) : state_(std::move(state)) {}
         std::optional<std::vector<platform::CdDrive>> cdDrives() override {
             if (state_->driveListFails) return std::nullopt;
             return state_->drives;
         }
 
-    private:
+      private:
         std::shared_ptr<State> state_;
     };
 
     class CdSide final : public platform::ICdSide {
-    public:
+      public:
         explicit CdSide(std::shared_ptr<State> state) : state_(std::move(state)) {}
         std::optional<std::vector<std::string>> playlist(const std::string& id) override {
             auto it = state_->playlists.find(id);
@@ -126,21 +132,23 @@ struct FakePlatform {
         }
         void close() override { ++state_->closes; }
 
-    private:
+      private:
         std::shared_ptr<State> state_;
     };
 
     class DiscChanges final : public platform::IDiscChangeSource {
-    public:
+      public:
         explicit DiscChanges(std::shared_ptr<State> state) : state_(std::move(state)) {}
         ~DiscChanges() override {
             state_->mediaChange = nullptr;
             state_->removableChange = nullptr;
         }
         void start(Handler handler) override { state_->mediaChange = std::move(handler); }
-        void watchRemovableMedia(RemovableHandler handler) override { state_->removableChange = std::move(handler); }
+        void watchRemovableMedia(RemovableHandler handler) override {
+            state_->removableChange = std::move(handler);
+        }
 
-    private:
+      private:
         std::shared_ptr<State> state_;
     };
 

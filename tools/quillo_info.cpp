@@ -2,7 +2,8 @@
 //
 //   quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]
 //
-// Each DISC (a book folder, an ncc.html, a DAISY 3 .opf, a .zip, a .cue/.bin image) becomes a virtual drive.
+// Each DISC (a book folder, an ncc.html, a DAISY 3 .opf, a .zip, a .cue/.bin image) becomes a
+// virtual drive.
 #include <quillo/client.h>
 
 #include "disc_arguments.h"
@@ -26,9 +27,11 @@ void usage(std::FILE* out) {
         "Usage: quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]\n"
         "Prints what the disc manager finds in the first CD drive as JSON.\n"
         "Each DISC (a book folder, an ncc.html, a DAISY 3 package file (.opf), a .zip of a book,\n"
-        "or a .cue/.bin audio CD image) is put in a virtual drive, before the drives named in QUILLO_CD_DRIVES.\n"
+        "or a .cue/.bin audio CD image) is put in a virtual drive, before the drives named in "
+        "QUILLO_CD_DRIVES.\n"
         "--clips adds each section's timeline: its audio clips in reading order.\n"
-        "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error or a DISC that cannot be found.\n",
+        "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error or a DISC that cannot "
+        "be found.\n",
         out);
 }
 
@@ -36,11 +39,21 @@ std::string json(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char escaped[8];
@@ -54,14 +67,20 @@ std::string json(const std::string& text) {
     return out + "\"";
 }
 
-std::string text(HRESULT hr, BStr& value) { return SUCCEEDED(hr) ? value.utf8() : std::string(); }
+std::string text(HRESULT hr, BStr& value) {
+    return SUCCEEDED(hr) ? value.utf8() : std::string();
+}
 
 const char* typeName(CCDType type) {
     switch (type) {
-        case cdMusic: return "cdMusic";
-        case cdDaisy: return "cdDaisy";
-        case cdUnknown: return "cdUnknown";
-        case cdNone: return "cdNone";
+        case cdMusic:
+            return "cdMusic";
+        case cdDaisy:
+            return "cdDaisy";
+        case cdUnknown:
+            return "cdUnknown";
+        case cdNone:
+            return "cdNone";
     }
     return "cdNone";
 }
@@ -84,7 +103,8 @@ std::string seconds(std::int32_t milliseconds) {
 
 // The clips of a section's timeline, as a JSON array.
 std::string clipsJson(_CDaisyItem* item) {
-    ComPtr<_CDaisyItemTimeline> timeline = ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ComPtr<_CDaisyItemTimeline> timeline =
+        ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
     ComPtr<_Collection> clips;
     if (!timeline || FAILED(timeline->get_clips(clips.put())) || !clips) return "[]";
     std::int32_t count = 0;
@@ -97,8 +117,10 @@ std::string clipsJson(_CDaisyItem* item) {
         std::int32_t begin = 0, end = -1;
         clip->get_clipBegin(&begin);
         clip->get_clipEnd(&end);
-        out += std::string(i > 1 ? ", " : "") + "{\"audio\": " + json(text(clip->get_audio(audio.put()), audio)) +
-               ", \"begin\": " + seconds(begin) + ", \"end\": " + (end < 0 ? "null" : seconds(end)) +
+        out += std::string(i > 1 ? ", " : "") +
+               "{\"audio\": " + json(text(clip->get_audio(audio.put()), audio)) +
+               ", \"begin\": " + seconds(begin) +
+               ", \"end\": " + (end < 0 ? "null" : seconds(end)) +
                ", \"text\": " + json(text(clip->get_text(location.put()), location)) + "}";
     }
     return out + "]";
@@ -121,7 +143,9 @@ std::string structureJson(_CDaisyItem* item) {
 // What the navigation file says of the whole book, as members to add to the top object.
 std::string bookInfoJson(_CDaisyDocument* document) {
     ComPtr<_CDaisyBookInfo> info =
-        document != nullptr ? ComPtr<_CDaisyDocument>(document).as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr;
+        document != nullptr
+            ? ComPtr<_CDaisyDocument>(document).as<_CDaisyBookInfo>(IID__CDaisyBookInfo)
+            : nullptr;
     BStr identifier, language;
     std::int32_t total = -1;
     if (info) {
@@ -129,7 +153,8 @@ std::string bookInfoJson(_CDaisyDocument* document) {
         info->get_language(language.put());
         info->get_totalTime(&total);
     }
-    return ", \"identifier\": " + json(identifier.utf8()) + ", \"language\": " + json(language.utf8()) +
+    return ", \"identifier\": " + json(identifier.utf8()) +
+           ", \"language\": " + json(language.utf8()) +
            ", \"totalTime\": " + (total < 0 ? std::string("null") : seconds(total));
 }
 
@@ -143,13 +168,13 @@ std::string daisyListJson(_Collection* list, bool withClips) {
         BStr title, href, audio, location;
         std::string entry = "{}";
         if (item) {
-            entry = "{\"Title\": " + json(text(item->get_Title(title.put()), title)) +
-                    ", \"href\": " + json(text(item->get_href(href.put()), href)) +
-                    ", \"audioFilename\": " +
-                    json(text(item->get_audioFilename(audio.put()), audio)) +
-                    ", \"textURL\": " + json(text(item->get_textURL(location.put()), location)) +
-                    structureJson(item.get()) +
-                    (withClips ? ", \"clips\": " + clipsJson(item.get()) : std::string()) + "}";
+            entry =
+                "{\"Title\": " + json(text(item->get_Title(title.put()), title)) +
+                ", \"href\": " + json(text(item->get_href(href.put()), href)) +
+                ", \"audioFilename\": " + json(text(item->get_audioFilename(audio.put()), audio)) +
+                ", \"textURL\": " + json(text(item->get_textURL(location.put()), location)) +
+                structureJson(item.get()) +
+                (withClips ? ", \"clips\": " + clipsJson(item.get()) : std::string()) + "}";
         }
         out += (i > 1 ? ",\n  " : "\n  ") + entry;
     }
@@ -206,7 +231,8 @@ int main(int argc, char** argv) {
             errno = 0;
             timeout = std::strtod(argv[++i], &end);
             if (errno != 0 || end == argv[i] || *end != '\0' || !(timeout > 0) || timeout > 86400) {
-                std::fprintf(stderr, "quillo-info: --timeout takes seconds, more than 0: %s\n", argv[i]);
+                std::fprintf(stderr, "quillo-info: --timeout takes seconds, more than 0: %s\n",
+                             argv[i]);
                 return 2;
             }
             continue;
@@ -263,7 +289,8 @@ int main(int argc, char** argv) {
     manager->get_audioList(audioList.put());
 
     std::cout << "{\"gotCD\": " << (gotCD ? "true" : "false") << ", \"cdType\": \""
-              << typeName(type) << "\", \"title\": " << json(title.utf8()) << bookInfoJson(document.get())
+              << typeName(type) << "\", \"title\": " << json(title.utf8())
+              << bookInfoJson(document.get())
               << ",\n \"daisyList\": " << daisyListJson(daisyList.get(), withClips)
               << ",\n \"audioList\": " << audioListJson(audioList.get()) << "}\n";
 

@@ -11,14 +11,18 @@ int main(int argc, char** argv) {
     std::string library;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        if (argument == "-u") unregister = true;
+        if (argument == "-u")
+            unregister = true;
         else if (argument == "--help" || argument == "-h") {
-            std::puts("Usage: quillo-regsvr [-u] LIBRARY\nRegisters the library for this user; -u removes the registration.");
+            std::puts(
+                "Usage: quillo-regsvr [-u] LIBRARY\nRegisters the library for this user; -u "
+                "removes the registration.");
             return 0;
         } else if (!argument.empty() && argument[0] == '-') {
             std::fprintf(stderr, "quillo-regsvr: unknown option %s\n", argument.c_str());
             return 2;
-        } else library = argument;
+        } else
+            library = argument;
     }
     if (library.empty()) {
         std::fprintf(stderr, "quillo-regsvr: name the library to register\n");
@@ -33,7 +37,8 @@ int main(int argc, char** argv) {
         dlsym(handle, unregister ? "DllUnregisterServer" : "DllRegisterServer"));
     const quillo::HRESULT hr = entry != nullptr ? entry() : quillo::E_FAIL;
     if (quillo::FAILED(hr)) {
-        std::fprintf(stderr, "quillo-regsvr: %s failed\n", unregister ? "unregistering" : "registering");
+        std::fprintf(stderr, "quillo-regsvr: %s failed\n",
+                     unregister ? "unregistering" : "registering");
         return 1;
     }
     return 0;

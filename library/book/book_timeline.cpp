@@ -28,7 +28,8 @@ bool named(const xmlNode* node, const char* name) {
 constexpr std::size_t kKeptFiles = 64;
 
 // The clip-begin (SMIL 1.0) or clipBegin (SMIL 2.0) attribute, and their ends.
-std::string_view clockAttribute(xmlNode* element, const char* smil1, const char* smil2, std::string& scratch) {
+std::string_view clockAttribute(xmlNode* element, const char* smil1, const char* smil2,
+                                std::string& scratch) {
     const std::string_view value = attributeView(element, smil1, scratch);
     return value.empty() ? attributeView(element, smil2, scratch) : value;
 }
@@ -37,7 +38,8 @@ std::string_view clockAttribute(xmlNode* element, const char* smil1, const char*
 std::string masterSmil(const std::string& root) {
     std::error_code error;
     for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (equalsIgnoringCase(it->path().filename().string(), "master.smil") && it->is_regular_file(error))
+        if (equalsIgnoringCase(it->path().filename().string(), "master.smil") &&
+            it->is_regular_file(error))
             return it->path().string();
     }
     return {};
@@ -52,7 +54,8 @@ std::optional<std::string> smilPathOf(const std::string& root, const std::string
 
 }  // namespace
 
-BookTimeline::BookTimeline(std::string root, std::vector<std::string> links, std::vector<std::string> readingOrder)
+BookTimeline::BookTimeline(std::string root, std::vector<std::string> links,
+                           std::vector<std::string> readingOrder)
     : root_(std::move(root)), links_(std::move(links)), readingOrder_(std::move(readingOrder)) {}
 
 std::optional<std::size_t> BookTimeline::fileIndex(const std::string& path, bool addWhenMissing) {
@@ -106,7 +109,8 @@ bool BookTimeline::orderLinksThrough(std::size_t last) {
 bool BookTimeline::orderNextFile() {
     // The links are read on until one names a file not yet placed.
     const std::size_t known = files_.size();
-    while (byLinks_ && linksOrdered_ < links_.size() && files_.size() == known) orderLinksThrough(linksOrdered_);
+    while (byLinks_ && linksOrdered_ < links_.size() && files_.size() == known)
+        orderLinksThrough(linksOrdered_);
     return files_.size() > known;
 }
 
@@ -138,7 +142,8 @@ void BookTimeline::parse(File& file) {
     std::string lastTextSource;
     const std::optional<DiscLocation>* lastText = nullptr;
     const xmlNode* top = asTop(doc.get());
-    for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr; node = nextElement(node, top)) {
+    for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
+         node = nextElement(node, top)) {
         // Each element carries the number of the par it belongs to (0: none) in _private, which
         // libxml2 leaves to its user: a child finds its par through its parent in one step, however
         // deep the file nests.
@@ -166,12 +171,16 @@ void BookTimeline::parse(File& file) {
                 lastTextSource.assign(location);
                 auto cached = resolved_.find(folder + lastTextSource);
                 if (cached == resolved_.end())
-                    cached = resolved_.emplace(folder + lastTextSource, resolveOnDisc(root_, file.path, lastTextSource)).first;
+                    cached = resolved_
+                                 .emplace(folder + lastTextSource,
+                                          resolveOnDisc(root_, file.path, lastTextSource))
+                                 .first;
                 lastText = &cached->second;
             }
             if (*lastText) {
                 owner.text = (*lastText)->path;
-                if (hash != std::string_view::npos) owner.text.append("#").append(percentDecode(src.substr(hash + 1)));
+                if (hash != std::string_view::npos)
+                    owner.text.append("#").append(percentDecode(src.substr(hash + 1)));
             }
         } else if (named(node, "audio")) {
             owner.namesAudio = true;
@@ -179,16 +188,22 @@ void BookTimeline::parse(File& file) {
             auto cached = audioOfSource.find(src);
             if (cached == audioOfSource.end()) {
                 auto audio = resolved_.find(folder + src);
-                if (audio == resolved_.end()) audio = resolved_.emplace(folder + src, resolveOnDisc(root_, file.path, src)).first;
+                if (audio == resolved_.end())
+                    audio =
+                        resolved_.emplace(folder + src, resolveOnDisc(root_, file.path, src)).first;
                 file.audioPaths.push_back(audio->second ? audio->second->path : std::string());
                 cached = audioOfSource.emplace(src, file.audioPaths.size() - 1).first;
             }
             if (file.audioPaths[cached->second].empty()) continue;  // refused: not on the disc
             std::string beginScratch, endScratch;
-            const std::string_view beginText = clockAttribute(node, "clip-begin", "clipBegin", beginScratch);
-            const std::string_view endText = clockAttribute(node, "clip-end", "clipEnd", endScratch);
-            const std::optional<double> begin = beginText.empty() ? 0.0 : parseClockValue(beginText);
-            const std::optional<double> end = endText.empty() ? std::nullopt : parseClockValue(endText);
+            const std::string_view beginText =
+                clockAttribute(node, "clip-begin", "clipBegin", beginScratch);
+            const std::string_view endText =
+                clockAttribute(node, "clip-end", "clipEnd", endScratch);
+            const std::optional<double> begin =
+                beginText.empty() ? 0.0 : parseClockValue(beginText);
+            const std::optional<double> end =
+                endText.empty() ? std::nullopt : parseClockValue(endText);
             if (!begin || (!endText.empty() && !end) || (end && *end < *begin)) {
                 ++owner.unreadable;
                 continue;
@@ -222,8 +237,9 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
     const std::optional<std::size_t> file = fileIndex(*path, true);
     const File& smil = parsed(*file);
     const std::string id = percentDecode(fragment);
-    const auto par = std::lower_bound(smil.parOfId.begin(), smil.parOfId.end(), id,
-                                      [](const auto& entry, const std::string& key) { return entry.first < key; });
+    const auto par = std::lower_bound(
+        smil.parOfId.begin(), smil.parOfId.end(), id,
+        [](const auto& entry, const std::string& key) { return entry.first < key; });
     if (par == smil.parOfId.end() || par->first != id) return std::nullopt;
     return Position{*file, par->second};
 }

@@ -1,7 +1,8 @@
 // A book's timeline: the order its SMIL files are read in (the package's spine for a DAISY 3
-// book, master.smil's for a DAISY 2.02 one, else the order the navigation file first links them), each file's `par` elements in document order with their
-// audio clips and text, and each section's stretch of it. Built as sections ask for it: a SMIL
-// file is parsed the first time a section needs it, and once only.
+// book, master.smil's for a DAISY 2.02 one, else the order the navigation file first links them),
+// each file's `par` elements in document order with their audio clips and text, and each section's
+// stretch of it. Built as sections ask for it: a SMIL file is parsed the first time a section needs
+// it, and once only.
 #pragma once
 
 #include "disc_paths.h"
@@ -29,11 +30,12 @@ struct SectionTimeline {
 };
 
 class BookTimeline {
-public:
+  public:
     // `root`: the disc's root; `links`: each section's link (a file: URL with its fragment), in
     // the navigation file's order; `readingOrder`: the on-disc paths of the SMIL files in the order
     // the book gives them, when it does (empty: master.smil, else the links, say it).
-    BookTimeline(std::string root, std::vector<std::string> links, std::vector<std::string> readingOrder = {});
+    BookTimeline(std::string root, std::vector<std::string> links,
+                 std::vector<std::string> readingOrder = {});
 
     // The clips of section `index`: from the par its link names (the par that is or holds the
     // linked element) up to the par where the next section starts, across SMIL files. When the
@@ -45,7 +47,7 @@ public:
     // How many SMIL files have been parsed so far.
     std::size_t filesParsed() const { return filesParsed_; }
 
-private:
+  private:
     struct Clip {
         std::size_t audio;  // index into File::audioPaths
         double begin;
@@ -55,7 +57,7 @@ private:
         std::size_t firstClip = 0;  // its clips: File::clips[firstClip, firstClip + clipCount)
         std::size_t clipCount = 0;
         std::string text;
-        int unreadable = 0;  // its clips that were left out
+        int unreadable = 0;       // its clips that were left out
         bool namesAudio = false;  // it has an audio element, heard or not
     };
     struct File {
@@ -73,7 +75,9 @@ private:
         bool operator<(const Position& other) const {
             return file != other.file ? file < other.file : par < other.par;
         }
-        bool operator==(const Position& other) const { return file == other.file && par == other.par; }
+        bool operator==(const Position& other) const {
+            return file == other.file && par == other.par;
+        }
     };
 
     void orderFiles();
@@ -89,13 +93,14 @@ private:
     std::vector<std::string> links_;
     std::vector<std::string> readingOrder_;
     bool ordered_ = false;
-    bool byLinks_ = false;           // no master.smil: the links place the files
-    std::size_t linksOrdered_ = 0;   // links looked at so far
+    bool byLinks_ = false;          // no master.smil: the links place the files
+    std::size_t linksOrdered_ = 0;  // links looked at so far
     std::string previousUrl_;
     std::vector<File> files_;  // in reading order
     std::unordered_map<std::string, std::size_t> fileOfPath_;
     std::deque<std::size_t> recent_;  // parsed files, the oldest first
-    std::unordered_map<std::string, std::optional<std::string>> pathOfUrl_;  // SMIL URLs resolved once
+    std::unordered_map<std::string, std::optional<std::string>>
+        pathOfUrl_;  // SMIL URLs resolved once
     // Sources resolved once for the book: "folder\nsource" -> where on the disc, if anywhere.
     std::unordered_map<std::string, std::optional<DiscLocation>> resolved_;
     std::size_t filesParsed_ = 0;

@@ -6,7 +6,9 @@ namespace quillo {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Digits with an optional fraction ("12", "12.5", ".5"); advances `at`. nullopt when there is
 // no digit at all.

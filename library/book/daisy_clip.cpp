@@ -20,12 +20,14 @@ HRESULT CDaisyClip::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
         case DISPID_CDaisyClip_text:
             value.vt = VT_BSTR;
             value.bstrVal = nullptr;
-            hr = member == DISPID_CDaisyClip_audio ? get_audio(&value.bstrVal) : get_text(&value.bstrVal);
+            hr = member == DISPID_CDaisyClip_audio ? get_audio(&value.bstrVal)
+                                                   : get_text(&value.bstrVal);
             break;
         case DISPID_CDaisyClip_clipBegin:
         case DISPID_CDaisyClip_clipEnd:
             value.vt = VT_I4;
-            hr = member == DISPID_CDaisyClip_clipBegin ? get_clipBegin(&value.lVal) : get_clipEnd(&value.lVal);
+            hr = member == DISPID_CDaisyClip_clipBegin ? get_clipBegin(&value.lVal)
+                                                       : get_clipEnd(&value.lVal);
             break;
         default:
             return DISP_E_MEMBERNOTFOUND;
@@ -33,7 +35,9 @@ HRESULT CDaisyClip::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
     return deliverResult(hr, value, result);
 }
 
-HRESULT CDaisyClip::get_audio(BSTR* path) { return handOutString(clip_.audio, path); }
+HRESULT CDaisyClip::get_audio(BSTR* path) {
+    return handOutString(clip_.audio, path);
+}
 
 HRESULT CDaisyClip::get_clipBegin(std::int32_t* milliseconds) {
     if (milliseconds == nullptr) return E_POINTER;
@@ -47,6 +51,8 @@ HRESULT CDaisyClip::get_clipEnd(std::int32_t* milliseconds) {
     return S_OK;
 }
 
-HRESULT CDaisyClip::get_text(BSTR* location) { return handOutString(clip_.text, location); }
+HRESULT CDaisyClip::get_text(BSTR* location) {
+    return handOutString(clip_.text, location);
+}
 
 }  // namespace quillo

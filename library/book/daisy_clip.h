@@ -9,19 +9,20 @@
 namespace quillo {
 
 class CDaisyClip final : public DispatchObject<CDaisyClip, kCDaisyClipInfo, _CDaisyClip> {
-public:
+  public:
     explicit CDaisyClip(TimelineClip clip) : clip_(std::move(clip)) {}
 
     // IDispatch: the type-information calls come from DispatchObject
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags, DISPPARAMS* params,
-                   VARIANT* result, void* exceptionInfo, std::uint32_t* argumentError) override;
+    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
+                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
+                   std::uint32_t* argumentError) override;
     // _CDaisyClip
     HRESULT get_audio(BSTR* path) override;
     HRESULT get_clipBegin(std::int32_t* milliseconds) override;
     HRESULT get_clipEnd(std::int32_t* milliseconds) override;
     HRESULT get_text(BSTR* location) override;
 
-private:
+  private:
     friend class RefCounted<CDaisyClip>;
     ~CDaisyClip() = default;
 

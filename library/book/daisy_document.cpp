@@ -1,17 +1,17 @@
 #include "daisy_document.h"
 
+#include "clock_values.h"
 #include "daisy_item.h"
 #include "dispatch.h"
-#include "clock_values.h"
 #include "html_document.h"
 #include "package_book.h"
-
 
 namespace quillo {
 
 CDaisyDocument::CDaisyDocument() : mItems(make<CCollection>()) {}
 
-HRESULT CDaisyDocument::LoadFromNcc(_CDaisyDocument* target, std::shared_ptr<HtmlDocument> document) {
+HRESULT CDaisyDocument::LoadFromNcc(_CDaisyDocument* target,
+                                    std::shared_ptr<HtmlDocument> document) {
     CDaisyDocument* own = ownObject<CDaisyDocument>(target);
     if (own == nullptr) return E_ACCESSDENIED;
     own->load(std::move(document));
@@ -30,7 +30,8 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     std::vector<Entry> entries;
     for (const HtmlElement& element : mDoc->all()) {
         if (!element.hasTagName("A")) continue;
-        entries.push_back({element.innerText(), element.getAttribute("href"), element.headingLevel(), element.pageKind()});
+        entries.push_back({element.innerText(), element.getAttribute("href"),
+                           element.headingLevel(), element.pageKind()});
     }
     setEntries(mDoc->folder(), entries, {});
     mTitle = mDoc->title();
@@ -52,7 +53,8 @@ void CDaisyDocument::load(const PackageBook& book) {
     mItems = make<CCollection>();
     std::vector<Entry> entries;
     entries.reserve(book.entries.size());
-    for (const PackageEntry& entry : book.entries) entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
+    for (const PackageEntry& entry : book.entries)
+        entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
     setEntries(book.root, entries, book.readingOrder);
     mTitle = book.title;
     identifier_ = book.identifier;
@@ -80,19 +82,24 @@ void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry
 
 void CDaisyDocument::setTotalTime(const std::string& clockValue) {
     const std::optional<double> total = parseClockValue(clockValue);
-    totalTime_ = total && *total >= 0 && *total < 2147483.0 ? static_cast<std::int32_t>(*total * 1000 + 0.5) : -1;
+    totalTime_ = total && *total >= 0 && *total < 2147483.0
+                     ? static_cast<std::int32_t>(*total * 1000 + 0.5)
+                     : -1;
 }
 
-HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                                      DISPID* ids) {
+HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
+                                      LCID lcid, DISPID* ids) {
     const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    return hr == DISP_E_UNKNOWNNAME && count == 1 ? idsOfNames(kCDaisyBookInfoInfo, names, count, ids) : hr;
+    return hr == DISP_E_UNKNOWNNAME && count == 1
+               ? idsOfNames(kCDaisyBookInfoInfo, names, count, ids)
+               : hr;
 }
 
 HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     const bool bookInfo = findMember(kCDaisyBookInfoInfo, member, flags) != nullptr;
-    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo) return DISP_E_MEMBERNOTFOUND;
+    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo)
+        return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;
     HRESULT hr = E_FAIL;
@@ -102,7 +109,8 @@ HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t fl
     } else if (bookInfo) {
         value.vt = VT_BSTR;
         value.bstrVal = nullptr;
-        hr = member == DISPID_CDaisyBookInfo_identifier ? get_identifier(&value.bstrVal) : get_language(&value.bstrVal);
+        hr = member == DISPID_CDaisyBookInfo_identifier ? get_identifier(&value.bstrVal)
+                                                        : get_language(&value.bstrVal);
     } else if (member == DISPID_CDaisyDocument_Title) {
         value.vt = VT_BSTR;
         value.bstrVal = nullptr;
@@ -116,13 +124,17 @@ HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t fl
     return deliverResult(hr, value, result);
 }
 
-HRESULT CDaisyDocument::get_Title(BSTR* title) { return handOutString(mTitle, title); }
+HRESULT CDaisyDocument::get_Title(BSTR* title) {
+    return handOutString(mTitle, title);
+}
 
 HRESULT CDaisyDocument::get_daisyItems(_Collection** items) {
     return handOut<_Collection>(mItems.get(), items);
 }
 
-HRESULT CDaisyDocument::get_identifier(BSTR* identifier) { return handOutString(identifier_, identifier); }
+HRESULT CDaisyDocument::get_identifier(BSTR* identifier) {
+    return handOutString(identifier_, identifier);
+}
 
 HRESULT CDaisyDocument::get_totalTime(std::int32_t* milliseconds) {
     if (milliseconds == nullptr) return E_POINTER;
@@ -130,6 +142,8 @@ HRESULT CDaisyDocument::get_totalTime(std::int32_t* milliseconds) {
     return S_OK;
 }
 
-HRESULT CDaisyDocument::get_language(BSTR* language) { return handOutString(language_, language); }
+HRESULT CDaisyDocument::get_language(BSTR* language) {
+    return handOutString(language_, language);
+}
 
 }  // namespace quillo

@@ -17,7 +17,7 @@ struct PackageBook;
 
 class CDaisyDocument final
     : public DispatchObject<CDaisyDocument, kCDaisyDocumentInfo, _CDaisyDocument, _CDaisyBookInfo> {
-public:
+  public:
     CDaisyDocument();
 
     // Library only: rebuilds title and items from a loaded navigation file. A null document is
@@ -46,7 +46,7 @@ public:
     HRESULT get_totalTime(std::int32_t* milliseconds) override;
     HRESULT get_language(BSTR* language) override;
 
-private:
+  private:
     friend class RefCounted<CDaisyDocument>;
     ~CDaisyDocument() = default;
     void load(std::shared_ptr<HtmlDocument> document);

@@ -6,7 +6,8 @@
 
 namespace quillo {
 
-HRESULT CDaisyItem::SetHref(_CDaisyItem* item, const std::string& href, const std::string& discRoot) {
+HRESULT CDaisyItem::SetHref(_CDaisyItem* item, const std::string& href,
+                            const std::string& discRoot) {
     CDaisyItem* own = ownObject<CDaisyItem>(item);
     if (own == nullptr) return E_ACCESSDENIED;
     own->mHref = href;
@@ -14,7 +15,8 @@ HRESULT CDaisyItem::SetHref(_CDaisyItem* item, const std::string& href, const st
     return S_OK;
 }
 
-HRESULT CDaisyItem::SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book, std::size_t section) {
+HRESULT CDaisyItem::SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book,
+                             std::size_t section) {
     CDaisyItem* own = ownObject<CDaisyItem>(item);
     if (own == nullptr) return E_ACCESSDENIED;
     own->book_ = std::move(book);
@@ -46,16 +48,17 @@ std::string CDaisyItem::textURL() {
     return mTextURL;
 }
 
-HRESULT CDaisyItem::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                                  DISPID* ids) {
+HRESULT CDaisyItem::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
+                                  LCID lcid, DISPID* ids) {
     const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
     if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
     const HRESULT timeline = idsOfNames(kCDaisyItemTimelineInfo, names, count, ids);
-    return timeline == DISP_E_UNKNOWNNAME ? idsOfNames(kCDaisyItemNavigationInfo, names, count, ids) : timeline;
+    return timeline == DISP_E_UNKNOWNNAME ? idsOfNames(kCDaisyItemNavigationInfo, names, count, ids)
+                                          : timeline;
 }
 
-HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
-                           DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
+HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params,
+                           VARIANT* result, void*, std::uint32_t*) {
     const MemberInfo* info = findMember(kCDaisyItemInfo, member, flags);
     if (info == nullptr && findMember(kCDaisyItemTimelineInfo, member, flags) != nullptr) {
         if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
@@ -76,8 +79,8 @@ HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
         if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
         Variant value;
         value.vt = VT_I4;
-        const HRESULT hr =
-            member == DISPID_CDaisyItemNavigation_level ? get_level(&value.lVal) : get_pageKind(&value.lVal);
+        const HRESULT hr = member == DISPID_CDaisyItemNavigation_level ? get_level(&value.lVal)
+                                                                       : get_pageKind(&value.lVal);
         return deliverResult(hr, value, result);
     }
     if (info == nullptr) return DISP_E_MEMBERNOTFOUND;
@@ -92,32 +95,50 @@ HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
     value.bstrVal = nullptr;
     HRESULT hr = E_FAIL;
     switch (member) {
-        case DISPID_CDaisyItem_Title: hr = get_Title(&value.bstrVal); break;
-        case DISPID_CDaisyItem_href: hr = get_href(&value.bstrVal); break;
-        case DISPID_CDaisyItem_audioFilename: hr = get_audioFilename(&value.bstrVal); break;
-        case DISPID_CDaisyItem_textURL: hr = get_textURL(&value.bstrVal); break;
-        default: return DISP_E_MEMBERNOTFOUND;
+        case DISPID_CDaisyItem_Title:
+            hr = get_Title(&value.bstrVal);
+            break;
+        case DISPID_CDaisyItem_href:
+            hr = get_href(&value.bstrVal);
+            break;
+        case DISPID_CDaisyItem_audioFilename:
+            hr = get_audioFilename(&value.bstrVal);
+            break;
+        case DISPID_CDaisyItem_textURL:
+            hr = get_textURL(&value.bstrVal);
+            break;
+        default:
+            return DISP_E_MEMBERNOTFOUND;
     }
     return deliverResult(hr, value, result);
 }
 
-HRESULT CDaisyItem::get_Title(BSTR* title) { return handOutString(Title, title); }
+HRESULT CDaisyItem::get_Title(BSTR* title) {
+    return handOutString(Title, title);
+}
 
 HRESULT CDaisyItem::put_Title(BSTR title) {
     Title = bstrToUtf8(title);
     return S_OK;
 }
 
-HRESULT CDaisyItem::get_href(BSTR* href) { return handOutString(mHref, href); }
+HRESULT CDaisyItem::get_href(BSTR* href) {
+    return handOutString(mHref, href);
+}
 
-HRESULT CDaisyItem::get_audioFilename(BSTR* path) { return handOutString(audioFilename(), path); }
+HRESULT CDaisyItem::get_audioFilename(BSTR* path) {
+    return handOutString(audioFilename(), path);
+}
 
-HRESULT CDaisyItem::get_textURL(BSTR* location) { return handOutString(textURL(), location); }
+HRESULT CDaisyItem::get_textURL(BSTR* location) {
+    return handOutString(textURL(), location);
+}
 
 HRESULT CDaisyItem::get_clips(_Collection** clips) {
     if (clips == nullptr) return E_POINTER;
     ComPtr<CCollection> list = make<CCollection>();
-    for (const TimelineClip& clip : timeline().clips) list->appendObject(make<CDaisyClip>(clip).get());
+    for (const TimelineClip& clip : timeline().clips)
+        list->appendObject(make<CDaisyClip>(clip).get());
     *clips = list.detach();
     return S_OK;
 }

@@ -13,9 +13,9 @@
 
 namespace quillo {
 
-class CDaisyItem final
-    : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem, _CDaisyItemTimeline, _CDaisyItemNavigation> {
-public:
+class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem,
+                                               _CDaisyItemTimeline, _CDaisyItemNavigation> {
+  public:
     CDaisyItem() = default;
 
     // Library only: sets the link (mHref) and the root of the disc the book is on, which every
@@ -23,7 +23,8 @@ public:
     static HRESULT SetHref(_CDaisyItem* item, const std::string& href, const std::string& discRoot);
 
     // Library only: the book's timeline and this item's place in it (its section number).
-    static HRESULT SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book, std::size_t section);
+    static HRESULT SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> book,
+                            std::size_t section);
 
     // Library only: the heading level (0 to 6) and the page kind (CPageKind) of the entry.
     static HRESULT SetStructure(_CDaisyItem* item, int level, int pageKind);
@@ -61,7 +62,7 @@ public:
     HRESULT get_level(std::int32_t* level) override;
     HRESULT get_pageKind(std::int32_t* kind) override;
 
-private:
+  private:
     friend class RefCounted<CDaisyItem>;
     ~CDaisyItem() = default;
 

@@ -26,10 +26,13 @@ bool HtmlElement::hasTagName(const char* upperCaseName) const {
                 : xmlStrEqual(node_->name, BAD_CAST upperCaseName);
 }
 
-std::string HtmlElement::innerText() const { return elementText(node_); }
+std::string HtmlElement::innerText() const {
+    return elementText(node_);
+}
 
 std::string HtmlElement::getAttribute(const std::string& name) const {
-    for (xmlAttr* attribute = node_->properties; attribute != nullptr; attribute = attribute->next) {
+    for (xmlAttr* attribute = node_->properties; attribute != nullptr;
+         attribute = attribute->next) {
         if (attribute->name == nullptr ||
             xmlStrcasecmp(attribute->name, reinterpret_cast<const xmlChar*>(name.c_str())) != 0)
             continue;
@@ -58,7 +61,8 @@ std::string HtmlElement::getAttribute(const std::string& name) const {
 
 int HtmlElement::headingLevel() const {
     static const char* const kHeadings[] = {"H1", "H2", "H3", "H4", "H5", "H6"};
-    for (xmlNode* node = node_; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+    for (xmlNode* node = node_; node != nullptr && node->type == XML_ELEMENT_NODE;
+         node = node->parent) {
         const HtmlElement element(document_, node);
         for (int level = 1; level <= 6; ++level)
             if (element.hasTagName(kHeadings[level - 1])) return level;
@@ -68,14 +72,16 @@ int HtmlElement::headingLevel() const {
 
 int HtmlElement::pageKind() const {
     static const char* const kClasses[] = {"page-normal", "page-front", "page-special"};
-    for (xmlNode* node = node_; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+    for (xmlNode* node = node_; node != nullptr && node->type == XML_ELEMENT_NODE;
+         node = node->parent) {
         // The class attribute is a list of names separated by white space.
         const std::string classes = HtmlElement(document_, node).getAttribute("class");
         std::size_t at = 0;
         while (at < classes.size()) {
             const std::size_t start = classes.find_first_not_of(" \t\n\r\f", at);
             if (start == std::string::npos) break;
-            const std::size_t end = std::min(classes.find_first_of(" \t\n\r\f", start), classes.size());
+            const std::size_t end =
+                std::min(classes.find_first_of(" \t\n\r\f", start), classes.size());
             const std::string name = classes.substr(start, end - start);
             for (int kind = 1; kind <= 3; ++kind)
                 if (g_ascii_strcasecmp(name.c_str(), kClasses[kind - 1]) == 0) return kind;
@@ -102,19 +108,23 @@ std::shared_ptr<HtmlDocument> HtmlDocument::parse(std::string bytes, const std::
 
 namespace {
 
-xmlNode* firstElement(xmlDoc* doc) { return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr; }
+xmlNode* firstElement(xmlDoc* doc) {
+    return doc != nullptr ? xmlDocGetRootElement(doc) : nullptr;
+}
 
 }  // namespace
 
 std::vector<HtmlElement> HtmlDocument::all() const {
     std::vector<HtmlElement> elements;
-    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node, asTop(doc_.get())))
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr;
+         node = nextElement(node, asTop(doc_.get())))
         elements.emplace_back(this, node);
     return elements;
 }
 
 std::string HtmlDocument::title() const {
-    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node, asTop(doc_.get()))) {
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr;
+         node = nextElement(node, asTop(doc_.get()))) {
         if (xmlStrcasecmp(node->name, BAD_CAST "title") == 0)
             return HtmlElement(this, node).innerText();
     }
@@ -122,9 +132,11 @@ std::string HtmlDocument::title() const {
 }
 
 std::string HtmlDocument::meta(const std::string& name) const {
-    for (xmlNode* node = firstElement(doc_.get()); node != nullptr; node = nextElement(node, asTop(doc_.get()))) {
+    for (xmlNode* node = firstElement(doc_.get()); node != nullptr;
+         node = nextElement(node, asTop(doc_.get()))) {
         const HtmlElement element(this, node);
-        if (element.hasTagName("META") && g_ascii_strcasecmp(element.getAttribute("name").c_str(), name.c_str()) == 0)
+        if (element.hasTagName("META") &&
+            g_ascii_strcasecmp(element.getAttribute("name").c_str(), name.c_str()) == 0)
             return element.getAttribute("content");
     }
     return {};

@@ -1,7 +1,7 @@
 // The HTML document loader: a book's navigation file read with libxml2's HTML parser, the way a
-// browser reads it. It offers what the book document is built from: every element in document order with its upper-case
-// tag name, its innerText and its attributes (href resolved to an absolute file:// URL), and
-// the document's title.
+// browser reads it. It offers what the book document is built from: every element in document order
+// with its upper-case tag name, its innerText and its attributes (href resolved to an absolute
+// file:// URL), and the document's title.
 #pragma once
 
 #include "file_reading.h"
@@ -12,13 +12,12 @@
 #include <string>
 #include <vector>
 
-
 namespace quillo {
 
 class HtmlDocument;
 
 class HtmlElement {
-public:
+  public:
     HtmlElement(const HtmlDocument* document, xmlNode* node) : document_(document), node_(node) {}
     // Whether the element's tag name, upper case for HTML elements as a browser reports it
     // ("A", "H1"), is `upperCaseName`; compared in place, without building the name.
@@ -34,13 +33,13 @@ public:
     // one holding it that has one: 1, 2 or 3 as CPageKind counts them; 0 when none has.
     int pageKind() const;
 
-private:
+  private:
     const HtmlDocument* document_;
     xmlNode* node_;
 };
 
 class HtmlDocument {
-public:
+  public:
     friend class HtmlElement;
     // Parses a file's bytes. An empty file gives an empty document, with no elements and no title.
     static std::shared_ptr<HtmlDocument> parse(std::string bytes, const std::string& path);
@@ -61,7 +60,7 @@ public:
     const std::string& url() const { return url_; }
     const std::string& folder() const { return folder_; }
 
-private:
+  private:
     HtmlDocument(XmlDocPtr doc, std::string path);
     XmlDocPtr doc_;  // null for an empty file
     std::string url_;
@@ -72,7 +71,7 @@ private:
 // Loading a navigation file: the load completes from the GLib main context, never inside the
 // call that started it, so that a subscriber to GotCD has subscribed by then.
 class IHtmlLoader {
-public:
+  public:
     using Completion = std::function<void(std::shared_ptr<HtmlDocument>)>;
     virtual ~IHtmlLoader() = default;
     // Starts loading the file at `path`, replacing a navigation still under way. False when the
@@ -82,12 +81,12 @@ public:
 };
 
 class HtmlLoader final : public IHtmlLoader {
-public:
+  public:
     HtmlLoader() = default;
     ~HtmlLoader() override;
     bool navigate(const std::string& path, Completion done) override;
 
-private:
+  private:
     void complete();
 
     unsigned pending_ = 0;  // GLib source id of the navigation under way

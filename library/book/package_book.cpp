@@ -34,7 +34,8 @@ bool namedIgnoringCase(const xmlNode* node, const char* name) {
 
 // The first child element of `parent` with this local name; null when none.
 xmlNode* child(xmlNode* parent, const char* name) {
-    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr; node = node->next)
+    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr;
+         node = node->next)
         if (named(node, name)) return node;
     return nullptr;
 }
@@ -42,13 +43,15 @@ xmlNode* child(xmlNode* parent, const char* name) {
 // The first element below `top` (document order) with this local name; null when none.
 xmlNode* descendant(xmlDoc* doc, xmlNode* top, const char* name) {
     const xmlNode* limit = top != nullptr ? top : asTop(doc);
-    for (xmlNode* node = top != nullptr ? nextElement(top, limit) : xmlDocGetRootElement(doc); node != nullptr;
-         node = nextElement(node, limit))
+    for (xmlNode* node = top != nullptr ? nextElement(top, limit) : xmlDocGetRootElement(doc);
+         node != nullptr; node = nextElement(node, limit))
         if (named(node, name)) return node;
     return nullptr;
 }
 
-std::string trimmed(const std::string& text) { return collapseWhiteSpace(text); }
+std::string trimmed(const std::string& text) {
+    return collapseWhiteSpace(text);
+}
 
 // A label: navLabel/text of an NCX point or target.
 std::string labelOf(xmlNode* point) {
@@ -58,7 +61,8 @@ std::string labelOf(xmlNode* point) {
 
 std::optional<std::int64_t> playOrderOf(xmlNode* point) {
     const std::string text = trimmed(attributeText(point, "playOrder"));
-    if (text.empty() || text.size() > 12 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (text.empty() || text.size() > 12 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return std::strtoll(text.c_str(), nullptr, 10);
 }
@@ -75,18 +79,21 @@ void readNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
     if (root == nullptr) return;
     auto linkOf = [&](xmlNode* point) {
         xmlNode* content = child(point, "content");
-        const std::string src = content != nullptr ? trimmed(attributeText(content, "src")) : std::string();
+        const std::string src =
+            content != nullptr ? trimmed(attributeText(content, "src")) : std::string();
         return src.empty() ? std::string() : resolveUrl(ncxUrl, src);
     };
     std::vector<Placed> points;
     if (xmlNode* navMap = descendant(ncx, nullptr, "navMap")) {
         // Each navPoint's depth is kept in its _private (libxml2 leaves it to its user): a point
         // finds its depth from its parent in one step, however deep a hostile file nests them.
-        for (xmlNode* node = nextElement(navMap, navMap); node != nullptr; node = nextElement(node, navMap)) {
+        for (xmlNode* node = nextElement(navMap, navMap); node != nullptr;
+             node = nextElement(node, navMap)) {
             const xmlNode* parent = node->parent;
-            std::uintptr_t depth = parent != navMap && parent != nullptr && parent->type == XML_ELEMENT_NODE
-                                       ? reinterpret_cast<std::uintptr_t>(parent->_private)
-                                       : 0;
+            std::uintptr_t depth =
+                parent != navMap && parent != nullptr && parent->type == XML_ELEMENT_NODE
+                    ? reinterpret_cast<std::uintptr_t>(parent->_private)
+                    : 0;
             if (named(node, "navPoint")) {
                 ++depth;
                 PackageEntry entry;
@@ -100,7 +107,8 @@ void readNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
     }
     std::vector<Placed> pages;
     if (xmlNode* pageList = descendant(ncx, nullptr, "pageList")) {
-        for (xmlNode* node = nextElement(pageList, pageList); node != nullptr; node = nextElement(node, pageList)) {
+        for (xmlNode* node = nextElement(pageList, pageList); node != nullptr;
+             node = nextElement(node, pageList)) {
             if (!named(node, "pageTarget")) continue;
             PackageEntry entry;
             entry.title = labelOf(node);
@@ -116,22 +124,27 @@ void readNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
     const auto numbered = [](const Placed& placed) { return placed.playOrder.has_value(); };
     if (!pages.empty() && std::all_of(points.begin(), points.end(), numbered) &&
         std::all_of(pages.begin(), pages.end(), numbered)) {
-        points.insert(points.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
-        std::stable_sort(points.begin(), points.end(),
-                         [](const Placed& a, const Placed& b) { return *a.playOrder < *b.playOrder; });
+        points.insert(points.end(), std::make_move_iterator(pages.begin()),
+                      std::make_move_iterator(pages.end()));
+        std::stable_sort(points.begin(), points.end(), [](const Placed& a, const Placed& b) {
+            return *a.playOrder < *b.playOrder;
+        });
     }
     for (Placed& placed : points) book.entries.push_back(std::move(placed.entry));
 }
 
 // The head's meta content with this name; empty when none.
 std::string metaContent(xmlDoc* doc, const char* name) {
-    for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr; node = nextElement(node, asTop(doc)))
-        if (named(node, "meta") && attributeText(node, "name") == name) return trimmed(attributeText(node, "content"));
+    for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr;
+         node = nextElement(node, asTop(doc)))
+        if (named(node, "meta") && attributeText(node, "name") == name)
+            return trimmed(attributeText(node, "content"));
     return {};
 }
 
 bool isNcxName(const std::string& path) {
-    return path.size() > 4 && equalsIgnoringCase(std::string_view(path).substr(path.size() - 4), ".ncx");
+    return path.size() > 4 &&
+           equalsIgnoringCase(std::string_view(path).substr(path.size() - 4), ".ncx");
 }
 
 // The NCX beside the package on the disc: the one named like it, else the first by name; empty
@@ -140,8 +153,8 @@ std::string ncxBeside(const std::string& root, const std::string& packagePath) {
     const std::filesystem::path package(packagePath);
     std::vector<std::string> found;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(package.parent_path(), error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(package.parent_path(), error), end;
+         !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code entryError;
         if (!isNcxName(name) || !it->is_regular_file(entryError)) continue;
@@ -158,7 +171,8 @@ std::string ncxBeside(const std::string& root, const std::string& packagePath) {
 
 }  // namespace
 
-std::optional<PackageBook> readPackageBook(const std::string& root, const std::string& packagePath) {
+std::optional<PackageBook> readPackageBook(const std::string& root,
+                                           const std::string& packagePath) {
     XmlDocPtr package = loadXmlFile(packagePath);
     xmlNode* top = package ? xmlDocGetRootElement(package.get()) : nullptr;
     if (!named(top, "package")) return std::nullopt;
@@ -176,11 +190,13 @@ std::optional<PackageBook> readPackageBook(const std::string& root, const std::s
     if (xmlNode* list = child(top, "manifest")) {
         for (xmlNode* item = list->children; item != nullptr; item = item->next) {
             if (!named(item, "item")) continue;
-            const std::optional<DiscLocation> where = resolveOnDisc(root, packagePath, trimmed(attributeText(item, "href")));
+            const std::optional<DiscLocation> where =
+                resolveOnDisc(root, packagePath, trimmed(attributeText(item, "href")));
             if (!where) continue;
             const std::string mediaType = trimmed(attributeText(item, "media-type"));
             manifest.emplace(attributeText(item, "id"), Item{where->path, mediaType});
-            if (book.ncxPath.empty() && equalsIgnoringCase(mediaType, kNcxMediaType)) book.ncxPath = where->path;
+            if (book.ncxPath.empty() && equalsIgnoringCase(mediaType, kNcxMediaType))
+                book.ncxPath = where->path;
             if (namedNcx.empty() && isNcxName(where->path)) namedNcx = where->path;
         }
     }
@@ -199,8 +215,10 @@ std::optional<PackageBook> readPackageBook(const std::string& root, const std::s
         for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
             if (!named(ref, "itemref")) continue;
             const auto item = manifest.find(attributeText(ref, "idref"));
-            if (item != manifest.end() && equalsIgnoringCase(item->second.mediaType, "application/smil") &&
-                std::find(book.readingOrder.begin(), book.readingOrder.end(), item->second.path) == book.readingOrder.end())
+            if (item != manifest.end() &&
+                equalsIgnoringCase(item->second.mediaType, "application/smil") &&
+                std::find(book.readingOrder.begin(), book.readingOrder.end(), item->second.path) ==
+                    book.readingOrder.end())
                 book.readingOrder.push_back(item->second.path);
         }
     }
@@ -209,14 +227,16 @@ std::optional<PackageBook> readPackageBook(const std::string& root, const std::s
     const std::string uniqueId = attributeText(top, "unique-identifier");
     std::string firstIdentifier;
     if (xmlNode* metadata = child(top, "metadata")) {
-        for (xmlNode* node = nextElement(metadata, metadata); node != nullptr; node = nextElement(node, metadata)) {
+        for (xmlNode* node = nextElement(metadata, metadata); node != nullptr;
+             node = nextElement(node, metadata)) {
             if (namedIgnoringCase(node, "title") && book.title.empty()) {
                 book.title = elementText(node);
             } else if (namedIgnoringCase(node, "language") && book.language.empty()) {
                 book.language = elementText(node);
             } else if (namedIgnoringCase(node, "identifier")) {
                 if (firstIdentifier.empty()) firstIdentifier = elementText(node);
-                if (!uniqueId.empty() && attributeText(node, "id") == uniqueId && book.identifier.empty())
+                if (!uniqueId.empty() && attributeText(node, "id") == uniqueId &&
+                    book.identifier.empty())
                     book.identifier = elementText(node);
             } else if (named(node, "meta") && attributeText(node, "name") == "dtb:totalTime") {
                 book.totalTime = trimmed(attributeText(node, "content"));
@@ -231,7 +251,8 @@ std::optional<PackageBook> readPackageBook(const std::string& root, const std::s
     book.navigationRead = true;
     readNavigation(ncx.get(), fileUrlFromPath(book.ncxPath), book);
     if (book.title.empty())
-        if (xmlNode* text = child(child(ncxTop, "docTitle"), "text")) book.title = elementText(text);
+        if (xmlNode* text = child(child(ncxTop, "docTitle"), "text"))
+            book.title = elementText(text);
     if (book.identifier.empty()) book.identifier = metaContent(ncx.get(), "dtb:uid");
     if (book.language.empty()) {
         XmlCharPtr lang(xmlNodeGetLang(ncxTop));

@@ -38,7 +38,8 @@ void CDaisyItem::ResolveFromSmil() {
         node = node->parent;
     if (node == nullptr) return;
 
-    if (auto audio = firstSource(doc.get(), node, ".//*[local-name()='audio']", discRoot_, *smilPath))
+    if (auto audio =
+            firstSource(doc.get(), node, ".//*[local-name()='audio']", discRoot_, *smilPath))
         mAudioFilename = audio->path;
     if (auto text = firstSource(doc.get(), node, ".//*[local-name()='text']", discRoot_, *smilPath))
         mTextURL = text->hasFragment ? text->path + "#" + text->fragment : text->path;

@@ -8,7 +8,7 @@ namespace {
 
 // Walks a collection in order; holds the collection alive while it walks.
 class CEnumVariant final : public ComObject<CEnumVariant, IEnumVARIANT> {
-public:
+  public:
     CEnumVariant(ComPtr<CCollection> collection, std::size_t next)
         : collection_(std::move(collection)), next_(next) {}
 
@@ -38,7 +38,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     friend class RefCounted<CEnumVariant>;
     ~CEnumVariant() = default;
 
@@ -73,8 +73,8 @@ void CCollection::appendObject(IDispatch* object) {
     items_.push_back(value);
 }
 
-HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t,
-                            DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
+HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t, DISPPARAMS* params,
+                            VARIANT* result, void*, std::uint32_t*) {
     const std::uint32_t arguments = params == nullptr ? 0 : params->cArgs;
     // Arguments come last first.
     auto argument = [&](std::uint32_t position) -> VARIANT* {
@@ -122,9 +122,12 @@ HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t,
 long CCollection::position(const VARIANT* index) const {
     if (index == nullptr) return -1;
     long oneBased = 0;
-    if (index->vt == VT_I4) oneBased = index->lVal;
-    else if (index->vt == VT_I2) oneBased = index->iVal;
-    else return -1;
+    if (index->vt == VT_I4)
+        oneBased = index->lVal;
+    else if (index->vt == VT_I2)
+        oneBased = index->iVal;
+    else
+        return -1;
     if (oneBased < 1 || static_cast<std::size_t>(oneBased) > items_.size()) return -1;
     return oneBased - 1;
 }
@@ -132,9 +135,9 @@ long CCollection::position(const VARIANT* index) const {
 HRESULT CCollection::Item(VARIANT* index, VARIANT* result) {
     if (result == nullptr) return E_POINTER;
     const long at = position(index);
-    if (at < 0) return index == nullptr || (index->vt != VT_I4 && index->vt != VT_I2)
-                           ? DISP_E_TYPEMISMATCH
-                           : DISP_E_BADINDEX;
+    if (at < 0)
+        return index == nullptr || (index->vt != VT_I4 && index->vt != VT_I2) ? DISP_E_TYPEMISMATCH
+                                                                              : DISP_E_BADINDEX;
     VariantInit(result);
     return VariantCopy(result, &items_[static_cast<std::size_t>(at)]);
 }

@@ -9,7 +9,7 @@
 namespace quillo {
 
 class CCollection final : public DispatchObject<CCollection, kCollectionInfo, _Collection> {
-public:
+  public:
     CCollection() = default;
 
     // For the library's own code.
@@ -30,7 +30,7 @@ public:
     HRESULT Remove(VARIANT* index) override;
     HRESULT _NewEnum(IUnknown** enumerator) override;
 
-private:
+  private:
     friend class RefCounted<CCollection>;
     ~CCollection();
     // Zero-based position of a 1-based index variant; -1 when out of range or not a number.

@@ -25,11 +25,11 @@ std::atomic<long>& serverLockCount();
 // make() hands to its caller.
 template <class Derived>
 class RefCounted {
-public:
+  public:
     RefCounted(const RefCounted&) = delete;
     RefCounted& operator=(const RefCounted&) = delete;
 
-protected:
+  protected:
     RefCounted() { ++liveObjectCount(); }
     ~RefCounted() { --liveObjectCount(); }
 
@@ -40,7 +40,7 @@ protected:
         return left;
     }
 
-private:
+  private:
     std::uint32_t references_ = 1;  // objects live on one thread: no atomics needed
 };
 
@@ -48,17 +48,18 @@ private:
 // interface, made with QUILLO_IDENTITIES.
 template <class Interface>
 struct Identities;
-#define QUILLO_IDENTITIES(Interface, ...)                                          \
-    template <>                                                                    \
-    struct Identities<Interface> {                                                 \
-        static bool match(const IID& iid) {                                        \
-            for (const IID* known : {__VA_ARGS__})                                 \
-                if (iid == *known) return true;                                    \
-            return false;                                                          \
-        }                                                                          \
+#define QUILLO_IDENTITIES(Interface, ...)          \
+    template <>                                    \
+    struct Identities<Interface> {                 \
+        static bool match(const IID& iid) {        \
+            for (const IID* known : {__VA_ARGS__}) \
+                if (iid == *known) return true;    \
+            return false;                          \
+        }                                          \
     }
 // The disc manager answers to its earlier identity too, for clients built against it.
-QUILLO_IDENTITIES(_CQuilloCDHandler, &IID_IDispatch, &IID__CQuilloCDHandler, &IID__CQuilloCDHandler_v0);
+QUILLO_IDENTITIES(_CQuilloCDHandler, &IID_IDispatch, &IID__CQuilloCDHandler,
+                  &IID__CQuilloCDHandler_v0);
 QUILLO_IDENTITIES(_CDaisyItem, &IID_IDispatch, &IID__CDaisyItem);
 QUILLO_IDENTITIES(_CDaisyItemTimeline, &IID__CDaisyItemTimeline);
 QUILLO_IDENTITIES(_CDaisyItemNavigation, &IID__CDaisyItemNavigation);
@@ -80,7 +81,7 @@ QUILLO_IDENTITIES(ITypeLib, &IID_ITypeLib);
 // table keeps the interface's layout.
 template <class Derived, class First, class... Rest>
 class ComObject : public First, public Rest..., public RefCounted<Derived> {
-public:
+  public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
         if (object == nullptr) return E_POINTER;
         // The library's own objects tell themselves apart from look-alikes; no reference counted.
@@ -90,7 +91,9 @@ public:
         }
         void* found = nullptr;
         if (iid == IID_IUnknown || Identities<First>::match(iid)) found = static_cast<First*>(this);
-        ((found == nullptr && Identities<Rest>::match(iid) ? (found = static_cast<Rest*>(this)) : nullptr), ...);
+        ((found == nullptr && Identities<Rest>::match(iid) ? (found = static_cast<Rest*>(this))
+                                                           : nullptr),
+         ...);
         *object = found;
         if (found == nullptr) return E_NOINTERFACE;
         AddRef();
@@ -99,7 +102,7 @@ public:
     std::uint32_t AddRef() override { return this->addRef(); }
     std::uint32_t Release() override { return this->release(); }
 
-protected:
+  protected:
     ComObject() = default;
     ~ComObject() = default;
 };

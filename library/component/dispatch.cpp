@@ -8,7 +8,9 @@ bool sameNameIgnoringCase(const char16_t* name, const char* ascii) {
     for (; *name != u'\0' && *ascii != '\0'; ++name, ++ascii) {
         const char16_t a = *name;
         const char16_t b = static_cast<unsigned char>(*ascii);
-        auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; };
+        auto lower = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+        };
         if (lower(a) != lower(b)) return false;
     }
     return *name == u'\0' && *ascii == '\0';

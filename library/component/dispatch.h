@@ -87,18 +87,21 @@ HRESULT deliverResult(HRESULT hr, Variant& value, VARIANT* result);
 // IDispatch's type-information calls answer from `Info`. Invoke is the class's own.
 template <class Derived, const TypeDescription& Info, class First, class... Rest>
 class DispatchObject : public ComObject<Derived, First, Rest...> {
-public:
+  public:
     HRESULT GetTypeInfoCount(std::uint32_t* count) override {
         if (count == nullptr) return E_POINTER;
         *count = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) override { return typeInfoOf(Info, index, info); }
-    HRESULT GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count, LCID, DISPID* ids) override {
+    HRESULT GetTypeInfo(std::uint32_t index, LCID, ITypeInfo** info) override {
+        return typeInfoOf(Info, index, info);
+    }
+    HRESULT GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count, LCID,
+                          DISPID* ids) override {
         return idsOfNames(Info, names, count, ids);
     }
 
-protected:
+  protected:
     DispatchObject() = default;
     ~DispatchObject() = default;
 };

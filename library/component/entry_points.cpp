@@ -15,7 +15,7 @@ namespace {
 // Creates objects of one class; class objects are counted like any other object.
 template <class Impl>
 class CClassFactory final : public ComObject<CClassFactory<Impl>, IClassFactory> {
-public:
+  public:
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** object) override {
         if (object == nullptr) return E_POINTER;
         *object = nullptr;
@@ -35,7 +35,7 @@ public:
         return held > 0 ? S_OK : E_FAIL;
     }
 
-private:
+  private:
     friend class RefCounted<CClassFactory<Impl>>;
     ~CClassFactory() = default;
 };
@@ -47,7 +47,8 @@ HRESULT classObject(const IID& iid, void** object) {
 
 std::string libraryPath() {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 || info.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 ||
+        info.dli_fname == nullptr)
         return {};
     return info.dli_fname;
 }

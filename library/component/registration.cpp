@@ -35,12 +35,12 @@ bool writeRegistration(const std::string& libraryPath) {
     record << "# QuilloCDManager registration\n"
            << "library=" << fs::absolute(libraryPath).string() << "\n"
            << "typelib " << guidToString(LIBID_QuilloCDManager) << " "
-           << QuilloCDManager_MajorVersion << "." << QuilloCDManager_MinorVersion
-           << " locale=0\n";
+           << QuilloCDManager_MajorVersion << "." << QuilloCDManager_MinorVersion << " locale=0\n";
     const std::pair<GUID, const char*> classes[] = {{CLSID_CQuilloCDHandler, "CQuilloCDHandler"},
                                                     {CLSID_CDaisyItem, "CDaisyItem"},
                                                     {CLSID_CDaisyDocument, "CDaisyDocument"}};
-    for (const auto& [id, name] : classes) record << "class " << guidToString(id) << " " << name << "\n";
+    for (const auto& [id, name] : classes)
+        record << "class " << guidToString(id) << " " << name << "\n";
     const std::pair<GUID, const char*> interfaces[] = {
         {IID__CQuilloCDHandler, "_CQuilloCDHandler"},
         {IID__CQuilloCDHandler_v0, "CQuilloCDHandler___v0"},

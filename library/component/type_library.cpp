@@ -41,16 +41,18 @@ constexpr MemberInfo kTimelineMembers[] = {
     {"clips", DISPID_CDaisyItemTimeline_clips, INVOKE_PROPERTYGET, 7, VT_DISPATCH, "Collection",
      "The audio clips of this section in reading order, from its first phrase up to where the next "
      "section starts."},
-    {"unreadableClips", DISPID_CDaisyItemTimeline_unreadableClips, INVOKE_PROPERTYGET, 8, VT_I4, nullptr,
-     "How many clips of this section were left out because their times cannot be read."},
+    {"unreadableClips", DISPID_CDaisyItemTimeline_unreadableClips, INVOKE_PROPERTYGET, 8, VT_I4,
+     nullptr, "How many clips of this section were left out because their times cannot be read."},
 };
 
 constexpr MemberInfo kClipMembers[] = {
-    {"audio", DISPID_CDaisyClip_audio, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr, "The audio file of this clip."},
+    {"audio", DISPID_CDaisyClip_audio, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "The audio file of this clip."},
     {"clipBegin", DISPID_CDaisyClip_clipBegin, INVOKE_PROPERTYGET, 8, VT_I4, nullptr,
      "Where the clip begins in its audio file, in milliseconds."},
     {"clipEnd", DISPID_CDaisyClip_clipEnd, INVOKE_PROPERTYGET, 9, VT_I4, nullptr,
-     "Where the clip ends in its audio file, in milliseconds; -1 when it runs to the end of the file."},
+     "Where the clip ends in its audio file, in milliseconds; -1 when it runs to the end of the "
+     "file."},
     {"text", DISPID_CDaisyClip_text, INVOKE_PROPERTYGET, 10, VT_BSTR, nullptr,
      "The URL for the text of the phrase this clip speaks."},
 };
@@ -72,13 +74,16 @@ constexpr MemberInfo kBookInfoMembers[] = {
 };
 
 constexpr const char* kLocationHelp =
-    "The location examined in place of drive 0's disc: a book folder, a book's navigation or package "
+    "The location examined in place of drive 0's disc: a book folder, a book's navigation or "
+    "package "
     "file, a zip archive of a book, or a CD image; empty for drive 0's own disc.";
 constexpr MemberInfo kLocationMembers[] = {
-    {"location", DISPID_CQuilloCDLocation_location, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr, kLocationHelp},
-    {"location", DISPID_CQuilloCDLocation_location, INVOKE_PROPERTYPUT, 8, VT_BSTR, nullptr, kLocationHelp},
-    {"locationProblem", DISPID_CQuilloCDLocation_locationProblem, INVOKE_PROPERTYGET, 9, VT_BSTR, nullptr,
-     "Why the location last examined gives nothing to play, in words; empty otherwise."},
+    {"location", DISPID_CQuilloCDLocation_location, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     kLocationHelp},
+    {"location", DISPID_CQuilloCDLocation_location, INVOKE_PROPERTYPUT, 8, VT_BSTR, nullptr,
+     kLocationHelp},
+    {"locationProblem", DISPID_CQuilloCDLocation_locationProblem, INVOKE_PROPERTYGET, 9, VT_BSTR,
+     nullptr, "Why the location last examined gives nothing to play, in words; empty otherwise."},
 };
 
 constexpr MemberInfo kDocumentMembers[] = {
@@ -111,73 +116,200 @@ constexpr ImplInfo kHandlerImpls[] = {
     {&DIID___CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
     {&IID__CQuilloCDLocation, 0},
 };
-constexpr ImplInfo kItemImpls[] = {
-    {&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyItemTimeline, 0}, {&IID__CDaisyItemNavigation, 0}};
-constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT}, {&IID__CDaisyBookInfo, 0}};
+constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT},
+                                   {&IID__CDaisyItemTimeline, 0},
+                                   {&IID__CDaisyItemNavigation, 0}};
+constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT},
+                                       {&IID__CDaisyBookInfo, 0}};
 
 template <class T, std::size_t N>
 constexpr std::size_t countOf(const T (&)[N]) {
     return N;
 }
 
-const TypeDescription kCCDTypeInfo{"CCDType", GUID_CCDType, TKIND_ENUM, 0, nullptr,
-                                   nullptr, 0, kCdTypeConstants, countOf(kCdTypeConstants)};
-const TypeDescription kEventInfo{"__CQuilloCDHandler", DIID___CQuilloCDHandler, TKIND_DISPATCH,
-                                 TYPEFLAG_FHIDDEN, nullptr, kEventMembers, countOf(kEventMembers)};
-const TypeDescription kHandlerClassInfo{
-    "CQuilloCDHandler", CLSID_CQuilloCDHandler, TKIND_COCLASS, TYPEFLAG_FCANCREATE, nullptr,
-    nullptr, 0, nullptr, 0, kHandlerImpls, countOf(kHandlerImpls)};
-const TypeDescription kItemClassInfo{"CDaisyItem", CLSID_CDaisyItem, TKIND_COCLASS,
-                                     TYPEFLAG_FCANCREATE, nullptr, nullptr, 0, nullptr, 0,
-                                     kItemImpls, countOf(kItemImpls)};
-const TypeDescription kDocumentClassInfo{"CDaisyDocument", CLSID_CDaisyDocument, TKIND_COCLASS,
-                                         TYPEFLAG_FCANCREATE, nullptr, nullptr, 0, nullptr, 0,
-                                         kDocumentImpls, countOf(kDocumentImpls)};
-const TypeDescription kHandlerAliasInfo{"CQuilloCDHandler___v0", IID__CQuilloCDHandler_v0,
-                                        TKIND_ALIAS, TYPEFLAG_FHIDDEN, nullptr, nullptr, 0,
-                                        nullptr, 0, nullptr, 0, &IID__CQuilloCDHandler};
+const TypeDescription kCCDTypeInfo{"CCDType", GUID_CCDType,     TKIND_ENUM,
+                                   0,         nullptr,          nullptr,
+                                   0,         kCdTypeConstants, countOf(kCdTypeConstants)};
+const TypeDescription kEventInfo{
+    "__CQuilloCDHandler", DIID___CQuilloCDHandler, TKIND_DISPATCH, TYPEFLAG_FHIDDEN, nullptr,
+    kEventMembers,        countOf(kEventMembers)};
+const TypeDescription kHandlerClassInfo{"CQuilloCDHandler",
+                                        CLSID_CQuilloCDHandler,
+                                        TKIND_COCLASS,
+                                        TYPEFLAG_FCANCREATE,
+                                        nullptr,
+                                        nullptr,
+                                        0,
+                                        nullptr,
+                                        0,
+                                        kHandlerImpls,
+                                        countOf(kHandlerImpls)};
+const TypeDescription kItemClassInfo{"CDaisyItem",
+                                     CLSID_CDaisyItem,
+                                     TKIND_COCLASS,
+                                     TYPEFLAG_FCANCREATE,
+                                     nullptr,
+                                     nullptr,
+                                     0,
+                                     nullptr,
+                                     0,
+                                     kItemImpls,
+                                     countOf(kItemImpls)};
+const TypeDescription kDocumentClassInfo{"CDaisyDocument",
+                                         CLSID_CDaisyDocument,
+                                         TKIND_COCLASS,
+                                         TYPEFLAG_FCANCREATE,
+                                         nullptr,
+                                         nullptr,
+                                         0,
+                                         nullptr,
+                                         0,
+                                         kDocumentImpls,
+                                         countOf(kDocumentImpls)};
+const TypeDescription kHandlerAliasInfo{"CQuilloCDHandler___v0",
+                                        IID__CQuilloCDHandler_v0,
+                                        TKIND_ALIAS,
+                                        TYPEFLAG_FHIDDEN,
+                                        nullptr,
+                                        nullptr,
+                                        0,
+                                        nullptr,
+                                        0,
+                                        nullptr,
+                                        0,
+                                        &IID__CQuilloCDHandler};
 
 }  // namespace
 
-const TypeDescription kCQuilloCDHandlerInfo{
-    "_CQuilloCDHandler", IID__CQuilloCDHandler, TKIND_INTERFACE, kDualFlags, nullptr,
-    kHandlerMembers, countOf(kHandlerMembers), nullptr, 0, nullptr, 0, nullptr, 11};
-const TypeDescription kCDaisyItemInfo{"_CDaisyItem", IID__CDaisyItem, TKIND_INTERFACE, kDualFlags,
-                                      nullptr, kItemMembers, countOf(kItemMembers), nullptr, 0,
-                                      nullptr, 0, nullptr, 12};
-const TypeDescription kCDaisyDocumentInfo{
-    "_CDaisyDocument", IID__CDaisyDocument, TKIND_INTERFACE, kDualFlags, nullptr,
-    kDocumentMembers, countOf(kDocumentMembers), nullptr, 0, nullptr, 0, nullptr, 9};
+const TypeDescription kCQuilloCDHandlerInfo{"_CQuilloCDHandler",
+                                            IID__CQuilloCDHandler,
+                                            TKIND_INTERFACE,
+                                            kDualFlags,
+                                            nullptr,
+                                            kHandlerMembers,
+                                            countOf(kHandlerMembers),
+                                            nullptr,
+                                            0,
+                                            nullptr,
+                                            0,
+                                            nullptr,
+                                            11};
+const TypeDescription kCDaisyItemInfo{"_CDaisyItem",
+                                      IID__CDaisyItem,
+                                      TKIND_INTERFACE,
+                                      kDualFlags,
+                                      nullptr,
+                                      kItemMembers,
+                                      countOf(kItemMembers),
+                                      nullptr,
+                                      0,
+                                      nullptr,
+                                      0,
+                                      nullptr,
+                                      12};
+const TypeDescription kCDaisyDocumentInfo{"_CDaisyDocument",
+                                          IID__CDaisyDocument,
+                                          TKIND_INTERFACE,
+                                          kDualFlags,
+                                          nullptr,
+                                          kDocumentMembers,
+                                          countOf(kDocumentMembers),
+                                          nullptr,
+                                          0,
+                                          nullptr,
+                                          0,
+                                          nullptr,
+                                          9};
 const TypeDescription kCDaisyItemTimelineInfo{
-    "_CDaisyItemTimeline", IID__CDaisyItemTimeline, TKIND_INTERFACE, kDualFlags,
-    "The timeline of a section: the audio clips that reading it plays.", kTimelineMembers,
-    countOf(kTimelineMembers), nullptr, 0, nullptr, 0, nullptr, 9};
-const TypeDescription kCDaisyClipInfo{"_CDaisyClip", IID__CDaisyClip, TKIND_INTERFACE, kDualFlags,
+    "_CDaisyItemTimeline",
+    IID__CDaisyItemTimeline,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "The timeline of a section: the audio clips that reading it plays.",
+    kTimelineMembers,
+    countOf(kTimelineMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    9};
+const TypeDescription kCDaisyClipInfo{"_CDaisyClip",
+                                      IID__CDaisyClip,
+                                      TKIND_INTERFACE,
+                                      kDualFlags,
                                       "One audio clip of a section, with the text of its phrase.",
-                                      kClipMembers, countOf(kClipMembers), nullptr, 0, nullptr, 0,
-                                      nullptr, 11};
+                                      kClipMembers,
+                                      countOf(kClipMembers),
+                                      nullptr,
+                                      0,
+                                      nullptr,
+                                      0,
+                                      nullptr,
+                                      11};
 const TypeDescription kCDaisyItemNavigationInfo{
-    "_CDaisyItemNavigation", IID__CDaisyItemNavigation, TKIND_INTERFACE, kDualFlags,
+    "_CDaisyItemNavigation",
+    IID__CDaisyItemNavigation,
+    TKIND_INTERFACE,
+    kDualFlags,
     "Where a navigation-file entry stands in the book: its heading level and the page it marks.",
-    kNavigationMembers, countOf(kNavigationMembers), nullptr, 0, nullptr, 0, nullptr, 9};
-const TypeDescription kCDaisyBookInfoInfo{
-    "_CDaisyBookInfo", IID__CDaisyBookInfo, TKIND_INTERFACE, kDualFlags,
-    "What a book's navigation file says of the whole book.", kBookInfoMembers, countOf(kBookInfoMembers),
-    nullptr, 0, nullptr, 0, nullptr, 10};
+    kNavigationMembers,
+    countOf(kNavigationMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    9};
+const TypeDescription kCDaisyBookInfoInfo{"_CDaisyBookInfo",
+                                          IID__CDaisyBookInfo,
+                                          TKIND_INTERFACE,
+                                          kDualFlags,
+                                          "What a book's navigation file says of the whole book.",
+                                          kBookInfoMembers,
+                                          countOf(kBookInfoMembers),
+                                          nullptr,
+                                          0,
+                                          nullptr,
+                                          0,
+                                          nullptr,
+                                          10};
 const TypeDescription kCQuilloCDLocationInfo{
-    "_CQuilloCDLocation", IID__CQuilloCDLocation, TKIND_INTERFACE, kDualFlags,
-    "A location examined in place of drive 0's disc: a book opened without a CD.", kLocationMembers,
-    countOf(kLocationMembers), nullptr, 0, nullptr, 0, nullptr, 10};
-const TypeDescription kCollectionInfo{"_Collection", IID__Collection, TKIND_INTERFACE,
-                                      TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION, nullptr,
-                                      kCollectionMembers, countOf(kCollectionMembers), nullptr, 0,
-                                      nullptr, 0, nullptr, 12};
+    "_CQuilloCDLocation",
+    IID__CQuilloCDLocation,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "A location examined in place of drive 0's disc: a book opened without a CD.",
+    kLocationMembers,
+    countOf(kLocationMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    10};
+const TypeDescription kCollectionInfo{"_Collection",
+                                      IID__Collection,
+                                      TKIND_INTERFACE,
+                                      TYPEFLAG_FDUAL | TYPEFLAG_FOLEAUTOMATION,
+                                      nullptr,
+                                      kCollectionMembers,
+                                      countOf(kCollectionMembers),
+                                      nullptr,
+                                      0,
+                                      nullptr,
+                                      0,
+                                      nullptr,
+                                      12};
 
 const TypeDescription* const* libraryTypes(std::size_t* count) {
     static const TypeDescription* const types[] = {
-        &kCCDTypeInfo,     &kCDaisyItemInfo,       &kItemClassInfo,    &kCDaisyDocumentInfo,
-        &kDocumentClassInfo, &kCQuilloCDHandlerInfo, &kEventInfo,        &kHandlerClassInfo,
-        &kHandlerAliasInfo, &kCDaisyItemTimelineInfo, &kCDaisyClipInfo, &kCDaisyItemNavigationInfo,
+        &kCCDTypeInfo,        &kCDaisyItemInfo,
+        &kItemClassInfo,      &kCDaisyDocumentInfo,
+        &kDocumentClassInfo,  &kCQuilloCDHandlerInfo,
+        &kEventInfo,          &kHandlerClassInfo,
+        &kHandlerAliasInfo,   &kCDaisyItemTimelineInfo,
+        &kCDaisyClipInfo,     &kCDaisyItemNavigationInfo,
         &kCDaisyBookInfoInfo, &kCQuilloCDLocationInfo,
     };
     *count = countOf(types);
@@ -189,7 +321,7 @@ namespace {
 class CTypeLib;
 
 class CTypeInfo final : public ComObject<CTypeInfo, ITypeInfo> {
-public:
+  public:
     CTypeInfo(const TypeDescription& type, long index) : type_(type), index_(index) {}
 
     HRESULT GetTypeAttr(TYPEATTR* attributes) override {
@@ -251,8 +383,10 @@ public:
         if (foundName == nullptr) return TYPE_E_ELEMENTNOTFOUND;
         if (name != nullptr) handOutString(foundName, name);
         if (helpText != nullptr) {
-            if (foundHelp != nullptr) handOutString(foundHelp, helpText);
-            else *helpText = nullptr;
+            if (foundHelp != nullptr)
+                handOutString(foundHelp, helpText);
+            else
+                *helpText = nullptr;
         }
         return S_OK;
     }
@@ -267,7 +401,7 @@ public:
     }
     HRESULT GetContainingTypeLib(ITypeLib** library, std::uint32_t* index) override;
 
-private:
+  private:
     friend class RefCounted<CTypeInfo>;
     ~CTypeInfo() = default;
 
@@ -276,7 +410,7 @@ private:
 };
 
 class CTypeLib final : public ComObject<CTypeLib, ITypeLib> {
-public:
+  public:
     std::uint32_t GetTypeInfoCount() override {
         std::size_t count = 0;
         libraryTypes(&count);
@@ -319,7 +453,7 @@ public:
         return info->GetDocumentation(DISPID_UNKNOWN, name, helpText);
     }
 
-private:
+  private:
     friend class RefCounted<CTypeLib>;
     ~CTypeLib() = default;
 };

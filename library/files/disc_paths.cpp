@@ -36,7 +36,8 @@ void appendEscaped(std::string& out, unsigned char c) {
 
 bool isUnreservedPathChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) != std::string_view::npos;
+           std::string_view("-._~/!$&'()*+,;=:@").find(static_cast<char>(c)) !=
+               std::string_view::npos;
 }
 
 }  // namespace
@@ -45,8 +46,8 @@ std::string percentDecode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+            hexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
             i += 2;
         } else {
@@ -78,8 +79,10 @@ std::string escapeForUri(std::string_view text) {
         const auto c = static_cast<unsigned char>(text[i]);
         const bool loneEscape = c == '%' && !(i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
                                               hexValue(text[i + 2]) >= 0);
-        if (kRaw.escape[c] || loneEscape) appendEscaped(out, c);
-        else out += static_cast<char>(c);
+        if (kRaw.escape[c] || loneEscape)
+            appendEscaped(out, c);
+        else
+            out += static_cast<char>(c);
     }
     return out;
 }
@@ -87,8 +90,10 @@ std::string escapeForUri(std::string_view text) {
 std::string fileUrlFromPath(const std::string& absolutePath) {
     std::string out = "file://";
     for (unsigned char c : absolutePath) {
-        if (isUnreservedPathChar(c)) out += static_cast<char>(c);
-        else appendEscaped(out, c);
+        if (isUnreservedPathChar(c))
+            out += static_cast<char>(c);
+        else
+            appendEscaped(out, c);
     }
     return out;
 }
@@ -109,7 +114,8 @@ std::optional<std::string> pathFromFileUrl(std::string_view url) {
 }
 
 bool isPlainRelativePath(std::string_view reference) {
-    if (reference.empty() || reference.front() == '/' || reference.front() == '#' || reference.front() == '?')
+    if (reference.empty() || reference.front() == '/' || reference.front() == '#' ||
+        reference.front() == '?')
         return false;
     // A '?' would make a query; a ':' before the first '/' or '#', a scheme.
     if (reference.find('?') != std::string_view::npos) return false;
@@ -122,7 +128,8 @@ bool isPlainRelativePath(std::string_view reference) {
     while (start <= path.size()) {
         const auto end = std::min(path.find('/', start), path.size());
         const std::string_view segment = path.substr(start, end - start);
-        if (segment == "." || segment == ".." || segment.find('%') != std::string_view::npos) return false;
+        if (segment == "." || segment == ".." || segment.find('%') != std::string_view::npos)
+            return false;
         start = end + 1;
     }
     return true;
@@ -164,8 +171,8 @@ bool isAbsoluteReference(std::string_view reference) {
 }
 
 bool isInsideLexically(const std::string& root, const std::string& path) {
-    const fs::path relative = fs::path(path).lexically_normal().lexically_relative(
-        fs::path(root).lexically_normal());
+    const fs::path relative =
+        fs::path(path).lexically_normal().lexically_relative(fs::path(root).lexically_normal());
     if (relative.empty()) return false;
     const std::string first = relative.begin()->string();
     return first != "..";
@@ -189,12 +196,14 @@ std::optional<std::string> nameIgnoringCase(const fs::path& folder, const std::s
     if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
     const std::lock_guard<std::mutex> hold(lock);
     auto found = listings.find(folder.string());
-    if (found == listings.end() || found->second.device != info.st_dev || found->second.inode != info.st_ino ||
-        found->second.changed.tv_sec != info.st_mtim.tv_sec || found->second.changed.tv_nsec != info.st_mtim.tv_nsec) {
+    if (found == listings.end() || found->second.device != info.st_dev ||
+        found->second.inode != info.st_ino || found->second.changed.tv_sec != info.st_mtim.tv_sec ||
+        found->second.changed.tv_nsec != info.st_mtim.tv_nsec) {
         if (listings.size() >= 64) listings.clear();
         Listing listing{info.st_dev, info.st_ino, info.st_mtim, {}};
         std::error_code error;
-        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
             std::string entry = it->path().filename().string();
             listing.byFolded.emplace(lowerAscii(entry), std::move(entry));
         }
@@ -241,7 +250,8 @@ std::optional<std::string> confineToDisc(const std::string& root, const std::str
     return onDisc;
 }
 
-std::optional<DiscLocation> resolveOnDisc(const std::string& root, const std::string& containingFile,
+std::optional<DiscLocation> resolveOnDisc(const std::string& root,
+                                          const std::string& containingFile,
                                           std::string_view written) {
     // Books made on Windows separate folders with a backslash, which no file name on a disc holds.
     std::string source(written);

@@ -53,7 +53,8 @@ struct DiscLocation {
     std::string fragment;
     bool hasFragment = false;
 };
-std::optional<DiscLocation> resolveOnDisc(const std::string& root, const std::string& containingFile,
+std::optional<DiscLocation> resolveOnDisc(const std::string& root,
+                                          const std::string& containingFile,
                                           std::string_view source);
 
 }  // namespace quillo

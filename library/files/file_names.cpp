@@ -5,7 +5,9 @@
 namespace quillo {
 
 namespace {
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() &&
@@ -14,8 +16,8 @@ bool endsWithIgnoringCase(std::string_view text, std::string_view suffix) {
 }  // namespace
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string lowerAscii(std::string text) {
@@ -27,10 +29,16 @@ bool isAudioImageName(std::string_view name) {
     return endsWithIgnoringCase(name, ".cue") || endsWithIgnoringCase(name, ".bin");
 }
 
-bool isPackageFileName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".opf"); }
+bool isPackageFileName(std::string_view name) {
+    return name.size() > 4 && endsWithIgnoringCase(name, ".opf");
+}
 
-bool isBookFileName(std::string_view name) { return equalsIgnoringCase(name, "ncc.html") || isPackageFileName(name); }
+bool isBookFileName(std::string_view name) {
+    return equalsIgnoringCase(name, "ncc.html") || isPackageFileName(name);
+}
 
-bool isBookArchiveName(std::string_view name) { return name.size() > 4 && endsWithIgnoringCase(name, ".zip"); }
+bool isBookArchiveName(std::string_view name) {
+    return name.size() > 4 && endsWithIgnoringCase(name, ".zip");
+}
 
 }  // namespace quillo

@@ -13,7 +13,7 @@ inline constexpr std::size_t kMaxBookFileBytes = std::size_t{128} << 20;
 
 // Owns a file descriptor: closed when it goes.
 class FileDescriptor {
-public:
+  public:
     FileDescriptor() = default;
     explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor();
@@ -24,7 +24,7 @@ public:
     int get() const { return fd_; }
     bool valid() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 
@@ -34,6 +34,7 @@ FileDescriptor openRegularFile(const std::string& path, std::size_t limit = kMax
 
 // Reads a whole regular file; false when it cannot be read (missing, a directory, a FIFO, a
 // device...) or holds more than `limit` bytes. Never blocks on a FIFO.
-bool readRegularFile(const std::string& path, std::string* bytes, std::size_t limit = kMaxBookFileBytes);
+bool readRegularFile(const std::string& path, std::string* bytes,
+                     std::size_t limit = kMaxBookFileBytes);
 
 }  // namespace quillo

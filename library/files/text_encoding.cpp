@@ -4,7 +4,6 @@
 
 #include <quillo/component.h>
 
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -41,7 +40,8 @@ std::size_t asciiPrefix(std::string_view bytes) {
 bool validUtf8(std::string_view bytes) {
     const std::size_t ascii = asciiPrefix(bytes);
     return ascii == bytes.size() ||
-           g_utf8_validate(bytes.data() + ascii, static_cast<gssize>(bytes.size() - ascii), nullptr);
+           g_utf8_validate(bytes.data() + ascii, static_cast<gssize>(bytes.size() - ascii),
+                           nullptr);
 }
 
 // Replaces invalid sequences with U+FFFD. Valid text (the usual case) is taken as it is.
@@ -56,13 +56,15 @@ std::string sanitizeUtf8(std::string_view bytes) {
 namespace {
 
 bool isNameChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == ':' || c == '-';
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == ':' ||
+           c == '-';
 }
 
 std::size_t findIgnoringCase(std::string_view text, std::string_view word, std::size_t from) {
     for (std::size_t i = from; i + word.size() <= text.size(); ++i) {
         std::size_t k = 0;
-        while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k]) ++k;
+        while (k < word.size() && std::tolower(static_cast<unsigned char>(text[i + k])) == word[k])
+            ++k;
         if (k == word.size()) return i;
     }
     return std::string_view::npos;
@@ -133,8 +135,10 @@ std::string windows1252ToUtf8(std::string_view bytes) {
     std::u16string wide;
     wide.reserve(bytes.size());
     for (unsigned char c : bytes) {
-        if (c >= 0x80 && c <= 0x9F) wide.push_back(high[c - 0x80] != 0 ? high[c - 0x80] : 0xFFFD);
-        else wide.push_back(c);
+        if (c >= 0x80 && c <= 0x9F)
+            wide.push_back(high[c - 0x80] != 0 ? high[c - 0x80] : 0xFFFD);
+        else
+            wide.push_back(c);
     }
     return utf16ToUtf8(wide.data(), wide.size());
 }
@@ -144,7 +148,8 @@ std::string decodeToUtf8(std::string text, Markup markup) {
     if (startsWith(text, "\xEF\xBB\xBF")) text.erase(0, 3);
     const std::string_view bytes = text;
     const bool utf8 = charset.empty() || charset == "utf-8" || charset == "utf8";
-    if (utf8 && validUtf8(bytes) && (!charset.empty() || bytes.find('\0') == std::string_view::npos))
+    if (utf8 && validUtf8(bytes) &&
+        (!charset.empty() || bytes.find('\0') == std::string_view::npos))
         return text;
     if (charset.empty()) return windows1252ToUtf8(bytes);
     if (utf8) return sanitizeUtf8(bytes);

@@ -20,20 +20,20 @@ XmlDocPtr parseXml(std::string bytes, const std::string& path) {
 
 XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
-    return XmlDocPtr(htmlReadMemory(text.data(), static_cast<int>(text.size()), fileUrlFromPath(path).c_str(),
-                                    "UTF-8",
-                                    HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                        HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT));
+    return XmlDocPtr(htmlReadMemory(
+        text.data(), static_cast<int>(text.size()), fileUrlFromPath(path).c_str(), "UTF-8",
+        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
+            HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT));
 }
 
 XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
     // No DTD is loaded and no entity substituted: nothing is fetched, and an entity bomb stays
     // an unexpanded reference. libxml2's default depth limit stands against deep nesting.
-    return XmlDocPtr(xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                   fileUrlFromPath(path).c_str(), "UTF-8",
-                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                       XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
+    return XmlDocPtr(xmlReadMemory(
+        text.data(), static_cast<int>(text.size()), fileUrlFromPath(path).c_str(), "UTF-8",
+        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
+            XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
 }
 
 XmlDocPtr loadXmlFile(const std::string& path) {
@@ -64,7 +64,8 @@ bool attributeEquals(xmlDoc* doc, xmlAttr* attribute, const std::string& value) 
     const xmlNode* only = attribute->children;
     if (only == nullptr) return value.empty();
     if (only->next == nullptr && only->type == XML_TEXT_NODE)
-        return only->content != nullptr ? value == reinterpret_cast<const char*>(only->content) : value.empty();
+        return only->content != nullptr ? value == reinterpret_cast<const char*>(only->content)
+                                        : value.empty();
     XmlCharPtr text(xmlNodeListGetString(doc, attribute->children, 1));
     return value == (text ? reinterpret_cast<const char*>(text.get()) : "");
 }
@@ -72,7 +73,8 @@ bool attributeEquals(xmlDoc* doc, xmlAttr* attribute, const std::string& value) 
 }  // namespace
 
 xmlNode* nextInDocumentOrder(xmlNode* node, const xmlNode* top, bool intoChildren) {
-    if (intoChildren && node->type == XML_ELEMENT_NODE && node->children != nullptr) return node->children;
+    if (intoChildren && node->type == XML_ELEMENT_NODE && node->children != nullptr)
+        return node->children;
     while (node != nullptr && node != top) {
         if (node->next != nullptr) return node->next;
         node = node->parent;
@@ -93,8 +95,10 @@ xmlNode* elementById(xmlDoc* doc, const std::string& id) {
     // once per loaded file. Only an attribute named `id` in no namespace counts, as //*[@id=$id]
     // has it: libxml2's own ID table also holds xml:id and attributes a DTD declares as IDs,
     // which must not beat an earlier `id`.
-    for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr; node = nextElement(node, asTop(doc))) {
-        for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+    for (xmlNode* node = xmlDocGetRootElement(doc); node != nullptr;
+         node = nextElement(node, asTop(doc))) {
+        for (xmlAttr* attribute = node->properties; attribute != nullptr;
+             attribute = attribute->next) {
             if (attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "id") &&
                 attributeEquals(doc, attribute, id))
                 return node;
@@ -127,7 +131,8 @@ std::string elementText(xmlNode* top) {
             if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
         } else if (node->type == XML_ENTITY_REF_NODE) {
             if (const htmlEntityDesc* entity = htmlEntityLookup(node->name)) {
-                const char16_t unit = static_cast<char16_t>(entity->value);  // HTML's table is all BMP
+                const char16_t unit =
+                    static_cast<char16_t>(entity->value);  // HTML's table is all BMP
                 text += utf16ToUtf8(&unit, 1);
             }
         } else if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
@@ -141,12 +146,15 @@ std::string elementText(xmlNode* top) {
 }
 
 std::string_view attributeView(xmlNode* element, const char* name, std::string& scratch) {
-    for (xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+    for (xmlAttr* attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
         if (attribute->ns != nullptr || !xmlStrEqual(attribute->name, BAD_CAST name)) continue;
         const xmlNode* only = attribute->children;
         if (only == nullptr) return {};
         if (only->next == nullptr && only->type == XML_TEXT_NODE)
-            return only->content != nullptr ? std::string_view(reinterpret_cast<const char*>(only->content)) : std::string_view();
+            return only->content != nullptr
+                       ? std::string_view(reinterpret_cast<const char*>(only->content))
+                       : std::string_view();
         scratch = attributeText(element, name);
         return scratch;
     }

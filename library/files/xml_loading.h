@@ -36,7 +36,9 @@ xmlNode* nextInDocumentOrder(xmlNode* node, const xmlNode* top, bool intoChildre
 xmlNode* nextElement(xmlNode* node, const xmlNode* top);
 
 // The document as the `top` of a walk over all of it.
-inline const xmlNode* asTop(const xmlDoc* doc) { return reinterpret_cast<const xmlNode*>(doc); }
+inline const xmlNode* asTop(const xmlDoc* doc) {
+    return reinterpret_cast<const xmlNode*>(doc);
+}
 
 // The first element, in document order, whose `id` attribute (in no namespace) equals `id`, as
 // //*[@id=$id] selects it. xml:id and attributes that a DTD declares as IDs do not count.

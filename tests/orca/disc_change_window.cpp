@@ -15,7 +15,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    orvalle::installTranslations(orvalle::translationFolders(QCoreApplication::applicationDirPath()));
+    orvalle::installTranslations(
+        orvalle::translationFolders(QCoreApplication::applicationDirPath()));
     orvalle::FrmCD window(std::make_unique<quillo::platform::GstMediaPlayer>());
     window.show();
     orvalle::leaveCleanlyOnSignals();
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
             return;
         }
         pending.append(buffer, static_cast<std::size_t>(got));
-        for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;
+             pending.erase(0, end + 1)) {
             if (pending.compare(0, end, "gotcd") == 0) window.mCDManager_GotCD();
         }
     });

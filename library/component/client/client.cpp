@@ -31,7 +31,8 @@ LoadedLibrary& loaded() {
 bool tryLoad(const std::string& path) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return false;
-    auto getClassObject = reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
+    auto getClassObject =
+        reinterpret_cast<DllGetClassObjectFunction>(dlsym(handle, "DllGetClassObject"));
     auto canUnloadNow = reinterpret_cast<DllCanUnloadNowFunction>(dlsym(handle, "DllCanUnloadNow"));
     if (getClassObject == nullptr || canUnloadNow == nullptr) {
         dlclose(handle);
@@ -53,7 +54,8 @@ std::vector<std::string> candidates(const CLSID& clsid) {
         paths.push_back((folder / kLibraryName).string());
         paths.push_back((folder / ".." / "lib" / kLibraryName).lexically_normal().string());
         // The installed layout: bin/ beside lib/<multiarch>/.
-        paths.push_back((folder / ".." / QUILLO_INSTALL_LIBDIR / kLibraryName).lexically_normal().string());
+        paths.push_back(
+            (folder / ".." / QUILLO_INSTALL_LIBDIR / kLibraryName).lexically_normal().string());
     }
     paths.emplace_back(kLibraryName);  // the system's library path
     return paths;
@@ -75,7 +77,8 @@ HRESULT createInstance(const CLSID& clsid, const IID& iid, void** object) {
         }
     }
     ComPtr<IClassFactory> factory;
-    HRESULT hr = loaded().getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
+    HRESULT hr =
+        loaded().getClassObject(clsid, IID_IClassFactory, reinterpret_cast<void**>(factory.put()));
     if (FAILED(hr)) return hr;
     return factory->CreateInstance(nullptr, iid, object);
 }
@@ -84,6 +87,8 @@ HRESULT libraryCanUnloadNow() {
     return loaded().canUnloadNow != nullptr ? loaded().canUnloadNow() : S_OK;
 }
 
-std::string loadedLibraryPath() { return loaded().path; }
+std::string loadedLibraryPath() {
+    return loaded().path;
+}
 
 }  // namespace quillo

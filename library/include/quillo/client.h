@@ -23,7 +23,7 @@ std::string loadedLibraryPath();
 
 // A subscriber to GotCD that calls a function. Created with one reference, which the creator owns.
 class GotCDSink final : public IDispatch {
-public:
+  public:
     explicit GotCDSink(std::function<void()> onGotCD) : onGotCD_(std::move(onGotCD)) {}
 
     HRESULT QueryInterface(const IID& iid, void** object) override {
@@ -61,7 +61,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     ~GotCDSink() = default;
     std::function<void()> onGotCD_;
     std::uint32_t references_ = 1;
@@ -70,12 +70,13 @@ private:
 // A subscription to a manager's GotCD, ended when this object goes (or by unsubscribe()).
 // Holds no reference to the manager beyond its connection point.
 class GotCDSubscription {
-public:
+  public:
     GotCDSubscription() = default;
     GotCDSubscription(IUnknown* manager, std::function<void()> onGotCD) {
         auto container =
             ComPtr<IUnknown>(manager).as<IConnectionPointContainer>(IID_IConnectionPointContainer);
-        if (!container || FAILED(container->FindConnectionPoint(DIID___CQuilloCDHandler, point_.put())))
+        if (!container ||
+            FAILED(container->FindConnectionPoint(DIID___CQuilloCDHandler, point_.put())))
             return;
         auto sink = ComPtr<GotCDSink>::adopt(new GotCDSink(std::move(onGotCD)));
         if (FAILED(point_->Advise(sink.get(), &cookie_))) point_.reset();
@@ -89,7 +90,7 @@ public:
         point_.reset();
     }
 
-private:
+  private:
     ComPtr<IConnectionPoint> point_;
     std::uint32_t cookie_ = 0;
 };

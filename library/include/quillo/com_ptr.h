@@ -11,7 +11,7 @@ namespace quillo {
 // Holds one counted reference; copying counts another, destruction releases it.
 template <class T>
 class ComPtr {
-public:
+  public:
     ComPtr() = default;
     ComPtr(std::nullptr_t) {}
     // Takes a new reference of its own.
@@ -57,13 +57,13 @@ public:
         return ComPtr<U>::adopt(static_cast<U*>(other));
     }
 
-private:
+  private:
     T* object_ = nullptr;
 };
 
 // Owns a boundary string.
 class BStr {
-public:
+  public:
     BStr() = default;
     explicit BStr(const std::string& utf8) : text_(SysAllocString(utf8ToUtf16(utf8))) {}
     BStr(const BStr&) = delete;
@@ -78,7 +78,7 @@ public:
     BSTR detach() { return std::exchange(text_, nullptr); }
     std::string utf8() const { return bstrToUtf8(text_); }
 
-private:
+  private:
     BSTR text_ = nullptr;
 };
 

@@ -41,8 +41,12 @@ constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = static_cast<HRESULT>(0x80040111u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT CONNECT_E_CANNOTCONNECT = static_cast<HRESULT>(0x80040202u);
 
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-inline bool FAILED(HRESULT hr) { return hr < 0; }
+inline bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+inline bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
 struct GUID {
     std::uint32_t Data1;
@@ -53,8 +57,12 @@ struct GUID {
 using IID = GUID;
 using CLSID = GUID;
 
-inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
+inline bool operator==(const GUID& a, const GUID& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+inline bool operator!=(const GUID& a, const GUID& b) {
+    return !(a == b);
+}
 
 // Registry form: {7C6C153C-DD1F-4395-BA74-46F88D7CD71D}.
 inline std::string guidToString(const GUID& g) {
@@ -101,15 +109,21 @@ inline std::u16string utf8ToUtf16(const std::string& text) {
         char32_t cp = c;
         bool ok = true;
         if (c >= 0x80) {
-            if ((c >> 5) == 6) extra = 1, cp = c & 0x1F;
-            else if ((c >> 4) == 14) extra = 2, cp = c & 0x0F;
-            else if ((c >> 3) == 30) extra = 3, cp = c & 0x07;
-            else ok = false;
+            if ((c >> 5) == 6)
+                extra = 1, cp = c & 0x1F;
+            else if ((c >> 4) == 14)
+                extra = 2, cp = c & 0x0F;
+            else if ((c >> 3) == 30)
+                extra = 3, cp = c & 0x07;
+            else
+                ok = false;
         }
         if (ok && i + extra >= n) ok = false;
         for (std::size_t k = 1; ok && k <= extra; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80) ok = false;
-            else cp = (cp << 6) | (s[i + k] & 0x3F);
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3F);
         }
         if (ok) {
             static constexpr char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
@@ -161,7 +175,9 @@ inline std::string utf16ToUtf8(const char16_t* text, std::size_t length) {
     }
     return out;
 }
-inline std::string bstrToUtf8(BSTR text) { return utf16ToUtf8(text, SysStringLen(text)); }
+inline std::string bstrToUtf8(BSTR text) {
+    return utf16ToUtf8(text, SysStringLen(text));
+}
 
 struct IUnknown {
     virtual HRESULT QueryInterface(const IID& iid, void** object) = 0;
@@ -208,7 +224,8 @@ inline void VariantInit(VARIANT* v) {
 // Frees what the variant owns and leaves it empty.
 inline void VariantClear(VARIANT* v) {
     if (v->vt == VT_BSTR) SysFreeString(v->bstrVal);
-    if ((v->vt == VT_DISPATCH || v->vt == VT_UNKNOWN) && v->punkVal != nullptr) v->punkVal->Release();
+    if ((v->vt == VT_DISPATCH || v->vt == VT_UNKNOWN) && v->punkVal != nullptr)
+        v->punkVal->Release();
     VariantInit(v);
 }
 // Deep copy: the string is duplicated, a reference is counted once more.
@@ -340,7 +357,7 @@ struct FUNCDESC {
     INVOKEKIND invkind;
     std::int16_t oVft;  // byte offset of the operation in the table; index = oVft / sizeof(void*)
     std::int16_t cParams;
-    VARTYPE vtResult;           // type of the value delivered (VT_EMPTY for none)
+    VARTYPE vtResult;            // type of the value delivered (VT_EMPTY for none)
     const char* resultTypeName;  // for VT_DISPATCH and VT_USERDEFINED: the type's name
 };
 

@@ -1,6 +1,6 @@
-// QuilloCDManager: examines the disc in a CD drive, classifies it, reads a DAISY 2.02 or DAISY 3 book and
-// announces new contents with the event GotCD. This header is the library's published boundary:
-// identities, the enumeration, the classes' default interfaces and the entry points.
+// QuilloCDManager: examines the disc in a CD drive, classifies it, reads a DAISY 2.02 or DAISY 3
+// book and announces new contents with the event GotCD. This header is the library's published
+// boundary: identities, the enumeration, the classes' default interfaces and the entry points.
 #pragma once
 
 #include <quillo/component.h>
@@ -202,8 +202,8 @@ struct _CQuilloCDHandler : IDispatch {
 // Entry points of libQuilloCDManager.so; every other symbol of the library is hidden.
 extern "C" {
 // The class object (an IClassFactory) of one of the three classes.
-QUILLO_EXPORT quillo::HRESULT DllGetClassObject(const quillo::CLSID& clsid,
-                                                const quillo::IID& iid, void** object);
+QUILLO_EXPORT quillo::HRESULT DllGetClassObject(const quillo::CLSID& clsid, const quillo::IID& iid,
+                                                void** object);
 // S_OK when no object of the library is alive (and no class object is locked), else S_FALSE.
 QUILLO_EXPORT quillo::HRESULT DllCanUnloadNow();
 // Writes the registration record; registering again rewrites it.
