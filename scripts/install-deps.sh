@@ -11,8 +11,8 @@ packages=(
   libcdio-dev libudev-dev libglib2.0-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libspeechd-dev libarchive-dev
-  # fuzzing: clang with libFuzzer
-  clang libclang-rt-14-dev
+  # fuzzing: clang with libFuzzer; the sources' format
+  clang libclang-rt-14-dev clang-format
   # run: decoders, CD audio source, a font for the window
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
   fonts-dejavu-core
