@@ -4,6 +4,7 @@
 #include <gio/gio.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "bookmarks.h"
 #include "command_line.h"
@@ -1210,6 +1211,18 @@ class PlayerTest : public QObject {
         QVERIFY2(error.startsWith("Bookmarks cannot be saved in "), qPrintable(error));
         QCOMPARE(contents(file), before);
         QCOMPARE(after.bookmarks("book").size(), 2);
+
+        // A folder that may not be written (permissions do not stop root, who is not asked):
+        // said, and the file as it was.
+        if (geteuid() != 0) {
+            const QFile::Permissions folder = QFile::permissions(home.path());
+            QVERIFY(QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner));
+            const bool added = after.addBookmark("book", "Book", {{3, 0, 1.0}, "C"}, &error);
+            QFile::setPermissions(home.path(), folder);
+            QVERIFY(!added);
+            QVERIFY2(error.startsWith("Bookmarks cannot be saved in "), qPrintable(error));
+            QCOMPARE(contents(file), before);
+        }
 
         // A link where the file belongs: nothing is read or written through it, and that is said.
         const QString target = elsewhere.filePath("target.json");
