@@ -42,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -2102,5 +2103,43 @@ class PlayerTest : public QObject {
     }
 };
 
-QTEST_MAIN(PlayerTest)
+namespace {
+
+// What QTEST_MAIN's main does.
+int runTests(int argc, char** argv) {
+    QTest::Internal::callInitMain<PlayerTest>();
+    QTEST_MAIN_SETUP()
+    PlayerTest tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+// Waits (at most two seconds) until no thread of this process has this name.
+void waitForThreadToEnd(const QByteArray& name) {
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        bool running = false;
+        for (const QString& task :
+             QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+            running =
+                running || (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name);
+        }
+        if (!running || waited.elapsed() > 2000) return;
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+// As QTEST_MAIN, then a wait for QtTest's watchdog thread to be gone: the data Qt keeps for a
+// thread is freed as the thread ends, which can come after the program's own end, where the
+// sanitizer build's leak check would report it.
+int main(int argc, char** argv) {
+    const int result = runTests(argc, argv);
+    waitForThreadToEnd("QtTest Watchdog");
+    return result;
+}
+
 #include "player_test.moc"
