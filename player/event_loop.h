@@ -16,4 +16,12 @@ bool glibDrivesTheEventLoop();
 // context; where the event loop does not run it, they keep their default action.
 void leaveCleanlyOnSignals();
 
+// In a build with AddressSanitizer: at the program's exit, waits (at most two seconds) for the
+// threads Qt starts by itself (its D-Bus connection, the X connection's event queue, QtTest's
+// watchdog) to be gone. Qt frees the data it keeps for such a thread as the thread ends, which
+// can come after the program's own end, where the leak check would report it half freed. To be
+// called first thing in main: exit handlers run in the reverse order of their registration, so
+// this one runs after Qt's own have stopped those threads. Elsewhere it does nothing.
+void waitAtExitForQtThreads();
+
 }  // namespace orvalle

@@ -19,6 +19,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    orvalle::waitAtExitForQtThreads();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const orvalle::CommandLine line = orvalle::parseCommandLine(arguments);
     if (line.help) {

@@ -8,6 +8,7 @@
 
 #include "bookmarks.h"
 #include "command_line.h"
+#include "event_loop.h"
 #include "fake_media_player.h"
 #include "fake_speech_engine.h"
 #include "frm_cd.h"
@@ -42,7 +43,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
-#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QUrl>
@@ -2114,32 +2114,12 @@ int runTests(int argc, char** argv) {
     return QTest::qExec(&tc, argc, argv);
 }
 
-// Waits (at most two seconds) until no thread of this process has this name.
-void waitForThreadToEnd(const QByteArray& name) {
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        bool running = false;
-        for (const QString& task :
-             QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
-            running =
-                running || (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name);
-        }
-        if (!running || waited.elapsed() > 2000) return;
-        QThread::msleep(10);
-    }
-}
-
 }  // namespace
 
-// As QTEST_MAIN, then a wait for QtTest's watchdog thread to be gone: the data Qt keeps for a
-// thread is freed as the thread ends, which can come after the program's own end, where the
-// sanitizer build's leak check would report it.
+// As QTEST_MAIN, the threads Qt starts by itself waited for at exit (see event_loop.h).
 int main(int argc, char** argv) {
-    const int result = runTests(argc, argv);
-    waitForThreadToEnd("QtTest Watchdog");
-    return result;
+    orvalle::waitAtExitForQtThreads();
+    return runTests(argc, argv);
 }
 
 #include "player_test.moc"

@@ -14,6 +14,7 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    orvalle::waitAtExitForQtThreads();
     QApplication app(argc, argv);
     orvalle::installTranslations(
         orvalle::translationFolders(QCoreApplication::applicationDirPath()));
