@@ -25,16 +25,16 @@ class IDiscChangeSource {
     virtual void watchRemovableMedia(RemovableHandler) {}
 };
 
-// udev `change` events of CD drives (a medium inserted or removed) and the mount table gaining
-// or losing a mount of a CD drive (a desktop mounts a data disc a moment after insertion).
-// Where udevd is not running only the mount table speaks. Removable media are the mounts of
-// devices below /media or /run/media (where desktops mount sticks and cards) that are not CD
-// drives.
 // The mount points of removable media in a mount table in /proc/self/mounts form: a device
 // under /dev mounted below /media or /run/media, and none of `cdNodes` (matched by identity).
 std::set<std::string> removableMountsIn(const std::string& mountTable,
                                         const std::vector<std::string>& cdNodes);
 
+// udev `change` events of CD drives (a medium inserted or removed) and the mount table gaining
+// or losing a mount of a CD drive (a desktop mounts a data disc a moment after insertion).
+// Where udevd is not running only the mount table speaks. Removable media are the mounts of
+// devices below /media or /run/media (where desktops mount sticks and cards) that are not CD
+// drives.
 class SystemDiscChanges final : public IDiscChangeSource {
   public:
     using DriveListFactory = std::function<std::unique_ptr<IDriveList>()>;

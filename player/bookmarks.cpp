@@ -157,11 +157,9 @@ bool BookmarkStore::save(QString* error) {
     }
     // The new file replaces the old one only when written whole: a write cut short (a full disc)
     // fails the flush, and the commit would otherwise put the shortened file in the old one's
-    // place.
+    // place. Left uncommitted, the unfinished file goes with `file`; the reader's stays as it was.
     const QByteArray data = QJsonDocument(root).toJson();
     if (file.write(data) != data.size() || !file.flush() || file.size() != data.size()) {
-        file.cancelWriting();
-        file.commit();  // removes the unfinished file; the reader's stays as it was
         *error = QObject::tr(
                      "Bookmarks cannot be saved in %1: the file could not be written whole (is the "
                      "disc full?).")

@@ -20,8 +20,9 @@ void leaveCleanlyOnSignals();
 // threads Qt starts by itself (its D-Bus connection, the X connection's event queue, QtTest's
 // watchdog) to be gone. Qt frees the data it keeps for such a thread as the thread ends, which
 // can come after the program's own end, where the leak check would report it half freed. To be
-// called first thing in main: exit handlers run in the reverse order of their registration, so
-// this one runs after Qt's own have stopped those threads. Elsewhere it does nothing.
+// called early (first thing in main): exit handlers run in the reverse order of their
+// registration, so this one runs after Qt's own have stopped those threads. Elsewhere it does
+// nothing.
 void waitAtExitForQtThreads();
 
 }  // namespace orvalle

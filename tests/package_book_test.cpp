@@ -27,6 +27,14 @@ std::string item(const std::string& id, const std::string& href, const std::stri
     return "<item id='" + id + "' href='" + href + "' media-type='" + type + "'/>";
 }
 
+// A package of one SMIL file, a.smil, with its NCX, book.ncx.
+std::string oneSmilPackage(const std::string& metadata) {
+    return package(
+        metadata,
+        item("n", "book.ncx", "application/x-dtbncx+xml") + item("a", "a.smil", "application/smil"),
+        "<spine><itemref idref='a'/></spine>");
+}
+
 std::string ncx(const std::string& body, const std::string& head = "") {
     return "<?xml version='1.0' encoding='utf-8'?>\n" + head +
            "<ncx xmlns='http://www.daisy.org/z3986/2005/ncx/' version='2005-1' xml:lang='sv'>"
@@ -211,10 +219,7 @@ TEST(PackageBook, LevelsDeeperThanSixAreSixAndEqualPlayOrdersKeepTheFilesOrder) 
     // Eight points each inside the one before; then two points and a page that share a play
     // order (a page at the phrase its heading starts with), and a point of an earlier number.
     TempDir disc;
-    disc.write("book.opf", package("<dc:Title>Deep</dc:Title>",
-                                   item("n", "book.ncx", "application/x-dtbncx+xml") +
-                                       item("a", "a.smil", "application/smil"),
-                                   "<spine><itemref idref='a'/></spine>"));
+    disc.write("book.opf", oneSmilPackage("<dc:Title>Deep</dc:Title>"));
     std::string nested;
     for (int depth = 8; depth >= 1; --depth)
         nested = navPoint(std::to_string(depth), "L" + std::to_string(depth),
@@ -248,10 +253,7 @@ TEST(PackageBook, LevelsDeeperThanSixAreSixAndEqualPlayOrdersKeepTheFilesOrder) 
 TEST(PackageBook, PhrasesOfTextAloneAreClipsWithoutAudio) {
     // A DAISY 3 book without recordings, as a DAISY 2.02 one: each par a phrase to be spoken.
     TempDir disc;
-    disc.write("book.opf", package("",
-                                   item("n", "book.ncx", "application/x-dtbncx+xml") +
-                                       item("a", "a.smil", "application/smil"),
-                                   "<spine><itemref idref='a'/></spine>"));
+    disc.write("book.opf", oneSmilPackage(""));
     disc.write("book.ncx", ncx("<navMap>" + navPoint("1", "One", "a.smil#p1") + "</navMap>"));
     disc.write("a.smil", smil2("<par id='p1'><text src='book.xml#h'/></par><par id='p2'><text "
                                "src='book.xml#s'/></par>"));

@@ -212,6 +212,7 @@ class PlayerTest : public QObject {
 
   private slots:
     void initTestCase() {
+        waitAtExitForQtThreads();  // QtTest's watchdog thread
         // The desktop's settings as this process alone sees them: set by the tests, stored nowhere.
         qputenv("GSETTINGS_BACKEND", "memory");
         // English, as the program loads it: the plural forms of texts written once with a count.
@@ -2103,23 +2104,5 @@ class PlayerTest : public QObject {
     }
 };
 
-namespace {
-
-// What QTEST_MAIN's main does.
-int runTests(int argc, char** argv) {
-    QTest::Internal::callInitMain<PlayerTest>();
-    QTEST_MAIN_SETUP()
-    PlayerTest tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
-
-}  // namespace
-
-// As QTEST_MAIN, the threads Qt starts by itself waited for at exit (see event_loop.h).
-int main(int argc, char** argv) {
-    orvalle::waitAtExitForQtThreads();
-    return runTests(argc, argv);
-}
-
+QTEST_MAIN(PlayerTest)
 #include "player_test.moc"
