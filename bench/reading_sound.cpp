@@ -11,6 +11,7 @@
 // what the server plays: `read` reads the book to its end (phrases without audio spoken through
 // speech-dispatcher), `jumps` plays its first section and then, a second apart, sections far
 // from each other, `phrases` moves to the next phrase every 0.6 s to the last.
+#include "book_from_disc.h"
 #include "gst_media_player.h"
 #include "reading.h"
 #include "sound_probe.h"
@@ -43,8 +44,8 @@ double median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// The sections of the book in `folder`, as the disc library reads it; null when it cannot.
-ComPtr<_Collection> openBook(const char* folder, ComPtr<_CQuilloCDHandler>& manager) {
+// The book in `folder`, as the disc library reads it; an empty one when it cannot.
+orvalle::Book openBook(const char* folder, ComPtr<_CQuilloCDHandler>& manager) {
     setenv("QUILLO_CD_DRIVES", folder, 1);
     if (FAILED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
                               reinterpret_cast<void**>(manager.put())))) {
@@ -54,22 +55,20 @@ ComPtr<_Collection> openBook(const char* folder, ComPtr<_CQuilloCDHandler>& mana
     bool gotCD = false;
     GotCDSubscription subscription(manager.get(), [&] { gotCD = true; });
     runUntil([&] { return gotCD; }, 10);
-    ComPtr<_Collection> items;
-    manager->get_daisyList(items.put());
-    return items;
+    return orvalle::readBook(manager.get());
 }
 
 int heard(const std::string& what, const char* folder) {
     ComPtr<_CQuilloCDHandler> manager;
-    const ComPtr<_Collection> items = openBook(folder, manager);
-    if (!items) return 1;
+    const orvalle::Book book = openBook(folder, manager);
+    if (book.empty()) return 1;
     platform::GstMediaPlayer player;
     player.setVolume(100);
     platform::SpeechdEngine speech;
     orvalle::Reading reading(player);
     reading.setSpeech(
         &speech, [](const std::string&) { return std::string("A phrase without a recording."); });
-    reading.setBook(items.get());
+    reading.setBook(&book);
     bool finished = false;
     const platform::Connection end = reading.Finished.connect([&] { finished = true; });
     reading.play(0);
@@ -144,10 +143,10 @@ int main(int argc, char** argv) {
 
     // 2. A book read through, a file a section.
     ComPtr<_CQuilloCDHandler> manager;
-    const ComPtr<_Collection> items = openBook(argv[2], manager);
-    if (!items) return 1;
+    const orvalle::Book book = openBook(argv[2], manager);
+    if (book.empty()) return 1;
     orvalle::Reading reading(player);
-    reading.setBook(items.get());
+    reading.setBook(&book);
     bool finished = false;
     const platform::Connection end = reading.Finished.connect([&] { finished = true; });
     probe.clear();

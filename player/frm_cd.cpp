@@ -1,5 +1,6 @@
 #include "frm_cd.h"
 
+#include "book_from_disc.h"
 #include "bookmarks.h"
 #include "command_line.h"
 #include "desktop_contrast.h"
@@ -7,6 +8,7 @@
 #include "frm_help.h"
 #include "icon.h"
 #include "phrase_highlight.h"
+#include "spoken.h"
 #include "text_lookup.h"
 #include "twips.h"
 
@@ -32,18 +34,6 @@ namespace orvalle {
 
 using namespace quillo;
 
-namespace {
-
-// Item `oneBased` of a collection as a variant; false when it cannot be had.
-bool collectionItem(_Collection* collection, std::int32_t oneBased, Variant* value) {
-    if (collection == nullptr) return false;
-    Variant position;
-    Variant::setInt(&position, oneBased);
-    return SUCCEEDED(collection->Item(&position, value));
-}
-
-}  // namespace
-
 FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
              std::unique_ptr<platform::ISpeechEngine> speech)
     : wmp_(std::move(wmp)), speech_(std::move(speech)), options_(options) {
@@ -62,10 +52,9 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     tmrDelayedPlay_.setInterval(50);
     connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
 
-    playStateChange_ =
-        wmp_->PlayStateChange.connect([this](int state) { wmp_PlayStateChange(state); });
-    statusChange_ = wmp_->StatusChange.connect([this] { wmp_StatusChange(); });
-    nextClipWanted_ = wmp_->NextClipWanted.connect([this] { wmp_NextClipWanted(); });
+    readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
+    readingConnections_.push_back(reading_.SectionEnded.connect(
+        [this](std::size_t section) { reading_SectionEnded(section); }));
     readingConnections_.push_back(reading_.SectionStarted.connect(
         [this](std::size_t section) { reading_SectionStarted(section); }));
     readingConnections_.push_back(reading_.PhraseStarted.connect(
@@ -119,12 +108,12 @@ FrmCD::~FrmCD() {
     tmrDelayedPlay_.stop();
     gotCD_.reset();
     mCDManager.reset();
-    // Closing the player reports nothing more to this window.
+    // What is read stops, and the status says so; closing the player then reports nothing more
+    // to this window.
+    if (reading_.state() != Reading::State::Stopped) reading_.stop();
     readingConnections_.clear();
     reading_.setBook(nullptr);
-    playStateChange_.disconnect();
-    statusChange_.disconnect();
-    wmp_->close();
+    reading_.close();
 }
 
 int FrmCD::toPixels(float twips) const {
@@ -292,21 +281,13 @@ void FrmCD::mCDManager_GotCD() {
     // changed or ejected, and its files are let go. A play still pending would name an entry of
     // the old list.
     tmrDelayedPlay_.stop();
-    const platform::PlayState state = wmp_->playState();
-    const bool wasPlaying = state == platform::psPlaying || state == platform::psPaused ||
-                            state == platform::psTransitioning;
-    if (wasPlaying) {
-        const StatusHold hold(this);
-        wmp_->close();
-    }
     rememberPlace();  // where the old book was left
+    const bool wasPlaying = reading_.sounding();
+    if (wasPlaying) reading_.close();
     playingEntry_.clear();
     reading_.setBook(nullptr);
     shownSection_.reset();
     startAt_.reset();
-    bookKey_.clear();
-    bookTitle_.clear();
-    bookTotal_ = -1;
 
     // The reader's place in the list, kept if the same disc comes back.
     auto entries = [this] {
@@ -321,81 +302,36 @@ void FrmCD::mCDManager_GotCD() {
     lstTracks_->clear();
     setStatusText(QString());
     txtText_->setPlainText(QString());
-    setWindowTitle(tr("Orvalle Daisy and CD Player"));
 
-    bool enable = false;
-    QString contents;  // what is now in the drive, in a few words
-    CCDType type = cdNone;
-    if (mCDManager && SUCCEEDED(mCDManager->get_cdType(&type))) {
-        if (type == cdMusic) {
-            enable = true;
-            ComPtr<_Collection> tracks;
-            std::int32_t count = 0;
-            if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) && tracks &&
-                SUCCEEDED(tracks->Count(&count))) {
-                for (std::int32_t i = 1; i <= count; ++i)
-                    lstTracks_->addItem(tr("Track %1").arg(i));
-            }
-            contents = tr("An audio CD, %n track(s).", nullptr, count);
+    book_ = readBook(mCDManager.get());
+    reading_.setBook(&book_);
+    reading_.setLanguage(book_.language);
+    for (std::size_t i = 0; i < book_.size(); ++i) lstTracks_->addItem(Spoken::entryName(book_, i));
+    const bool enable = book_.kind != Book::Kind::Nothing;
+    if (!enable && mCDManager) lstTracks_->addItem(Spoken::contents(book_));
+    switch (book_.kind) {
+        case Book::Kind::AudioCD:
             setWindowTitle(tr("Audio CD - Orvalle CD Player"));
-        } else if (type == cdDaisy) {
-            enable = true;
-            ComPtr<_Collection> items;
-            if (SUCCEEDED(mCDManager->get_daisyList(items.put()))) reading_.setBook(items.get());
-            for (std::size_t i = 0; i < reading_.sectionCount(); ++i) {
-                // An untitled section still gets a name a screen reader can speak.
-                const QString text = QString::fromStdString(reading_.title(i));
-                lstTracks_->addItem(text.trimmed().isEmpty() ? tr("Section %1").arg(i + 1) : text);
-            }
-            ComPtr<_CDaisyDocument> document;
-            BStr title;
-            if (SUCCEEDED(mCDManager->get_daisyDocument(document.put())) && document)
-                document->get_Title(title.put());
-            setWindowTitle(tr("%1 - Orvalle Daisy").arg(fromBstr(title.get())));
-            // The book's identity for its bookmarks: its identifier, else its title and where its
-            // navigation file is.
-            bookTitle_ = fromBstr(title.get());
-            if (ComPtr<_CDaisyBookInfo> info =
-                    document ? document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr) {
-                BStr identifier;
-                std::int32_t total = -1;
-                BStr language;
-                info->get_identifier(identifier.put());
-                info->get_totalTime(&total);
-                info->get_language(language.put());
-                reading_.setLanguage(language.utf8());
-                bookKey_ = QString::fromStdString(identifier.utf8()).trimmed();
-                bookTotal_ = total < 0 ? -1 : total / 1000.0;
-            }
-            if (bookKey_.isEmpty() && reading_.sectionCount() > 0) {
-                BStr href;
-                ComPtr<_Collection> list;
-                Variant first;
-                if (SUCCEEDED(mCDManager->get_daisyList(list.put())) &&
-                    collectionItem(list.get(), 1, &first) && first.vt == VT_DISPATCH)
-                    if (auto item =
-                            ComPtr<IDispatch>(first.pdispVal).as<_CDaisyItem>(IID__CDaisyItem))
-                        item->get_href(href.put());
-                const QString ncc =
-                    QString::fromStdString(href.utf8()).section(QLatin1Char('/'), 0, -2);
-                bookKey_ = bookTitle_ + QStringLiteral(" | ") + ncc;
-            }
-            const int count = lstTracks_->count();
-            const QString name = bookTitle_.trimmed().isEmpty() ? tr("A book") : bookTitle_;
-            contents = tr("%1, %n section(s).", nullptr, count).arg(name);
-        } else {
-            lstTracks_->addItem(tr("No audio or Daisy available. Try another CD."));
-            contents = entryText(0);
-        }
+            break;
+        case Book::Kind::Daisy:
+            setWindowTitle(tr("%1 - Orvalle Daisy").arg(QString::fromStdString(book_.title)));
+            break;
+        case Book::Kind::Nothing:
+            setWindowTitle(tr("Orvalle Daisy and CD Player"));
+            break;
     }
+    // What is now in the drive, in a few words.
+    const QString contents = Spoken::contents(book_);
+
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
     if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries &&
         windowTitle() == oldTitle)
         select(oldRow);
     // A book whose place the reader asked to keep opens there: Play goes on from it.
-    if (const auto place = reading_.hasBook() ? bookmarks_->place(bookKey_) : std::nullopt;
-        place && place->section < reading_.sectionCount()) {
+    if (const auto place =
+            book_.isBook() && !book_.key.empty() ? bookmarks_->place(bookKey()) : std::nullopt;
+        place && place->section < book_.size()) {
         select(static_cast<int>(place->section));
         startAt_ = Reading::Position{place->section, place->clip, place->seconds};
     }
@@ -439,82 +375,18 @@ void FrmCD::select(int index) {
 }
 
 void FrmCD::Play() {
-    CCDType type = cdNone;
-    const bool known = mCDManager && SUCCEEDED(mCDManager->get_cdType(&type));
-    if (reading_.hasBook() && (!known || type == cdDaisy)) {
-        // A book is read: from the start of the selected section on, clip after clip.
-        if (selectedIndex() == -1) select(0);
-        const auto section = static_cast<std::size_t>(selectedIndex());
-        // The remembered place, when its section is the one to play.
-        if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
-            startAt_.reset();
-            return;
-        }
-        startAt_.reset();
-        reading_.play(section);
-        return;
-    }
-    if (!known || type == cdDaisy) {
-        if (selectedIndex() == -1) select(0);
-        // The whole index: books may have more than 32,767 sections.
-        const std::int32_t position = selectedIndex() + 1;
-        ComPtr<_Collection> items;
-        ComPtr<_CDaisyItem> item;
-        Variant value;
-        if (mCDManager && SUCCEEDED(mCDManager->get_daisyList(items.put())) &&
-            collectionItem(items.get(), position, &value) && value.vt == VT_DISPATCH)
-            item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
-        bool noAudio = false;
-        if (item) {
-            playingEntry_ = entryText(selectedIndex());
-            BStr audio;
-            item->get_audioFilename(audio.put());
-            noAudio = audio.utf8().empty();
-            if (noAudio) {
-                // Nothing to play: the previous section must not go on sounding under this
-                // section's name, and the reader is told why all is quiet.
-                const StatusHold hold(this);
-                wmp_->setURL(std::string());
-                wmp_->stop();
-            } else {
-                wmp_->setURL(audio.utf8());
-            }
-        }
-        // An item that cannot be had leaves the location as it was: the current media starts again.
-        if (noAudio)
-            setStatusText(tr("No audio - %1").arg(playingEntry_));
-        else
-            startPlaying();
-        // The audio is under way before the text is looked up.
-        if (item) {
-            BStr location;
-            item->get_textURL(location.put());
-            if (const auto text = lookUpText(location.utf8()))
-                txtText_->setPlainText(QString::fromStdString(*text));
-        }
-        return;
-    }
-    CCDType again = cdNone;
-    if (SUCCEEDED(mCDManager->get_cdType(&again)) && again != cdMusic) return;
+    // The selected track or section, and a book on from there, clip after clip.
+    if (book_.empty()) return;
     if (selectedIndex() == -1) select(0);
-    ComPtr<_Collection> tracks;
-    Variant value;
-    if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
-        collectionItem(tracks.get(), selectedIndex() + 1, &value) && value.vt == VT_BSTR) {
-        playingEntry_ = entryText(selectedIndex());
-        wmp_->setURL(bstrToUtf8(value.bstrVal));
-        // Tracks named to follow go on from this one; the automatic advance keeps them.
-        if (!advancing_) namedTrack_ = selectedIndex() + 1;
+    const auto section = static_cast<std::size_t>(selectedIndex());
+    playingEntry_ = entryText(selectedIndex());
+    // The remembered place, when its section is the one to play.
+    if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
+        startAt_.reset();
+        return;
     }
-    txtText_->setPlainText(QString());
-    startPlaying();
-}
-
-void FrmCD::startPlaying() {
-    wmp_->play();
-    // A player that was already playing reports no change of status for the new entry: say
-    // which entry plays now.
-    if (wmp_->playState() == platform::psPlaying) wmp_StatusChange();
+    startAt_.reset();
+    reading_.play(section);
 }
 
 QString FrmCD::entryText(int index) const {
@@ -524,14 +396,14 @@ QString FrmCD::entryText(int index) const {
 
 void FrmCD::Next() {
     if (selectedIndex() >= lstTracks_->count() - 1) return;
-    wmp_->stop();
+    reading_.stop();
     select(selectedIndex() + 1);
     Play();
 }
 
 void FrmCD::Previous() {
     if (selectedIndex() <= 0) return;
-    wmp_->stop();
+    reading_.stop();
     select(selectedIndex() - 1);
     Play();
 }
@@ -542,32 +414,11 @@ void FrmCD::Stop() {
         cancelOpening();
         return;
     }
-    if (reading_.hasBook()) {
-        const bool spoken = reading_.speaking() && reading_.state() != Reading::State::Stopped;
-        reading_.stop();
-        // Speech has no player to report its states: the window says them.
-        if (spoken) setStatusText(tr("Stopped - %1").arg(playingEntry_));
-    } else {
-        wmp_->stop();
-    }
+    reading_.stop();
 }
 
 void FrmCD::PauseResume() {
-    if (reading_.hasBook() && reading_.state() != Reading::State::Stopped) {
-        if (reading_.state() == Reading::State::Paused)
-            reading_.resume();
-        else
-            reading_.pause();
-        if (reading_.speaking())
-            setStatusText((reading_.state() == Reading::State::Paused ? tr("Paused - %1")
-                                                                      : tr("Playing - %1"))
-                              .arg(playingEntry_));
-        return;
-    }
-    if (wmp_->status() == "Paused")
-        wmp_->play();
-    else
-        wmp_->pause();
+    reading_.pauseOrResume();
 }
 
 // ---- What the reading of a book reports ------------------------------------------------------
@@ -580,10 +431,9 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
         moved && lstTracks_->hasFocus() ? entryText(static_cast<int>(section)) : QString();
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
-    if (reading_.speaking())
-        setStatusText(tr("Playing - %1").arg(playingEntry_));
-    else if (wmp_->playState() == platform::psPlaying)
-        wmp_StatusChange();
+    // A player that was already playing reports no change of status for the new entry: say
+    // which entry plays now.
+    if (reading_.playing()) wmp_StatusChange();
     rememberPlace();
 }
 
@@ -625,13 +475,18 @@ void FrmCD::showSectionText(std::size_t section) {
         phraseBlocks_.emplace(phrase, static_cast<int>(paragraphs.size()));
         paragraphs << QString::fromStdString(*text);
     }
+    const std::string link = reading_.textLocation(section);
     if (paragraphs.isEmpty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
-        if (const auto text = texts_.text(reading_.textLocation(section)))
-            paragraphs << QString::fromStdString(*text);
+        if (const auto text = texts_.text(link)) paragraphs << QString::fromStdString(*text);
     }
     txtText_->setExtraSelections({});
-    if (!paragraphs.isEmpty()) txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    // Text that cannot be found leaves the text shown before; an entry with none at all (a
+    // disc's track) empties the pane.
+    if (!paragraphs.isEmpty())
+        txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
+    else if (link.empty() && phraseBlocks_.empty() && reading_.phrases(section).empty())
+        txtText_->setPlainText(QString());
     reading_PhraseStarted(reading_.phrase());
 }
 
@@ -652,26 +507,11 @@ void FrmCD::reading_PhraseStarted(const std::string& phrase) {
     }
 }
 
-void FrmCD::wmp_NextClipWanted() {
-    // The track playing has been read: the one after the last named follows it without a gap,
-    // as the disc has it.
-    if (reading_.hasBook() || !mCDManager || namedTrack_ <= 0) return;
-    ComPtr<_Collection> tracks;
-    Variant next;
-    if (SUCCEEDED(mCDManager->get_audioList(tracks.put())) &&
-        collectionItem(tracks.get(), namedTrack_ + 1, &next) && next.vt == VT_BSTR) {
-        ++namedTrack_;
-        wmp_->prepareClip(bstrToUtf8(next.bstrVal), 0, std::nullopt);
-    }
-}
-
-void FrmCD::wmp_PlayStateChange(int newState) {
-    if (reading_.hasBook()) return;  // a book's reading goes on by itself
-    if (newState != platform::psMediaEnded) return;
-    if (selectedIndex() < lstTracks_->count() - 1) {
-        select(selectedIndex() + 1);
-        advancing_ = true;
-        // Play never starts from inside the player's own notification.
+void FrmCD::reading_SectionEnded(std::size_t section) {
+    // A track played to its end: the next one starts a moment later, never from inside the
+    // player's own notification; after the last, the list goes back to the first and stops.
+    if (section + 1 < static_cast<std::size_t>(lstTracks_->count())) {
+        select(static_cast<int>(section) + 1);
         tmrDelayedPlay_.start();
     } else {
         select(0);
@@ -682,34 +522,18 @@ void FrmCD::wmp_PlayStateChange(int newState) {
 void FrmCD::tmrDelayedPlay_Timer() {
     tmrDelayedPlay_.stop();
     Play();
-    advancing_ = false;
 }
 
 void FrmCD::wmp_StatusChange() {
-    if (statusHeld_) return;
-    // Between two streams of one reading the player has finished the first: no news for the
-    // reader, who hears the reading go on.
-    if (reading_.hasBook() && reading_.state() == Reading::State::Playing &&
-        wmp_->status() == "Finished")
-        return;
-    // Nor is the recording stopped for the reading to go on by speech or past a section
-    // without audio; while speech reads, the player's own status is not the reading's.
-    if (reading_.hasBook() &&
-        (reading_.stoppingToReadOn() ||
-         (reading_.speaking() && reading_.state() != Reading::State::Stopped)))
-        return;
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
     const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
-    const QString status = QString::fromStdString(wmp_->status());
-    // A section some of whose clips the library could not read says so while it is read.
-    const bool unreadable = reading_.hasBook() && reading_.state() == Reading::State::Playing &&
-                            reading_.section() && reading_.unreadableClips(*reading_.section()) > 0;
+    const QString status = QString::fromStdString(reading_.status());
     // The player on its way from one state to the next shows its old status; the reader hears
     // only where it arrives.
-    const Announce announce =
-        wmp_->playState() == platform::psTransitioning ? Announce::Never : Announce::IfNew;
-    if (unreadable && wmp_->playState() == platform::psPlaying)
+    const Announce announce = reading_.transitioning() ? Announce::Never : Announce::IfNew;
+    // A section some of whose clips the library could not read says so while it is read.
+    if (reading_.playsUnreadableSection())
         setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry),
                       announce);
     else

@@ -1,9 +1,11 @@
 // frmCD, the player's main window: the list of tracks or sections, five playback buttons, the
 // book's text, the volume, the status bar and the menus. It owns the disc manager and the media
-// player and drives both.
+// player; what the manager holds it reads into a Book, and the Reading of that book plays it.
+// The window shows what the reading reports and forwards the reader's commands.
 #pragma once
 
 #include "announcer.h"
+#include "book.h"
 #include "layout.h"
 #include "media_player.h"
 #include "reading.h"
@@ -45,11 +47,6 @@ struct FrmCDOptions {
     QString bookmarksFile;          // empty: $XDG_DATA_HOME/orvalle-daisy/bookmarks.json
 };
 
-// A string from the library as Qt holds it.
-inline QString fromBstr(quillo::BSTR text) {
-    return QString::fromUtf16(text, quillo::SysStringLen(text));
-}
-
 class FrmCD : public QMainWindow {
     Q_OBJECT
   public:
@@ -69,13 +66,12 @@ class FrmCD : public QMainWindow {
     void Stop();
     void PauseResume();
 
-    // Handlers of the manager's and the player's events, and of the delayed-play timer.
+    // Handlers of the manager's events, of the delayed-play timer and of the status text.
     void mCDManager_GotCD();
-    void wmp_PlayStateChange(int newState);
     void wmp_StatusChange();
-    void wmp_NextClipWanted();
     void tmrDelayedPlay_Timer();
-    // What the reading of a book reports.
+    // What the reading reports. A track played to its end: the automatic advance.
+    void reading_SectionEnded(std::size_t section);
     void reading_SectionStarted(std::size_t section);
     void reading_PhraseStarted(const std::string& phrase);
     void reading_SectionWithoutAudio(std::size_t section);
@@ -138,7 +134,7 @@ class FrmCD : public QMainWindow {
     void deleteBookmark(int index);
     void setRemembersPlace(bool on);
     BookmarkStore& bookmarks() { return *bookmarks_; }
-    const QString& bookKey() const { return bookKey_; }
+    QString bookKey() const { return QString::fromStdString(book_.key); }
 
     // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
     // the desktop's size (0); says the new size.
@@ -179,7 +175,6 @@ class FrmCD : public QMainWindow {
     // Reads from `section` on: the list, the status and the text follow.
     void readSection(std::size_t section);
     void rememberPlace();
-    QString timeText(double seconds) const;
     std::optional<std::size_t> currentSection() const;
     void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
@@ -187,29 +182,13 @@ class FrmCD : public QMainWindow {
     enum class Announce { IfNew, Never, Always };
     void setStatusText(const QString& text, Announce announce = Announce::IfNew);
     void showSectionText(std::size_t section);
-    void startPlaying();
     QString entryText(int index) const;
     int selectedIndex() const;
-
-    // While held, the player's status changes are not shown: the window says itself what
-    // happened (a section without audio, a disc change).
-    class StatusHold {
-      public:
-        explicit StatusHold(FrmCD* window) : window_(window) { window_->statusHeld_ = true; }
-        ~StatusHold() { window_->statusHeld_ = false; }
-        StatusHold(const StatusHold&) = delete;
-        StatusHold& operator=(const StatusHold&) = delete;
-
-      private:
-        FrmCD* window_;
-    };
     void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
-    quillo::platform::Signal<int>::Connection playStateChange_;
-    quillo::platform::Signal<>::Connection statusChange_;
-    quillo::platform::Signal<>::Connection nextClipWanted_;
+    Book book_;  // what the drive holds, read at each GotCD; before reading_, which reads it
     Reading reading_{*wmp_};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
@@ -220,7 +199,6 @@ class FrmCD : public QMainWindow {
     ContentTexts texts_;    // the book's content files, each parsed once
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
     std::map<std::string, int> phraseBlocks_;  // phrase text location -> its paragraph
-    bool statusHeld_ = false;
     QString heardInTheList_;
     int zoomPercent_ = 100;  // of the desktop's font size, for this session only
     double speed_ = 1.0;
@@ -232,13 +210,9 @@ class FrmCD : public QMainWindow {
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
     bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
     void openChosenLocation();
-    QString bookKey_;  // the book's identity in the bookmarks file
-    QString bookTitle_;
-    double bookTotal_ = -1;  // the book's playing time as it says, in seconds; -1 when it does not
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     std::unique_ptr<HighContrastSetting> contrast_;
-    QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off  //
-                               // the entry the reading moved the focused list to
+    QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 
     QLabel* lblTracks_ = nullptr;
     QListWidget* lstTracks_ = nullptr;
@@ -254,10 +228,6 @@ class FrmCD : public QMainWindow {
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     QTimer tmrDelayedPlay_;
-    // An audio CD: the last track named to the player to follow (1-based; 0: none), and whether
-    // the play under way is the automatic advance to a track that may already play on.
-    int namedTrack_ = 0;
-    bool advancing_ = false;
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
 };

@@ -2,6 +2,7 @@
 // pages, where am I, bookmarks and the remembered place.
 #include "bookmarks.h"
 #include "frm_cd.h"
+#include "spoken.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -23,8 +24,6 @@
 #include <utility>
 
 namespace orvalle {
-
-using namespace quillo;
 
 namespace {
 
@@ -135,8 +134,7 @@ void FrmCD::changeSpeed(int direction) {
                                                                      : direction < 0 ? -1
                                                                                      : 0);
     speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
-    wmp_->setRate(speed_);
-    if (speech_) speech_->setRate(speed_);
+    reading_.setRate(speed_);
     const QString number = QString::number(speed_, 'f', 1);
     QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
     if (direction != 0 && speed_ == before)
@@ -148,31 +146,22 @@ void FrmCD::changeSpeed(int direction) {
 // ---- Phrases and time ----------------------------------------------------------------------
 
 void FrmCD::nextPhrase() {
-    if (!reading_.hasBook() || !reading_.position())
+    if (!book_.isBook() || !reading_.position())
         return setStatusText(tr("Nothing is being read."), Announce::Always);
     if (!reading_.nextPhrase())
         setStatusText(tr("This is the last phrase of the book."), Announce::Always);
 }
 
 void FrmCD::previousPhrase() {
-    if (!reading_.hasBook() || !reading_.position())
+    if (!book_.isBook() || !reading_.position())
         return setStatusText(tr("Nothing is being read."), Announce::Always);
     if (!reading_.previousPhrase())
         setStatusText(tr("This is the first phrase of the book."), Announce::Always);
 }
 
 void FrmCD::skipSeconds(double seconds) {
-    if (reading_.hasBook()) {
-        if (!reading_.position())
-            return setStatusText(tr("Nothing is being read."), Announce::Always);
-        if (!reading_.skip(seconds))
-            setStatusText(tr("The book ends before that."), Announce::Always);
-        return;
-    }
-    // A CD track: sought within it.
-    if (wmp_->URL().empty() || wmp_->playState() != platform::psPlaying)
-        return setStatusText(tr("Nothing is being read."), Announce::Always);
-    wmp_->playClip(wmp_->URL(), std::max(0.0, wmp_->position() + seconds), std::nullopt);
+    if (!reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
+    if (!reading_.skip(seconds)) setStatusText(tr("The book ends before that."), Announce::Always);
 }
 
 // ---- Headings and pages --------------------------------------------------------------------
@@ -190,23 +179,16 @@ void FrmCD::readSection(std::size_t section) {
 }
 
 void FrmCD::nextHeading() {
-    if (!reading_.hasBook())
-        return setStatusText(tr("Only a book has headings."), Announce::Always);
-    const std::size_t from = currentSection() ? *currentSection() + 1 : 0;
-    for (std::size_t s = from; s < reading_.sectionCount(); ++s) {
-        const int level = reading_.level(s);
-        if (level >= 1 && level <= headingLevel_) return readSection(s);
-    }
+    if (!book_.isBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
+    if (const auto heading = book_.nextHeading(currentSection(), headingLevel_))
+        return readSection(*heading);
     setStatusText(tr("No more headings."), Announce::Always);
 }
 
 void FrmCD::previousHeading() {
-    if (!reading_.hasBook())
-        return setStatusText(tr("Only a book has headings."), Announce::Always);
-    for (std::size_t s = currentSection().value_or(0); s-- > 0;) {
-        const int level = reading_.level(s);
-        if (level >= 1 && level <= headingLevel_) return readSection(s);
-    }
+    if (!book_.isBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
+    if (const auto heading = book_.previousHeading(currentSection().value_or(0), headingLevel_))
+        return readSection(*heading);
     setStatusText(tr("No earlier headings."), Announce::Always);
 }
 
@@ -220,22 +202,20 @@ void FrmCD::setHeadingLevel(int level) {
 }
 
 void FrmCD::nextPage() {
-    if (!reading_.hasBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
-    const std::size_t from = currentSection() ? *currentSection() + 1 : 0;
-    for (std::size_t s = from; s < reading_.sectionCount(); ++s)
-        if (reading_.pageKind(s) != pageNone) return readSection(s);
+    if (!book_.isBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    if (const auto page = book_.nextPage(currentSection())) return readSection(*page);
     setStatusText(tr("No more pages."), Announce::Always);
 }
 
 void FrmCD::previousPage() {
-    if (!reading_.hasBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
-    for (std::size_t s = currentSection().value_or(0); s-- > 0;)
-        if (reading_.pageKind(s) != pageNone) return readSection(s);
+    if (!book_.isBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    if (const auto page = book_.previousPage(currentSection().value_or(0)))
+        return readSection(*page);
     setStatusText(tr("No earlier pages."), Announce::Always);
 }
 
 void FrmCD::askForPage() {
-    if (!reading_.hasBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    if (!book_.isBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgGoToPage"));
     dialog.setWindowTitle(tr("Go to Page"));
@@ -249,18 +229,7 @@ void FrmCD::goToPage(const QString& page) {
     if (wanted.isEmpty()) return setStatusText(tr("No page number was given."), Announce::Always);
     // Pages are found by the number the book writes ("12", "xii", "A-3"); where the book has the
     // same number twice, the next one after the current place, else the first.
-    std::optional<std::size_t> first, after;
-    const std::size_t here = currentSection().value_or(0);
-    for (std::size_t s = 0; s < reading_.sectionCount(); ++s) {
-        if (reading_.pageKind(s) == pageNone) continue;
-        if (QString::fromStdString(reading_.title(s))
-                .trimmed()
-                .compare(wanted, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!first) first = s;
-        if (!after && s > here) after = s;
-    }
-    const std::optional<std::size_t> target = after ? after : first;
+    const auto target = book_.page(wanted.toStdString(), currentSection().value_or(0));
     if (!target)
         return setStatusText(tr("This book has no page %1.").arg(wanted), Announce::Always);
     readSection(*target);
@@ -268,89 +237,21 @@ void FrmCD::goToPage(const QString& page) {
 
 // ---- Where am I ----------------------------------------------------------------------------
 
-QString FrmCD::timeText(double seconds) const {
-    // In words, as it is heard: "1 minute 5 seconds", not "1:05" read out with its colon.
-    const long total = std::lround(std::max(0.0, seconds));
-    const long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
-    QStringList parts;
-    if (hours > 0) parts << tr("%n hour(s)", nullptr, static_cast<int>(hours));
-    if (minutes > 0) parts << tr("%n minute(s)", nullptr, static_cast<int>(minutes));
-    if (hours == 0 && (rest > 0 || minutes == 0))
-        parts << tr("%n second(s)", nullptr, static_cast<int>(rest));
-    return parts.join(QLatin1Char(' '));
-}
-
 void FrmCD::whereAmI() {
-    if (!reading_.hasBook()) {
-        if (lstTracks_->count() == 0 || !cmdPlay_->isEnabled())
-            return setStatusText(tr("No disc to read."), Announce::Always);
-        const int row = std::max(0, selectedIndex());
-        QString text =
-            tr("%1, %2 of %3.").arg(entryText(row)).arg(row + 1).arg(lstTracks_->count());
-        if (wmp_->playState() == platform::psPlaying || wmp_->playState() == platform::psPaused)
-            text += QLatin1Char(' ') + tr("%1 played.").arg(timeText(wmp_->position()));
-        return setStatusText(text, Announce::Always);
-    }
-    // Sentences, each a pause when heard: the section, its page, the time in the section, the
-    // time in the book. A time that is not known (clips that run to their file's end have no
-    // length until they play) is left out rather than guessed.
-    const std::size_t section = currentSection().value_or(0);
-    QStringList sentences;
-    sentences << tr("%1, section %2 of %3.")
-                     .arg(entryText(static_cast<int>(section)))
-                     .arg(section + 1)
-                     .arg(reading_.sectionCount());
-    for (std::size_t s = section + 1; s-- > 0;) {
-        if (reading_.pageKind(s) != pageNone) {
-            sentences << tr("Page %1.").arg(QString::fromStdString(reading_.title(s)).trimmed());
-            break;
-        }
-    }
-    auto known = [this](std::size_t s) {
-        const auto& list = reading_.clips(s);
-        return std::all_of(list.begin(), list.end(),
-                           [](const Reading::Clip& clip) { return clip.end.has_value(); });
-    };
-    const bool here = reading_.position() && reading_.position()->section == section;
-    const double read = here ? reading_.elapsedInSection() : 0;
-    if (known(section))
-        sentences << tr("%1 read, %2 left in the section.")
-                         .arg(timeText(read), timeText(reading_.duration(section) - read));
-    else
-        sentences << tr("%1 read in the section.").arg(timeText(read));
-    double before = 0;
-    bool allKnown = true;
-    for (std::size_t s = 0; s < section; ++s) {
-        before += reading_.duration(s);
-        allKnown = allKnown && known(s);
-    }
-    double total = bookTotal_;
-    if (total < 0) {
-        total = before;
-        for (std::size_t s = section; s < reading_.sectionCount(); ++s) {
-            total += reading_.duration(s);
-            allKnown = allKnown && known(s);
-        }
-        if (!allKnown) total = -1;
-    }
-    if (allKnown && total >= 0)
-        sentences << tr("%1 read, %2 left in the book.")
-                         .arg(timeText(before + read), timeText(total - before - read));
-    else if (allKnown)
-        sentences << tr("%1 read in the book.").arg(timeText(before + read));
-    setStatusText(sentences.join(QLatin1Char(' ')), Announce::Always);
+    setStatusText(Spoken::whereAmI(book_, reading_, currentSection().value_or(0)),
+                  Announce::Always);
 }
 
 // ---- Bookmarks and the remembered place ----------------------------------------------------
 
 void FrmCD::setBookmark() {
-    const auto position = reading_.hasBook() ? reading_.position() : std::nullopt;
+    const auto position = book_.isBook() ? reading_.position() : std::nullopt;
     if (!position) return setStatusText(tr("Start reading to set a bookmark."), Announce::Always);
     const QString label = tr("%1, at %2")
                               .arg(entryText(static_cast<int>(position->section)),
-                                   timeText(reading_.elapsedInSection()));
+                                   Spoken::time(reading_.elapsedInSection()));
     QString error;
-    if (!bookmarks_->addBookmark(bookKey_, bookTitle_,
+    if (!bookmarks_->addBookmark(bookKey(), QString::fromStdString(book_.title),
                                  {{position->section, position->clip, position->at}, label},
                                  &error))
         return setStatusText(error, Announce::Always);
@@ -361,26 +262,25 @@ void FrmCD::setBookmark() {
 }
 
 void FrmCD::goToBookmark(int index) {
-    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey_);
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
     if (index < 0 || index >= marks.size()) return;
     const BookmarkStore::Place& place = marks[index].place;
-    if (!reading_.hasBook() || !reading_.playFrom({place.section, place.clip, place.seconds}))
+    if (!book_.isBook() || !reading_.playFrom({place.section, place.clip, place.seconds}))
         return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
 }
 
 void FrmCD::deleteBookmark(int index) {
-    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey_);
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
     if (index < 0 || index >= marks.size()) return;
     QString error;
-    if (!bookmarks_->removeBookmark(bookKey_, index, &error))
+    if (!bookmarks_->removeBookmark(bookKey(), index, &error))
         return setStatusText(error, Announce::Always);
     setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
 }
 
 void FrmCD::showBookmarks() {
-    if (!reading_.hasBook())
-        return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
-    if (bookmarks_->bookmarks(bookKey_).isEmpty()) {
+    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
+    if (bookmarks_->bookmarks(bookKey()).isEmpty()) {
         const QString problem = bookmarks_->problem();
         return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
                              Announce::Always);
@@ -396,7 +296,7 @@ void FrmCD::showBookmarks() {
     label->setBuddy(list);
     auto fill = [&] {
         list->clear();
-        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey_))
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
             list->addItem(mark.label);
     };
     fill();
@@ -452,11 +352,11 @@ void FrmCD::setRemembersPlace(bool on) {
 }
 
 void FrmCD::rememberPlace() {
-    if (!bookmarks_->remembersPlaces() || !reading_.hasBook() || bookKey_.isEmpty()) return;
+    if (!bookmarks_->remembersPlaces() || !book_.isBook() || book_.key.empty()) return;
     const auto position = reading_.position();
     if (!position) return;
     QString error;
-    if (!bookmarks_->setPlace(bookKey_, bookTitle_,
+    if (!bookmarks_->setPlace(bookKey(), QString::fromStdString(book_.title),
                               {position->section, position->clip, position->at}, &error))
         setStatusText(error, Announce::Always);
 }

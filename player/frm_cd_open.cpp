@@ -1,6 +1,7 @@
 // Opening a book without a CD: File > Open Book and Open Book Folder, the books opened last,
 // and folders or files dropped on the window. What is opened takes drive 0's place in the disc
 // manager, the way a new disc does; its GotCD rebuilds the window.
+#include "book_from_disc.h"
 #include "bookmarks.h"
 #include "frm_cd.h"
 
@@ -18,8 +19,6 @@
 #include <utility>
 
 namespace orvalle {
-
-using namespace quillo;
 
 namespace {
 
@@ -56,9 +55,8 @@ namespace {
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "Unpacking was cancelled."),
 };
 
-QString problemText(BSTR problem) {
-    const std::string text = bstrToUtf8(problem);
-    return QCoreApplication::translate("orvalle::LocationProblem", text.c_str());
+QString problemText(const std::string& problem) {
+    return QCoreApplication::translate("orvalle::LocationProblem", problem.c_str());
 }
 
 }  // namespace
@@ -147,11 +145,10 @@ QString FrmCD::lastOpenedFolder() const {
 }
 
 void FrmCD::openLocation(const QString& location) {
-    ComPtr<_CQuilloCDLocation> opener =
-        mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
     const QString name =
         QFileInfo(location).fileName().isEmpty() ? location : QFileInfo(location).fileName();
-    if (!opener) {
+    DiscLocation shown;
+    if (!shownLocation(mCDManager.get(), &shown)) {
         setStatusText(tr("%1 cannot be opened: the disc manager is not available.").arg(name),
                       Announce::Always);
         return;
@@ -162,24 +159,14 @@ void FrmCD::openLocation(const QString& location) {
     openingName_.clear();
     // Only what plays or is paused is stopped (and said so); nothing is said of a stop that
     // stops nothing.
-    const bool sounding = reading_.hasBook() ? reading_.state() != Reading::State::Stopped
-                                             : wmp_->playState() == platform::psPlaying ||
-                                                   wmp_->playState() == platform::psPaused ||
-                                                   wmp_->playState() == platform::psTransitioning;
-    if (sounding) Stop();
-    if (!opening) {
-        BStr shown;
-        opener->get_location(shown.put());
-        shownBefore_ = fromBstr(shown.get());
-    }
+    if (reading_.sounding()) Stop();
+    if (!opening) shownBefore_ = QString::fromStdString(shown.location);
     openingName_ = name;
-    const HRESULT hr =
-        opener->put_location(BStr(QFileInfo(location).absoluteFilePath().toStdString()).get());
-    if (FAILED(hr)) {
+    std::string problem;
+    if (!showLocation(mCDManager.get(), QFileInfo(location).absoluteFilePath().toStdString(),
+                      &problem)) {
         openingName_.clear();
-        BStr problem;
-        opener->get_locationProblem(problem.put());
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())),
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem)),
                       Announce::Always);
         return;
     }
@@ -188,35 +175,30 @@ void FrmCD::openLocation(const QString& location) {
 }
 
 void FrmCD::cancelOpening() {
-    ComPtr<_CQuilloCDLocation> opener =
-        mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
     const QString name = openingName_;
     openingName_.clear();
-    if (!opener) return;
+    DiscLocation shown;
+    if (!shownLocation(mCDManager.get(), &shown)) return;
     // Asking for what was shown before lets the opening go (an archive stops unpacking).
-    opener->put_location(BStr(shownBefore_.toStdString()).get());
+    showLocation(mCDManager.get(), shownBefore_.toStdString(), nullptr);
     setStatusText(tr("Opening %1 stopped.").arg(name), Announce::Always);
 }
 
 void FrmCD::locationShown() {
     // After GotCD: what became of a location opened, in words, and the books opened last.
-    ComPtr<_CQuilloCDLocation> opener =
-        mCDManager ? mCDManager.as<_CQuilloCDLocation>(IID__CQuilloCDLocation) : nullptr;
-    if (!opener) return;
-    BStr location, problem;
-    opener->get_location(location.put());
-    opener->get_locationProblem(problem.put());
-    const QString shown = fromBstr(location.get());
-    const QString name = !openingName_.isEmpty() ? openingName_ : QFileInfo(shown).fileName();
+    DiscLocation shown;
+    if (!shownLocation(mCDManager.get(), &shown)) return;
+    const QString where = QString::fromStdString(shown.location);
+    const QString name = !openingName_.isEmpty() ? openingName_ : QFileInfo(where).fileName();
     openingName_.clear();
-    if (shown.isEmpty()) return;
-    if (!fromBstr(problem.get()).isEmpty()) {
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem.get())),
+    if (where.isEmpty()) return;
+    if (!shown.problem.empty()) {
+        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(shown.problem)),
                       Announce::Always);
         return;
     }
     QString error;
-    if (!bookmarks_->addRecentLocation(shown, &error)) setStatusText(error, Announce::Always);
+    if (!bookmarks_->addRecentLocation(where, &error)) setStatusText(error, Announce::Always);
 }
 
 void FrmCD::dragEnterEvent(QDragEnterEvent* event) {

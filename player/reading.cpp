@@ -7,8 +7,7 @@
 
 namespace orvalle {
 
-using namespace quillo;
-using platform::PlayState;
+namespace platform = quillo::platform;
 
 namespace {
 
@@ -30,6 +29,7 @@ Reading::Reading(platform::IMediaPlayer& player) : player_(player) {
     playStateChange_ =
         player_.PlayStateChange.connect([this](int state) { onPlayStateChange(state); });
     nextClipWanted_ = player_.NextClipWanted.connect([this] { onNextClipWanted(); });
+    statusChange_ = player_.StatusChange.connect([this] { onPlayerStatus(); });
 }
 
 Reading::~Reading() {
@@ -67,12 +67,11 @@ void Reading::cancelTimers() {
     removeSource(prepareTimer_);
 }
 
-void Reading::setBook(_Collection* items) {
+void Reading::setBook(const Book* book) {
     if (state_ != State::Stopped) stop();
     cancelTimers();
-    items_.clear();
+    book_ = book;
     clips_.clear();
-    unreadable_.clear();
     playable_.clear();
     missing_.clear();
     section_.reset();
@@ -80,59 +79,19 @@ void Reading::setBook(_Collection* items) {
     phrase_.clear();
     run_ = {};
     prepared_.clear();
-    std::int32_t count = 0;
-    if (items == nullptr || FAILED(items->Count(&count))) return;
-    items_.reserve(static_cast<std::size_t>(count));
-    for (std::int32_t i = 1; i <= count; ++i) {
-        Variant position, value;
-        Variant::setInt(&position, i);
-        ComPtr<_CDaisyItem> item;
-        if (SUCCEEDED(items->Item(&position, &value)) && value.vt == VT_DISPATCH)
-            item = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
-        items_.push_back(std::move(item));
-    }
-}
-
-std::string Reading::title(std::size_t section) {
-    BStr title;
-    if (section < items_.size() && items_[section]) items_[section]->get_Title(title.put());
-    return title.utf8();
 }
 
 std::string Reading::textLocation(std::size_t section) {
-    BStr location;
-    if (section < items_.size() && items_[section]) items_[section]->get_textURL(location.put());
-    return location.utf8();
+    return section < sectionCount() ? book_->clips(section).text : std::string();
 }
 
 const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
     auto found = clips_.find(section);
     if (found != clips_.end()) return found->second;
     std::vector<Clip> list;
-    int unreadable = 0;
-    ComPtr<_CDaisyItemTimeline> timeline;
-    if (section < items_.size() && items_[section])
-        timeline = items_[section].as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
-    ComPtr<_Collection> collection;
-    std::int32_t count = 0;
-    if (timeline && SUCCEEDED(timeline->get_clips(collection.put())) && collection &&
-        SUCCEEDED(collection->Count(&count))) {
-        timeline->get_unreadableClips(&unreadable);
-        for (std::int32_t i = 1; i <= count; ++i) {
-            Variant position, value;
-            Variant::setInt(&position, i);
-            if (FAILED(collection->Item(&position, &value)) || value.vt != VT_DISPATCH) continue;
-            auto clip = ComPtr<IDispatch>(value.pdispVal).as<_CDaisyClip>(IID__CDaisyClip);
-            if (!clip) continue;
-            BStr audio, text;
-            std::int32_t begin = 0, end = -1;
-            clip->get_audio(audio.put());
-            clip->get_text(text.put());
-            clip->get_clipBegin(&begin);
-            clip->get_clipEnd(&end);
-            list.push_back({audio.utf8(), begin / 1000.0,
-                            end < 0 ? std::nullopt : std::optional<double>(end / 1000.0),
-                            text.utf8(), std::string()});
+    if (section < sectionCount()) {
+        for (const Clip& clip : book_->clips(section).list) {
+            list.push_back(clip);
             if (Clip& added = list.back(); !added.audio.empty() && !playable(added.audio)) {
                 // A recording that is not there is never handed to the player: its phrase is
                 // read aloud instead, or left out.
@@ -149,9 +108,9 @@ const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
     }
     // Nothing to hear at all (a navigation file without SMIL files, a section whose SMIL file
     // is missing): with speech, the section's own text, else its title, is spoken.
-    if (list.empty() && speech_ != nullptr && section < items_.size())
-        list.push_back({std::string(), 0, 0.0, textLocation(section), title(section)});
-    unreadable_[section] = unreadable;
+    if (list.empty() && speech_ != nullptr && section < sectionCount())
+        list.push_back(
+            {std::string(), 0, 0.0, textLocation(section), book_->entries[section].title});
     return clips_.emplace(section, std::move(list)).first->second;
 }
 
@@ -162,8 +121,7 @@ bool Reading::playable(const std::string& audio) {
 }
 
 int Reading::unreadableClips(std::size_t section) {
-    clips(section);
-    return unreadable_[section];
+    return section < sectionCount() ? book_->clips(section).unreadable : 0;
 }
 
 std::vector<std::string> Reading::phrases(std::size_t section) {
@@ -176,7 +134,7 @@ std::vector<std::string> Reading::phrases(std::size_t section) {
 
 void Reading::play(std::size_t section) {
     cancelTimers();
-    if (section >= items_.size()) return;
+    if (section >= sectionCount()) return;
     section_.reset();  // starting a section is announced, also when it is the current one
     phrase_.clear();
     if (clips(section).empty()) {
@@ -194,7 +152,7 @@ std::optional<Reading::Place> Reading::after(const Place& place, bool* nextSecti
     *nextSectionEmpty = false;
     if (place.clip + 1 < clips(place.section).size()) return Place{place.section, place.clip + 1};
     const std::size_t next = place.section + 1;
-    if (next >= items_.size()) return std::nullopt;
+    if (next >= sectionCount()) return std::nullopt;
     if (clips(next).empty()) {
         *nextSectionEmpty = true;
         return std::nullopt;
@@ -237,7 +195,14 @@ void Reading::startAt(Place place, std::optional<double> from) {
     // it reads the next sections' timelines, and the first sound comes first), so that it
     // follows without a gap.
     prepareNext_ = true;
-    player_.playClip(first.audio, from.value_or(first.begin), end);
+    spoken_ = false;
+    if (first.whole && !from) {
+        // A whole media (a disc's track) is opened as such, and played.
+        player_.setURL(first.audio);
+        player_.play();
+    } else {
+        player_.playClip(first.audio, from.value_or(first.begin), end);
+    }
     // Sought in place while playing: the player has no new state to report.
     if (player_.playState() == platform::psPlaying && prepareNext_) schedulePrepare();
     enter(place);
@@ -328,8 +293,79 @@ void Reading::onPlayStateChange(int state) {
     const bool failed = state == platform::psStopped && player_.status().rfind("Error: ", 0) == 0;
     if (!ended && !failed) return;
     if (failed && section_) CouldNotPlay(*section_, player_.status());
+    if (!book_->readsOn()) {
+        // A track is played on its own: its end is reported (within the notification, for the
+        // next to be started from the main loop), and what was named to follow it is kept.
+        const Place last = run_.places.back();
+        removeSource(followTimer_);
+        run_ = {};
+        state_ = State::Stopped;
+        if (ended) SectionEnded(last.section);
+        return;
+    }
     // Never from inside the player's own notification.
     scheduleRunEnded();
+}
+
+void Reading::onPlayerStatus() {
+    if (quiet_) return;
+    // Between two streams of one reading the player has finished the first: no news for the
+    // reader, who hears the reading go on.
+    if (state_ == State::Playing && player_.status() == "Finished") return;
+    // Nor is the recording stopped for the reading to go on by speech or past a section
+    // without audio; while speech reads, the player's own status is not the reading's.
+    if (goingOn_ || (speaking() && state_ != State::Stopped)) return;
+    StatusChange();
+}
+
+std::string Reading::status() const {
+    if (!spoken_) return player_.status();
+    switch (state_) {
+        case State::Playing:
+            return "Playing";
+        case State::Paused:
+            return "Paused";
+        case State::Stopped:
+            break;
+    }
+    return "Stopped";
+}
+
+bool Reading::playing() const {
+    return spoken_ ? state_ == State::Playing : player_.playState() == platform::psPlaying;
+}
+
+bool Reading::sounding() const {
+    const int state = player_.playState();
+    return state_ != State::Stopped || state == platform::psPlaying ||
+           state == platform::psPaused || state == platform::psTransitioning;
+}
+
+bool Reading::transitioning() const {
+    return !spoken_ && player_.playState() == platform::psTransitioning;
+}
+
+bool Reading::playsUnreadableSection() {
+    return state_ == State::Playing && section_ && unreadableClips(*section_) > 0 &&
+           player_.playState() == platform::psPlaying;
+}
+
+void Reading::setRate(double rate) {
+    player_.setRate(rate);
+    if (speech_ != nullptr) speech_->setRate(rate);
+}
+
+void Reading::close() {
+    quiet_ = true;
+    silence();
+    cancelTimers();
+    stopping_ = true;
+    player_.close();
+    stopping_ = false;
+    state_ = State::Stopped;
+    run_ = {};
+    prepared_.clear();
+    quiet_ = false;
 }
 
 void Reading::scheduleRunEnded() {
@@ -382,7 +418,7 @@ void Reading::skipSectionWithoutAudio(std::size_t section) {
     // The reading goes on with the next section that has audio, once the reader has heard why
     // all is quiet; it stops here when the next one has none either.
     const std::size_t next = section + 1;
-    if (next >= items_.size()) {
+    if (next >= sectionCount()) {
         state_ = State::Stopped;
         Finished();
         return;
@@ -414,8 +450,9 @@ void Reading::pause() {
     state_ = State::Paused;
     if (speaking()) {
         // Speech cannot stop in the middle of a phrase and go on from there: the phrase is
-        // said again from its start on resuming.
+        // said again from its start on resuming. Speech has no player to report its states.
         silence();
+        StatusChange();
         return;
     }
     player_.pause();
@@ -423,10 +460,27 @@ void Reading::pause() {
 
 void Reading::resume() {
     if (state_ != State::Paused) return;
-    if (speaking()) return speakAt(run_.places.front());
+    if (speaking()) {
+        speakAt(run_.places.front());
+        StatusChange();
+        return;
+    }
     state_ = State::Playing;
     player_.play();
     startFollowing();
+}
+
+void Reading::pauseOrResume() {
+    if (state_ == State::Paused) return resume();
+    if (state_ == State::Playing) return pause();
+    // Stopped: the player is asked to pause what it holds, and once it has, the reading goes on
+    // from where it was.
+    if (player_.status() != "Paused") return player_.pause();
+    if (place_) {
+        const std::optional<Position> at = position();
+        if (at && playFrom(*at)) return;
+    }
+    player_.play();
 }
 
 void Reading::speakAt(Place place) {
@@ -440,6 +494,7 @@ void Reading::speakAt(Place place) {
     prepared_.clear();
     run_.places.push_back(place);
     state_ = State::Playing;
+    spoken_ = true;
     enter(place);
     const Clip& clip = clipAt(place);
     std::string words = textOf_ && !clip.text.empty() ? textOf_(clip.text) : std::string();
@@ -471,27 +526,17 @@ void Reading::onSpeechFailed(const std::string& why) {
     if (section_) CouldNotPlay(*section_, why);
 }
 
-int Reading::level(std::size_t section) {
-    std::int32_t value = 0;
-    if (section < items_.size() && items_[section])
-        if (auto navigation = items_[section].as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation))
-            navigation->get_level(&value);
-    return value;
-}
-
-int Reading::pageKind(std::size_t section) {
-    std::int32_t value = pageNone;
-    if (section < items_.size() && items_[section])
-        if (auto navigation = items_[section].as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation))
-            navigation->get_pageKind(&value);
-    return value;
-}
-
 double Reading::duration(std::size_t section) {
     double total = 0;
     for (const Clip& clip : clips(section))
         if (clip.end) total += std::max(0.0, *clip.end - clip.begin);
     return total;
+}
+
+bool Reading::timed(std::size_t section) {
+    const std::vector<Clip>& list = clips(section);
+    return std::all_of(list.begin(), list.end(),
+                       [](const Clip& clip) { return clip.end.has_value(); });
 }
 
 double Reading::timeInClip() {
@@ -519,7 +564,7 @@ double Reading::elapsedInSection() {
 }
 
 bool Reading::playFrom(const Position& position) {
-    if (position.section >= items_.size() || position.clip >= clips(position.section).size())
+    if (position.section >= sectionCount() || position.clip >= clips(position.section).size())
         return false;
     cancelTimers();
     section_.reset();  // the section is announced, also when it is the current one
@@ -533,7 +578,7 @@ bool Reading::playFrom(const Position& position) {
 
 std::optional<Reading::Place> Reading::nextClip(const Place& place) {
     if (place.clip + 1 < clips(place.section).size()) return Place{place.section, place.clip + 1};
-    for (std::size_t next = place.section + 1; next < items_.size(); ++next)
+    for (std::size_t next = place.section + 1; next < sectionCount(); ++next)
         if (!clips(next).empty()) return Place{next, 0};
     return std::nullopt;
 }
@@ -605,6 +650,7 @@ bool Reading::skip(double seconds) {
 }
 
 void Reading::stop() {
+    const bool spoken = speaking() && state_ != State::Stopped;
     silence();
     cancelTimers();
     stopping_ = true;
@@ -613,6 +659,7 @@ void Reading::stop() {
     state_ = State::Stopped;
     run_ = {};
     prepared_.clear();
+    if (spoken) StatusChange();
 }
 
 }  // namespace orvalle

@@ -1,14 +1,14 @@
-// The reading of a book: which section and phrase is being read, whether it plays, is paused
-// or stopped, and how one clip leads to the next. A section's clips come from the library's
-// timeline; clips that follow each other in one audio file play as one stream, and the reading
-// carries on from section to section to the end of the book. The window shows what this
-// reports and calls its commands; the library's objects stay in here.
+// The reading of a book or a disc: which entry and phrase is being read, whether it plays, is
+// paused or stopped, and how one clip leads to the next. An entry's clips come from the Book;
+// clips that follow each other in one audio file play as one stream, and the reading of a book
+// carries on from section to section to the end; a disc's track is played on its own, its end
+// reported for the next to be started. This is what the window hears of the reading: it shows
+// what this reports and calls its commands.
 #pragma once
 
+#include "book.h"
 #include "media_player.h"
 #include "speech_engine.h"
-
-#include <quillo/client.h>
 
 #include <cstddef>
 #include <deque>
@@ -25,15 +25,7 @@ class Reading {
   public:
     enum class State { Stopped, Playing, Paused };
 
-    // One clip of a section, in reading order. A clip without audio is spoken: its text, or
-    // when that cannot be found, `words` (a section's title, for a book without SMIL files).
-    struct Clip {
-        std::string audio;
-        double begin = 0;
-        std::optional<double> end;
-        std::string text;  // the phrase's text location
-        std::string words;
-    };
+    using Clip = Book::Clip;
     // The text of a text location, for speech; empty when there is none.
     using TextOf = std::function<std::string(const std::string& location)>;
 
@@ -54,13 +46,12 @@ class Reading {
     // the reading's state.
     bool stoppingToReadOn() const { return goingOn_; }
 
-    // The book's sections (a daisyList collection); null: no book. Stops what was read.
-    void setBook(quillo::_Collection* items);
-    bool hasBook() const { return !items_.empty(); }
-    std::size_t sectionCount() const { return items_.size(); }
-    // The section's title as the book has it.
-    std::string title(std::size_t section);
-    // The section's clips, read from the library on first request.
+    // The book or disc to read, which outlives its reading here; null: none. Stops what was read.
+    void setBook(const Book* book);
+    bool hasBook() const { return book_ != nullptr && !book_->empty(); }
+    std::size_t sectionCount() const { return book_ != nullptr ? book_->size() : 0; }
+    // The section's clips as they are read: a recording that is not there is spoken instead or
+    // left out, and text alone is only read where it can be spoken.
     const std::vector<Clip>& clips(std::size_t section);
     // How many of the section's clips the library left out because their times cannot be read.
     int unreadableClips(std::size_t section);
@@ -69,13 +60,11 @@ class Reading {
     // The text location the section's link resolves to (for a section without clips).
     std::string textLocation(std::size_t section);
 
-    // Where an entry stands in the book: its heading level (0 when it is no heading) and the
-    // kind of page it marks (0 when none; 1 normal, 2 front, 3 special).
-    int level(std::size_t section);
-    int pageKind(std::size_t section);
     // The playing time of the section's clips, in seconds; clips that run to the end of their
     // file count for nothing, as their length is not known before they play.
     double duration(std::size_t section);
+    // Whether every clip of the section as read has a known end.
+    bool timed(std::size_t section);
 
     // A place in the book: a clip of a section, and a time in the clip's audio file.
     struct Position {
@@ -101,9 +90,27 @@ class Reading {
     bool skip(double seconds);
     void pause();
     void resume();
+    // Pause when reading, resume when paused; when stopped, the player pauses what it holds,
+    // and the next time the reading goes on from where it was.
+    void pauseOrResume();
     // Stops; the section stays the current one.
     void stop();
+    // Stops and lets the media go, saying nothing of it (the disc was changed).
+    void close();
+    // The speed of the recording and of speech, 1 for normal.
+    void setRate(double rate);
     State state() const { return state_; }
+    // Whether anything plays, is paused or is on its way to play (also the player's own media).
+    bool sounding() const;
+    // The reading's status in a few words: the player's ("Playing", "Paused", "Stopped",
+    // "Finished", "Error: ..."), or the same words for what is spoken.
+    std::string status() const;
+    // Whether what is read is heard now: spoken, or played by the player.
+    bool playing() const;
+    // Whether the player is on its way from one state to the next: its status is the old one.
+    bool transitioning() const;
+    // Whether the section being played has clips whose times could not be read.
+    bool playsUnreadableSection();
     std::optional<std::size_t> section() const { return section_; }
     const std::string& phrase() const { return phrase_; }
 
@@ -117,6 +124,12 @@ class Reading {
     quillo::platform::Signal<std::size_t, std::string>
         CouldNotPlay;                     // part of a section; the reading goes on
     quillo::platform::Signal<> Finished;  // the last section has ended
+    // A disc's track (an entry that is read on its own) has played to its end; nothing follows
+    // by itself.
+    quillo::platform::Signal<std::size_t> SectionEnded;
+    // The status changed in a way a reader is told of: not between two streams of one reading,
+    // nor when the recording stops for the reading to go on by speech.
+    quillo::platform::Signal<> StatusChange;
 
     // Milliseconds between looks at where playback is, to follow phrases and sections.
     static constexpr unsigned kFollowMilliseconds = 40;
@@ -168,16 +181,18 @@ class Reading {
     bool playable(const std::string& audio);
 
     quillo::platform::IMediaPlayer& player_;
+    void onPlayerStatus();
+
     quillo::platform::Signal<int>::Connection playStateChange_;
     quillo::platform::Connection nextClipWanted_;
+    quillo::platform::Connection statusChange_;
     quillo::platform::ISpeechEngine* speech_ = nullptr;
     std::vector<quillo::platform::Connection> speechConnections_;
     TextOf textOf_;
     std::string language_;
     bool speakingNow_ = false;  // a phrase is being spoken (not paused, not stopped)
-    std::vector<quillo::ComPtr<quillo::_CDaisyItem>> items_;
+    const Book* book_ = nullptr;
     std::map<std::size_t, std::vector<Clip>> clips_;
-    std::map<std::size_t, int> unreadable_;
     std::map<std::string, bool> playable_;  // whether each audio file named is there to be played
     std::set<std::size_t> missing_;         // sections some of whose recording is not there
     State state_ = State::Stopped;
@@ -192,7 +207,9 @@ class Reading {
     // Where the runs named to the player to follow this one start, in order.
     std::deque<Place> prepared_;
     bool stopping_ = false;  // this object itself stops the player: its report is no error
+    bool spoken_ = false;    // what is read now (or was last) is spoken, not played
     bool goingOn_ = false;   // ... and reads on otherwise: its "Stopped" is no news either
+    bool quiet_ = false;     // the media is let go: nothing of it is news
 };
 
 }  // namespace orvalle

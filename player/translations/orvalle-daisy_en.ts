@@ -151,27 +151,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Track %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Audio CD - Orvalle CD Player</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Section %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 - Orvalle Daisy</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>A book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No audio or Daisy available. Try another CD.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -180,14 +164,6 @@
     </message>
     <message>
         <source>No audio - %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Stopped - %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Paused - %1</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -396,42 +372,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No disc to read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, %2 of %3.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 played.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, section %2 of %3.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Page %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 read, %2 left in the section.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 read in the section.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 read, %2 left in the book.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 read in the book.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Start reading to set a bookmark.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -535,41 +475,6 @@
         <source>Opening %1...</source>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>An audio CD, %n track(s).</source>
-        <translation>
-            <numerusform>An audio CD, %n track.</numerusform>
-            <numerusform>An audio CD, %n tracks.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%1, %n section(s).</source>
-        <translation>
-            <numerusform>%1, %n section.</numerusform>
-            <numerusform>%1, %n sections.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n hour(s)</source>
-        <translation>
-            <numerusform>%n hour</numerusform>
-            <numerusform>%n hours</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n minute(s)</source>
-        <translation>
-            <numerusform>%n minute</numerusform>
-            <numerusform>%n minutes</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n second(s)</source>
-        <translation>
-            <numerusform>%n second</numerusform>
-            <numerusform>%n seconds</numerusform>
-        </translation>
-    </message>
     <message>
         <source>The recording of %1 is missing.</source>
         <translation type="unfinished"></translation>
@@ -670,6 +575,96 @@
     </message>
     <message>
         <source>Unpacking was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::Spoken</name>
+    <message>
+        <source>Track %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Section %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>An audio CD, %n track(s).</source>
+        <translation>
+            <numerusform>An audio CD, %n track.</numerusform>
+            <numerusform>An audio CD, %n tracks.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, %n section(s).</source>
+        <translation>
+            <numerusform>%1, %n section.</numerusform>
+            <numerusform>%1, %n sections.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>A book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No audio or Daisy available. Try another CD.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n hour</numerusform>
+            <numerusform>%n hours</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n minute(s)</source>
+        <translation>
+            <numerusform>%n minute</numerusform>
+            <numerusform>%n minutes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n second(s)</source>
+        <translation>
+            <numerusform>%n second</numerusform>
+            <numerusform>%n seconds</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No disc to read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2 of %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 played.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, section %2 of %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read, %2 left in the section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read in the section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read, %2 left in the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 read in the book.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

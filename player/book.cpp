@@ -1,0 +1,118 @@
+#include "book.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace orvalle {
+
+namespace {
+
+// `text` without white space at its ends, case folded: how a page label is compared.
+std::string folded(const std::string& text) {
+    std::unique_ptr<gchar, decltype(&g_free)> copy(g_strdup(text.c_str()), g_free);
+    g_strstrip(copy.get());
+    if (!g_utf8_validate(copy.get(), -1, nullptr)) return copy.get();
+    std::unique_ptr<gchar, decltype(&g_free)> fold(g_utf8_casefold(copy.get(), -1), g_free);
+    return fold.get();
+}
+
+}  // namespace
+
+Book::Book(Kind kind, std::vector<Entry> entries, ClipReader clips)
+    : kind(kind), entries(std::move(entries)), read_(std::move(clips)) {}
+
+Book Book::audioCD(const std::vector<std::string>& tracks) {
+    std::vector<Entry> entries(tracks.size());
+    return Book(Kind::AudioCD, std::move(entries), [tracks](std::size_t entry) {
+        Clips clips;
+        if (entry < tracks.size()) {
+            Clip track;
+            track.audio = tracks[entry];
+            track.whole = true;
+            clips.list.push_back(std::move(track));
+        }
+        return clips;
+    });
+}
+
+const Book::Clips& Book::clips(std::size_t entry) const {
+    const auto found = clips_.find(entry);
+    if (found != clips_.end()) return found->second;
+    Clips read;
+    if (entry < entries.size() && read_) read = read_(entry);
+    return clips_.emplace(entry, std::move(read)).first->second;
+}
+
+double Book::duration(std::size_t entry) const {
+    double total = 0;
+    for (const Clip& clip : clips(entry).list)
+        if (clip.end) total += std::max(0.0, *clip.end - clip.begin);
+    return total;
+}
+
+bool Book::timed(std::size_t entry) const {
+    const std::vector<Clip>& list = clips(entry).list;
+    return std::all_of(list.begin(), list.end(),
+                       [](const Clip& clip) { return clip.end.has_value(); });
+}
+
+std::optional<double> Book::timeBefore(std::size_t entry) const {
+    double before = 0;
+    for (std::size_t e = 0; e < entry && e < entries.size(); ++e) {
+        if (!timed(e)) return std::nullopt;
+        before += duration(e);
+    }
+    return before;
+}
+
+std::optional<double> Book::totalTime() const {
+    if (playing) return playing;
+    return timeBefore(entries.size());
+}
+
+std::optional<std::size_t> Book::nextHeading(std::optional<std::size_t> from, int maxLevel) const {
+    for (std::size_t e = from ? *from + 1 : 0; e < entries.size(); ++e)
+        if (entries[e].level >= 1 && entries[e].level <= maxLevel) return e;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Book::previousHeading(std::size_t before, int maxLevel) const {
+    for (std::size_t e = std::min(before, entries.size()); e-- > 0;)
+        if (entries[e].level >= 1 && entries[e].level <= maxLevel) return e;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Book::nextPage(std::optional<std::size_t> from) const {
+    for (std::size_t e = from ? *from + 1 : 0; e < entries.size(); ++e)
+        if (entries[e].pageKind != 0) return e;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Book::previousPage(std::size_t before) const {
+    for (std::size_t e = std::min(before, entries.size()); e-- > 0;)
+        if (entries[e].pageKind != 0) return e;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Book::page(const std::string& label, std::size_t here) const {
+    const std::string wanted = folded(label);
+    if (wanted.empty()) return std::nullopt;
+    std::optional<std::size_t> first;
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+        if (entries[e].pageKind == 0 || folded(entries[e].title) != wanted) continue;
+        if (e > here) return e;
+        if (!first) first = e;
+    }
+    return first;
+}
+
+std::optional<std::size_t> Book::pageOf(std::size_t entry) const {
+    if (entries.empty()) return std::nullopt;
+    for (std::size_t e = std::min(entry, entries.size() - 1) + 1; e-- > 0;)
+        if (entries[e].pageKind != 0) return e;
+    return std::nullopt;
+}
+
+}  // namespace orvalle

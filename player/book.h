@@ -1,0 +1,93 @@
+// What the drive holds, as the player reads it: plain values, read once each time the disc
+// manager announces new contents (book_from_disc.h does that). An audio CD is a book of tracks,
+// each one clip of a whole media, so that one reading plays both. The searches the reader's
+// commands make (headings, pages, times) are answered here.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvalle {
+
+class Book {
+  public:
+    enum class Kind { Nothing, AudioCD, Daisy };
+
+    // One clip of an entry, in reading order. A clip without audio is spoken: its text, or when
+    // that cannot be found, `words` (a section's title, for a book without SMIL files).
+    struct Clip {
+        std::string audio;
+        double begin = 0;
+        std::optional<double> end;
+        std::string text;  // the phrase's text location (path#id)
+        std::string words;
+        bool whole = false;  // the whole media (a CD track), opened as such
+    };
+    struct Clips {
+        std::vector<Clip> list;
+        int unreadable = 0;  // clips the library left out because their times cannot be read
+        std::string text;    // the text location the entry's link resolves to (path#id)
+    };
+    // A section of a book, or a track of a disc.
+    struct Entry {
+        std::string title;
+        int level = 0;     // heading level; 0 when it is no heading
+        int pageKind = 0;  // 0 none; 1 normal, 2 front, 3 special
+    };
+    // Reads an entry's clips and text location; asked once an entry, when they are first wanted
+    // (it may read the entry's SMIL file).
+    using ClipReader = std::function<Clips(std::size_t entry)>;
+
+    Book() = default;
+    Book(Kind kind, std::vector<Entry> entries, ClipReader clips);
+    // A disc of tracks, each the whole media at its location.
+    static Book audioCD(const std::vector<std::string>& tracks);
+
+    Kind kind = Kind::Nothing;
+    std::string title;
+    std::string key;                // the book's identity for its bookmarks; empty for a CD
+    std::string language;           // a code such as "en-US"; empty when the book has none
+    std::optional<double> playing;  // the book's own playing time, in seconds, where it says
+    std::vector<Entry> entries;
+
+    // Whether this is a book (its sections have headings, pages, text and bookmarks), not a disc.
+    bool isBook() const { return kind == Kind::Daisy; }
+    bool empty() const { return entries.empty(); }
+    std::size_t size() const { return entries.size(); }
+    // Whether the reading goes on from one entry into the next by itself (a book's sections),
+    // or each entry is played on its own (a disc's tracks, advanced one at a time).
+    bool readsOn() const { return kind == Kind::Daisy; }
+
+    const Clips& clips(std::size_t entry) const;
+    // The playing time of the entry's clips; clips that run to the end of their file count for
+    // nothing, as their length is not known before they play.
+    double duration(std::size_t entry) const;
+    // Whether every clip of the entry has a known end.
+    bool timed(std::size_t entry) const;
+    // The playing time before `entry`; none when some of it is not known.
+    std::optional<double> timeBefore(std::size_t entry) const;
+    // The book's playing time as it says, else as its clips add up; none when not known.
+    std::optional<double> totalTime() const;
+
+    // The next entry after `from` (none: from the start) or the previous one before `before`
+    // that is a heading of `maxLevel` or above, or that marks a page.
+    std::optional<std::size_t> nextHeading(std::optional<std::size_t> from, int maxLevel) const;
+    std::optional<std::size_t> previousHeading(std::size_t before, int maxLevel) const;
+    std::optional<std::size_t> nextPage(std::optional<std::size_t> from) const;
+    std::optional<std::size_t> previousPage(std::size_t before) const;
+    // The page the book numbers `label` ("12", "xii", "A-3"; case is ignored); where it has the
+    // same number twice, the next after `here`, else the first.
+    std::optional<std::size_t> page(const std::string& label, std::size_t here) const;
+    // The page `entry` is on: the last page marked at or before it.
+    std::optional<std::size_t> pageOf(std::size_t entry) const;
+
+  private:
+    ClipReader read_;
+    mutable std::map<std::size_t, Clips> clips_;
+};
+
+}  // namespace orvalle

@@ -1,0 +1,177 @@
+#include "book_from_disc.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orvalle {
+
+using namespace quillo;
+
+namespace {
+
+// Each item of a collection in order (1-based, as the component counts them), as a variant;
+// an item that cannot be had is an empty one.
+template <typename Visit>
+void forEachItem(_Collection* collection, Visit visit) {
+    std::int32_t count = 0;
+    if (collection == nullptr || FAILED(collection->Count(&count))) return;
+    for (std::int32_t i = 1; i <= count; ++i) {
+        Variant position;
+        Variant::setInt(&position, i);
+        Variant value;
+        if (SUCCEEDED(collection->Item(&position, &value))) {
+            visit(static_cast<const Variant&>(value));
+        } else {
+            const Variant none;
+            visit(none);
+        }
+    }
+}
+
+template <typename Interface>
+ComPtr<Interface> objectOf(const Variant& value, const IID& iid) {
+    if (value.vt != VT_DISPATCH || value.pdispVal == nullptr) return nullptr;
+    return ComPtr<IDispatch>(value.pdispVal).as<Interface>(iid);
+}
+
+std::vector<std::string> tracksOf(_CQuilloCDHandler* manager) {
+    std::vector<std::string> tracks;
+    ComPtr<_Collection> list;
+    if (FAILED(manager->get_audioList(list.put()))) return tracks;
+    forEachItem(list.get(), [&](const Variant& value) {
+        tracks.push_back(value.vt == VT_BSTR ? bstrToUtf8(value.bstrVal) : std::string());
+    });
+    return tracks;
+}
+
+Book::Clips clipsOf(_CDaisyItem* item) {
+    Book::Clips read;
+    if (item == nullptr) return read;
+    BStr location;
+    item->get_textURL(location.put());
+    read.text = location.utf8();
+    const auto timeline =
+        ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ComPtr<_Collection> collection;
+    if (!timeline || FAILED(timeline->get_clips(collection.put()))) return read;
+    std::int32_t unreadable = 0;
+    timeline->get_unreadableClips(&unreadable);
+    read.unreadable = unreadable;
+    forEachItem(collection.get(), [&](const Variant& value) {
+        const auto clip = objectOf<_CDaisyClip>(value, IID__CDaisyClip);
+        if (!clip) return;
+        BStr audio, text;
+        std::int32_t begin = 0, end = -1;
+        clip->get_audio(audio.put());
+        clip->get_text(text.put());
+        clip->get_clipBegin(&begin);
+        clip->get_clipEnd(&end);
+        Book::Clip added;
+        added.audio = audio.utf8();
+        added.begin = begin / 1000.0;
+        if (end >= 0) added.end = end / 1000.0;
+        added.text = text.utf8();
+        read.list.push_back(std::move(added));
+    });
+    return read;
+}
+
+Book daisyBookOf(_CQuilloCDHandler* manager) {
+    ComPtr<_Collection> list;
+    std::vector<ComPtr<_CDaisyItem>> items;
+    if (SUCCEEDED(manager->get_daisyList(list.put())))
+        forEachItem(list.get(), [&](const Variant& value) {
+            items.push_back(objectOf<_CDaisyItem>(value, IID__CDaisyItem));
+        });
+
+    std::vector<Book::Entry> entries(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!items[i]) continue;
+        BStr title;
+        items[i]->get_Title(title.put());
+        entries[i].title = title.utf8();
+        if (auto navigation = items[i].as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation)) {
+            std::int32_t level = 0, pageKind = pageNone;
+            navigation->get_level(&level);
+            navigation->get_pageKind(&pageKind);
+            entries[i].level = level;
+            entries[i].pageKind = pageKind;
+        }
+    }
+    // The items stay with the book, to read each one's clips when first wanted.
+    auto shared = std::make_shared<std::vector<ComPtr<_CDaisyItem>>>(std::move(items));
+    Book book(Book::Kind::Daisy, std::move(entries), [shared](std::size_t entry) {
+        return entry < shared->size() ? clipsOf((*shared)[entry].get()) : Book::Clips();
+    });
+
+    ComPtr<_CDaisyDocument> document;
+    BStr title;
+    if (SUCCEEDED(manager->get_daisyDocument(document.put())) && document)
+        document->get_Title(title.put());
+    book.title = title.utf8();
+    if (const auto info = document ? document.as<_CDaisyBookInfo>(IID__CDaisyBookInfo) : nullptr) {
+        BStr identifier, language;
+        std::int32_t total = -1;
+        info->get_identifier(identifier.put());
+        info->get_totalTime(&total);
+        info->get_language(language.put());
+        book.language = language.utf8();
+        book.key = identifier.utf8();
+        if (total >= 0) book.playing = total / 1000.0;
+    }
+    // The book's identity for its bookmarks: its identifier, else its title and the folder of
+    // its navigation file.
+    const auto blank = book.key.find_first_not_of(" \t\r\n");
+    book.key = blank == std::string::npos
+                   ? std::string()
+                   : book.key.substr(blank, book.key.find_last_not_of(" \t\r\n") - blank + 1);
+    if (book.key.empty() && !shared->empty() && (*shared)[0]) {
+        BStr href;
+        (*shared)[0]->get_href(href.put());
+        const std::string path = href.utf8();
+        const auto slash = path.rfind('/');
+        book.key = book.title + " | " +
+                   (slash == std::string::npos ? std::string() : path.substr(0, slash));
+    }
+    return book;
+}
+
+ComPtr<_CQuilloCDLocation> locationsOf(_CQuilloCDHandler* manager) {
+    return manager
+               ? ComPtr<_CQuilloCDHandler>(manager).as<_CQuilloCDLocation>(IID__CQuilloCDLocation)
+               : nullptr;
+}
+
+}  // namespace
+
+Book readBook(_CQuilloCDHandler* manager) {
+    CCDType type = cdNone;
+    if (manager == nullptr || FAILED(manager->get_cdType(&type))) return Book();
+    if (type == cdMusic) return Book::audioCD(tracksOf(manager));
+    if (type == cdDaisy) return daisyBookOf(manager);
+    return Book();
+}
+
+bool shownLocation(_CQuilloCDHandler* manager, DiscLocation* shown) {
+    const ComPtr<_CQuilloCDLocation> opener = locationsOf(manager);
+    if (!opener) return false;
+    BStr location, problem;
+    opener->get_location(location.put());
+    opener->get_locationProblem(problem.put());
+    *shown = {location.utf8(), problem.utf8()};
+    return true;
+}
+
+bool showLocation(_CQuilloCDHandler* manager, const std::string& location, std::string* problem) {
+    const ComPtr<_CQuilloCDLocation> opener = locationsOf(manager);
+    if (!opener) return false;
+    if (SUCCEEDED(opener->put_location(BStr(location).get()))) return true;
+    BStr why;
+    opener->get_locationProblem(why.put());
+    if (problem != nullptr) *problem = why.utf8();
+    return false;
+}
+
+}  // namespace orvalle

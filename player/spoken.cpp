@@ -1,0 +1,86 @@
+#include "spoken.h"
+
+#include "book.h"
+#include "reading.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace orvalle {
+
+QString Spoken::entryName(const Book& book, std::size_t entry) {
+    if (book.kind == Book::Kind::AudioCD) return tr("Track %1").arg(entry + 1);
+    const QString title =
+        entry < book.size() ? QString::fromStdString(book.entries[entry].title) : QString();
+    return title.trimmed().isEmpty() ? tr("Section %1").arg(entry + 1) : title;
+}
+
+QString Spoken::contents(const Book& book) {
+    const int count = static_cast<int>(book.size());
+    switch (book.kind) {
+        case Book::Kind::AudioCD:
+            return tr("An audio CD, %n track(s).", nullptr, count);
+        case Book::Kind::Daisy: {
+            const QString title = QString::fromStdString(book.title);
+            return tr("%1, %n section(s).", nullptr, count)
+                .arg(title.trimmed().isEmpty() ? tr("A book") : title);
+        }
+        case Book::Kind::Nothing:
+            break;
+    }
+    return tr("No audio or Daisy available. Try another CD.");
+}
+
+QString Spoken::time(double seconds) {
+    const long total = std::lround(std::max(0.0, seconds));
+    const long hours = total / 3600, minutes = total / 60 % 60, rest = total % 60;
+    QStringList parts;
+    if (hours > 0) parts << tr("%n hour(s)", nullptr, static_cast<int>(hours));
+    if (minutes > 0) parts << tr("%n minute(s)", nullptr, static_cast<int>(minutes));
+    if (hours == 0 && (rest > 0 || minutes == 0))
+        parts << tr("%n second(s)", nullptr, static_cast<int>(rest));
+    return parts.join(QLatin1Char(' '));
+}
+
+QString Spoken::whereAmI(const Book& book, Reading& reading, std::size_t section) {
+    if (book.empty()) return tr("No disc to read.");
+    section = std::min(section, book.size() - 1);
+    if (!book.isBook()) {
+        QString text =
+            tr("%1, %2 of %3.").arg(entryName(book, section)).arg(section + 1).arg(book.size());
+        if (reading.state() != Reading::State::Stopped)
+            text += QLatin1Char(' ') + tr("%1 played.").arg(time(reading.elapsedInSection()));
+        return text;
+    }
+    // Sentences, each a pause when heard: the section, its page, the time in the section, the
+    // time in the book. A time that is not known (clips that run to their file's end have no
+    // length until they play) is left out rather than guessed.
+    QStringList sentences;
+    sentences << tr("%1, section %2 of %3.")
+                     .arg(entryName(book, section))
+                     .arg(section + 1)
+                     .arg(book.size());
+    if (const auto page = book.pageOf(section))
+        sentences
+            << tr("Page %1.").arg(QString::fromStdString(book.entries[*page].title).trimmed());
+    const bool here = reading.position() && reading.position()->section == section;
+    const double read = here ? reading.elapsedInSection() : 0;
+    if (reading.timed(section))
+        sentences << tr("%1 read, %2 left in the section.")
+                         .arg(time(read), time(reading.duration(section) - read));
+    else
+        sentences << tr("%1 read in the section.").arg(time(read));
+    const std::optional<double> before = book.timeBefore(section);
+    const std::optional<double> total = book.totalTime();
+    if (before && total)
+        sentences << tr("%1 read, %2 left in the book.")
+                         .arg(time(*before + read), time(*total - *before - read));
+    else if (before)
+        sentences << tr("%1 read in the book.").arg(time(*before + read));
+    return sentences.join(QLatin1Char(' '));
+}
+
+}  // namespace orvalle
