@@ -1,0 +1,252 @@
+// The reading of plain Books, with the player and speech at their seams: how clips become
+// streams, how sections and tracks follow each other, what is reported, and the searches a Book
+// answers.
+#include "reading.h"
+#include "book.h"
+#include "fake_media_player.h"
+#include "fake_speech_engine.h"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvalle {
+namespace {
+
+using quillo::test::FakeMediaPlayer;
+using quillo::test::FakeSpeechEngine;
+
+Book::Clip clip(const std::string& audio, double begin, std::optional<double> end,
+                const std::string& text) {
+    Book::Clip made;
+    made.audio = audio;
+    made.begin = begin;
+    made.end = end;
+    made.text = text;
+    return made;
+}
+
+// A book whose sections hold the given clips, each section a level 1 heading.
+Book bookOf(std::vector<std::vector<Book::Clip>> sections) {
+    std::vector<Book::Entry> entries(sections.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].title = "Section " + std::to_string(i + 1);
+        entries[i].level = 1;
+    }
+    return Book(Book::Kind::Daisy, std::move(entries), [sections](std::size_t entry) {
+        Book::Clips clips;
+        clips.list = sections[entry];
+        return clips;
+    });
+}
+
+// What the reading reported, in order.
+struct Heard {
+    std::vector<std::string> events;
+    std::vector<quillo::platform::Connection> connections;
+    explicit Heard(Reading& reading) {
+        connections.push_back(reading.SectionStarted.connect(
+            [this](std::size_t s) { events.push_back("section " + std::to_string(s)); }));
+        connections.push_back(reading.SectionEnded.connect(
+            [this](std::size_t s) { events.push_back("ended " + std::to_string(s)); }));
+        connections.push_back(reading.SectionWithoutAudio.connect(
+            [this](std::size_t s) { events.push_back("no audio " + std::to_string(s)); }));
+        connections.push_back(reading.RecordingMissing.connect(
+            [this](std::size_t s) { events.push_back("missing " + std::to_string(s)); }));
+        connections.push_back(reading.Finished.connect([this] { events.push_back("finished"); }));
+        connections.push_back(reading.StatusChange.connect(
+            [this, &reading] { events.push_back("status " + reading.status()); }));
+    }
+};
+
+// Runs the main loop for a while: the reading never acts inside a notification, and looks at
+// where playback is every few tens of milliseconds.
+void settle(int milliseconds = 100) {
+    const gint64 end = g_get_monotonic_time() + milliseconds * 1000;
+    while (g_get_monotonic_time() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(2000);
+    }
+}
+
+TEST(Reading, ClipsInOneFileAreOneStreamAndTheBookReadsOnToItsEnd) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book book = bookOf({{clip("a.mp3", 0, 1, "t#1"), clip("a.mp3", 1, 2.5, "t#2")},
+                              {clip("a.mp3", 2.5, 4, "t#3")},
+                              {clip("b.mp3", 0, 3, "t#4")}});
+    reading.setBook(&book);
+    Heard heard(reading);
+    reading.play(0);
+    // The first two sections follow each other in a.mp3: one stream, from 0 to 4 seconds.
+    ASSERT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@0-4000"}));
+    player.setPosition(2.6);
+    settle();
+    EXPECT_EQ(reading.section(), 1u);
+    EXPECT_EQ(reading.phrase(), "t#3");
+    player.calls.clear();
+    player.end();  // between two streams: no news for the reader
+    settle();
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:b.mp3@0-3000"}));
+    player.end();
+    settle();
+    EXPECT_EQ(heard.events, std::vector<std::string>({"status Playing", "section 0", "section 1",
+                                                      "status Playing", "section 2", "finished"}));
+    EXPECT_EQ(reading.state(), Reading::State::Stopped);
+}
+
+TEST(Reading, ADiscPlaysEachTrackWholeAndReportsItsEnd) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book disc = Book::audioCD({"cdda://disc#1", "cdda://disc#2"});
+    reading.setBook(&disc);
+    Heard heard(reading);
+    reading.play(0);
+    EXPECT_EQ(player.calls, std::vector<std::string>({"url:cdda://disc#1", "play"}));
+    settle();
+    player.calls.clear();
+    // The end is reported within the player's notification, and nothing more is asked of it:
+    // the next track is for the listener to start.
+    player.end();
+    EXPECT_TRUE(player.calls.empty());
+    EXPECT_EQ(reading.state(), Reading::State::Stopped);
+    settle();
+    EXPECT_TRUE(player.calls.empty());
+    EXPECT_EQ(heard.events, std::vector<std::string>(
+                                {"status Playing", "section 0", "ended 0", "status Finished"}));
+    reading.play(1);
+    EXPECT_EQ(player.calls, std::vector<std::string>({"url:cdda://disc#2", "play"}));
+    // Within a track, time is sought in place.
+    ASSERT_TRUE(reading.skip(10));
+    EXPECT_EQ(player.calls.back(), "clip:cdda://disc#2@10000-end");
+}
+
+TEST(Reading, WhatCannotBePlayedIsSpokenOrPassedOver) {
+    FakeMediaPlayer player;
+    FakeSpeechEngine speech;
+    Reading reading(player);
+    reading.setSpeech(&speech, [](const std::string& location) { return "text of " + location; });
+    player.missing = {"gone.mp3"};
+    const Book book = bookOf({{clip("gone.mp3", 0, 1, "t#1")},  // its recording is not there
+                              {},                               // nothing at all: its title
+                              {clip("", 0, std::nullopt, "t#3")}});
+    reading.setBook(&book);
+    Heard heard(reading);
+    reading.play(0);
+    ASSERT_EQ(speech.said, std::vector<std::string>({"text of t#1"}));
+    speech.finish();
+    settle();
+    EXPECT_EQ(speech.said.back(), "Section 2");
+    speech.finish();
+    settle();
+    EXPECT_EQ(speech.said.back(), "text of t#3");
+    // Paused and resumed, a spoken phrase is said again from its start, and said so.
+    reading.pauseOrResume();
+    EXPECT_EQ(reading.status(), "Paused");
+    reading.pauseOrResume();
+    EXPECT_EQ(speech.said.back(), "text of t#3");
+    speech.finish();
+    settle();
+    EXPECT_EQ(heard.events,
+              std::vector<std::string>({"section 0", "missing 0", "section 1", "section 2",
+                                        "status Paused", "status Playing", "finished"}));
+    for (const std::string& call : player.calls)
+        EXPECT_EQ(call.find("gone.mp3"), std::string::npos);
+}
+
+TEST(Reading, WithoutSpeechASectionWithNothingToPlayIsSaidAndPassed) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book book = bookOf({{clip("", 0, std::nullopt, "t#1")}, {clip("a.mp3", 0, 2, "t#2")}});
+    reading.setBook(&book);
+    Heard heard(reading);
+    reading.play(0);
+    EXPECT_EQ(heard.events, std::vector<std::string>({"no audio 0"}));
+    // The reader hears why all is quiet before the reading goes on.
+    for (int i = 0; i < 40 && player.calls.back() != "clip:a.mp3@0-2000"; ++i) settle();
+    EXPECT_EQ(player.calls.back(), "clip:a.mp3@0-2000");
+    EXPECT_EQ(reading.section(), 1u);
+}
+
+TEST(Reading, SkipsAndPhrasesCrossClipsSectionsAndFiles) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book book = bookOf(
+        {{clip("a.mp3", 0, 2, "t#1"), clip("a.mp3", 2, 4, "t#2")}, {clip("b.mp3", 10, 15, "t#3")}});
+    reading.setBook(&book);
+    reading.play(0);
+    player.setPosition(1);
+    ASSERT_TRUE(reading.skip(4));  // 1 s left in t#1's file run up to 4, then 1 s into b.mp3
+    EXPECT_EQ(player.calls.back(), "clip:b.mp3@11000-15000");
+    ASSERT_TRUE(reading.skip(-2));  // back over the file's start into the clip before
+    EXPECT_EQ(player.calls.back(), "clip:a.mp3@3000-4000");
+    EXPECT_FALSE(reading.skip(60));  // past the end of the book: the reading stays
+    EXPECT_EQ(player.calls.back(), "clip:a.mp3@3000-4000");
+    ASSERT_TRUE(reading.previousPhrase());
+    EXPECT_EQ(player.calls.back(), "clip:a.mp3@0-4000");
+    ASSERT_TRUE(reading.nextPhrase());
+    ASSERT_TRUE(reading.nextPhrase());
+    EXPECT_EQ(player.calls.back(), "clip:b.mp3@10000-15000");
+    EXPECT_FALSE(reading.nextPhrase());
+}
+
+TEST(Reading, SpaceOnAStoppedReadingPausesThePlayerThenReadsOnFromThePlace) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book book = bookOf({{clip("a.mp3", 5, 9, "t#1")}});
+    reading.setBook(&book);
+    reading.play(0);
+    reading.stop();
+    player.calls.clear();
+    reading.pauseOrResume();
+    EXPECT_EQ(player.calls, std::vector<std::string>({"pause"}));
+    reading.pauseOrResume();
+    EXPECT_EQ(player.calls.back(), "clip:a.mp3@5000-9000");
+    EXPECT_EQ(reading.state(), Reading::State::Playing);
+}
+
+TEST(Book, AnswersTheSearchesOfHeadingsPagesAndTimes) {
+    std::vector<Book::Entry> entries = {{"One", 1, 0}, {"1", 0, 1},     {"Two", 2, 0},
+                                        {"xii", 0, 2}, {"Three", 3, 0}, {"XII", 0, 1}};
+    const std::vector<std::vector<Book::Clip>> clips = {{clip("a", 0, 2, "")},
+                                                        {clip("a", 2, 3, "")},
+                                                        {clip("a", 3, 7, "")},
+                                                        {clip("a", 7, std::nullopt, "")},
+                                                        {},
+                                                        {clip("b", 0, 1, "")}};
+    Book book(Book::Kind::Daisy, entries, [clips](std::size_t e) {
+        Book::Clips read;
+        read.list = clips[e];
+        return read;
+    });
+    EXPECT_EQ(book.nextHeading(std::nullopt, 6), 0u);
+    EXPECT_EQ(book.nextHeading(0, 6), 2u);
+    EXPECT_EQ(book.nextHeading(0, 1), std::nullopt);
+    EXPECT_EQ(book.previousHeading(4, 2), 2u);
+    EXPECT_EQ(book.previousHeading(0, 6), std::nullopt);
+    EXPECT_EQ(book.nextPage(1), 3u);
+    EXPECT_EQ(book.previousPage(3), 1u);
+    EXPECT_EQ(book.pageOf(4), 3u);
+    EXPECT_EQ(book.pageOf(0), std::nullopt);
+    // A page number the book has twice: the next after the place, else the first; case and
+    // the space around it do not count.
+    EXPECT_EQ(book.page(" XII ", 0), 3u);
+    EXPECT_EQ(book.page("xii", 3), 5u);
+    EXPECT_EQ(book.page("xii", 5), 3u);
+    EXPECT_EQ(book.page("13", 0), std::nullopt);
+    EXPECT_EQ(book.page("", 0), std::nullopt);
+    // Times: a clip that runs to its file's end has no known length.
+    EXPECT_EQ(book.timeBefore(3), 7.0);
+    EXPECT_EQ(book.timeBefore(4), std::nullopt);
+    EXPECT_EQ(book.totalTime(), std::nullopt);
+    book.playing = 600;
+    EXPECT_EQ(book.totalTime(), 600.0);
+    EXPECT_EQ(Book().isBook(), false);
+    EXPECT_EQ(Book::audioCD({"x", "y"}).clips(1).list.at(0).whole, true);
+}
+
+}  // namespace
+}  // namespace orvalle
