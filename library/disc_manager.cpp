@@ -1,5 +1,6 @@
 #include "disc_manager.h"
 
+#include "book_files.h"
 #include "disc_paths.h"
 #include "dispatch.h"
 #include "file_names.h"
@@ -90,28 +91,6 @@ class CGotCDConnectionPoint final : public ComObject<CGotCDConnectionPoint, ICon
     std::uint32_t lastCookie_ = 0;
 };
 
-NavigationFile findNavigationFile(const std::string& root) {
-    if (root.empty()) return {NavigationFile::State::Absent, {}};
-    const fs::path exact = fs::path(root) / "ncc.html";
-    std::error_code error;
-    const fs::file_status status = fs::status(exact, error);
-    if (!error && fs::exists(status) && !fs::is_directory(status))
-        return {NavigationFile::State::Found, exact.string()};
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        if (!equalsIgnoringCase(it->path().filename().string(), "ncc.html")) continue;
-        // Judged by what a link leads to: a dangling link is no navigation file.
-        std::error_code entryError;
-        const fs::file_status entry = it->status(entryError);
-        if (fs::exists(entry) && !fs::is_directory(entry))
-            return {NavigationFile::State::Found, it->path().string()};
-    }
-    // No such folder is an answer (no book); any other failure leaves the question open.
-    if (error && error != std::errc::no_such_file_or_directory &&
-        error != std::errc::not_a_directory)
-        return {NavigationFile::State::TestFailed, exact.string()};
-    return {NavigationFile::State::Absent, {}};
-}
-
 CQuilloCDHandler::CQuilloCDHandler(HostServices services) {
     gotCD_ = make<CGotCDConnectionPoint>(this);
     host_ = std::make_unique<CControlHost>(std::move(services));
@@ -150,8 +129,7 @@ HRESULT CQuilloCDHandler::RemovableMediumChanged(_CQuilloCDHandler* manager,
     ComPtr<CQuilloCDHandler> alive(own);
     if (mounted) {
         // A stick or card whose root holds a book is announced like a disc put in a drive.
-        if (findNavigationFile(mountPoint).state == NavigationFile::State::Found ||
-            findPackageBook(mountPoint)) {
+        if (!bookFilesIn(mountPoint).navigation.empty() || findPackageBook(mountPoint)) {
             own->forgetUnpacking();
             own->location_ = mountPoint;
             own->showInDriveZero(platform::virtualDrive(mountPoint), {});
@@ -237,16 +215,18 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
         root = unpacked->second;
     }
 
-    const NavigationFile ncc = findNavigationFile(root);
-    if (ncc.state != NavigationFile::State::Absent) {
+    // A disc that cannot be looked into is taken for a book: one may still be there.
+    const BookFiles files = bookFilesIn(root);
+    if (!files.navigation.empty() || files.state == BookFiles::State::TestFailed) {
         mCDType = cdDaisy;
         // GotCD follows when the navigation file has loaded; none when the request fails.
-        host_->navigate(ncc.path);
+        host_->navigate(files.navigation.empty() ? (fs::path(root) / "ncc.html").string()
+                                                 : files.navigation);
         return;
     }
     // Without a navigation file, a package file naming an NCX makes a DAISY 3 book. Its files
     // are read here; GotCD follows from the event loop.
-    if (const std::optional<PackageBook> book = findPackageBook(root)) {
+    if (const std::optional<PackageBook> book = findPackageBook(files)) {
         mCDType = cdDaisy;
         CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), *book);
         host_->enableGotCDTimer();

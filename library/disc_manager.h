@@ -113,13 +113,4 @@ class CQuilloCDHandler final
     std::set<std::string> unpackingDrives_;
 };
 
-// Where a disc's navigation file is: found, absent, or the test itself failed (then the disc is
-// taken for a book: one that cannot be looked into may still be one). Matches NCC.HTML as well
-// as ncc.html.
-struct NavigationFile {
-    enum class State { Found, Absent, TestFailed } state;
-    std::string path;
-};
-NavigationFile findNavigationFile(const std::string& root);
-
 }  // namespace quillo

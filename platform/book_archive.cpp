@@ -1,5 +1,6 @@
 #include "book_archive.h"
 
+#include "book_files.h"
 #include "file_names.h"
 
 #include <archive.h>
@@ -416,18 +417,15 @@ std::string findBookFolder(const std::string& top) {
     for (int depth = 0; depth <= 3 && !level.empty(); ++depth) {
         std::vector<fs::path> next;
         for (const fs::path& folder : level) {
+            if (bookFilesIn(folder.string()).state == BookFiles::State::Found)
+                return folder.string();
             std::vector<fs::path> children;
             std::error_code error;
             for (fs::directory_iterator it(folder, error), end; !error && it != end;
                  it.increment(error)) {
-                const std::string name = it->path().filename().string();
                 std::error_code entryError;
                 if (it->is_symlink(entryError)) continue;
-                if (it->is_directory(entryError)) {
-                    children.push_back(it->path());
-                } else if (isBookFileName(name)) {
-                    return folder.string();
-                }
+                if (it->is_directory(entryError)) children.push_back(it->path());
             }
             std::sort(children.begin(), children.end());
             next.insert(next.end(), children.begin(), children.end());

@@ -1,5 +1,6 @@
-// URLs and paths of files on a disc.
+// URLs and paths of files on a disc, and which book files a folder holds.
 #include "disc_paths.h"
+#include "book_files.h"
 #include "test_support.h"
 #include "text_encoding.h"
 
@@ -97,4 +98,51 @@ TEST(DiscPaths, LinksResolveAgainstTheirDocument) {
     };
     for (const auto& [reference, expected] : cases)
         EXPECT_EQ(resolveUrl(base, reference), expected) << reference;
+}
+
+TEST(BookFiles, WhichBookAFolderHolds) {
+    using State = BookFiles::State;
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // "name" a file, "name/" a folder, "name>target" a link
+        State state;
+        std::string navigation;
+        std::vector<std::string> packages;
+    };
+    const Case cases[] = {
+        {"nothing", {"a.mp3"}, State::Absent, "", {}},
+        {"ncc.html", {"ncc.html", "b.opf"}, State::Found, "ncc.html", {"b.opf"}},
+        {"in capitals", {"NCC.HTML"}, State::Found, "NCC.HTML", {}},
+        {"a folder of that name", {"ncc.html/"}, State::Absent, "", {}},
+        {"a dangling link", {"ncc.html>gone"}, State::Absent, "", {}},
+        {"a link to a file", {"real.html", "ncc.html>real.html"}, State::Found, "ncc.html", {}},
+        {"packages in name order",
+         {"z.OPF", "a.opf", "m.opf/"},
+         State::Found,
+         "",
+         {"a.opf", "z.OPF"}},
+    };
+    for (const Case& c : cases) {
+        const TempDir disc;
+        for (const std::string& file : c.files) {
+            if (const auto arrow = file.find('>'); arrow != std::string::npos)
+                fs::create_symlink(file.substr(arrow + 1), disc.path() / file.substr(0, arrow));
+            else if (file.back() == '/')
+                fs::create_directories(disc.path() / file);
+            else
+                disc.write(file, "x");
+        }
+        const BookFiles found = bookFilesIn(disc.str());
+        EXPECT_EQ(found.state, c.state) << c.what;
+        EXPECT_EQ(found.navigation,
+                  c.navigation.empty() ? "" : (disc.path() / c.navigation).string())
+            << c.what;
+        std::vector<std::string> packages;
+        for (const std::string& p : c.packages) packages.push_back((disc.path() / p).string());
+        EXPECT_EQ(found.packages, packages) << c.what;
+    }
+    // No folder, or a file in its place: no book, and no failed test.
+    EXPECT_EQ(bookFilesIn("/nonexistent-folder-for-a-test").state, State::Absent);
+    const TempDir other;
+    EXPECT_EQ(bookFilesIn(other.write("file", "x")).state, State::Absent);
 }

@@ -262,20 +262,15 @@ std::optional<PackageBook> readPackageBook(const std::string& root,
 }
 
 std::optional<PackageBook> findPackageBook(const std::string& root) {
-    if (root.empty()) return std::nullopt;
-    std::vector<std::string> candidates;
-    std::error_code error;
-    for (fs::directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
-        std::error_code entryError;
-        if (isPackageFileName(it->path().filename().string()) && it->is_regular_file(entryError))
-            candidates.push_back(it->path().string());
-    }
-    std::sort(candidates.begin(), candidates.end());
-    for (const std::string& candidate : candidates) {
+    return findPackageBook(bookFilesIn(root));
+}
+
+std::optional<PackageBook> findPackageBook(const BookFiles& root) {
+    for (const std::string& candidate : root.packages) {
         // A link in the root that leads out of the disc is not the disc's package.
-        const std::optional<std::string> onDisc = confineToDisc(root, candidate);
+        const std::optional<std::string> onDisc = confineToDisc(root.folder, candidate);
         if (!onDisc) continue;
-        if (std::optional<PackageBook> book = readPackageBook(root, *onDisc)) return book;
+        if (std::optional<PackageBook> book = readPackageBook(root.folder, *onDisc)) return book;
     }
     return std::nullopt;
 }

@@ -7,6 +7,8 @@
 // fetched (no DTD, no external entity) and no file outside the disc is read.
 #pragma once
 
+#include "book_files.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +40,8 @@ struct PackageBook {
 // its NCX; nullopt when the root holds none. An NCX that cannot be read leaves the book without
 // entries; a package without a spine leaves the reading order to the entries' links.
 std::optional<PackageBook> findPackageBook(const std::string& root);
+// The same, from what was found at the root.
+std::optional<PackageBook> findPackageBook(const BookFiles& root);
 
 // The same for one package file; nullopt when it is not a package naming an NCX on the disc.
 std::optional<PackageBook> readPackageBook(const std::string& root, const std::string& packagePath);

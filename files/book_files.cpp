@@ -1,0 +1,50 @@
+#include "book_files.h"
+
+#include "file_names.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace quillo {
+
+namespace fs = std::filesystem;
+
+BookFiles bookFilesIn(const std::string& folder) {
+    BookFiles files;
+    files.folder = folder;
+    if (folder.empty()) return files;
+    std::vector<std::string> navigation;
+    // The usual name first: it is found even in a folder that may not be listed.
+    const fs::path exact = fs::path(folder) / "ncc.html";
+    std::error_code error;
+    const fs::file_status status = fs::status(exact, error);
+    if (!error && fs::exists(status) && !fs::is_directory(status))
+        navigation.push_back(exact.string());
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryError;
+        if (equalsIgnoringCase(name, "ncc.html") && navigation.empty()) {
+            const fs::file_status entry = it->status(entryError);
+            if (fs::exists(entry) && !fs::is_directory(entry))
+                navigation.push_back(it->path().string());
+        } else if (isPackageFileName(name) && it->is_regular_file(entryError)) {
+            files.packages.push_back(it->path().string());
+        }
+    }
+    std::sort(files.packages.begin(), files.packages.end());
+    if (!navigation.empty()) {
+        files.state = BookFiles::State::Found;
+        files.navigation = navigation.front();
+        return files;
+    }
+    // No such folder is an answer (no book); any other failure leaves the question open.
+    if (error && error != std::errc::no_such_file_or_directory &&
+        error != std::errc::not_a_directory)
+        files.state = BookFiles::State::TestFailed;
+    else if (!files.packages.empty())
+        files.state = BookFiles::State::Found;
+    return files;
+}
+
+}  // namespace quillo

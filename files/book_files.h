@@ -1,0 +1,23 @@
+// Which book a folder holds, by the files at its root: the one answer for the disc manager, the
+// reading of package books and the unpacking of archives.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quillo {
+
+// A DAISY 2.02 navigation file (ncc.html in any case; a link is judged by what it leads to)
+// makes the folder a book; without one, its package files (.opf in any case) may, the first in
+// name order that reads as a book. When the folder cannot be looked into (for a reason other
+// than its not being there or not being a folder), the test failed: a book may still be there.
+struct BookFiles {
+    enum class State { Found, Absent, TestFailed };
+    State state = State::Absent;
+    std::string folder;
+    std::string navigation;             // the navigation file's path, when there is one
+    std::vector<std::string> packages;  // the package files' paths, in name order
+};
+BookFiles bookFilesIn(const std::string& folder);
+
+}  // namespace quillo
