@@ -66,8 +66,9 @@ int heard(const std::string& what, const char* folder) {
     player.setVolume(100);
     platform::SpeechdEngine speech;
     orvalle::Reading reading(player);
-    reading.setSpeech(
-        &speech, [](const std::string&) { return std::string("A phrase without a recording."); });
+    reading.setSpeech(&speech, [](const orvalle::TextLocation&) {
+        return std::string("A phrase without a recording.");
+    });
     reading.setBook(&book);
     bool finished = false;
     const platform::Connection end = reading.Finished.connect([&] { finished = true; });

@@ -4,6 +4,8 @@
 // commands make (headings, pages, times) are answered here.
 #pragma once
 
+#include "text_lookup.h"
+
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -23,14 +25,14 @@ class Book {
         std::string audio;
         double begin = 0;
         std::optional<double> end;
-        std::string text;  // the phrase's text location (path#id)
+        TextLocation text;  // the phrase's
         std::string words;
         bool whole = false;  // the whole media (a CD track), opened as such
     };
     struct Clips {
         std::vector<Clip> list;
         int unreadable = 0;  // clips the library left out because their times cannot be read
-        std::string text;    // the text location the entry's link resolves to (path#id)
+        TextLocation text;   // where the entry's link leads in the text
     };
     // A section of a book, or a track of a disc.
     struct Entry {

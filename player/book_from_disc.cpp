@@ -51,7 +51,7 @@ Book::Clips clipsOf(_CDaisyItem* item) {
     if (item == nullptr) return read;
     BStr location;
     item->get_textURL(location.put());
-    read.text = location.utf8();
+    read.text = textLocation(location.utf8());
     const auto timeline =
         ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
     ComPtr<_Collection> collection;
@@ -72,7 +72,7 @@ Book::Clips clipsOf(_CDaisyItem* item) {
         added.audio = audio.utf8();
         added.begin = begin / 1000.0;
         if (end >= 0) added.end = end / 1000.0;
-        added.text = text.utf8();
+        added.text = textLocation(text.utf8());
         read.list.push_back(std::move(added));
     });
     return read;

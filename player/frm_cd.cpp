@@ -70,7 +70,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)
-        reading_.setSpeech(speech_.get(), [this](const std::string& location) {
+        reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {
             return texts_.text(location).value_or(std::string());
         });
 
@@ -469,13 +469,13 @@ void FrmCD::showSectionText(std::size_t section) {
     shownSection_ = section;
     phraseBlocks_.clear();
     QStringList paragraphs;
-    for (const std::string& phrase : reading_.phrases(section)) {
+    for (const TextLocation& phrase : reading_.phrases(section)) {
         const std::optional<std::string> text = texts_.text(phrase);
         if (!text || text->empty()) continue;
-        phraseBlocks_.emplace(phrase, static_cast<int>(paragraphs.size()));
+        phraseBlocks_.emplace(phrase.name, static_cast<int>(paragraphs.size()));
         paragraphs << QString::fromStdString(*text);
     }
-    const std::string link = reading_.textLocation(section);
+    const TextLocation link = reading_.textLocation(section);
     if (paragraphs.isEmpty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
         if (const auto text = texts_.text(link)) paragraphs << QString::fromStdString(*text);

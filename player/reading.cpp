@@ -81,8 +81,8 @@ void Reading::setBook(const Book* book) {
     prepared_.clear();
 }
 
-std::string Reading::textLocation(std::size_t section) {
-    return section < sectionCount() ? book_->clips(section).text : std::string();
+TextLocation Reading::textLocation(std::size_t section) {
+    return section < sectionCount() ? book_->clips(section).text : TextLocation();
 }
 
 const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
@@ -124,8 +124,8 @@ int Reading::unreadableClips(std::size_t section) {
     return section < sectionCount() ? book_->clips(section).unreadable : 0;
 }
 
-std::vector<std::string> Reading::phrases(std::size_t section) {
-    std::vector<std::string> texts;
+std::vector<TextLocation> Reading::phrases(std::size_t section) {
+    std::vector<TextLocation> texts;
     for (const Clip& clip : clips(section))
         if (!clip.text.empty() && (texts.empty() || texts.back() != clip.text))
             texts.push_back(clip.text);
@@ -264,7 +264,7 @@ void Reading::enter(const Place& place) {
         SectionStarted(place.section);
         if (missing_.count(place.section) != 0) RecordingMissing(place.section);
     }
-    const std::string& text = clipAt(place).text;
+    const std::string& text = clipAt(place).text.name;
     if (text != phrase_) {
         phrase_ = text;
         PhraseStarted(text);
@@ -591,7 +591,7 @@ std::optional<Reading::Place> Reading::previousClip(const Place& place) {
 }
 
 Reading::Place Reading::phraseStart(Place place) {
-    const std::string text = clipAt(place).text;
+    const TextLocation text = clipAt(place).text;
     if (text.empty()) return place;
     while (place.clip > 0 && clips(place.section)[place.clip - 1].text == text) --place.clip;
     return place;
@@ -599,7 +599,7 @@ Reading::Place Reading::phraseStart(Place place) {
 
 bool Reading::nextPhrase() {
     if (!place_) return false;
-    const std::string text = clipAt(*place_).text;
+    const TextLocation text = clipAt(*place_).text;
     std::optional<Place> at = nextClip(*place_);
     while (at && !text.empty() && at->section == place_->section && clipAt(*at).text == text)
         at = nextClip(*at);

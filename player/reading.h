@@ -27,7 +27,7 @@ class Reading {
 
     using Clip = Book::Clip;
     // The text of a text location, for speech; empty when there is none.
-    using TextOf = std::function<std::string(const std::string& location)>;
+    using TextOf = std::function<std::string(const TextLocation& location)>;
 
     explicit Reading(quillo::platform::IMediaPlayer& player);
     ~Reading();
@@ -56,9 +56,9 @@ class Reading {
     // How many of the section's clips the library left out because their times cannot be read.
     int unreadableClips(std::size_t section);
     // The text locations of the section's phrases, in order.
-    std::vector<std::string> phrases(std::size_t section);
+    std::vector<TextLocation> phrases(std::size_t section);
     // The text location the section's link resolves to (for a section without clips).
-    std::string textLocation(std::size_t section);
+    TextLocation textLocation(std::size_t section);
 
     // The playing time of the section's clips, in seconds; clips that run to the end of their
     // file count for nothing, as their length is not known before they play.

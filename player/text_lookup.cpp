@@ -39,6 +39,11 @@ std::pair<std::string, std::string> splitTextLocation(const std::string& textURL
     return {textURL, textURL};
 }
 
+TextLocation textLocation(const std::string& name) {
+    auto [file, fragment] = splitTextLocation(name);
+    return {name, std::move(file), std::move(fragment)};
+}
+
 namespace {
 
 XmlDocPtr loadContentFile(const std::string& file) {
@@ -120,7 +125,12 @@ ContentTexts::ContentTexts() = default;
 ContentTexts::~ContentTexts() = default;
 
 std::optional<std::string> ContentTexts::text(const std::string& textURL) {
-    const auto [path, fragment] = splitTextLocation(textURL);
+    return text(textLocation(textURL));
+}
+
+std::optional<std::string> ContentTexts::text(const TextLocation& location) {
+    const std::string& path = location.file;
+    const std::string& fragment = location.fragment;
     auto found = files_.find(path);
     if (found == files_.end()) {
         // A book reads from a few content files; a long reading through many keeps the recent.

@@ -15,6 +15,17 @@ namespace orvalle {
 // {location, location} when no '#' ends a file's path.
 std::pair<std::string, std::string> splitTextLocation(const std::string& textURL);
 
+// A place in a book's text, split once: as the library names it (path#id, the name by which a
+// phrase is known), and the content file and the id of the element in it.
+struct TextLocation {
+    std::string name;
+    std::string file;
+    std::string fragment;
+    bool empty() const { return name.empty(); }
+    bool operator==(const TextLocation& other) const { return name == other.name; }
+};
+TextLocation textLocation(const std::string& name);
+
 // The text of the element whose id is the fragment of `textURL` (path#id), white space collapsed.
 // The file is opened without its fragment. nullopt when the file cannot be read or holds no
 // element with that id: the caller then keeps the text it shows.
@@ -31,6 +42,7 @@ class ContentTexts {
 
     // As lookUpText, from the cache.
     std::optional<std::string> text(const std::string& textURL);
+    std::optional<std::string> text(const TextLocation& location);
     // How many content files were parsed.
     int filesParsed() const { return filesParsed_; }
 

@@ -24,7 +24,7 @@ Book::Clip clip(const std::string& audio, double begin, std::optional<double> en
     made.audio = audio;
     made.begin = begin;
     made.end = end;
-    made.text = text;
+    made.text = {text, text, text};
     return made;
 }
 
@@ -128,7 +128,8 @@ TEST(Reading, WhatCannotBePlayedIsSpokenOrPassedOver) {
     FakeMediaPlayer player;
     FakeSpeechEngine speech;
     Reading reading(player);
-    reading.setSpeech(&speech, [](const std::string& location) { return "text of " + location; });
+    reading.setSpeech(&speech,
+                      [](const TextLocation& location) { return "text of " + location.name; });
     player.missing = {"gone.mp3"};
     const Book book = bookOf({{clip("gone.mp3", 0, 1, "t#1")},  // its recording is not there
                               {},                               // nothing at all: its title
