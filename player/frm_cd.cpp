@@ -113,6 +113,7 @@ FrmCD::~FrmCD() {
     if (reading_.state() != Reading::State::Stopped) reading_.stop();
     readingConnections_.clear();
     reading_.setBook(nullptr);
+    book_ = Book();  // its items go with the manager's other objects
     reading_.close();
 }
 

@@ -357,14 +357,7 @@ void Reading::setRate(double rate) {
 
 void Reading::close() {
     quiet_ = true;
-    silence();
-    cancelTimers();
-    stopping_ = true;
-    player_.close();
-    stopping_ = false;
-    state_ = State::Stopped;
-    run_ = {};
-    prepared_.clear();
+    halt(true);
     quiet_ = false;
 }
 
@@ -650,16 +643,24 @@ bool Reading::skip(double seconds) {
 }
 
 void Reading::stop() {
+    halt(false);
+}
+
+void Reading::halt(bool release) {
     const bool spoken = speaking() && state_ != State::Stopped;
     silence();
     cancelTimers();
     stopping_ = true;
-    player_.stop();
+    if (release)
+        player_.close();
+    else
+        player_.stop();
     stopping_ = false;
     state_ = State::Stopped;
     run_ = {};
     prepared_.clear();
-    if (spoken) StatusChange();
+    // Speech has no player to report its states.
+    if (spoken && !quiet_) StatusChange();
 }
 
 }  // namespace orvalle

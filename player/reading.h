@@ -182,6 +182,8 @@ class Reading {
 
     quillo::platform::IMediaPlayer& player_;
     void onPlayerStatus();
+    // Stops everything; `release`: the player lets its media go too.
+    void halt(bool release);
 
     quillo::platform::Signal<int>::Connection playStateChange_;
     quillo::platform::Connection nextClipWanted_;
