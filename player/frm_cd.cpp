@@ -289,6 +289,7 @@ void FrmCD::mCDManager_GotCD() {
     reading_.setBook(nullptr);
     shownSection_.reset();
     startAt_.reset();
+    jumps_.clear();
 
     // The reader's place in the list, kept if the same disc comes back.
     auto entries = [this] {
@@ -381,6 +382,8 @@ void FrmCD::Play() {
     if (selectedIndex() == -1) select(0);
     const auto section = static_cast<std::size_t>(selectedIndex());
     playingEntry_ = entryText(selectedIndex());
+    // Another section chosen is a jump; the automatic advance is none.
+    if (!advancing_ && reading_.position() && reading_.position()->section != section) jumpFrom();
     // The remembered place, when its section is the one to play.
     if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
         startAt_.reset();
@@ -522,7 +525,9 @@ void FrmCD::reading_SectionEnded(std::size_t section) {
 
 void FrmCD::tmrDelayedPlay_Timer() {
     tmrDelayedPlay_.stop();
+    advancing_ = true;
     Play();
+    advancing_ = false;
 }
 
 void FrmCD::wmp_StatusChange() {

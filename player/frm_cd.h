@@ -6,6 +6,7 @@
 
 #include "announcer.h"
 #include "book.h"
+#include "jump_history.h"
 #include "layout.h"
 #include "media_player.h"
 #include "reading.h"
@@ -127,6 +128,12 @@ class FrmCD : public QMainWindow {
     void askForPage();
     void goToPage(const QString& page);
     void whereAmI();
+    // Back to where the reading was before the last jump, and Forward again; each says where.
+    void goBack();
+    void goForward();
+    // Asks for a time; goToTime reads from that time into the section or the book.
+    void askForTime(bool inBook);
+    void goToTime(const QString& time, bool inBook);
     void setBookmark();
     void showBookmarks();
     // Goes to the book's bookmark `index` (0-based), or deletes it.
@@ -174,6 +181,11 @@ class FrmCD : public QMainWindow {
     void cancelOpening();
     // Reads from `section` on: the list, the status and the text follow.
     void readSection(std::size_t section);
+    // Reads from `to`, the reading's place before it kept for Back; false when the book has no
+    // such place.
+    bool jumpTo(const Reading::Position& to);
+    // Remembers the reading's place for Back, before a jump.
+    void jumpFrom();
     void rememberPlace();
     std::optional<std::size_t> currentSection() const;
     void followContrast(bool on);
@@ -211,6 +223,8 @@ class FrmCD : public QMainWindow {
     bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
+    JumpHistory jumps_;
+    bool advancing_ = false;  // the play under way is the automatic advance, no jump
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 

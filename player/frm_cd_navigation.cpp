@@ -107,6 +107,16 @@ void FrmCD::buildReadingMenus() {
                [this] { previousPage(); });
     addCommand(go, tr("Go &to Page..."), "mnuGoToPage", Qt::CTRL | Qt::Key_G,
                [this] { askForPage(); });
+    addCommand(go, tr("Go to Ti&me in Section..."), "mnuGoToTime", Qt::CTRL | Qt::Key_T,
+               [this] { askForTime(false); });
+    addCommand(go, tr("Go to Time in Boo&k..."), "mnuGoToBookTime",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_T, [this] { askForTime(true); });
+    go->addSeparator();
+    // Back and Forward as a web browser's Backspace once was: Alt with Left and Right moves in
+    // time.
+    addCommand(go, tr("Bac&k"), "mnuGoBackJump", Qt::Key_Backspace, [this] { goBack(); });
+    addCommand(go, tr("For&ward"), "mnuGoForwardJump", Qt::SHIFT | Qt::Key_Backspace,
+               [this] { goForward(); });
     go->addSeparator();
     addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I,
                [this] { whereAmI(); });
@@ -175,7 +185,46 @@ std::optional<std::size_t> FrmCD::currentSection() const {
 void FrmCD::readSection(std::size_t section) {
     select(static_cast<int>(section));
     startAt_.reset();
-    Play();
+    Play();  // which keeps the place left for Back
+}
+
+void FrmCD::jumpFrom() {
+    if (const auto here = reading_.position()) jumps_.jumped(*here);
+}
+
+bool FrmCD::jumpTo(const Reading::Position& to) {
+    const auto here = reading_.position();
+    select(static_cast<int>(to.section));
+    startAt_.reset();
+    playingEntry_ = entryText(static_cast<int>(to.section));
+    if (!reading_.playFrom(to)) return false;
+    if (here) jumps_.jumped(*here);
+    return true;
+}
+
+void FrmCD::goBack() {
+    const auto here = reading_.position();
+    const auto to = here ? jumps_.back(*here) : std::nullopt;
+    if (!to) return setStatusText(tr("Nothing to go back to."), Announce::Always);
+    select(static_cast<int>(to->section));
+    playingEntry_ = entryText(static_cast<int>(to->section));
+    if (!reading_.playFrom(*to))
+        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
+    setStatusText(tr("Back to %1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
+                  Announce::Always);
+}
+
+void FrmCD::goForward() {
+    const auto here = reading_.position();
+    const auto to = here ? jumps_.forward(*here) : std::nullopt;
+    if (!to) return setStatusText(tr("Nothing to go forward to."), Announce::Always);
+    select(static_cast<int>(to->section));
+    playingEntry_ = entryText(static_cast<int>(to->section));
+    if (!reading_.playFrom(*to))
+        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
+    setStatusText(
+        tr("Forward to %1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
+        Announce::Always);
 }
 
 void FrmCD::nextHeading() {
@@ -235,6 +284,59 @@ void FrmCD::goToPage(const QString& page) {
     readSection(*target);
 }
 
+// ---- Time ----------------------------------------------------------------------------------
+
+void FrmCD::askForTime(bool inBook) {
+    if (book_.empty()) return setStatusText(tr("No disc to read."), Announce::Always);
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgGoToTime"));
+    dialog.setWindowTitle(inBook ? tr("Go to Time in Book") : tr("Go to Time in Section"));
+    dialog.setLabelText(tr("&Time (minutes, or hours:minutes:seconds):"));
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (dialog.exec() == QDialog::Accepted) goToTime(dialog.textValue(), inBook);
+}
+
+void FrmCD::goToTime(const QString& text, bool inBook) {
+    if (book_.empty()) return setStatusText(tr("No disc to read."), Announce::Always);
+    const std::optional<double> wanted = Spoken::timeFrom(text);
+    if (!wanted)
+        return setStatusText(tr("%1 is not a time: give minutes (90), minutes and seconds (1:30), "
+                                "or hours, minutes and seconds (1:02:03).")
+                                 .arg(text.trimmed().isEmpty() ? tr("Nothing") : text.trimmed()),
+                             Announce::Always);
+    // The section the time falls in, counting the recorded time of the sections before it.
+    std::size_t section = currentSection().value_or(0);
+    double into = *wanted;
+    if (inBook) {
+        double before = 0;
+        std::size_t s = 0;
+        for (; s < book_.size(); ++s) {
+            const double length = reading_.duration(s);
+            if (!reading_.timed(s) || into < before + length) break;
+            before += length;
+        }
+        if (s == book_.size())
+            return setStatusText(before > 0
+                                     ? tr("The book is only %1 long.").arg(Spoken::time(before))
+                                     : tr("This book has no recorded times."),
+                                 Announce::Always);
+        section = s;
+        into -= before;
+    }
+    const std::optional<Reading::Position> to = reading_.at(section, into);
+    if (!to) {
+        const double length = reading_.duration(section);
+        return setStatusText(length > 0
+                                 ? tr("This section is only %1 long.").arg(Spoken::time(length))
+                                 : tr("This section has no recorded times."),
+                             Announce::Always);
+    }
+    if (!jumpTo(*to))
+        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
+    setStatusText(tr("%1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
+                  Announce::Always);
+}
+
 // ---- Where am I ----------------------------------------------------------------------------
 
 void FrmCD::whereAmI() {
@@ -265,7 +367,7 @@ void FrmCD::goToBookmark(int index) {
     const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
     if (index < 0 || index >= marks.size()) return;
     const BookmarkStore::Place& place = marks[index].place;
-    if (!book_.isBook() || !reading_.playFrom({place.section, place.clip, place.seconds}))
+    if (!book_.isBook() || !jumpTo({place.section, place.clip, place.seconds}))
         return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
 }
 

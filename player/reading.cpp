@@ -549,11 +549,32 @@ std::optional<Reading::Position> Reading::position() {
 
 double Reading::elapsedInSection() {
     if (!place_) return 0;
+    return elapsed({place_->section, place_->clip, timeInClip()});
+}
+
+double Reading::elapsed(const Position& position) {
+    if (position.section >= sectionCount()) return 0;
+    const std::vector<Clip>& list = clips(position.section);
+    if (position.clip >= list.size()) return 0;
     double total = 0;
-    const std::vector<Clip>& list = clips(place_->section);
-    for (std::size_t i = 0; i < place_->clip && i < list.size(); ++i)
+    for (std::size_t i = 0; i < position.clip; ++i)
         if (list[i].end) total += std::max(0.0, *list[i].end - list[i].begin);
-    return total + (timeInClip() - clipAt(*place_).begin);
+    return total + std::max(0.0, position.at - list[position.clip].begin);
+}
+
+std::optional<Reading::Position> Reading::at(std::size_t section, double seconds) {
+    if (section >= sectionCount() || seconds < 0) return std::nullopt;
+    const std::vector<Clip>& list = clips(section);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Clip& clip = list[i];
+        // A clip that runs to its file's end holds whatever time is left.
+        if (!clip.end || seconds < *clip.end - clip.begin) {
+            if (clip.audio.empty()) return Position{section, i, clip.begin};
+            return Position{section, i, clip.begin + seconds};
+        }
+        seconds -= std::max(0.0, *clip.end - clip.begin);
+    }
+    return std::nullopt;
 }
 
 bool Reading::playFrom(const Position& position) {

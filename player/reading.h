@@ -74,8 +74,11 @@ class Reading {
     };
     // Where the reading is (or stopped); none before anything was read.
     std::optional<Position> position();
-    // Seconds of the section read before the current place.
+    // Seconds of the section read before the current place, or before `position`.
     double elapsedInSection();
+    double elapsed(const Position& position);
+    // The place `seconds` into the section's recording; none when the section is shorter.
+    std::optional<Position> at(std::size_t section, double seconds);
 
     // Reads from the start of `section` on through the book.
     void play(std::size_t section);

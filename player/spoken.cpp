@@ -45,6 +45,33 @@ QString Spoken::time(double seconds) {
     return parts.join(QLatin1Char(' '));
 }
 
+QString Spoken::place(const Book& book, std::size_t section, double seconds) {
+    return tr("%1, at %2").arg(entryName(book, section), time(seconds));
+}
+
+std::optional<double> Spoken::timeFrom(const QString& text) {
+    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+    if (parts.size() > 3) return std::nullopt;
+    long values[3] = {};
+    for (int i = 0; i < parts.size(); ++i) {
+        bool number = false;
+        const QString part = parts[i].trimmed();
+        values[i] = part.toLong(&number);
+        // Whole numbers; after the first, minutes and seconds of two digits at most, below 60.
+        if (!number || values[i] < 0 || part.startsWith(QLatin1Char('+')) ||
+            (i > 0 && (part.size() > 2 || values[i] >= 60)))
+            return std::nullopt;
+    }
+    switch (parts.size()) {
+        case 1:
+            return values[0] * 60.0;
+        case 2:
+            return values[0] * 60.0 + values[1];
+        default:
+            return values[0] * 3600.0 + values[1] * 60.0 + values[2];
+    }
+}
+
 QString Spoken::whereAmI(const Book& book, Reading& reading, std::size_t section) {
     if (book.empty()) return tr("No disc to read.");
     section = std::min(section, book.size() - 1);

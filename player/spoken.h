@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <optional>
 
 namespace orvalle {
 
@@ -25,6 +26,11 @@ class Spoken {
     static QString time(double seconds);
     // Where the reading is in `section` and in the book or disc.
     static QString whereAmI(const Book& book, Reading& reading, std::size_t section);
+    // A place: its entry and the time into it ("Chapter 1, at 5 seconds").
+    static QString place(const Book& book, std::size_t section, double seconds);
+    // A time as a reader writes it: minutes ("90"), minutes and seconds ("1:30"), or hours,
+    // minutes and seconds ("1:02:03"), in seconds; none when it is no time.
+    static std::optional<double> timeFrom(const QString& text);
 };
 
 }  // namespace orvalle

@@ -968,6 +968,65 @@ class PlayerTest : public QObject {
         QCOMPARE(heard.count(), 3);
     }
 
+    void backAndForwardUndoJumpsAndGoToTimeFindsThePlace() {
+        QTemporaryDir disc;
+        writeStructuredBook(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        auto row = [&] { return w.frm->lstTracks()->currentRow(); };
+        w.frm->goBack();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing to go back to."));
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->Play();
+        w.player->setPosition(2.25);
+        QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 2.25);
+        w.frm->goToPage(QStringLiteral("A-3"));
+        QCOMPARE(row(), 7);
+        w.frm->goBack();
+        QCOMPARE(row(), 2);
+        QVERIFY(callNames(*w.player).endsWith("clip:a.mp3@2250-8000"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Back to Chapter 1, at 0 seconds."));
+        w.frm->goForward();
+        QCOMPARE(row(), 7);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Forward to A-3, at 0 seconds."));
+        w.frm->goForward();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing to go forward to."));
+        // A new jump after Back: what Back undid cannot be done again.
+        w.frm->goBack();
+        w.frm->nextHeading();
+        QCOMPARE(row(), 4);
+        w.frm->goForward();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing to go forward to."));
+
+        const QString notATime = QStringLiteral(
+            "%1 is not a time: give minutes (90), minutes and seconds (1:30), or hours, minutes "
+            "and seconds (1:02:03).");
+        const struct {
+            const char* time;
+            bool inBook;
+            int row;  // where the reading goes; -1: it stays
+            QString said;
+        } times[] = {
+            {"0:05", true, 5, QStringLiteral("7, at 0 seconds.")},
+            {"0:00:07", true, 7, QStringLiteral("A-3, at 0 seconds.")},
+            {"0", false, 7, QStringLiteral("A-3, at 0 seconds.")},
+            {"1:30", true, -1, QStringLiteral("The book is only 8 seconds long.")},
+            {"1", false, -1, QStringLiteral("This section is only 1 second long.")},
+            {"abc", false, -1, notATime.arg("abc")},
+            {"1:75", true, -1, notATime.arg("1:75")},
+            {" ", true, -1, notATime.arg("Nothing")},
+        };
+        for (const auto& t : times) {
+            const int before = row();
+            w.frm->goToTime(QString::fromLatin1(t.time), t.inBook);
+            QCOMPARE(w.frm->statusText(), t.said);
+            QCOMPARE(row(), t.row < 0 ? before : t.row);
+        }
+        QVERIFY(callNames(*w.player).endsWith("clip:a.mp3@7000-8000"));
+        w.frm->goBack();  // a time is a jump too
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Back to A-3, at 0 seconds."));
+    }
+
     void bookmarksSurviveARestartAndBadFilesLoseNothing() {
         QTemporaryDir disc, home;
         writeStructuredBook(disc.path());

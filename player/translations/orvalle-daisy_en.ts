@@ -483,6 +483,86 @@
         <source>Opening %1 stopped.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Go to Ti&amp;me in Section...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Time in Boo&amp;k...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bac&amp;k</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>For&amp;ward</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to go back to.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That place is not in the book any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to go forward to.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forward to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No disc to read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Time in Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Go to Time in Section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Time (minutes, or hours:minutes:seconds):</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a time: give minutes (90), minutes and seconds (1:30), or hours, minutes and seconds (1:02:03).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book is only %1 long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no recorded times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This section is only %1 long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This section has no recorded times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -665,6 +745,10 @@
     </message>
     <message>
         <source>%1 read in the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, at %2</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -252,7 +252,18 @@ class HeardOnTheSampleBook(unittest.TestCase):
         at = SPEECH.wait("Go to Page", at)
         at = SPEECH.wait("Page number", at)
         key("9", "Return")
-        SPEECH.wait("This book has no page 9.", at)
+        at = SPEECH.wait("This book has no page 9.", at)
+        # A jump, undone and done again, each said where it went; then a time in the section.
+        key("ctrl+h")
+        at = SPEECH.wait("Playing - Moving around the book", at)
+        key("BackSpace")
+        at = SPEECH.wait("Back to Welcome, at ", at)
+        key("shift+BackSpace")
+        at = SPEECH.wait("Forward to Moving around the book, at ", at)
+        key("ctrl+t")
+        at = SPEECH.wait("Go to Time in Section", at)
+        key("0", "colon", "0", "1", "Return")
+        SPEECH.wait("Moving around the book, at 1 second.", at)
 
     def test_the_menus(self):
         at = SPEECH.wait("List with 3 items", self.player.mark)
