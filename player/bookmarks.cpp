@@ -95,7 +95,8 @@ void BookmarkStore::load() {
             "it.");
         return;
     }
-    state_.remember = root.value("rememberPlace").toBool();
+    // Places are remembered unless the reader turned that off.
+    state_.remember = root.value("rememberPlace").toBool(true);
     for (const QJsonValue& value : root.value("recent").toArray())
         if (value.isString() && !value.toString().isEmpty() && state_.recent.size() < kRecentKept)
             state_.recent.append(value.toString());
@@ -146,7 +147,7 @@ bool BookmarkStore::save(QString* error) {
         if (!marks.isEmpty() || book.place) books.insert(key, entry);
     }
     QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
-    if (state_.remember) root.insert("rememberPlace", true);
+    root.insert("rememberPlace", state_.remember);
     if (state_.remember && !state_.recent.isEmpty())
         root.insert("recent", QJsonArray::fromStringList(state_.recent));
     QSaveFile file(path_);
@@ -310,6 +311,15 @@ bool BookmarkStore::setPlace(const QString& book, const QString& title, const Pl
     return update(
         [&] {
             if (state_.remember) findOrAdd(book, title).place = place;
+        },
+        error);
+}
+
+bool BookmarkStore::forgetPlace(const QString& book, QString* error) {
+    if (const Book* found = find(book); found == nullptr || !found->place) return true;
+    return update(
+        [&] {
+            if (Book* found = find(book)) found->place.reset();
         },
         error);
 }

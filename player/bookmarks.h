@@ -1,7 +1,7 @@
 // The reader's bookmarks and remembered places, kept in one JSON file that a person can read:
-// $XDG_DATA_HOME/orvalle-daisy/bookmarks.json. Nothing is written until the reader sets a
-// bookmark or turns "Remember my place" on (which keeps the books opened last too). A file that
-// cannot be read is never overwritten: it is kept aside under another name before a new one is
+// $XDG_DATA_HOME/orvalle-daisy/bookmarks.json. The place in each book and the books opened
+// last are remembered unless the reader turns "Remember My Place" off, which forgets them. A file
+// that cannot be read is never overwritten: it is kept aside under another name before a new one is
 // started. A file written by a newer version is left as it is, and nothing is saved to it.
 #pragma once
 
@@ -50,6 +50,8 @@ class BookmarkStore {
     bool setRemembersPlaces(bool on, QString* error);
     std::optional<Place> place(const QString& book) const;
     bool setPlace(const QString& book, const QString& title, const Place& place, QString* error);
+    // The book opens at its start again.
+    bool forgetPlace(const QString& book, QString* error);
 
     // The books opened last, by their locations, the latest first; kept only while places are
     // remembered, and forgotten with them.
@@ -83,7 +85,7 @@ class BookmarkStore {
     // What the file holds, as last read and changed.
     struct State {
         QList<QPair<QString, Book>> books;  // in the order they were first stored
-        bool remember = false;
+        bool remember = true;
         QStringList recent;
     };
     State state_;

@@ -51,6 +51,9 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     tmrDelayedPlay_.setSingleShot(true);
     tmrDelayedPlay_.setInterval(50);
     connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
+    tmrPlace_.setSingleShot(true);
+    tmrPlace_.setInterval(5000);
+    connect(&tmrPlace_, &QTimer::timeout, this, &FrmCD::rememberPlace);
 
     readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
     readingConnections_.push_back(reading_.SectionEnded.connect(
@@ -290,6 +293,7 @@ void FrmCD::mCDManager_GotCD() {
     shownSection_.reset();
     startAt_.reset();
     jumps_.clear();
+    bookFinished_ = false;
 
     // The reader's place in the list, kept if the same disc comes back.
     auto entries = [this] {
@@ -325,17 +329,27 @@ void FrmCD::mCDManager_GotCD() {
     // What is now in the drive, in a few words.
     const QString contents = Spoken::contents(book_);
 
+    // A book opens where the reader left it: Play goes on from there. A place whose section is
+    // no longer in the book (its files changed) is taken to the nearest, its last section.
+    QString resuming;
+    if (const auto place =
+            book_.isBook() && !book_.key.empty() ? bookmarks_->place(bookKey()) : std::nullopt) {
+        Reading::Position at{place->section, place->clip, place->seconds};
+        if (at.section >= book_.size()) at = {book_.size() - 1, 0, 0};
+        select(static_cast<int>(at.section));
+        startAt_ = at;
+        const QString where = tr("%1, %2").arg(Spoken::entryName(book_, at.section),
+                                               Spoken::time(reading_.elapsed(at)));
+        resuming = at.section == place->section
+                       ? tr("Resuming at %1.").arg(where)
+                       : tr("The place kept is no longer in the book: resuming at %1.").arg(where);
+    }
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
     if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries &&
-        windowTitle() == oldTitle)
+        windowTitle() == oldTitle) {
         select(oldRow);
-    // A book whose place the reader asked to keep opens there: Play goes on from it.
-    if (const auto place =
-            book_.isBook() && !book_.key.empty() ? bookmarks_->place(bookKey()) : std::nullopt;
-        place && place->section < book_.size()) {
-        select(static_cast<int>(place->section));
-        startAt_ = Reading::Position{place->section, place->clip, place->seconds};
+        resuming.clear();
     }
     // A button about to be disabled cannot keep the focus; the toolkit would pass it on to
     // whatever comes next. The list, where the new disc's entries are, takes it instead.
@@ -350,12 +364,17 @@ void FrmCD::mCDManager_GotCD() {
 
     // The reader hears what the drive holds now: at start-up the window and its list say it,
     // after that an announcement does, with the reason when the reading stopped.
+    // Where the book resumes is said with it, and shown.
+    const QString told = resuming.isEmpty() ? contents : contents + QLatin1Char(' ') + resuming;
     if (wasPlaying) {
         const QString stopped = tr("The disc changed, so playback stopped.");
         setStatusText(stopped, Announce::Never);
-        announcer_->announce(stopped + QLatin1Char(' ') + contents);
+        announcer_->announce(stopped + QLatin1Char(' ') + told);
     } else if (firstGotCDHandled_) {
-        announcer_->announce(contents);
+        if (!resuming.isEmpty()) setStatusText(resuming, Announce::Never);
+        announcer_->announce(told);
+    } else if (!resuming.isEmpty()) {
+        setStatusText(resuming);
     }
 
     locationShown();
@@ -438,7 +457,8 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // A player that was already playing reports no change of status for the new entry: say
     // which entry plays now.
     if (reading_.playing()) wmp_StatusChange();
-    rememberPlace();
+    bookFinished_ = false;
+    if (!tmrPlace_.isActive()) tmrPlace_.start();
 }
 
 void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
@@ -463,8 +483,11 @@ void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message
 void FrmCD::reading_Finished() {
     // After the last section the list goes back to the first entry and the reading stops there.
     select(0);
-    // The last phrase may have been spoken: the book has finished all the same.
+    // The last phrase may have been spoken: the book has finished all the same. Opened again,
+    // it starts from its start.
     setStatusText(tr("Finished - %1").arg(playingEntry_));
+    bookFinished_ = true;
+    rememberPlace();
     if (options_.quitAtEnd) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 

@@ -224,7 +224,8 @@ class FrmCD : public QMainWindow {
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     JumpHistory jumps_;
-    bool advancing_ = false;  // the play under way is the automatic advance, no jump
+    bool bookFinished_ = false;  // read to its end: it opens at its start again
+    bool advancing_ = false;     // the play under way is the automatic advance, no jump
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 
@@ -242,6 +243,7 @@ class FrmCD : public QMainWindow {
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     QTimer tmrDelayedPlay_;
+    QTimer tmrPlace_;  // the place is kept a few seconds after a section starts, not at each
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
 };

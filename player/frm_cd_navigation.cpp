@@ -114,8 +114,8 @@ void FrmCD::buildReadingMenus() {
     go->addSeparator();
     // Back and Forward as a web browser's Backspace once was: Alt with Left and Right moves in
     // time.
-    addCommand(go, tr("Bac&k"), "mnuGoBackJump", Qt::Key_Backspace, [this] { goBack(); });
-    addCommand(go, tr("For&ward"), "mnuGoForwardJump", Qt::SHIFT | Qt::Key_Backspace,
+    addCommand(go, tr("Ba&ck"), "mnuGoBackJump", Qt::Key_Backspace, [this] { goBack(); });
+    addCommand(go, tr("F&orward"), "mnuGoForwardJump", Qt::SHIFT | Qt::Key_Backspace,
                [this] { goForward(); });
     go->addSeparator();
     addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I,
@@ -454,10 +454,15 @@ void FrmCD::setRemembersPlace(bool on) {
 }
 
 void FrmCD::rememberPlace() {
+    tmrPlace_.stop();
     if (!bookmarks_->remembersPlaces() || !book_.isBook() || book_.key.empty()) return;
     const auto position = reading_.position();
     if (!position) return;
     QString error;
+    if (bookFinished_) {
+        if (!bookmarks_->forgetPlace(bookKey(), &error)) setStatusText(error, Announce::Always);
+        return;
+    }
     if (!bookmarks_->setPlace(bookKey(), QString::fromStdString(book_.title),
                               {position->section, position->clip, position->at}, &error))
         setStatusText(error, Announce::Always);

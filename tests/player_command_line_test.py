@@ -18,6 +18,7 @@ del sys.argv[1:3]
 
 
 def run(*args, cwd=None):
+    suite.new_reader()
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QUILLO_AUDIO_SINK="fakesink sync=false",
                QUILLO_CD_DRIVES="")
     env.pop("QUILLO_DISC_ARGUMENTS", None)

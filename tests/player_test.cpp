@@ -466,6 +466,24 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 2"));
     }
 
+    void eachMenusAccessKeysAreItsOwn() {
+        // Two entries with one access key in a menu: the key lands on the first only.
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        for (QMenu* menu : w.frm->findChildren<QMenu*>()) {
+            QMap<QChar, QString> keys;
+            for (QAction* action : menu->actions()) {
+                const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+                const qsizetype amp = text.indexOf(QLatin1Char('&'));
+                if (amp < 0 || amp + 1 >= text.size() || !action->isVisible()) continue;
+                const QChar key = text.at(amp + 1).toLower();
+                QVERIFY2(!keys.contains(key),
+                         qPrintable(menu->objectName() + ": " + keys[key] + " and " + text));
+                keys.insert(key, text);
+            }
+        }
+    }
+
     void keys_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
@@ -1134,28 +1152,14 @@ class PlayerTest : public QObject {
         QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
     }
 
-    void rememberMyPlaceIsOffAndStoresNothingUntilTurnedOn() {
+    void theReadersPlaceIsKeptUnlessTurnedOffAndTheBookResumesThere() {
         QTemporaryDir disc, home;
         writeStructuredBook(disc.path());
         const QString file = home.filePath("orvalle-daisy/bookmarks.json");
         {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
-            QVERIFY(!w.frm->menuAction("mnuBookmarksRemember")->isChecked());
-            w.frm->Play();
-            w.player->setPosition(3.5);
-            QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 3);
-            w.frm->close();
-        }
-        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
-
-        {
-            Window w(disc.path(), {false, false, false, file});
-            QVERIFY(w.loaded());
-            w.frm->menuAction("mnuBookmarksRemember")->trigger();
-            QCOMPARE(w.frm->statusText(),
-                     QStringLiteral("The place in each book will be remembered."));
+            QVERIFY(w.frm->menuAction("mnuBookmarksRemember")->isChecked());
             w.frm->Play();
             w.player->setPosition(5.25);
             QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 5);
@@ -1164,19 +1168,49 @@ class PlayerTest : public QObject {
         {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
-            QVERIFY(w.frm->menuAction("mnuBookmarksRemember")->isChecked());
-            QCOMPARE(w.frm->lstTracks()->currentRow(), 5);  // the book opens there
+            QCOMPARE(w.frm->lstTracks()->currentRow(), 5);  // the book opens there, and says so
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Resuming at 7, 0 seconds."));
             w.player->calls.clear();
             w.frm->Play();
             QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@5250-8000"));
-            // Turned off: every place kept is forgotten.
+            // Turned off: every place kept is forgotten, and none is kept after.
             w.frm->menuAction("mnuBookmarksRemember")->trigger();
+            QCOMPARE(w.frm->statusText(),
+                     QStringLiteral("Places are not remembered; the ones kept were forgotten."));
             QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
+            w.frm->close();
+        }
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            QVERIFY(!w.frm->menuAction("mnuBookmarksRemember")->isChecked());
+            QCOMPARE(w.frm->statusText(), QString());
         }
         QFile json(file);
         QVERIFY(json.open(QIODevice::ReadOnly));
         const QByteArray text = json.readAll();
-        QVERIFY2(!text.contains("place") && !text.contains("rememberPlace"), text);
+        QVERIFY2(!text.contains("\"place\"") && text.contains("\"rememberPlace\": false"), text);
+
+        // A place kept in a section the book no longer has: the nearest, its last, said so.
+        json.close();
+        QVERIFY(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        json.write(R"({"format": "orvalle-daisy bookmarks", "version": 1, "books": {)"
+                   R"("urn:test:structured": {"title": "Structured", "bookmarks": [],)"
+                   R"( "place": {"section": 42, "clip": 3, "seconds": 9}}}})");
+        json.close();
+        Window w(disc.path(), {false, false, false, file});
+        QVERIFY(w.loaded());
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 7);
+        QCOMPARE(
+            w.frm->statusText(),
+            QStringLiteral("The place kept is no longer in the book: resuming at A-3, 0 seconds."));
+        // Read to its end, the book opens at its start again.
+        w.frm->Play();
+        w.player->end();
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - A-3"));
+        QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
+        w.frm->close();
+        QVERIFY(!BookmarkStore(file).place(w.frm->bookKey()));
     }
 
     void twoPlayersOnOneBookmarksFileLoseNothing() {
@@ -1306,7 +1340,10 @@ class PlayerTest : public QObject {
         QTemporaryDir disc, other, home;
         writeStructuredBook(disc.path());
         std::ofstream(other.filePath("notes.txt").toStdString()) << "no book";
+        // A reader who turned Remember My Place off: nothing is stored.
         const QString file = home.filePath("bookmarks.json");
+        std::ofstream(file.toStdString()) << R"({"format": "orvalle-daisy bookmarks", )"
+                                             R"("version": 1, "rememberPlace": false})";
         Window w(cdImage(), {false, false, false, file});
         QVERIFY(w.loaded());
         w.frm->Play();
@@ -1332,7 +1369,8 @@ class PlayerTest : public QObject {
         QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Structured - Orvalle Daisy"));
         QVERIFY(w.frm->lstTracks()->count() > 1);
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList());
+                 QStringList{"bookmarks.json"});
+        QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
         QVERIFY(!w.frm->findChild<QMenu*>("mnuFileRecent")->actions().first()->isEnabled());
 
         // Places remembered: the books opened are kept, the latest first, and one opens again

@@ -1,6 +1,7 @@
 """How a Python test suite ends, for ctest: 0 when it passed, 77 (ctest's skipped, through
 SKIP_RETURN_CODE) only when nothing in it ran, every test having skipped, and 1 when anything
 failed, whatever skipped beside it."""
+import os
 import sys
 import unittest
 
@@ -12,3 +13,16 @@ def main():
     if not result.wasSuccessful():
         sys.exit(1)
     sys.exit(SKIPPED if len(result.skipped) == result.testsRun else 0)
+
+
+def new_reader():
+    """The player starts as for a reader new to it: no place kept, no bookmark, no book opened
+    before. The programs of a suite share one data folder (the library is registered there), and
+    the player keeps the reader's places in it by default."""
+    data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+    kept = os.path.join(data, "orvalle-daisy", "bookmarks.json")
+    for path in (kept, kept + ".lock"):
+        try:
+            os.remove(path)
+        except FileNotFoundError:
+            pass

@@ -492,14 +492,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Bac&amp;k</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>For&amp;ward</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Nothing to go back to.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -561,6 +553,26 @@
     </message>
     <message>
         <source>%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resuming at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place kept is no longer in the book: resuming at %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ba&amp;ck</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>F&amp;orward</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

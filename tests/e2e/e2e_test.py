@@ -73,6 +73,7 @@ class Player:
     """The installed OrvalleDaisy on the given discs."""
 
     def __init__(self, *discs):
+        suite.new_reader()
         env = dict(os.environ)
         env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QUILLO_AUDIO_SINK="fakesink sync=true",
                    QUILLO_CD_DRIVES="")
@@ -231,14 +232,15 @@ class AccessibilityTree(unittest.TestCase):
 
     def test_menus_and_entries_with_their_access_keys(self):
         p = self.player
-        expected = {"File": ["Open Book...", "Open Book Folder...", "Recent Books", "Kept only while Remember My Place is on",
+        expected = {"File": ["Open Book...", "Open Book Folder...", "Recent Books", "No books opened yet",
                              "Exit"],
                     "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
                                                    "Slower", "Normal Speed"],
                     "View": ["Zoom In", "Zoom Out", "Normal Size"],
                     "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
-                           "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...", "Where Am I"],
+                           "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...",
+                           "Go to Time in Section...", "Go to Time in Book...", "Back", "Forward", "Where Am I"],
                     "Bookmarks": ["Set Bookmark", "Bookmarks...", "Remember My Place"], "Help": ["Manual", "About"]}
         bar = p.control(pyatspi.ROLE_MENU_BAR)
         menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)]

@@ -155,7 +155,9 @@ def leak_check_environment(env):
 class Player:
     """A window of the player, focused as a window manager would when it opens."""
 
-    def __init__(self, program, *discs, drives="", stdin=None):
+    def __init__(self, program, *discs, drives="", stdin=None, keep_places=False):
+        if not keep_places:
+            suite.new_reader()
         env = leak_check_environment(dict(os.environ, QUILLO_AUDIO_SINK="fakesink sync=true", QUILLO_CD_DRIVES=drives))
         for name in ("QT_QPA_PLATFORM", "QUILLO_DISC_ARGUMENTS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON"):
             env.pop(name, None)
@@ -185,6 +187,24 @@ class Player:
         if self.process.returncode != 0:
             with open(self.log.name, encoding="utf-8", errors="replace") as log:
                 raise AssertionError("the player ended with status %s:\n%s" % (self.process.returncode, log.read()[-4000:]))
+
+
+class ResumedWhereLeft(unittest.TestCase):
+    def test_a_book_opened_again_says_where_it_resumes(self):
+        first = Player(PLAYER, SAMPLE_BOOK)
+        try:
+            at = SPEECH.wait("List with 3 items", first.mark)
+            key("Return")
+            at = SPEECH.wait("Playing - Welcome", at)
+            key("ctrl+h")
+            SPEECH.wait("Playing - Moving around the book", at)
+        finally:
+            first.close()
+        again = Player(PLAYER, SAMPLE_BOOK, keep_places=True)
+        try:
+            SPEECH.wait("Resuming at Moving around the book, ", again.mark)
+        finally:
+            again.close()
 
 
 class HeardOnTheSampleBook(unittest.TestCase):

@@ -18,6 +18,7 @@ import unittest
 from heard import (ADDED_SILENCE_MS, GRAIN_MS, RATE, SILENT, Recording, SoundServer, decoded_loudness, loudness,
                    silence_at, silences, tones)
 from speechd_capture import wait_for
+import suite
 
 SERVER = sys.argv[1]
 TONE_BOOK = sys.argv[2]
@@ -30,7 +31,9 @@ SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 class Player:
     """The installed OrvalleDaisy on a disc, under the virtual display, heard through the sink."""
 
-    def __init__(self, *arguments):
+    def __init__(self, *arguments, keep_places=False):
+        if not keep_places:
+            suite.new_reader()
         env = dict(os.environ, QUILLO_CD_DRIVES="")
         for name in ("QT_QPA_PLATFORM", "QUILLO_AUDIO_SINK", "QUILLO_DISC_ARGUMENTS"):
             env.pop(name, None)
@@ -111,10 +114,10 @@ class Heard(unittest.TestCase):
         cls.server.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def listen(self, name, *arguments, keys=(), until_status=None, seconds=None):
+    def listen(self, name, *arguments, keys=(), until_status=None, seconds=None, keep_places=False):
         """Starts the player, types `keys`, and records until it leaves at the end
         (--quit-at-end), or for `seconds`."""
-        player = Player("--print-status", "--quit-at-end", *arguments)
+        player = Player("--print-status", "--quit-at-end", *arguments, keep_places=keep_places)
         recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name)))
         try:
             if keys:
@@ -182,6 +185,23 @@ class Heard(unittest.TestCase):
         loud = [i for i, level in enumerate(levels) if level >= SILENT]
         sounding = (loud[-1] + 1 - loud[0]) * 10 - pauses[0][1]
         self.assertAlmostEqual(sounding, 4000, delta=4 * GRAIN_MS, msg="ms of sound: %s" % got)
+
+    def test_a_book_closed_in_the_middle_resumes_there(self):
+        # Section 4 read for a second, and the player closed as the session closes it.
+        book = os.path.join(TONE_BOOK, "mp3-files")
+        player = Player("--print-status", book)
+        try:
+            player.keys("alt+t", "End", "Up", "Up", "Return")
+            player.wait_status("Playing - Four")
+            time.sleep(1.0)
+        finally:
+            player.quit()
+        # Opened again and played: the rest of section 4, then 5 and 6.
+        heard = self.listen("resume", "--play", book, keep_places=True)
+        got = tones(heard, RATE, self.TONES)
+        self.assertEqual([f for f, _ in got], [990, 1210, 1430], got)
+        self.assertLess(got[0][1], 1.6, "section 4 resumed where it was left, not from its start: %s" % got)
+        self.assertNoSilence(heard)
 
     def test_a_narrated_book_with_a_file_a_section_has_only_its_own_silences(self):
         # The sample book: three sections spoken into an MP3 file each, played whole.

@@ -73,6 +73,7 @@ class Player:
     as it comes."""
 
     def __init__(self, *arguments):
+        suite.new_reader()
         env = dict(os.environ, QUILLO_AUDIO_SINK="fakesink sync=true", QUILLO_CD_DRIVES="")
         env.pop("QUILLO_DISC_ARGUMENTS", None)
         env.pop("QT_QPA_PLATFORM", None)
