@@ -100,6 +100,10 @@ void BookmarkStore::load() {
     for (const QJsonValue& value : root.value("recent").toArray())
         if (value.isString() && !value.toString().isEmpty() && state_.recent.size() < kRecentKept)
             state_.recent.append(value.toString());
+    const QJsonObject titles = root.value("recentTitles").toObject();
+    for (const QString& location : std::as_const(state_.recent))
+        if (const QString title = titles.value(location).toString(); !title.isEmpty())
+            state_.recentTitles.insert(location, title);
     const QJsonObject books = root.value("books").toObject();
     for (auto at = books.begin(); at != books.end(); ++at) {
         const QJsonObject entry = at.value().toObject();
@@ -148,8 +152,15 @@ bool BookmarkStore::save(QString* error) {
     }
     QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
     root.insert("rememberPlace", state_.remember);
-    if (state_.remember && !state_.recent.isEmpty())
+    if (state_.remember && !state_.recent.isEmpty()) {
         root.insert("recent", QJsonArray::fromStringList(state_.recent));
+        // Beside the list, so that what reads "recent" as locations reads it still.
+        QJsonObject titles;
+        for (const QString& location : std::as_const(state_.recent))
+            if (state_.recentTitles.contains(location))
+                titles.insert(location, state_.recentTitles.value(location));
+        if (!titles.isEmpty()) root.insert("recentTitles", titles);
+    }
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
@@ -278,6 +289,7 @@ bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
             if (on) return;
             for (auto& entry : state_.books) entry.second.place.reset();
             state_.recent.clear();
+            state_.recentTitles.clear();
         },
         error);
 }
@@ -286,14 +298,34 @@ QStringList BookmarkStore::recentLocations() const {
     return state_.remember ? state_.recent : QStringList();
 }
 
-bool BookmarkStore::addRecentLocation(const QString& location, QString* error) {
+QString BookmarkStore::recentTitle(const QString& location) const {
+    return state_.recentTitles.value(location);
+}
+
+bool BookmarkStore::addRecentLocation(const QString& location, const QString& title,
+                                      QString* error) {
     if (!state_.remember || location.isEmpty()) return true;  // not asked for: nothing stored
-    if (!state_.recent.isEmpty() && state_.recent.first() == location) return true;
+    if (!state_.recent.isEmpty() && state_.recent.first() == location &&
+        state_.recentTitles.value(location) == title)
+        return true;
     return update(
         [&] {
             state_.recent.removeAll(location);
             state_.recent.prepend(location);
-            while (state_.recent.size() > kRecentKept) state_.recent.removeLast();
+            state_.recentTitles.remove(location);
+            if (!title.isEmpty()) state_.recentTitles.insert(location, title);
+            while (state_.recent.size() > kRecentKept)
+                state_.recentTitles.remove(state_.recent.takeLast());
+        },
+        error);
+}
+
+bool BookmarkStore::removeRecentLocation(const QString& location, QString* error) {
+    if (!state_.recent.contains(location)) return true;
+    return update(
+        [&] {
+            state_.recent.removeAll(location);
+            state_.recentTitles.remove(location);
         },
         error);
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -56,7 +57,10 @@ class BookmarkStore {
     // The books opened last, by their locations, the latest first; kept only while places are
     // remembered, and forgotten with them.
     QStringList recentLocations() const;
-    bool addRecentLocation(const QString& location, QString* error);
+    // The title of a book opened last, as it was when opened; empty when it had none.
+    QString recentTitle(const QString& location) const;
+    bool addRecentLocation(const QString& location, const QString& title, QString* error);
+    bool removeRecentLocation(const QString& location, QString* error);
     static constexpr int kRecentKept = 8;
 
     // Where a damaged file was kept, once it was; empty until then.
@@ -87,6 +91,7 @@ class BookmarkStore {
         QList<QPair<QString, Book>> books;  // in the order they were first stored
         bool remember = true;
         QStringList recent;
+        QMap<QString, QString> recentTitles;  // location -> the book's title
     };
     State state_;
     Book* find(const QString& book);

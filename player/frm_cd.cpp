@@ -294,6 +294,7 @@ void FrmCD::mCDManager_GotCD() {
     startAt_.reset();
     jumps_.clear();
     bookFinished_ = false;
+    placeForgotten_ = false;
 
     // The reader's place in the list, kept if the same disc comes back.
     auto entries = [this] {
@@ -656,6 +657,13 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     // A key travels from the focused control up its parents; act once, on its first delivery,
     // and only for keys meant for this window (not a menu, the manual or a message box).
     auto* widget = qobject_cast<QWidget*>(watched);
+    // Delete on a book in Recent Books takes it off the list.
+    if (auto* menu = qobject_cast<QMenu*>(widget);
+        menu != nullptr && menu == findChild<QMenu*>(QStringLiteral("mnuFileRecent")) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        forgetRecent(menu->activeAction());
+        return true;
+    }
     if (widget == nullptr || widget->window() != this) return false;
     QWidget* focus = QApplication::focusWidget();
     if (widget != (focus != nullptr ? focus : this)) return false;

@@ -140,6 +140,8 @@ class FrmCD : public QMainWindow {
     void goToBookmark(int index);
     void deleteBookmark(int index);
     void setRemembersPlace(bool on);
+    // Forgets the place kept in the book that is open; it opens at its start next time.
+    void forgetThisBook();
     BookmarkStore& bookmarks() { return *bookmarks_; }
     QString bookKey() const { return QString::fromStdString(book_.key); }
 
@@ -175,6 +177,8 @@ class FrmCD : public QMainWindow {
     void buildReadingMenus();
     void buildFileMenu(QMenu* file);
     void fillRecentMenu();
+    // Delete on an entry of Recent Books: the book leaves the list.
+    void forgetRecent(QAction* entry);
     QString lastOpenedFolder() const;
     void locationShown();
     // Stops the opening under way: the location shown before it is shown again.
@@ -224,8 +228,9 @@ class FrmCD : public QMainWindow {
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     JumpHistory jumps_;
-    bool bookFinished_ = false;  // read to its end: it opens at its start again
-    bool advancing_ = false;     // the play under way is the automatic advance, no jump
+    bool bookFinished_ = false;    // read to its end: it opens at its start again
+    bool placeForgotten_ = false;  // the reader asked for this book's place to be forgotten
+    bool advancing_ = false;       // the play under way is the automatic advance, no jump
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 

@@ -133,6 +133,8 @@ void FrmCD::buildReadingMenus() {
     remember->setCheckable(true);
     remember->setChecked(bookmarks_->remembersPlaces());
     connect(remember, &QAction::triggered, this, [this](bool on) { setRemembersPlace(on); });
+    addCommand(marks, tr("&Forget This Book"), "mnuBookmarksForget",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [this] { forgetThisBook(); });
 }
 
 // ---- Speed ---------------------------------------------------------------------------------
@@ -453,8 +455,20 @@ void FrmCD::setRemembersPlace(bool on) {
                   Announce::Always);
 }
 
+void FrmCD::forgetThisBook() {
+    if (!book_.isBook())
+        return setStatusText(tr("Only a book has a place kept."), Announce::Always);
+    QString error;
+    if (!bookmarks_->forgetPlace(bookKey(), &error)) return setStatusText(error, Announce::Always);
+    // Not kept again while the book stays open: it opens at its start next time.
+    placeForgotten_ = true;
+    setStatusText(tr("The place in this book is forgotten; it opens at its start next time."),
+                  Announce::Always);
+}
+
 void FrmCD::rememberPlace() {
     tmrPlace_.stop();
+    if (placeForgotten_) return;
     if (!bookmarks_->remembersPlaces() || !book_.isBook() || book_.key.empty()) return;
     const auto position = reading_.position();
     if (!position) return;

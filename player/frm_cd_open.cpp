@@ -80,12 +80,17 @@ void FrmCD::fillRecentMenu() {
     const QStringList locations = bookmarks_->recentLocations();
     int number = 0;
     for (const QString& location : locations) {
-        // Numbered for their access keys; the name first, where a screen reader starts.
+        // Numbered for their access keys; the book's title first, where a screen reader
+        // starts, else the file's name and where it is.
         const QFileInfo info(location);
         const QString name = info.fileName().isEmpty() ? location : info.fileName();
-        QAction* action =
-            recent->addAction(tr("&%1 %2 (%3)").arg(++number).arg(name, info.absolutePath()));
+        const QString title = bookmarks_->recentTitle(location).trimmed();
+        QAction* action = recent->addAction(
+            title.isEmpty() ? tr("&%1 %2 (%3)").arg(++number).arg(name, info.absolutePath())
+                            : tr("&%1 %2").arg(++number).arg(title));
         action->setObjectName(QStringLiteral("mnuFileRecent%1").arg(number));
+        action->setStatusTip(location);
+        action->setData(location);
         connect(action, &QAction::triggered, this, [this, location] { openLocation(location); });
     }
     if (locations.isEmpty()) {
@@ -198,7 +203,26 @@ void FrmCD::locationShown() {
         return;
     }
     QString error;
-    if (!bookmarks_->addRecentLocation(where, &error)) setStatusText(error, Announce::Always);
+    if (!bookmarks_->addRecentLocation(where, QString::fromStdString(book_.title).trimmed(),
+                                       &error))
+        setStatusText(error, Announce::Always);
+}
+
+void FrmCD::forgetRecent(QAction* entry) {
+    const QString location = entry != nullptr ? entry->data().toString() : QString();
+    if (location.isEmpty()) return;
+    QMenu* recent = findChild<QMenu*>(QStringLiteral("mnuFileRecent"));
+    const int row = recent->actions().indexOf(entry);
+    const QString name = entry->text().section(QLatin1Char(' '), 1);
+    QString error;
+    if (!bookmarks_->removeRecentLocation(location, &error))
+        return setStatusText(error, Announce::Always);
+    fillRecentMenu();
+    // The entry that took its place is the one the reader is on.
+    const QList<QAction*> left = recent->actions();
+    if (!left.isEmpty())
+        recent->setActiveAction(left.at(std::min<qsizetype>(row, left.size() - 1)));
+    setStatusText(tr("%1 removed from Recent Books.").arg(name), Announce::Always);
 }
 
 void FrmCD::dragEnterEvent(QDragEnterEvent* event) {

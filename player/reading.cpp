@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace orvalle {
 
@@ -196,6 +197,9 @@ void Reading::startAt(Place place, std::optional<double> from) {
     // follows without a gap.
     prepareNext_ = true;
     spoken_ = false;
+    // What the player says of the start is told once the section it belongs to has begun.
+    starting_ = true;
+    statusHeld_ = false;
     if (first.whole && !from) {
         // A whole media (a disc's track) is opened as such, and played.
         player_.setURL(first.audio);
@@ -203,10 +207,12 @@ void Reading::startAt(Place place, std::optional<double> from) {
     } else {
         player_.playClip(first.audio, from.value_or(first.begin), end);
     }
+    starting_ = false;
     // Sought in place while playing: the player has no new state to report.
     if (player_.playState() == platform::psPlaying && prepareNext_) schedulePrepare();
     enter(place);
     startFollowing();
+    if (std::exchange(statusHeld_, false)) StatusChange();
 }
 
 void Reading::schedulePrepare() {
@@ -309,6 +315,10 @@ void Reading::onPlayStateChange(int state) {
 
 void Reading::onPlayerStatus() {
     if (quiet_) return;
+    if (starting_) {
+        statusHeld_ = true;
+        return;
+    }
     // Between two streams of one reading the player has finished the first: no news for the
     // reader, who hears the reading go on.
     if (state_ == State::Playing && player_.status() == "Finished") return;

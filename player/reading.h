@@ -215,6 +215,8 @@ class Reading {
     bool spoken_ = false;    // what is read now (or was last) is spoken, not played
     bool goingOn_ = false;   // ... and reads on otherwise: its "Stopped" is no news either
     bool quiet_ = false;     // the media is let go: nothing of it is news
+    bool starting_ = false;  // a run is being started: the player's status waits for its section
+    bool statusHeld_ = false;
 };
 
 }  // namespace orvalle

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace orvalle {
 
@@ -94,6 +95,25 @@ QString Spoken::whereAmI(const Book& book, Reading& reading, std::size_t section
         sentences
             << tr("Page %1.").arg(QString::fromStdString(book.entries[*page].title).trimmed());
     const bool here = reading.position() && reading.position()->section == section;
+    const std::vector<Reading::Clip>& clips = reading.clips(section);
+    const bool spoken =
+        !clips.empty() && std::none_of(clips.begin(), clips.end(),
+                                       [](const auto& clip) { return !clip.audio.empty(); });
+    if (spoken) {
+        // Read by speech: where it is among the phrases, and the share of the sections.
+        const std::vector<TextLocation> phrases = reading.phrases(section);
+        const auto at =
+            here ? std::find(phrases.begin(), phrases.end(), clips[reading.position()->clip].text)
+                 : phrases.end();
+        if (at != phrases.end())
+            sentences << tr("Phrase %1 of %2.").arg(at - phrases.begin() + 1).arg(phrases.size());
+        else
+            sentences << tr("%n phrase(s).", nullptr, static_cast<int>(phrases.size()));
+        sentences << tr("%1 percent of the book read.")
+                         .arg(std::lround(100.0 * static_cast<double>(section) /
+                                          static_cast<double>(book.size())));
+        return sentences.join(QLatin1Char(' '));
+    }
     const double read = here ? reading.elapsedInSection() : 0;
     if (reading.timed(section))
         sentences << tr("%1 read, %2 left in the section.")
@@ -102,11 +122,14 @@ QString Spoken::whereAmI(const Book& book, Reading& reading, std::size_t section
         sentences << tr("%1 read in the section.").arg(time(read));
     const std::optional<double> before = book.timeBefore(section);
     const std::optional<double> total = book.totalTime();
-    if (before && total)
+    if (before && total && *total > 0) {
         sentences << tr("%1 read, %2 left in the book.")
                          .arg(time(*before + read), time(*total - *before - read));
-    else if (before)
+        sentences << tr("%1 percent of the book read.")
+                         .arg(std::clamp(std::lround(100.0 * (*before + read) / *total), 0L, 100L));
+    } else if (before) {
         sentences << tr("%1 read in the book.").arg(time(*before + read));
+    }
     return sentences.join(QLatin1Char(' '));
 }
 

@@ -981,7 +981,7 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->statusText(),
                  QStringLiteral(
                      "Aside, section 5 of 8. Page 7. 0 seconds read, 1 second left in the section. "
-                     "4 seconds read, 4 seconds left in the book."));
+                     "4 seconds read, 4 seconds left in the book. 53 percent of the book read."));
         w.frm->whereAmI();  // asked again: said again
         QCOMPARE(heard.count(), 3);
     }
@@ -1213,6 +1213,34 @@ class PlayerTest : public QObject {
         QVERIFY(!BookmarkStore(file).place(w.frm->bookKey()));
     }
 
+    void forgetThisBookForgetsItsPlaceAlone() {
+        QTemporaryDir disc, home;
+        writeStructuredBook(disc.path());
+        const QString file = home.filePath("bookmarks.json");
+        QString error;
+        QVERIFY(BookmarkStore(file).setPlace("another book", "Another", {1, 0, 2.0}, &error));
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            w.frm->lstTracks()->setCurrentRow(3);
+            w.frm->Play();
+            w.frm->close();
+        }
+        {
+            Window w(disc.path(), {false, false, false, file});
+            QVERIFY(w.loaded());
+            QVERIFY(w.frm->bookmarks().place(w.frm->bookKey()));
+            w.frm->menuAction("mnuBookmarksForget")->trigger();
+            QCOMPARE(w.frm->statusText(),
+                     QStringLiteral(
+                         "The place in this book is forgotten; it opens at its start next time."));
+            w.frm->nextPage();  // read on: still not kept
+            w.frm->close();
+        }
+        QVERIFY(!BookmarkStore(file).place("urn:test:structured"));
+        QVERIFY(BookmarkStore(file).place("another book"));
+    }
+
     void twoPlayersOnOneBookmarksFileLoseNothing() {
         // Each change is made to the file as it is now: two players each setting a mark, and
         // one saving its place at exit, keep both marks.
@@ -1393,6 +1421,7 @@ class PlayerTest : public QObject {
         QMenu* recent = w.frm->findChild<QMenu*>("mnuFileRecent");
         emit recent->aboutToShow();
         QCOMPARE(recent->actions().size(), 2);
+        QCOMPARE(recent->actions().at(0)->text(), QStringLiteral("&1 Structured"));  // its title
         QVERIFY2(recent->actions().at(1)->text().startsWith("&2 disc.cue ("),
                  qPrintable(recent->actions().at(1)->text()));
         recent->actions().at(1)->trigger();
@@ -1413,6 +1442,14 @@ class PlayerTest : public QObject {
         QTest::qWait(1000);
         QCOMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
         qunsetenv("XDG_CACHE_HOME");
+        // Delete on an entry takes the book off the list.
+        emit recent->aboutToShow();
+        recent->setActiveAction(recent->actions().at(1));
+        QKeyEvent remove(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(recent, &remove);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Structured removed from Recent Books."));
+        QCOMPARE(w.frm->bookmarks().recentLocations(), QStringList{cdImage()});
+        QCOMPARE(BookmarkStore(file).recentLocations(), QStringList{cdImage()});
         // Turned off: the books opened are forgotten with the places.
         w.frm->menuAction("mnuBookmarksRemember")->trigger();
         QCOMPARE(w.frm->bookmarks().recentLocations(), QStringList());
@@ -1513,6 +1550,10 @@ class PlayerTest : public QObject {
         w.speech->finish();
         QTRY_COMPARE(QString::fromStdString(w.speech->said.back()),
                      QStringLiteral("Second & last."));
+        // Where a book read by speech is: its phrase, not seconds that it does not have.
+        w.frm->whereAmI();
+        QCOMPARE(w.frm->statusText(),
+                 QStringLiteral("One, section 1 of 3. Phrase 2 of 2. 0 percent of the book read."));
         // Then the recording: played, not spoken; then speech again, the empty phrase passed over.
         w.speech->finish();
         QTRY_COMPARE(callNames(*w.player).split(',').last(), QStringLiteral("clip:a.mp3@0-1000"));
@@ -1527,8 +1568,10 @@ class PlayerTest : public QObject {
         QVERIFY(w.frm->lstTracks()->hasFocus());
         QStringList said;
         for (const QList<QVariant>& args : heard) said << args.at(0).toString();
-        QCOMPARE(said, (QStringList{"Playing - One", "Paused - One", "Playing - One",
-                                    "Finished - Three"}));
+        QCOMPARE(said,
+                 (QStringList{"Playing - One", "Paused - One", "Playing - One",
+                              "One, section 1 of 3. Phrase 2 of 2. 0 percent of the book read.",
+                              "Finished - Three"}));
 
         // Speed and Next act on the voice too.
         w.frm->changeSpeed(+1);

@@ -93,8 +93,9 @@ TEST(Reading, ClipsInOneFileAreOneStreamAndTheBookReadsOnToItsEnd) {
     EXPECT_EQ(player.calls, std::vector<std::string>({"clip:b.mp3@0-3000"}));
     player.end();
     settle();
-    EXPECT_EQ(heard.events, std::vector<std::string>({"status Playing", "section 0", "section 1",
-                                                      "status Playing", "section 2", "finished"}));
+    // The player's status follows the start of the section it belongs to.
+    EXPECT_EQ(heard.events, std::vector<std::string>({"section 0", "status Playing", "section 1",
+                                                      "section 2", "status Playing", "finished"}));
     EXPECT_EQ(reading.state(), Reading::State::Stopped);
 }
 
@@ -116,7 +117,7 @@ TEST(Reading, ADiscPlaysEachTrackWholeAndReportsItsEnd) {
     settle();
     EXPECT_TRUE(player.calls.empty());
     EXPECT_EQ(heard.events, std::vector<std::string>(
-                                {"status Playing", "section 0", "ended 0", "status Finished"}));
+                                {"section 0", "status Playing", "ended 0", "status Finished"}));
     reading.play(1);
     EXPECT_EQ(player.calls, std::vector<std::string>({"url:cdda://disc#2", "play"}));
     // Within a track, time is sought in place.

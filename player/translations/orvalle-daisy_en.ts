@@ -575,6 +575,26 @@
         <source>F&amp;orward</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Forget This Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has a place kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place in this book is forgotten; it opens at its start next time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 removed from Recent Books.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -761,6 +781,21 @@
     </message>
     <message>
         <source>%1, at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Phrase %1 of %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n phrase(s).</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 percent of the book read.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

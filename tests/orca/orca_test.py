@@ -283,7 +283,9 @@ class HeardOnTheSampleBook(unittest.TestCase):
         key("ctrl+t")
         at = SPEECH.wait("Go to Time in Section", at)
         key("0", "colon", "0", "1", "Return")
-        SPEECH.wait("Moving around the book, at 1 second.", at)
+        at = SPEECH.wait("Moving around the book, at 1 second.", at)
+        key("ctrl+shift+Delete")
+        SPEECH.wait("The place in this book is forgotten", at)
 
     def test_the_menus(self):
         at = SPEECH.wait("List with 3 items", self.player.mark)
