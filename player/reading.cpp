@@ -72,6 +72,7 @@ void Reading::setBook(const Book* book) {
     if (state_ != State::Stopped) stop();
     cancelTimers();
     book_ = book;
+    trackEnded_ = false;
     clips_.clear();
     playable_.clear();
     missing_.clear();
@@ -197,6 +198,7 @@ void Reading::startAt(Place place, std::optional<double> from) {
     // follows without a gap.
     prepareNext_ = true;
     spoken_ = false;
+    trackEnded_ = false;
     // What the player says of the start is told once the section it belongs to has begun.
     starting_ = true;
     statusHeld_ = false;
@@ -247,6 +249,12 @@ void Reading::prepareAfter(const Run& run) {
 }
 
 void Reading::onNextClipWanted() {
+    // A track that ended plays on into the one named after it, which the listener has not
+    // started yet; a short one is read to its end at once: what follows it is named now.
+    if (trackEnded_ && state_ == State::Stopped && !prepared_.empty()) {
+        prepareAfter(runFrom(prepared_.back()));
+        return;
+    }
     // The player has read what it was given to its end: the run after the last one named.
     if (state_ != State::Playing || run_.places.empty() || speaking()) return;
     prepareAfter(prepared_.empty() ? run_ : runFrom(prepared_.back()));
@@ -306,6 +314,7 @@ void Reading::onPlayStateChange(int state) {
         removeSource(followTimer_);
         run_ = {};
         state_ = State::Stopped;
+        trackEnded_ = ended;
         if (ended) SectionEnded(last.section);
         return;
     }
@@ -688,6 +697,7 @@ void Reading::halt(bool release) {
         player_.stop();
     stopping_ = false;
     state_ = State::Stopped;
+    trackEnded_ = false;
     run_ = {};
     prepared_.clear();
     // Speech has no player to report its states.

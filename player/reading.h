@@ -211,11 +211,12 @@ class Reading {
     bool prepareNext_ = false;  // the stream after this one is to be named once this sounds
     // Where the runs named to the player to follow this one start, in order.
     std::deque<Place> prepared_;
-    bool stopping_ = false;  // this object itself stops the player: its report is no error
-    bool spoken_ = false;    // what is read now (or was last) is spoken, not played
-    bool goingOn_ = false;   // ... and reads on otherwise: its "Stopped" is no news either
-    bool quiet_ = false;     // the media is let go: nothing of it is news
-    bool starting_ = false;  // a run is being started: the player's status waits for its section
+    bool stopping_ = false;    // this object itself stops the player: its report is no error
+    bool spoken_ = false;      // what is read now (or was last) is spoken, not played
+    bool goingOn_ = false;     // ... and reads on otherwise: its "Stopped" is no news either
+    bool quiet_ = false;       // the media is let go: nothing of it is news
+    bool trackEnded_ = false;  // a track played to its end; the player plays on into the next
+    bool starting_ = false;    // a run is being started: the player's status waits for its section
     bool statusHeld_ = false;
 };
 

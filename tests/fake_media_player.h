@@ -37,6 +37,11 @@ class FakeMediaPlayer final : public platform::IMediaPlayer {
                (end ? std::to_string(long(*end * 1000 + 0.5)) : std::string("end")));
         report(platform::psPlaying, "Playing");
     }
+    // Each location named to follow what plays, in order (not among `calls`).
+    std::vector<std::string> prepared;
+    void prepareClip(const std::string& location, double, std::optional<double>) override {
+        prepared.push_back(location);
+    }
     double position() const override { return position_; }
     // Recorded as "rate:<rate>".
     void setRate(double rate) override {

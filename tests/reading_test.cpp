@@ -102,18 +102,24 @@ TEST(Reading, ClipsInOneFileAreOneStreamAndTheBookReadsOnToItsEnd) {
 TEST(Reading, ADiscPlaysEachTrackWholeAndReportsItsEnd) {
     FakeMediaPlayer player;
     Reading reading(player);
-    const Book disc = Book::audioCD({"cdda://disc#1", "cdda://disc#2"});
+    const Book disc = Book::audioCD({"cdda://disc#1", "cdda://disc#2", "cdda://disc#3"});
     reading.setBook(&disc);
     Heard heard(reading);
     reading.play(0);
     EXPECT_EQ(player.calls, std::vector<std::string>({"url:cdda://disc#1", "play"}));
     settle();
+    // The next track is named to follow without a gap once this one sounds.
+    EXPECT_EQ(player.prepared, std::vector<std::string>({"cdda://disc#2"}));
     player.calls.clear();
     // The end is reported within the player's notification, and nothing more is asked of it:
     // the next track is for the listener to start.
     player.end();
     EXPECT_TRUE(player.calls.empty());
     EXPECT_EQ(reading.state(), Reading::State::Stopped);
+    // The player plays on into track 2 and, a short track read at once, asks what follows it
+    // before the listener has started track 2 itself.
+    player.NextClipWanted();
+    EXPECT_EQ(player.prepared.back(), "cdda://disc#3");
     settle();
     EXPECT_TRUE(player.calls.empty());
     EXPECT_EQ(heard.events, std::vector<std::string>(
