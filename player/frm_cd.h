@@ -190,6 +190,7 @@ class FrmCD : public QMainWindow {
     bool jumpTo(const Reading::Position& to);
     // Remembers the reading's place for Back, before a jump.
     void jumpFrom();
+    void goThroughJumps(bool back);
     void rememberPlace();
     std::optional<std::size_t> currentSection() const;
     void followContrast(bool on);

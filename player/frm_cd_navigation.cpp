@@ -205,28 +205,26 @@ bool FrmCD::jumpTo(const Reading::Position& to) {
 }
 
 void FrmCD::goBack() {
-    const auto here = reading_.position();
-    const auto to = here ? jumps_.back(*here) : std::nullopt;
-    if (!to) return setStatusText(tr("Nothing to go back to."), Announce::Always);
-    select(static_cast<int>(to->section));
-    playingEntry_ = entryText(static_cast<int>(to->section));
-    if (!reading_.playFrom(*to))
-        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-    setStatusText(tr("Back to %1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
-                  Announce::Always);
+    goThroughJumps(true);
 }
 
 void FrmCD::goForward() {
+    goThroughJumps(false);
+}
+
+void FrmCD::goThroughJumps(bool back) {
     const auto here = reading_.position();
-    const auto to = here ? jumps_.forward(*here) : std::nullopt;
-    if (!to) return setStatusText(tr("Nothing to go forward to."), Announce::Always);
+    const auto to = !here ? std::nullopt : back ? jumps_.back(*here) : jumps_.forward(*here);
+    if (!to)
+        return setStatusText(back ? tr("Nothing to go back to.") : tr("Nothing to go forward to."),
+                             Announce::Always);
     select(static_cast<int>(to->section));
     playingEntry_ = entryText(static_cast<int>(to->section));
     if (!reading_.playFrom(*to))
         return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-    setStatusText(
-        tr("Forward to %1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
-        Announce::Always);
+    const QString where = Spoken::place(book_, to->section, reading_.elapsed(*to));
+    setStatusText(back ? tr("Back to %1.").arg(where) : tr("Forward to %1.").arg(where),
+                  Announce::Always);
 }
 
 void FrmCD::nextHeading() {
