@@ -196,7 +196,8 @@ void Reading::startAt(Place place, std::optional<double> from) {
     // The run after this one is named to the player once this one sounds (not before: finding
     // it reads the next sections' timelines, and the first sound comes first), so that it
     // follows without a gap.
-    prepareNext_ = true;
+    // A disc's tracks are named to follow only when the player asks, as it reads each to its end.
+    prepareNext_ = book_->readsOn();
     spoken_ = false;
     trackEnded_ = false;
     // What the player says of the start is told once the section it belongs to has begun.

@@ -108,7 +108,9 @@ TEST(Reading, ADiscPlaysEachTrackWholeAndReportsItsEnd) {
     reading.play(0);
     EXPECT_EQ(player.calls, std::vector<std::string>({"url:cdda://disc#1", "play"}));
     settle();
-    // The next track is named to follow without a gap once this one sounds.
+    // The next track is named to follow when the player has read this one.
+    EXPECT_TRUE(player.prepared.empty());
+    player.NextClipWanted();
     EXPECT_EQ(player.prepared, std::vector<std::string>({"cdda://disc#2"}));
     player.calls.clear();
     // The end is reported within the player's notification, and nothing more is asked of it:

@@ -193,14 +193,24 @@ class Heard(unittest.TestCase):
         try:
             player.keys("alt+t", "End", "Up", "Up", "Return")
             player.wait_status("Playing - Four")
-            time.sleep(1.0)
+            # Read on until Where Am I says a second of it is read (half a second at least): how
+            # soon that is depends on how fast the machine is.
+            deadline = time.monotonic() + 30
+            while True:
+                player.keys("ctrl+i")
+                said = player.process.stdout.readline().strip()
+                if said.startswith("Four, section 4 of 6. 1 second read"):
+                    break
+                self.assertLess(time.monotonic(), deadline, "never a second into section 4: %r" % said)
+                time.sleep(0.2)
         finally:
             player.quit()
         # Opened again and played: the rest of section 4, then 5 and 6.
         heard = self.listen("resume", "--play", book, keep_places=True)
         got = tones(heard, RATE, self.TONES)
         self.assertEqual([f for f, _ in got], [990, 1210, 1430], got)
-        self.assertLess(got[0][1], 1.6, "section 4 resumed where it was left, not from its start: %s" % got)
+        # At least half a second was read of its two: some 1.5 s or less of it is left to hear.
+        self.assertLess(got[0][1], 1.65, "section 4 resumed where it was left, not from its start: %s" % got)
         self.assertNoSilence(heard)
 
     def test_a_narrated_book_with_a_file_a_section_has_only_its_own_silences(self):
