@@ -59,6 +59,17 @@ Book::Clips clipsOf(_CDaisyItem* item) {
     std::int32_t unreadable = 0;
     timeline->get_unreadableClips(&unreadable);
     read.unreadable = unreadable;
+    // The phrases of an entry mostly name one content file: the file found for the one before
+    // is taken again rather than looked for on the disc once more.
+    TextLocation last;
+    auto locate = [&last](const std::string& name) {
+        const std::size_t at = last.file.size();
+        if (last.file != last.name && !last.file.empty() && name.size() > at &&
+            name.compare(0, at, last.file) == 0 && name[at] == '#' &&
+            name.find('#', at + 1) == std::string::npos)
+            return last = TextLocation{name, last.file, name.substr(at + 1)};
+        return last = textLocation(name);
+    };
     forEachItem(collection.get(), [&](const Variant& value) {
         const auto clip = objectOf<_CDaisyClip>(value, IID__CDaisyClip);
         if (!clip) return;
@@ -72,7 +83,7 @@ Book::Clips clipsOf(_CDaisyItem* item) {
         added.audio = audio.utf8();
         added.begin = begin / 1000.0;
         if (end >= 0) added.end = end / 1000.0;
-        added.text = textLocation(text.utf8());
+        added.text = locate(text.utf8());
         read.list.push_back(std::move(added));
     });
     return read;
