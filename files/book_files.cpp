@@ -1,6 +1,7 @@
 #include "book_files.h"
 
 #include "file_names.h"
+#include "file_reading.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +10,32 @@
 namespace quillo {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the folder is an EPUB's: its META-INF/container.xml (any case), or a `mimetype` file
+// that says so.
+bool holdsEpub(const std::string& folder) {
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code entryError;
+        if (equalsIgnoringCase(name, "META-INF") && it->is_directory(entryError)) {
+            for (fs::directory_iterator inner(it->path(), entryError), last;
+                 !entryError && inner != last; inner.increment(entryError))
+                if (equalsIgnoringCase(inner->path().filename().string(), "container.xml"))
+                    return true;
+        } else if (name == "mimetype") {
+            std::string bytes;
+            if (readRegularFile(it->path().string(), &bytes, 256) &&
+                bytes.rfind("application/epub+zip", 0) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 BookFiles bookFilesIn(const std::string& folder) {
     BookFiles files;
@@ -36,6 +63,11 @@ BookFiles bookFilesIn(const std::string& folder) {
     if (!navigation.empty()) {
         files.state = BookFiles::State::Found;
         files.navigation = navigation.front();
+        return files;
+    }
+    if (holdsEpub(folder)) {
+        files.state = BookFiles::State::Found;
+        files.epub = true;
         return files;
     }
     // No such folder is an answer (no book); any other failure leaves the question open.

@@ -38,7 +38,8 @@ bool isBookFileName(std::string_view name) {
 }
 
 bool isBookArchiveName(std::string_view name) {
-    return name.size() > 4 && endsWithIgnoringCase(name, ".zip");
+    return (name.size() > 4 && endsWithIgnoringCase(name, ".zip")) ||
+           (name.size() > 5 && endsWithIgnoringCase(name, ".epub"));
 }
 
 }  // namespace quillo

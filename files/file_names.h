@@ -20,7 +20,7 @@ bool isPackageFileName(std::string_view name);
 // ncc.html or a package file, in any case: a file whose folder is a book's.
 bool isBookFileName(std::string_view name);
 
-// .zip, in any case: a zipped book.
+// .zip or .epub, in any case: a zipped book.
 bool isBookArchiveName(std::string_view name);
 
 }  // namespace quillo

@@ -36,6 +36,14 @@ XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
             XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
 }
 
+XmlDocPtr loadContentFile(const std::string& path) {
+    std::string bytes;
+    if (!readRegularFile(path, &bytes)) return nullptr;
+    const std::string text = decodeToUtf8(std::move(bytes), Markup::Html);
+    XmlDocPtr doc = parseXmlText(text, path);
+    return doc ? std::move(doc) : parseHtmlText(text, path);
+}
+
 XmlDocPtr loadXmlFile(const std::string& path) {
     std::string bytes;
     if (!readRegularFile(path, &bytes)) return nullptr;

@@ -12,6 +12,10 @@ namespace quillo {
 // Parses a file as XML; null when it cannot be read or is not well-formed.
 XmlDocPtr loadXmlFile(const std::string& path);
 
+// Parses a content file (XHTML, DTBook) as XML, else, when it is not well-formed, as HTML, so
+// that its text still appears; null when it cannot be read.
+XmlDocPtr loadContentFile(const std::string& path);
+
 // Parses bytes as XML; null when they are not well-formed.
 XmlDocPtr parseXml(std::string bytes, const std::string& path);
 

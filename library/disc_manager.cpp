@@ -3,6 +3,7 @@
 #include "book_files.h"
 #include "disc_paths.h"
 #include "dispatch.h"
+#include "epub_book.h"
 #include "file_names.h"
 #include "package_book.h"
 
@@ -129,7 +130,8 @@ HRESULT CQuilloCDHandler::RemovableMediumChanged(_CQuilloCDHandler* manager,
     ComPtr<CQuilloCDHandler> alive(own);
     if (mounted) {
         // A stick or card whose root holds a book is announced like a disc put in a drive.
-        if (!bookFilesIn(mountPoint).navigation.empty() || findPackageBook(mountPoint)) {
+        const BookFiles files = bookFilesIn(mountPoint);
+        if (!files.navigation.empty() || files.epub || findPackageBook(files)) {
             own->forgetUnpacking();
             own->location_ = mountPoint;
             own->showInDriveZero(platform::virtualDrive(mountPoint), {});
@@ -222,6 +224,14 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
         // GotCD follows when the navigation file has loaded; none when the request fails.
         host_->navigate(files.navigation.empty() ? (fs::path(root) / "ncc.html").string()
                                                  : files.navigation);
+        return;
+    }
+    // An EPUB is a book even when it cannot be read: the book says why. Its container, package
+    // and navigation document are read here; GotCD follows from the event loop.
+    if (files.epub) {
+        mCDType = cdDaisy;
+        CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), readEpubBook(files));
+        host_->enableGotCDTimer();
         return;
     }
     // Without a navigation file, a package file naming an NCX makes a DAISY 3 book. Its files

@@ -44,20 +44,6 @@ TextLocation textLocation(const std::string& name) {
     return {name, std::move(file), std::move(fragment)};
 }
 
-namespace {
-
-XmlDocPtr loadContentFile(const std::string& file) {
-    std::string bytes;
-    if (!readRegularFile(file, &bytes)) return nullptr;
-    // A content file that is not well-formed XML is read as HTML, so that its text still appears.
-    const std::string text = decodeToUtf8(std::move(bytes), Markup::Html);
-    XmlDocPtr doc = parseXmlText(text, file);
-    if (!doc) doc = parseHtmlText(text, file);
-    return doc;
-}
-
-}  // namespace
-
 std::optional<std::string> lookUpText(const std::string& textURL) {
     const auto [file, fragment] = splitTextLocation(textURL);
     XmlDocPtr doc = loadContentFile(file);

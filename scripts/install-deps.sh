@@ -13,8 +13,8 @@ packages=(
   libspeechd-dev libarchive-dev
   # fuzzing: clang with libFuzzer; the sources' format
   clang libclang-rt-14-dev clang-format
-  # run: decoders, CD audio source, a font for the window
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly
+  # run: decoders (MP3; AAC in MP4 through libav), CD audio source, a font for the window
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-dejavu-core
   # tests and the sample book: CD images, speech, a virtual display
   python3 sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick

@@ -393,6 +393,16 @@ TEST(BookArchive, OpenedInPlaceOfDriveZeroWithTheProblemInWords) {
     writeZip(empty, {{"readme.txt", "no book"}});
     const std::string climbing = (dir.path() / "climbing.zip").string();
     writeZip(climbing, {{"../x", "x"}});
+    // An EPUB is a zip by another name.
+    const std::string epub = (dir.path() / "Book.EPUB").string();
+    writeZip(epub, {{"mimetype", "application/epub+zip"},
+                    {"META-INF/container.xml",
+                     "<container><rootfiles><rootfile full-path='b.opf'/></rootfiles></container>"},
+                    {"b.opf",
+                     "<package version='3.0'><metadata/><manifest><item id='c' href='c.xhtml' "
+                     "media-type='application/xhtml+xml'/></manifest><spine><itemref idref='c'/>"
+                     "</spine></package>"},
+                    {"c.xhtml", "<html><body><h1>Zipped</h1></body></html>"}});
 
     FakePlatform platform;
     platform.addAudioDrive("/dev/sr0", std::vector<std::string>{"track1"});
@@ -407,6 +417,7 @@ TEST(BookArchive, OpenedInPlaceOfDriveZeroWithTheProblemInWords) {
         {good, cdDaisy, ""},
         {empty, cdNone, "The archive holds no DAISY book."},
         {climbing, cdNone, "The archive holds a file name that leads outside it."},
+        {epub, cdDaisy, ""},
     };
     int expected = 1;
     for (const Case& c : cases) {

@@ -348,8 +348,8 @@ TEST(Boundary, TypeInformation) {
               "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. "
               "E:\\db1.mp3)");
     // The nine described types keep their places; the timeline's two interfaces follow, then
-    // the structure's, the book's and the location's.
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 14u);
+    // the structure's, the book's, the location's and the format's.
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 15u);
     ComPtr<ITypeInfo> location;
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CQuilloCDLocation, location.put()), S_OK);
     EXPECT_EQ(help(location.get(), DISPID_CQuilloCDLocation_locationProblem),
@@ -407,6 +407,38 @@ TEST(Boundary, ALocationTakesDriveZerosPlace) {
     ASSERT_TRUE(runUntil([&] { return manager.gotCD == before + 2; }));
     manager.object->get_cdType(&type);
     EXPECT_EQ(type, cdNone);
+}
+
+TEST(Boundary, FormatThroughItsOwnInterface) {
+    // A real EPUB 3 with a media overlay, and a DAISY 2.02 book.
+    const fs::path books = fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books";
+    struct Case {
+        fs::path book;
+        const char* format;
+        const char* creators;
+    };
+    const Case cases[] = {
+        {books / "epub3" / "mol-navigation", "EPUB 3", "Marisa DeMeglio"},
+        {books / "daisy202" / "1Brochure-DAISY-Consortium", "DAISY 2.02", "Varju T. Luceno"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book.string());
+        Manager manager(c.book.string());
+        ComPtr<_CDaisyDocument> document;
+        ASSERT_EQ(manager.object->get_daisyDocument(document.put()), S_OK);
+        ComPtr<_CDaisyBookFormat> format = document.as<_CDaisyBookFormat>(IID__CDaisyBookFormat);
+        ASSERT_TRUE(format) << "the document answers to the format's identity";
+        BSTR name = nullptr;
+        ASSERT_EQ(callSlot(format.get(), 7, &name), S_OK);
+        EXPECT_EQ(bstrToUtf8(name), c.format);
+        SysFreeString(name);
+        Variant creators, problem, fixed;
+        ASSERT_EQ(invokeGet(format.get(), DISPID_CDaisyBookFormat_creators, &creators), S_OK);
+        EXPECT_EQ(bstrToUtf8(creators.bstrVal), c.creators);
+        ASSERT_EQ(invokeGet(format.get(), DISPID_CDaisyBookFormat_readProblem, &problem), S_OK);
+        EXPECT_EQ(bstrToUtf8(problem.bstrVal), "");
+        ASSERT_EQ(invokeGet(format.get(), DISPID_CDaisyBookFormat_fixedLayout, &fixed), S_OK);
+        EXPECT_EQ(fixed.lVal, 0);
+    }
 }
 
 TEST(Boundary, SectionTimelineThroughItsOwnInterface) {

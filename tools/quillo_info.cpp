@@ -2,8 +2,8 @@
 //
 //   quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]
 //
-// Each DISC (a book folder, an ncc.html, a DAISY 3 .opf, a .zip, a .cue/.bin image) becomes a
-// virtual drive.
+// Each DISC (a book folder, an ncc.html, a DAISY 3 .opf, an .epub, a .zip, a .cue/.bin image)
+// becomes a virtual drive.
 #include <quillo/client.h>
 
 #include "disc_arguments.h"
@@ -26,8 +26,10 @@ void usage(std::FILE* out) {
     std::fputs(
         "Usage: quillo-info [--clips] [--timeout SECONDS] [--] [DISC...]\n"
         "Prints what the disc manager finds in the first CD drive as JSON.\n"
-        "Each DISC (a book folder, an ncc.html, a DAISY 3 package file (.opf), a .zip of a book,\n"
-        "or a .cue/.bin audio CD image) is put in a virtual drive, before the drives named in "
+        "Each DISC (a book folder, an ncc.html, a DAISY 3 package file (.opf), an .epub, a .zip of "
+        "a\n"
+        "book, or a .cue/.bin audio CD image) is put in a virtual drive, before the drives named "
+        "in "
         "QUILLO_CD_DRIVES.\n"
         "--clips adds each section's timeline: its audio clips in reading order.\n"
         "Exit status: 0 when GotCD arrived, 1 on timeout, 2 on a usage error or a DISC that cannot "
@@ -153,9 +155,32 @@ std::string bookInfoJson(_CDaisyDocument* document) {
         info->get_language(language.put());
         info->get_totalTime(&total);
     }
-    return ", \"identifier\": " + json(identifier.utf8()) +
-           ", \"language\": " + json(language.utf8()) +
-           ", \"totalTime\": " + (total < 0 ? std::string("null") : seconds(total));
+    std::string out = ", \"identifier\": " + json(identifier.utf8()) +
+                      ", \"language\": " + json(language.utf8()) +
+                      ", \"totalTime\": " + (total < 0 ? std::string("null") : seconds(total));
+    ComPtr<_CDaisyBookFormat> format =
+        document != nullptr
+            ? ComPtr<_CDaisyDocument>(document).as<_CDaisyBookFormat>(IID__CDaisyBookFormat)
+            : nullptr;
+    if (!format) return out;
+    BStr name, creators, narrator, problem;
+    std::int32_t fixed = 0;
+    format->get_format(name.put());
+    format->get_creators(creators.put());
+    format->get_narrator(narrator.put());
+    format->get_readProblem(problem.put());
+    format->get_fixedLayout(&fixed);
+    std::string authors = "[";
+    const std::string all = creators.utf8();
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        authors += (authors.size() > 1 ? ", " : "") + json(all.substr(at, end - at));
+        at = end + 1;
+    }
+    return out + ", \"format\": " + json(name.utf8()) + ", \"creators\": " + authors +
+           "], \"narrator\": " + json(narrator.utf8()) +
+           ", \"readProblem\": " + json(problem.utf8()) +
+           ", \"fixedLayout\": " + (fixed != 0 ? "true" : "false");
 }
 
 std::string daisyListJson(_Collection* list, bool withClips) {

@@ -58,6 +58,10 @@ BookTimeline::BookTimeline(std::string root, std::vector<std::string> links,
                            std::vector<std::string> readingOrder)
     : root_(std::move(root)), links_(std::move(links)), readingOrder_(std::move(readingOrder)) {}
 
+void BookTimeline::setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays) {
+    for (const auto& [document, overlay] : overlays) overlayOf_.emplace(document, overlay);
+}
+
 std::optional<std::size_t> BookTimeline::fileIndex(const std::string& path, bool addWhenMissing) {
     const auto found = fileOfPath_.find(path);
     if (found != fileOfPath_.end()) return found->second;
@@ -181,6 +185,7 @@ void BookTimeline::parse(File& file) {
                 owner.text = (*lastText)->path;
                 if (hash != std::string_view::npos)
                     owner.text.append("#").append(percentDecode(src.substr(hash + 1)));
+                file.parOfText.emplace_back(owner.text, par - 1);
             }
         } else if (named(node, "audio")) {
             owner.namesAudio = true;
@@ -217,8 +222,9 @@ void BookTimeline::parse(File& file) {
             }
         }
     }
-    std::stable_sort(file.parOfId.begin(), file.parOfId.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
+    std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
 }
 
 const std::optional<std::string>& BookTimeline::smilPath(const std::string& url) {
@@ -233,6 +239,8 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
     const auto [url, fragment] = splitFragment(links_[section]);
     const std::optional<std::string>& path = smilPath(url);
     if (!path) return std::nullopt;
+    if (const auto overlay = overlayOf_.find(*path); overlay != overlayOf_.end())
+        return locateInOverlay(overlay->second, *path, percentDecode(fragment));
     // A file that master.smil leaves out is still read, after the others.
     const std::optional<std::size_t> file = fileIndex(*path, true);
     const File& smil = parsed(*file);
@@ -242,6 +250,42 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
         [](const auto& entry, const std::string& key) { return entry.first < key; });
     if (par == smil.parOfId.end() || par->first != id) return std::nullopt;
     return Position{*file, par->second};
+}
+
+std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::string& overlay,
+                                                                    const std::string& document,
+                                                                    const std::string& id) {
+    const std::size_t file = *fileIndex(overlay, true);
+    const File& smil = parsed(file);
+    const auto parOf = [&](const std::string& location) -> std::optional<std::size_t> {
+        const auto found = std::lower_bound(
+            smil.parOfText.begin(), smil.parOfText.end(), location,
+            [](const auto& entry, const std::string& key) { return entry.first < key; });
+        if (found == smil.parOfText.end() || found->first != location) return std::nullopt;
+        return found->second;
+    };
+    if (id.empty()) {
+        // The document's first par.
+        for (std::size_t par = 0; par < smil.pars.size(); ++par) {
+            const std::string& text = smil.pars[par].text;
+            if (text.compare(0, document.size(), document) == 0 &&
+                (text.size() == document.size() || text[document.size()] == '#'))
+                return Position{file, par};
+        }
+        return std::nullopt;
+    }
+    if (const auto par = parOf(document + '#' + id)) return Position{file, *par};
+    // The linked element has no par of its own (a section holding paragraphs that do): the first
+    // element from it on, in the document's order, that has one.
+    XmlDocPtr doc = loadContentFile(document);
+    if (!doc) return std::nullopt;
+    xmlNode* from = elementById(doc.get(), id);
+    for (xmlNode* node = from; node != nullptr; node = nextElement(node, asTop(doc.get()))) {
+        const std::string nodeId = attributeText(node, "id");
+        if (nodeId.empty()) continue;
+        if (const auto par = parOf(document + '#' + nodeId)) return Position{file, *par};
+    }
+    return std::nullopt;
 }
 
 SectionTimeline BookTimeline::section(std::size_t index) {

@@ -44,6 +44,13 @@ class BookTimeline {
     // or that starts where the next one does, has none.
     SectionTimeline section(std::size_t index);
 
+    // An EPUB's content documents and their media overlays (on-disc paths). A section whose link
+    // leads into a content document starts in its overlay, at the par whose text is the linked
+    // element, else at the first par whose text follows it in the document (a link to a
+    // document alone: its first par).
+    void setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays);
+    bool readsOverlays() const { return !overlayOf_.empty(); }
+
     // How many SMIL files have been parsed so far.
     std::size_t filesParsed() const { return filesParsed_; }
 
@@ -67,6 +74,8 @@ class BookTimeline {
         std::vector<Clip> clips;
         // Ids and the par each falls in, sorted by id; the first of duplicate ids wins.
         std::vector<std::pair<std::string, std::size_t>> parOfId;
+        // Text locations and the first par that names each, sorted by location.
+        std::vector<std::pair<std::string, std::size_t>> parOfText;
         std::vector<std::string> audioPaths;
     };
     struct Position {
@@ -87,6 +96,8 @@ class BookTimeline {
     File& parsed(std::size_t file);
     void parse(File& file);
     std::optional<Position> locate(std::size_t section);
+    std::optional<Position> locateInOverlay(const std::string& overlay, const std::string& document,
+                                            const std::string& id);
     const std::optional<std::string>& smilPath(const std::string& url);
 
     std::string root_;
@@ -104,6 +115,7 @@ class BookTimeline {
     // Sources resolved once for the book: "folder\nsource" -> where on the disc, if anywhere.
     std::unordered_map<std::string, std::optional<DiscLocation>> resolved_;
     std::size_t filesParsed_ = 0;
+    std::unordered_map<std::string, std::string> overlayOf_;  // content document -> overlay
 };
 
 }  // namespace quillo

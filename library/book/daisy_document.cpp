@@ -20,6 +20,11 @@ HRESULT CDaisyDocument::LoadFromNcc(_CDaisyDocument* target,
 
 void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     mDoc = std::move(document);
+    format_ = "DAISY 2.02";
+    creators_.clear();
+    narrator_.clear();
+    readProblem_.clear();
+    fixedLayout_ = false;
     // A caller still holding the previous collection keeps the previous items.
     mItems = make<CCollection>();
     if (!mDoc) {
@@ -39,6 +44,8 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     setTotalTime(mDoc->meta("ncc:totalTime"));
     language_ = mDoc->meta("dc:language");
     if (language_.empty()) language_ = mDoc->rootLanguage();
+    creators_ = mDoc->meta("dc:creator");
+    narrator_ = mDoc->meta("ncc:narrator");
 }
 
 HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, const PackageBook& book) {
@@ -55,15 +62,25 @@ void CDaisyDocument::load(const PackageBook& book) {
     entries.reserve(book.entries.size());
     for (const PackageEntry& entry : book.entries)
         entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
-    setEntries(book.root, entries, book.readingOrder);
+    setEntries(book.root, entries, book.readingOrder, book.overlays);
     mTitle = book.title;
+    format_ = book.format == PackageBook::Format::Epub3   ? "EPUB 3"
+              : book.format == PackageBook::Format::Epub2 ? "EPUB 2"
+                                                          : "DAISY 3";
+    creators_.clear();
+    for (const std::string& creator : book.creators)
+        creators_ += (creators_.empty() ? "" : "\n") + creator;
+    narrator_ = book.narrator;
+    readProblem_ = book.problem;
+    fixedLayout_ = book.fixedLayout;
     identifier_ = book.identifier;
     setTotalTime(book.totalTime);
     language_ = book.language;
 }
 
 void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry>& entries,
-                                std::vector<std::string> readingOrder) {
+                                std::vector<std::string> readingOrder,
+                                const std::vector<std::pair<std::string, std::string>>& overlays) {
     std::vector<CDaisyItem*> items;
     std::vector<std::string> links;
     for (const Entry& entry : entries) {
@@ -77,6 +94,7 @@ void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry
     }
     // The book's timeline is shared by its items; nothing of it is read until a section asks.
     auto book = std::make_shared<BookTimeline>(root, std::move(links), std::move(readingOrder));
+    book->setOverlays(overlays);
     for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
 }
 
@@ -89,21 +107,32 @@ void CDaisyDocument::setTotalTime(const std::string& clockValue) {
 
 HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
                                       LCID lcid, DISPID* ids) {
-    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    return hr == DISP_E_UNKNOWNNAME && count == 1
-               ? idsOfNames(kCDaisyBookInfoInfo, names, count, ids)
-               : hr;
+    HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
+    if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
+    hr = idsOfNames(kCDaisyBookInfoInfo, names, count, ids);
+    return hr == DISP_E_UNKNOWNNAME ? idsOfNames(kCDaisyBookFormatInfo, names, count, ids) : hr;
 }
 
 HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     const bool bookInfo = findMember(kCDaisyBookInfoInfo, member, flags) != nullptr;
-    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo)
+    const bool bookFormat = findMember(kCDaisyBookFormatInfo, member, flags) != nullptr;
+    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo && !bookFormat)
         return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;
     HRESULT hr = E_FAIL;
-    if (bookInfo && member == DISPID_CDaisyBookInfo_totalTime) {
+    if (bookFormat && member == DISPID_CDaisyBookFormat_fixedLayout) {
+        value.vt = VT_I4;
+        hr = get_fixedLayout(&value.lVal);
+    } else if (bookFormat) {
+        value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
+        hr = member == DISPID_CDaisyBookFormat_format     ? get_format(&value.bstrVal)
+             : member == DISPID_CDaisyBookFormat_creators ? get_creators(&value.bstrVal)
+             : member == DISPID_CDaisyBookFormat_narrator ? get_narrator(&value.bstrVal)
+                                                          : get_readProblem(&value.bstrVal);
+    } else if (bookInfo && member == DISPID_CDaisyBookInfo_totalTime) {
         value.vt = VT_I4;
         hr = get_totalTime(&value.lVal);
     } else if (bookInfo) {
@@ -144,6 +173,28 @@ HRESULT CDaisyDocument::get_totalTime(std::int32_t* milliseconds) {
 
 HRESULT CDaisyDocument::get_language(BSTR* language) {
     return handOutString(language_, language);
+}
+
+HRESULT CDaisyDocument::get_format(BSTR* format) {
+    return handOutString(format_, format);
+}
+
+HRESULT CDaisyDocument::get_creators(BSTR* creators) {
+    return handOutString(creators_, creators);
+}
+
+HRESULT CDaisyDocument::get_narrator(BSTR* narrator) {
+    return handOutString(narrator_, narrator);
+}
+
+HRESULT CDaisyDocument::get_readProblem(BSTR* problem) {
+    return handOutString(readProblem_, problem);
+}
+
+HRESULT CDaisyDocument::get_fixedLayout(std::int32_t* fixed) {
+    if (fixed == nullptr) return E_POINTER;
+    *fixed = fixedLayout_ ? 1 : 0;
+    return S_OK;
 }
 
 }  // namespace quillo

@@ -1,6 +1,6 @@
 // A DAISY book's navigation: its title and one item per entry, and what its metadata says of the
-// book (_CDaisyBookInfo). A DAISY 2.02 book's entries are its navigation file's anchors in
-// document order; a DAISY 3 book's are its NCX's points and pages in play order.
+// book (_CDaisyBookInfo, _CDaisyBookFormat). A DAISY 2.02 book's entries are its navigation file's
+// anchors in document order; a DAISY 3 book's are its NCX's points and pages in play order.
 #pragma once
 
 #include "collection.h"
@@ -16,7 +16,8 @@ class HtmlDocument;
 struct PackageBook;
 
 class CDaisyDocument final
-    : public DispatchObject<CDaisyDocument, kCDaisyDocumentInfo, _CDaisyDocument, _CDaisyBookInfo> {
+    : public DispatchObject<CDaisyDocument, kCDaisyDocumentInfo, _CDaisyDocument, _CDaisyBookInfo,
+                            _CDaisyBookFormat> {
   public:
     CDaisyDocument();
 
@@ -45,6 +46,12 @@ class CDaisyDocument final
     HRESULT get_identifier(BSTR* identifier) override;
     HRESULT get_totalTime(std::int32_t* milliseconds) override;
     HRESULT get_language(BSTR* language) override;
+    // _CDaisyBookFormat
+    HRESULT get_format(BSTR* format) override;
+    HRESULT get_creators(BSTR* creators) override;
+    HRESULT get_narrator(BSTR* narrator) override;
+    HRESULT get_readProblem(BSTR* problem) override;
+    HRESULT get_fixedLayout(std::int32_t* fixed) override;
 
   private:
     friend class RefCounted<CDaisyDocument>;
@@ -59,7 +66,8 @@ class CDaisyDocument final
     };
     // New items for the entries, sharing one timeline of the book at `root`.
     void setEntries(const std::string& root, const std::vector<Entry>& entries,
-                    std::vector<std::string> readingOrder);
+                    std::vector<std::string> readingOrder,
+                    const std::vector<std::pair<std::string, std::string>>& overlays = {});
     void setTotalTime(const std::string& clockValue);
 
     std::shared_ptr<HtmlDocument> mDoc;
@@ -68,6 +76,11 @@ class CDaisyDocument final
     std::string identifier_;
     std::int32_t totalTime_ = -1;
     std::string language_;
+    std::string format_;
+    std::string creators_;
+    std::string narrator_;
+    std::string readProblem_;
+    bool fixedLayout_ = false;
 };
 
 }  // namespace quillo

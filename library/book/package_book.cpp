@@ -74,7 +74,9 @@ struct Placed {
 
 // The navMap's points and the pageList's targets in play order: by playOrder when every one has
 // a number; otherwise the points alone, in document order, as pages cannot be placed among them.
-void readNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
+}  // namespace
+
+void readNcxNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
     xmlNode* root = xmlDocGetRootElement(ncx);
     if (root == nullptr) return;
     auto linkOf = [&](xmlNode* point) {
@@ -132,6 +134,8 @@ void readNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
     }
     for (Placed& placed : points) book.entries.push_back(std::move(placed.entry));
 }
+
+namespace {
 
 // The head's meta content with this name; empty when none.
 std::string metaContent(xmlDoc* doc, const char* name) {
@@ -249,7 +253,7 @@ std::optional<PackageBook> readPackageBook(const std::string& root,
     xmlNode* ncxTop = ncx ? xmlDocGetRootElement(ncx.get()) : nullptr;
     if (ncxTop == nullptr) return book;
     book.navigationRead = true;
-    readNavigation(ncx.get(), fileUrlFromPath(book.ncxPath), book);
+    readNcxNavigation(ncx.get(), fileUrlFromPath(book.ncxPath), book);
     if (book.title.empty())
         if (xmlNode* text = child(child(ncxTop, "docTitle"), "text"))
             book.title = elementText(text);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "book_files.h"
+#include "xml_ptr.h"
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +25,8 @@ struct PackageEntry {
 };
 
 struct PackageBook {
+    enum class Format { Daisy3, Epub3, Epub2 };
+    Format format = Format::Daisy3;
     std::string root;         // the disc's root, which every file of the book stays inside
     std::string packagePath;  // on the disc
     std::string ncxPath;
@@ -34,7 +37,21 @@ struct PackageBook {
     std::vector<std::string> readingOrder;  // on-disc paths of the spine's SMIL files
     std::vector<PackageEntry> entries;
     bool navigationRead = false;  // the NCX was well-formed XML
+
+    // EPUB only.
+    std::vector<std::string> creators;  // dc:creator, in the package's order
+    std::string narrator;               // media:narrator
+    // Each content document's media overlay (on-disc paths): the timeline reads a link into a
+    // content document through it.
+    std::vector<std::pair<std::string, std::string>> overlays;
+    std::string bodyMatter;    // the landmarks' bodymatter link; empty when none
+    bool isProtected = false;  // encryption.xml names more than obfuscated fonts
+    bool fixedLayout = false;  // rendition:layout pre-paginated
+    std::string problem;       // why the book cannot be read, in words; empty when it can
 };
+
+// An NCX's navMap points and pageList targets, in play order, added to `book`'s entries.
+void readNcxNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book);
 
 // The first package file (by name) in `root` whose manifest names an NCX on the disc, read with
 // its NCX; nullopt when the root holds none. An NCX that cannot be read leaves the book without

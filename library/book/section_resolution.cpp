@@ -19,6 +19,15 @@ std::optional<DiscLocation> firstSource(xmlDoc* doc, xmlNode* par, const char* e
 }  // namespace
 
 void CDaisyItem::ResolveFromSmil() {
+    // An EPUB's link leads into a content document: its media overlay's first clip says it.
+    if (book_ && book_->readsOverlays()) {
+        for (const TimelineClip& clip : timeline().clips) {
+            if (mAudioFilename.empty()) mAudioFilename = clip.audio;
+            if (mTextURL.empty()) mTextURL = clip.text;
+            if (!mAudioFilename.empty() && !mTextURL.empty()) break;
+        }
+        return;
+    }
     // The link is a URL: the SMIL file is everything before '#', the fragment everything after.
     auto [location, fragment] = splitFragment(mHref);
     fragment = percentDecode(fragment);

@@ -64,6 +64,7 @@ QUILLO_IDENTITIES(_CDaisyItem, &IID_IDispatch, &IID__CDaisyItem);
 QUILLO_IDENTITIES(_CDaisyItemTimeline, &IID__CDaisyItemTimeline);
 QUILLO_IDENTITIES(_CDaisyItemNavigation, &IID__CDaisyItemNavigation);
 QUILLO_IDENTITIES(_CDaisyBookInfo, &IID__CDaisyBookInfo);
+QUILLO_IDENTITIES(_CDaisyBookFormat, &IID__CDaisyBookFormat);
 QUILLO_IDENTITIES(_CQuilloCDLocation, &IID__CQuilloCDLocation);
 QUILLO_IDENTITIES(_CDaisyClip, &IID_IDispatch, &IID__CDaisyClip);
 QUILLO_IDENTITIES(_CDaisyDocument, &IID_IDispatch, &IID__CDaisyDocument);

@@ -57,6 +57,7 @@ extern const TypeDescription kCDaisyItemTimelineInfo;
 extern const TypeDescription kCDaisyClipInfo;
 extern const TypeDescription kCDaisyItemNavigationInfo;
 extern const TypeDescription kCDaisyBookInfoInfo;
+extern const TypeDescription kCDaisyBookFormatInfo;
 extern const TypeDescription kCQuilloCDLocationInfo;
 // The general collection's interface; not part of this library's type information.
 extern const TypeDescription kCollectionInfo;

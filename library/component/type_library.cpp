@@ -73,6 +73,19 @@ constexpr MemberInfo kBookInfoMembers[] = {
      "The book's language (dc:language); empty when it has none."},
 };
 
+constexpr MemberInfo kBookFormatMembers[] = {
+    {"format", DISPID_CDaisyBookFormat_format, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "The book's format: DAISY 2.02, DAISY 3, EPUB 3 or EPUB 2."},
+    {"creators", DISPID_CDaisyBookFormat_creators, INVOKE_PROPERTYGET, 8, VT_BSTR, nullptr,
+     "The book's authors (dc:creator), one a line; empty when it names none."},
+    {"narrator", DISPID_CDaisyBookFormat_narrator, INVOKE_PROPERTYGET, 9, VT_BSTR, nullptr,
+     "The narrator of the book's recording (media:narrator); empty when it names none."},
+    {"readProblem", DISPID_CDaisyBookFormat_readProblem, INVOKE_PROPERTYGET, 10, VT_BSTR, nullptr,
+     "Why the book cannot be read here, in words; empty when it can."},
+    {"fixedLayout", DISPID_CDaisyBookFormat_fixedLayout, INVOKE_PROPERTYGET, 11, VT_I4, nullptr,
+     "1 for a fixed-layout book, whose pages are not drawn here; else 0."},
+};
+
 constexpr const char* kLocationHelp =
     "The location examined in place of drive 0's disc: a book folder, a book's navigation or "
     "package "
@@ -120,7 +133,8 @@ constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT},
                                    {&IID__CDaisyItemTimeline, 0},
                                    {&IID__CDaisyItemNavigation, 0}};
 constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT},
-                                       {&IID__CDaisyBookInfo, 0}};
+                                       {&IID__CDaisyBookInfo, 0},
+                                       {&IID__CDaisyBookFormat, 0}};
 
 template <class T, std::size_t N>
 constexpr std::size_t countOf(const T (&)[N]) {
@@ -274,6 +288,20 @@ const TypeDescription kCDaisyBookInfoInfo{"_CDaisyBookInfo",
                                           0,
                                           nullptr,
                                           10};
+const TypeDescription kCDaisyBookFormatInfo{
+    "_CDaisyBookFormat",
+    IID__CDaisyBookFormat,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "A book's format and makers, and whether it can be read here.",
+    kBookFormatMembers,
+    countOf(kBookFormatMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    12};
 const TypeDescription kCQuilloCDLocationInfo{
     "_CQuilloCDLocation",
     IID__CQuilloCDLocation,
@@ -304,13 +332,21 @@ const TypeDescription kCollectionInfo{"_Collection",
 
 const TypeDescription* const* libraryTypes(std::size_t* count) {
     static const TypeDescription* const types[] = {
-        &kCCDTypeInfo,        &kCDaisyItemInfo,
-        &kItemClassInfo,      &kCDaisyDocumentInfo,
-        &kDocumentClassInfo,  &kCQuilloCDHandlerInfo,
-        &kEventInfo,          &kHandlerClassInfo,
-        &kHandlerAliasInfo,   &kCDaisyItemTimelineInfo,
-        &kCDaisyClipInfo,     &kCDaisyItemNavigationInfo,
-        &kCDaisyBookInfoInfo, &kCQuilloCDLocationInfo,
+        &kCCDTypeInfo,
+        &kCDaisyItemInfo,
+        &kItemClassInfo,
+        &kCDaisyDocumentInfo,
+        &kDocumentClassInfo,
+        &kCQuilloCDHandlerInfo,
+        &kEventInfo,
+        &kHandlerClassInfo,
+        &kHandlerAliasInfo,
+        &kCDaisyItemTimelineInfo,
+        &kCDaisyClipInfo,
+        &kCDaisyItemNavigationInfo,
+        &kCDaisyBookInfoInfo,
+        &kCQuilloCDLocationInfo,
+        &kCDaisyBookFormatInfo,
     };
     *count = countOf(types);
     return types;

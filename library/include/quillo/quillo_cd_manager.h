@@ -43,6 +43,11 @@ constexpr IID IID__CDaisyItemNavigation = {
 constexpr IID IID__CDaisyBookInfo = {
     0xE1D4AA86, 0x1A81, 0x43E3, {0xB9, 0xFC, 0x07, 0xD6, 0xF0, 0x1E, 0x18, 0x12}};
 
+// Which format a book is in, who made it, and whether it can be read here, answered by
+// CDaisyDocument.
+constexpr IID IID__CDaisyBookFormat = {
+    0x4595F509, 0x349F, 0x4FBE, {0xA0, 0xE7, 0xE6, 0x0A, 0x34, 0x32, 0x72, 0xAD}};
+
 // Opening a book without a CD: a location examined in place of drive 0's disc, answered by the
 // disc manager.
 constexpr IID IID__CQuilloCDLocation = {
@@ -94,6 +99,11 @@ constexpr DISPID DISPID_CDaisyBookInfo_totalTime = 0x68030041;
 constexpr DISPID DISPID_CDaisyBookInfo_language = 0x68030042;
 constexpr DISPID DISPID_CQuilloCDLocation_location = 0x68030050;
 constexpr DISPID DISPID_CQuilloCDLocation_locationProblem = 0x68030051;
+constexpr DISPID DISPID_CDaisyBookFormat_format = 0x68030060;
+constexpr DISPID DISPID_CDaisyBookFormat_creators = 0x68030061;
+constexpr DISPID DISPID_CDaisyBookFormat_narrator = 0x68030062;
+constexpr DISPID DISPID_CDaisyBookFormat_readProblem = 0x68030063;
+constexpr DISPID DISPID_CDaisyBookFormat_fixedLayout = 0x68030064;
 
 // The kind of page an entry marks.
 enum CPageKind : std::int32_t {
@@ -157,6 +167,22 @@ struct _CDaisyBookInfo : IDispatch {
     virtual HRESULT get_totalTime(std::int32_t* milliseconds) = 0;
     // The book's language (the dc:language meta, else the html element's lang); empty when none.
     virtual HRESULT get_language(BSTR* language) = 0;
+};
+
+// A book's format and makers, and whether it can be read here. A CDaisyDocument answers to it.
+// Table indexes 7..11.
+struct _CDaisyBookFormat : IDispatch {
+    // "DAISY 2.02", "DAISY 3", "EPUB 3" or "EPUB 2"; empty when no book is loaded.
+    virtual HRESULT get_format(BSTR* format) = 0;
+    // The book's authors (dc:creator), one a line; empty when it names none.
+    virtual HRESULT get_creators(BSTR* creators) = 0;
+    // The narrator of its recording (media:narrator); empty when it names none.
+    virtual HRESULT get_narrator(BSTR* narrator) = 0;
+    // Why the book cannot be read here, in words (a protected book, a container naming no
+    // package); empty when it can.
+    virtual HRESULT get_readProblem(BSTR* problem) = 0;
+    // 1 for a fixed-layout book, whose pages are drawn by the book and not here; else 0.
+    virtual HRESULT get_fixedLayout(std::int32_t* fixed) = 0;
 };
 
 // A DAISY book's navigation file. Table indexes 7..8.

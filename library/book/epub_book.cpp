@@ -1,0 +1,400 @@
+#include "epub_book.h"
+
+#include "disc_paths.h"
+#include "file_names.h"
+#include "file_reading.h"
+#include "xml_loading.h"
+
+#include <quillo/quillo_cd_manager.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace quillo {
+
+namespace {
+
+constexpr const char* kOpsNamespace = "http://www.idpf.org/2007/ops";
+
+// Font obfuscation (IDPF's and Adobe's) hides fonts, not the book: such a book is read.
+constexpr const char* kFontObfuscation[] = {"http://www.idpf.org/2008/embedding",
+                                            "http://ns.adobe.com/pdf/enc#RC"};
+
+bool named(const xmlNode* node, const char* name) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           xmlStrcasecmp(node->name, BAD_CAST name) == 0;
+}
+
+xmlNode* child(xmlNode* parent, const char* name) {
+    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr;
+         node = node->next)
+        if (named(node, name)) return node;
+    return nullptr;
+}
+
+// epub:type, whether the parser kept its namespace (XML) or its prefixed name (HTML); and the
+// ARIA role, which EPUB 3.3 books give beside it.
+std::string epubType(xmlNode* node) {
+    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+        const bool ops = attribute->ns != nullptr && attribute->ns->href != nullptr &&
+                         xmlStrEqual(attribute->ns->href, BAD_CAST kOpsNamespace) &&
+                         xmlStrEqual(attribute->name, BAD_CAST "type");
+        const bool prefixed =
+            attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "epub:type");
+        if (!ops && !prefixed) continue;
+        XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
+        return value ? collapseWhiteSpace(reinterpret_cast<const char*>(value.get())) : "";
+    }
+    return {};
+}
+
+bool hasToken(const std::string& list, const std::string& token) {
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find(' ', at), list.size());
+        if (list.compare(at, end - at, token) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The kind of a nav element: "toc", "page-list", "landmarks" or something else.
+bool navIs(xmlNode* nav, const char* type, const char* role) {
+    return hasToken(epubType(nav), type) || hasToken(attributeText(nav, "role"), role);
+}
+
+// The package named by the container: its first rootfile of the package media type (else its
+// first rootfile), inside the folder.
+std::optional<std::string> packageOf(const std::string& root, std::string* problem) {
+    const std::string container =
+        matchCaseOnDisc(root, (fs::path(root) / "META-INF" / "container.xml").string());
+    XmlDocPtr doc = loadXmlFile(container);
+    if (!doc) {
+        *problem = "This EPUB book has no readable container (META-INF/container.xml).";
+        return std::nullopt;
+    }
+    std::string chosen;
+    for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
+         node = nextElement(node, asTop(doc.get()))) {
+        if (!named(node, "rootfile")) continue;
+        const std::string path = attributeText(node, "full-path");
+        if (path.empty()) continue;
+        if (attributeText(node, "media-type") == "application/oebps-package+xml") {
+            chosen = path;
+            break;
+        }
+        if (chosen.empty()) chosen = path;
+    }
+    // full-path is relative to the folder, not to META-INF.
+    const std::optional<DiscLocation> where =
+        chosen.empty() ? std::nullopt
+                       : resolveOnDisc(root, (fs::path(root) / "mimetype").string(), chosen);
+    std::error_code error;
+    if (!where || !fs::is_regular_file(where->path, error)) {
+        *problem = "This EPUB book's container names no package file inside the book.";
+        return std::nullopt;
+    }
+    return where->path;
+}
+
+// Whether encryption.xml encrypts anything but fonts.
+bool encryptsContent(const std::string& root) {
+    const std::string path =
+        matchCaseOnDisc(root, (fs::path(root) / "META-INF" / "encryption.xml").string());
+    std::error_code error;
+    if (!fs::exists(path, error)) return false;
+    XmlDocPtr doc = loadXmlFile(path);
+    if (!doc) return true;  // unreadable: what it hides cannot be known
+    for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
+         node = nextElement(node, asTop(doc.get()))) {
+        if (!named(node, "EncryptionMethod") || !named(node->parent, "EncryptedData")) continue;
+        const std::string algorithm = collapseWhiteSpace(attributeText(node, "Algorithm"));
+        if (std::find(std::begin(kFontObfuscation), std::end(kFontObfuscation), algorithm) ==
+            std::end(kFontObfuscation))
+            return true;
+    }
+    return false;
+}
+
+struct Item {
+    std::string path;
+    std::string mediaType;
+    std::string properties;
+    std::string overlay;  // the id of its media overlay
+};
+
+// The ids of a content document in document order, scanned from its bytes without building a
+// tree: enough to place pages and sections of one document among each other.
+std::unordered_map<std::string, std::size_t> idOrder(const std::string& path) {
+    std::unordered_map<std::string, std::size_t> order;
+    std::string bytes;
+    if (!readRegularFile(path, &bytes)) return order;
+    for (std::size_t at = bytes.find("id="); at != std::string::npos;
+         at = bytes.find("id=", at + 3)) {
+        const char before = at > 0 ? bytes[at - 1] : ' ';
+        if (before != ' ' && before != '\t' && before != '\n' && before != '\r') continue;
+        const std::size_t open = at + 3;
+        if (open >= bytes.size() || (bytes[open] != '"' && bytes[open] != '\'')) continue;
+        const std::size_t close = bytes.find(bytes[open], open + 1);
+        if (close == std::string::npos) break;
+        order.emplace(bytes.substr(open + 1, close - open - 1), order.size());
+    }
+    return order;
+}
+
+// The entries of one nav element: each list item's link, with the item's depth in the nested
+// lists as its level.
+void readNavList(xmlNode* nav, const std::string& navUrl, bool pages,
+                 std::vector<PackageEntry>& out) {
+    for (xmlNode* node = nextElement(nav, nav); node != nullptr; node = nextElement(node, nav)) {
+        // Each element keeps the depth of list items above it in _private (libxml2 leaves it to
+        // its user): one step from its parent, however deep a hostile file nests.
+        const xmlNode* parent = node->parent;
+        std::uintptr_t depth =
+            parent != nav && parent != nullptr && parent->type == XML_ELEMENT_NODE
+                ? reinterpret_cast<std::uintptr_t>(parent->_private)
+                : 0;
+        if (named(node, "li")) ++depth;
+        node->_private = reinterpret_cast<void*>(depth);
+        // A list item's link is an entry; a label without one only groups the items below it.
+        if (depth == 0 || !named(node, "a") || !named(parent, "li")) continue;
+        PackageEntry entry;
+        entry.title = elementText(node);
+        const std::string href = collapseWhiteSpace(attributeText(node, "href"));
+        if (!href.empty() && !isAbsoluteReference(href)) entry.link = resolveUrl(navUrl, href);
+        if (entry.title.empty()) entry.title = collapseWhiteSpace(attributeText(node, "title"));
+        if (pages) {
+            entry.pageKind = pageNormal;
+        } else {
+            entry.level = static_cast<int>(std::min<std::uintptr_t>(depth, 6));
+        }
+        out.push_back(std::move(entry));
+    }
+}
+
+// The first heading of a content document, for a book without navigation.
+std::string firstHeading(const std::string& path) {
+    XmlDocPtr doc = loadContentFile(path);
+    if (!doc) return {};
+    for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
+         node = nextElement(node, asTop(doc.get()))) {
+        if (node->name != nullptr && (node->name[0] == 'h' || node->name[0] == 'H') &&
+            node->name[1] >= '1' && node->name[1] <= '6' && node->name[2] == '\0') {
+            std::string text = elementText(node);
+            if (!text.empty()) return text;
+        }
+    }
+    for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
+         node = nextElement(node, asTop(doc.get())))
+        if (named(node, "title")) return elementText(node);
+    return {};
+}
+
+}  // namespace
+
+PackageBook readEpubBook(const BookFiles& files) {
+    PackageBook book;
+    book.format = PackageBook::Format::Epub3;
+    book.root = files.folder;
+    const std::string& root = files.folder;
+    const std::optional<std::string> packagePath = packageOf(root, &book.problem);
+    if (!packagePath) return book;
+    book.packagePath = *packagePath;
+    XmlDocPtr package = loadXmlFile(*packagePath);
+    xmlNode* top = package ? xmlDocGetRootElement(package.get()) : nullptr;
+    if (!named(top, "package")) {
+        book.problem = "This EPUB book's package file cannot be read.";
+        return book;
+    }
+    if (attributeText(top, "version").rfind('2', 0) == 0) book.format = PackageBook::Format::Epub2;
+
+    // Metadata.
+    const std::string uniqueId = attributeText(top, "unique-identifier");
+    std::string firstIdentifier;
+    if (xmlNode* metadata = child(top, "metadata")) {
+        for (xmlNode* node = nextElement(metadata, metadata); node != nullptr;
+             node = nextElement(node, metadata)) {
+            if (named(node, "title") && book.title.empty()) {
+                book.title = elementText(node);
+            } else if (named(node, "language") && book.language.empty()) {
+                book.language = elementText(node);
+            } else if (named(node, "creator")) {
+                if (std::string creator = elementText(node); !creator.empty())
+                    book.creators.push_back(std::move(creator));
+            } else if (named(node, "identifier")) {
+                if (firstIdentifier.empty()) firstIdentifier = elementText(node);
+                if (!uniqueId.empty() && attributeText(node, "id") == uniqueId &&
+                    book.identifier.empty())
+                    book.identifier = elementText(node);
+            } else if (named(node, "meta")) {
+                const std::string property = attributeText(node, "property");
+                const bool whole = attributeText(node, "refines").empty();
+                if (property == "media:duration" && whole)
+                    book.totalTime = elementText(node);
+                else if (property == "media:narrator" && book.narrator.empty())
+                    book.narrator = elementText(node);
+                else if (property == "rendition:layout" && whole)
+                    book.fixedLayout = elementText(node) == "pre-paginated";
+            }
+        }
+    }
+    if (book.identifier.empty()) book.identifier = firstIdentifier;
+    if (book.title.empty()) book.title = fs::path(root).filename().string();
+
+    if (encryptsContent(root)) {
+        book.isProtected = true;
+        book.problem = book.title + " is protected and cannot be read here.";
+        return book;
+    }
+
+    // Manifest: items that lead out of the book are left out.
+    std::unordered_map<std::string, Item> manifest;
+    std::string navPath;
+    if (xmlNode* list = child(top, "manifest")) {
+        for (xmlNode* node = list->children; node != nullptr; node = node->next) {
+            if (!named(node, "item")) continue;
+            const std::optional<DiscLocation> where =
+                resolveOnDisc(root, *packagePath, collapseWhiteSpace(attributeText(node, "href")));
+            if (!where) continue;
+            Item item{where->path, collapseWhiteSpace(attributeText(node, "media-type")),
+                      collapseWhiteSpace(attributeText(node, "properties")),
+                      collapseWhiteSpace(attributeText(node, "media-overlay"))};
+            if (navPath.empty() && hasToken(item.properties, "nav")) navPath = item.path;
+            if (book.ncxPath.empty() && item.mediaType == "application/x-dtbncx+xml")
+                book.ncxPath = item.path;
+            manifest.emplace(attributeText(node, "id"), std::move(item));
+        }
+    }
+
+    // Spine: the content documents in reading order; the linear ones' overlays are read on.
+    xmlNode* spine = child(top, "spine");
+    if (spine == nullptr) {
+        book.problem = "This EPUB book has no reading order (its package has no spine).";
+        return book;
+    }
+    if (book.ncxPath.empty())
+        if (const auto toc = manifest.find(attributeText(spine, "toc")); toc != manifest.end())
+            book.ncxPath = toc->second.path;
+    std::vector<std::string> documents;  // every spine document, linear or not
+    std::unordered_map<std::string, std::size_t> spineIndex;
+    std::unordered_set<std::string> readOn;
+    for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
+        if (!named(ref, "itemref")) continue;
+        const auto item = manifest.find(attributeText(ref, "idref"));
+        if (item == manifest.end()) continue;
+        if (!spineIndex.emplace(item->second.path, documents.size()).second) continue;
+        documents.push_back(item->second.path);
+        const auto overlay = manifest.find(item->second.overlay);
+        if (item->second.overlay.empty() || overlay == manifest.end()) continue;
+        book.overlays.emplace_back(item->second.path, overlay->second.path);
+        const bool linear = attributeText(ref, "linear") != "no";
+        if (linear && readOn.insert(overlay->second.path).second)
+            book.readingOrder.push_back(overlay->second.path);
+    }
+
+    // Navigation: the navigation document, else the NCX, else the spine.
+    std::vector<PackageEntry> sections, pages;
+    if (XmlDocPtr nav = navPath.empty() ? nullptr : loadContentFile(navPath)) {
+        book.navigationRead = true;
+        const std::string navUrl = fileUrlFromPath(navPath);
+        for (xmlNode* node = xmlDocGetRootElement(nav.get()); node != nullptr;
+             node = nextElement(node, asTop(nav.get()))) {
+            if (!named(node, "nav")) continue;
+            if (navIs(node, "toc", "doc-toc") && sections.empty()) {
+                readNavList(node, navUrl, false, sections);
+            } else if (navIs(node, "page-list", "doc-pagelist") && pages.empty()) {
+                readNavList(node, navUrl, true, pages);
+            } else if (navIs(node, "landmarks", "directory") && book.bodyMatter.empty()) {
+                for (xmlNode* a = nextElement(node, node); a != nullptr; a = nextElement(a, node))
+                    if (named(a, "a") && hasToken(epubType(a), "bodymatter")) {
+                        const std::string href = collapseWhiteSpace(attributeText(a, "href"));
+                        if (!href.empty() && !isAbsoluteReference(href))
+                            book.bodyMatter = resolveUrl(navUrl, href);
+                        break;
+                    }
+            }
+        }
+    }
+    if (sections.empty() && !book.ncxPath.empty()) {
+        if (XmlDocPtr ncx = loadXmlFile(book.ncxPath)) {
+            book.navigationRead = true;
+            readNcxNavigation(ncx.get(), fileUrlFromPath(book.ncxPath), book);
+            return book;  // the NCX places its pages itself
+        }
+    }
+    if (sections.empty()) {
+        // No navigation at all: each linear spine document is a section, titled by its first
+        // heading.
+        for (const std::string& document : documents) {
+            PackageEntry entry;
+            entry.title = firstHeading(document);
+            if (entry.title.empty()) entry.title = fs::path(document).stem().string();
+            entry.link = fileUrlFromPath(document);
+            entry.level = 1;
+            sections.push_back(std::move(entry));
+        }
+    }
+
+    // Pages among sections, in reading order: by spine document, and within a document that
+    // holds both, by where their ids stand in it. Links outside the spine go last.
+    struct Placed {
+        PackageEntry entry;
+        std::size_t document;
+        std::string path;
+        std::string fragment;
+        std::size_t order;  // in its own list
+    };
+    std::vector<Placed> placed;
+    std::unordered_set<std::string> sectionDocuments, pageDocuments;
+    auto place = [&](std::vector<PackageEntry>& list, std::unordered_set<std::string>& seen) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto [url, fragment] = splitFragment(list[i].link);
+            const std::string path = pathFromFileUrl(url).value_or(std::string());
+            const auto at = spineIndex.find(path);
+            seen.insert(path);
+            placed.push_back({std::move(list[i]),
+                              at != spineIndex.end() ? at->second : documents.size(), path,
+                              percentDecode(fragment), i});
+        }
+    };
+    place(sections, sectionDocuments);
+    const std::size_t sectionCount = placed.size();
+    place(pages, pageDocuments);
+    if (sectionCount < placed.size()) {
+        std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> orders;
+        for (const std::string& path : sectionDocuments)
+            if (pageDocuments.count(path) != 0 && !path.empty()) orders[path] = idOrder(path);
+        auto position = [&](const Placed& p) -> std::size_t {
+            if (p.fragment.empty()) return 0;  // the document's start
+            const auto order = orders.find(p.path);
+            if (order == orders.end()) return 0;
+            const auto at = order->second.find(p.fragment);
+            return at != order->second.end() ? at->second + 1 : 0;
+        };
+        // Sections keep their own order among themselves, as do pages: a merge by document and
+        // place in it, sections first where both start at one place.
+        std::vector<Placed> merged;
+        merged.reserve(placed.size());
+        std::size_t s = 0, p = sectionCount;
+        while (s < sectionCount || p < placed.size()) {
+            bool takeSection = p >= placed.size();
+            if (!takeSection && s < sectionCount) {
+                const Placed& a = placed[s];
+                const Placed& b = placed[p];
+                takeSection =
+                    a.document != b.document ? a.document < b.document : position(a) <= position(b);
+            }
+            merged.push_back(std::move(placed[takeSection ? s++ : p++]));
+        }
+        placed = std::move(merged);
+    }
+    for (Placed& entry : placed) book.entries.push_back(std::move(entry.entry));
+    return book;
+}
+
+}  // namespace quillo
