@@ -288,7 +288,8 @@ HRESULT CQuilloCDHandler::put_location(BSTR value) {
     const std::string name = path.filename().string();
     if (S_ISREG(info.st_mode) && !isBookArchiveName(name) && !isAudioImageName(name) &&
         !isBookFileName(name)) {
-        locationProblem_ = "It is not a DAISY book, a zip archive of one, or an audio CD image.";
+        locationProblem_ =
+            "It is not a DAISY or EPUB book, a zip archive of one, or an audio CD image.";
         return E_INVALIDARG;
     }
     if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {

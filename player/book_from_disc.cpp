@@ -132,6 +132,17 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
         book.key = identifier.utf8();
         if (total >= 0) book.playing = total / 1000.0;
     }
+    if (const auto format =
+            document ? document.as<_CDaisyBookFormat>(IID__CDaisyBookFormat) : nullptr) {
+        BStr name, problem;
+        std::int32_t fixed = 0;
+        format->get_format(name.put());
+        format->get_readProblem(problem.put());
+        format->get_fixedLayout(&fixed);
+        book.format = name.utf8();
+        book.problem = problem.utf8();
+        book.fixedLayout = fixed != 0;
+    }
     // The book's identity for its bookmarks: its identifier, else its title and the folder of
     // its navigation file.
     const auto blank = book.key.find_first_not_of(" \t\r\n");
@@ -161,7 +172,16 @@ Book readBook(_CQuilloCDHandler* manager) {
     CCDType type = cdNone;
     if (manager == nullptr || FAILED(manager->get_cdType(&type))) return Book();
     if (type == cdMusic) return Book::audioCD(tracksOf(manager));
-    if (type == cdDaisy) return daisyBookOf(manager);
+    if (type == cdDaisy) {
+        Book book = daisyBookOf(manager);
+        if (book.problem.empty()) return book;
+        // A book that cannot be read here (a protected EPUB) is nothing to play: it says why.
+        Book nothing;
+        nothing.title = book.title;
+        nothing.format = book.format;
+        nothing.problem = book.problem;
+        return nothing;
+    }
     return Book();
 }
 

@@ -376,6 +376,8 @@ void FrmCD::mCDManager_GotCD() {
         announcer_->announce(told);
     } else if (!resuming.isEmpty()) {
         setStatusText(resuming);
+    } else if (!book_.problem.empty()) {
+        setStatusText(contents);  // why the book cannot be read, which the list alone does not say
     }
 
     locationShown();

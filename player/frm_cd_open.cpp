@@ -27,8 +27,9 @@ namespace {
 [[maybe_unused]] const char* const kLocationProblems[] = {
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It cannot be found."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It is neither a folder nor a file."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "It is not a DAISY book, a zip archive of one, or an audio CD image."),
+    QT_TRANSLATE_NOOP(
+        "orvalle::LocationProblem",
+        "It is not a DAISY or EPUB book, a zip archive of one, or an audio CD image."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive cannot be found."),
     QT_TRANSLATE_NOOP("orvalle::LocationProblem",
                       "The archive holds a file name that cannot be read."),
@@ -104,8 +105,8 @@ void FrmCD::fillRecentMenu() {
 void FrmCD::openBook() {
     const QString file = QFileDialog::getOpenFileName(
         this, tr("Open Book"), lastOpenedFolder(),
-        tr("DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP "
-           "*.cue *.CUE *.bin *.BIN);;"
+        tr("DAISY and EPUB books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.epub "
+           "*.EPUB *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
            "All files (*)"),
         nullptr, QFileDialog::DontUseNativeDialog);
     if (file.isEmpty()) return;

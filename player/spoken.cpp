@@ -26,10 +26,15 @@ QString Spoken::contents(const Book& book) {
             return tr("An audio CD, %n track(s).", nullptr, count);
         case Book::Kind::Daisy: {
             const QString title = QString::fromStdString(book.title);
-            return tr("%1, %n section(s).", nullptr, count)
-                .arg(title.trimmed().isEmpty() ? tr("A book") : title);
+            const QString said = tr("%1, %n section(s).", nullptr, count)
+                                     .arg(title.trimmed().isEmpty() ? tr("A book") : title);
+            return book.fixedLayout
+                       ? said + QLatin1Char(' ') +
+                             tr("Its pages are not drawn here: it is read as text and recording.")
+                       : said;
         }
         case Book::Kind::Nothing:
+            if (!book.problem.empty()) return QString::fromStdString(book.problem);
             break;
     }
     return tr("No audio or Daisy available. Try another CD.");

@@ -1384,8 +1384,8 @@ class PlayerTest : public QObject {
         QCOMPARE(w.player->status(), std::string("Stopped"));  // what played stops first
         w.frm->openLocation(other.filePath("notes.txt"));
         QCOMPARE(w.frm->statusText(),
-                 QStringLiteral("notes.txt cannot be opened: It is not a DAISY book, a zip archive "
-                                "of one, or an audio CD image."));
+                 QStringLiteral("notes.txt cannot be opened: It is not a DAISY or EPUB book, a zip "
+                                "archive of one, or an audio CD image."));
         QCOMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
         w.frm->openLocation(other.path());
         const QString folder = QFileInfo(other.path()).fileName();

@@ -456,10 +456,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>DAISY books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;All files (*)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Open Book Folder</source>
         <translation type="unfinished"></translation>
     </message>
@@ -595,6 +591,10 @@
         <source>%1 removed from Recent Books.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>DAISY and EPUB books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.epub *.EPUB *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -622,7 +622,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>It is not a DAISY book, a zip archive of one, or an audio CD image.</source>
+        <source>It is not a DAISY or EPUB book, a zip archive of one, or an audio CD image.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -796,6 +796,10 @@
     </message>
     <message>
         <source>%1 percent of the book read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Its pages are not drawn here: it is read as text and recording.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

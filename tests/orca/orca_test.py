@@ -136,6 +136,43 @@ def tone_book(folder):
         f.write("<html><body><p id='t1'>Nothing to hear here.</p><p id='t2'>A tone.</p></body></html>")
 
 
+def epub_book(folder, title, protected=False):
+    """An EPUB 3 of two chapters, each a second of tone through its media overlay; protected:
+    its content encrypted, as a shop's book is."""
+    for sub in ("META-INF", "OPS"):
+        os.makedirs(os.path.join(folder, sub))
+    subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "OPS", "tone.wav"),
+                    "synth", "2", "sine", "440", "vol", "0.3"], check=True)
+    files = {
+        "mimetype": "application/epub+zip",
+        "META-INF/container.xml": "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
+                                  "<rootfile full-path='OPS/book.opf'/></rootfiles></container>",
+        "OPS/book.opf": "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
+                        "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier id='u'>%s</dc:identifier>"
+                        "<dc:title>%s</dc:title><dc:language>en</dc:language></metadata><manifest>"
+                        "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>"
+                        "<item id='c' href='c.xhtml' media-type='application/xhtml+xml' media-overlay='m'/>"
+                        "<item id='m' href='c.smil' media-type='application/smil+xml'/></manifest>"
+                        "<spine><itemref idref='c'/></spine></package>" % (title, title),
+        "OPS/nav.xhtml": "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+                         "<nav epub:type='toc'><ol><li><a href='c.xhtml#h1'>Chapter one</a></li>"
+                         "<li><a href='c.xhtml#h2'>Chapter two</a></li></ol></nav></body></html>",
+        "OPS/c.xhtml": "<html xmlns='http://www.w3.org/1999/xhtml'><body><h1 id='h1'>Chapter one</h1>"
+                       "<h1 id='h2'>Chapter two</h1></body></html>",
+        "OPS/c.smil": "<smil xmlns='http://www.w3.org/ns/SMIL' version='3.0'><body>"
+                      "<par><text src='c.xhtml#h1'/><audio src='tone.wav' clipBegin='0s' clipEnd='1s'/></par>"
+                      "<par><text src='c.xhtml#h2'/><audio src='tone.wav' clipBegin='1s' clipEnd='2s'/></par>"
+                      "</body></smil>",
+    }
+    if protected:
+        files["META-INF/encryption.xml"] = (
+            "<encryption xmlns:enc='http://www.w3.org/2001/04/xmlenc#'><enc:EncryptedData><enc:EncryptionMethod "
+            "Algorithm='http://www.w3.org/2001/04/xmlenc#aes128-cbc'/></enc:EncryptedData></encryption>")
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+
+
 def leak_check_environment(env):
     """Under LeakSanitizer: Qt's accessibility bridge hands each key to the screen reader and
     keeps it until the screen reader answers; a player that ends before the answer leaves that
@@ -375,6 +412,23 @@ class HeardOnOtherDiscs(unittest.TestCase):
         self.assertFalse([line for line in SPEECH.lines() if "Error" in line], "no toolkit error is said")
         at = SPEECH.wait("Tone", at)  # the list moves on with the reading
         SPEECH.wait("Finished - Tone", at, timeout=20)
+
+    def test_an_epub_read_through_its_overlay_and_a_protected_one_refused_in_words(self):
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        epub_book(os.path.join(folder, "open"), "An open book")
+        player = Player(PLAYER, os.path.join(folder, "open"))
+        try:
+            at = SPEECH.wait("List with 2 items", player.mark)
+            key("Return")
+            at = SPEECH.wait("Playing - Chapter one", at)
+            SPEECH.wait("Finished - Chapter two", at, timeout=20)
+        finally:
+            player.close()
+        epub_book(os.path.join(folder, "locked"), "A locked book", protected=True)
+        player = Player(PLAYER, os.path.join(folder, "locked"))
+        self.addCleanup(player.close)
+        SPEECH.wait("A locked book is protected and cannot be read here.", player.mark)
 
     def test_a_second_disc(self):
         player = Player(DISC_CHANGE_WINDOW, drives=SAMPLE_BOOK, stdin=subprocess.PIPE)

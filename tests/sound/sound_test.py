@@ -114,12 +114,17 @@ class Heard(unittest.TestCase):
         cls.server.stop()
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def listen(self, name, *arguments, keys=(), until_status=None, seconds=None, keep_places=False):
-        """Starts the player, types `keys`, and records until it leaves at the end
-        (--quit-at-end), or for `seconds`."""
+    def listen(self, name, *arguments, keys=(), until_status=None, seconds=None, keep_places=False,
+               title=None):
+        """Starts the player, types `keys` (once the window's title is `title`, when given: a
+        zipped book is unpacked first), and records until it leaves at the end (--quit-at-end),
+        or for `seconds`."""
         player = Player("--print-status", "--quit-at-end", *arguments, keep_places=keep_places)
         recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name)))
         try:
+            if title:
+                wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                                                capture_output=True).returncode == 0, what="the title %r" % title)
             if keys:
                 player.keys(*keys)
             if seconds is not None:
@@ -155,6 +160,13 @@ class Heard(unittest.TestCase):
                             keys=("alt+t", "End") + ("Up",) * 3 + ("ctrl+Up",) * 10 + ("Return",))
         # The pitch is kept: the same tones, each for half the time.
         self.assertTones(heard, [770, 990, 1210, 1430], 1.0)
+        self.assertNoSilence(heard)
+
+    def test_a_zipped_epub_through_its_overlays_from_mp3_into_aac_without_a_gap(self):
+        # Enter on section 2: 2 and 3 from chapter one's MP3, then chapter two's AAC in MP4.
+        heard = self.listen("epub", os.path.join(TONE_BOOK, "tones.epub"), title="Tones - Orvalle Daisy",
+                            keys=("alt+t", "End") + ("Up",) * 4 + ("Return",))
+        self.assertTones(heard, [550, 770, 990, 1210, 1430], 2.0)
         self.assertNoSilence(heard)
 
     def test_pause_and_resume_lose_nothing(self):
