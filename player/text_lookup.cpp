@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 #include <sys/stat.h>
 
@@ -66,6 +67,7 @@ struct ContentTexts::File {
     bool standingOnNext = false;  // the reader moved past an element onto a node not yet looked at
     XmlDocPtr html;               // the whole file, when it is not XML
     std::unordered_map<std::string, xmlNode*> htmlIds;
+    XmlDocPtr whole;  // the whole file, for places named by their path (epubcfi)
 
     void keepTexts(xmlNode* top) {
         for (xmlNode* node = top; node != nullptr; node = nextElement(node, top)) {
@@ -150,6 +152,25 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
         found = files_.emplace(path, std::move(file)).first;
     }
     File& file = *found->second;
+    // A place without an id: its element's steps down from the root, as the library read them.
+    if (fragment.rfind("epubcfi(", 0) == 0 && fragment.back() == ')') {
+        if (!file.whole) file.whole = loadContentFile(path);
+        xmlNode* node = file.whole ? xmlDocGetRootElement(file.whole.get()) : nullptr;
+        const std::string steps = fragment.substr(8, fragment.size() - 9);
+        for (std::size_t at = 0; node != nullptr && at < steps.size();) {
+            if (steps[at] != '/') return std::nullopt;
+            const std::size_t end = std::min(steps.find('/', at + 1), steps.size());
+            const int step = std::atoi(steps.substr(at + 1, end - at - 1).c_str());
+            if (step < 2 || step % 2 != 0) return std::nullopt;
+            xmlNode* child = node->children;
+            for (int seen = 0; child != nullptr; child = child->next)
+                if (child->type == XML_ELEMENT_NODE && ++seen == step / 2) break;
+            node = child;
+            at = end;
+        }
+        if (node == nullptr) return std::nullopt;
+        return elementText(node);
+    }
     if (file.html) {
         const auto element = file.htmlIds.find(fragment);
         if (element == file.htmlIds.end()) return std::nullopt;

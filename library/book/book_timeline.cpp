@@ -62,12 +62,17 @@ void BookTimeline::setOverlays(const std::vector<std::pair<std::string, std::str
     for (const auto& [document, overlay] : overlays) overlayOf_.emplace(document, overlay);
 }
 
+void BookTimeline::setSpokenDocuments(const std::vector<std::string>& documents) {
+    spoken_.insert(documents.begin(), documents.end());
+}
+
 std::optional<std::size_t> BookTimeline::fileIndex(const std::string& path, bool addWhenMissing) {
     const auto found = fileOfPath_.find(path);
     if (found != fileOfPath_.end()) return found->second;
     if (!addWhenMissing) return std::nullopt;
     files_.emplace_back();
     files_.back().path = path;
+    files_.back().spoken = spoken_.count(path) != 0;
     fileOfPath_.emplace(path, files_.size() - 1);
     return files_.size() - 1;
 }
@@ -125,13 +130,18 @@ BookTimeline::File& BookTimeline::parsed(std::size_t file) {
             File& oldest = files_[recent_.front()];
             recent_.pop_front();
             std::string path = std::move(oldest.path);
+            const bool spoken = oldest.spoken;
             oldest = File{};
             oldest.path = std::move(path);
+            oldest.spoken = spoken;
         }
         found.parsed = true;
         ++filesParsed_;
         recent_.push_back(file);
-        parse(found);
+        if (found.spoken)
+            parseSpoken(found);
+        else
+            parse(found);
     }
     return found;
 }
@@ -227,6 +237,87 @@ void BookTimeline::parse(File& file) {
     std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
 }
 
+namespace {
+
+// The elements whose text is read as one phrase, when they hold no other such element.
+bool isTextBlock(const xmlNode* node) {
+    static const char* const kBlocks[] = {
+        "p",          "h1",     "h2",      "h3",      "h4",      "h5",     "h6",     "li",
+        "dt",         "dd",     "td",      "th",      "caption", "pre",    "div",    "blockquote",
+        "figcaption", "aside",  "address", "section", "article", "header", "footer", "figure",
+        "summary",    "legend", "nav",     "main",    "body"};
+    if (node->type != XML_ELEMENT_NODE || node->name == nullptr) return false;
+    for (const char* name : kBlocks)
+        if (xmlStrcasecmp(node->name, BAD_CAST name) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
+void BookTimeline::parseSpoken(File& file) {
+    XmlDocPtr doc = loadContentFile(file.path);
+    xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
+    if (root == nullptr) return;
+    // Each element's place among its parent's element children, kept in _private (libxml2 leaves
+    // it to its user), bit 0 set on a block that holds another block.
+    constexpr std::uintptr_t kHoldsBlock = 1;
+    root->_private = nullptr;
+    for (xmlNode* node = nextElement(root, root); node != nullptr; node = nextElement(node, root)) {
+        std::uintptr_t place = 1;
+        for (xmlNode* before = node->prev; before != nullptr; before = before->prev)
+            if (before->type == XML_ELEMENT_NODE) {
+                place = (reinterpret_cast<std::uintptr_t>(before->_private) >> 1) + 1;
+                break;
+            }
+        node->_private = reinterpret_cast<void*>(place << 1);
+        if (!isTextBlock(node)) continue;
+        for (xmlNode* up = node->parent; up != nullptr && up != root->parent; up = up->parent) {
+            if (up->type != XML_ELEMENT_NODE) break;
+            const auto bits = reinterpret_cast<std::uintptr_t>(up->_private);
+            if (bits & kHoldsBlock) break;  // and so is every block above it
+            up->_private = reinterpret_cast<void*>(bits | kHoldsBlock);
+        }
+    }
+    const auto cfi = [&](xmlNode* node) {
+        std::vector<std::uintptr_t> steps;
+        for (; node != nullptr && node != root; node = node->parent)
+            steps.push_back((reinterpret_cast<std::uintptr_t>(node->_private) >> 1) * 2);
+        std::string out = "epubcfi(";
+        for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+            out += '/' + std::to_string(*step);
+        return out + ')';
+    };
+    // Ids name the phrase they are in, else the next one (a section holding paragraphs).
+    std::vector<std::pair<std::string, std::size_t>> ids;
+    xmlNode* lastPhrase = nullptr;
+    for (xmlNode* node = root; node != nullptr; node = nextElement(node, root)) {
+        bool inLast = false;
+        for (xmlNode* up = node; lastPhrase != nullptr && up != nullptr; up = up->parent)
+            if (up == lastPhrase) {
+                inLast = true;
+                break;
+            }
+        std::string scratch;
+        const std::string_view id = attributeView(node, "id", scratch);
+        if (!id.empty()) ids.emplace_back(id, inLast ? file.pars.size() - 1 : file.pars.size());
+        if (inLast || !isTextBlock(node) ||
+            (reinterpret_cast<std::uintptr_t>(node->_private) & kHoldsBlock) != 0)
+            continue;
+        if (elementText(node).empty()) continue;
+        Par par;
+        par.text = file.path + '#' + (id.empty() ? cfi(node) : std::string(id));
+        file.pars.push_back(std::move(par));
+        file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
+        lastPhrase = node;
+        if (!id.empty()) ids.back().second = file.pars.size() - 1;
+    }
+    for (auto& [id, par] : ids)
+        if (par < file.pars.size()) file.parOfId.emplace_back(std::move(id), par);
+    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+    std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
+    std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
+}
+
 const std::optional<std::string>& BookTimeline::smilPath(const std::string& url) {
     auto found = pathOfUrl_.find(url);
     if (found == pathOfUrl_.end()) found = pathOfUrl_.emplace(url, smilPathOf(root_, url)).first;
@@ -241,6 +332,11 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
     if (!path) return std::nullopt;
     if (const auto overlay = overlayOf_.find(*path); overlay != overlayOf_.end())
         return locateInOverlay(overlay->second, *path, percentDecode(fragment));
+    if (spoken_.count(*path) != 0 && fragment.empty()) {
+        const std::size_t file = *fileIndex(*path, true);
+        if (parsed(file).pars.empty()) return std::nullopt;
+        return Position{file, 0};
+    }
     // A file that master.smil leaves out is still read, after the others.
     const std::optional<std::size_t> file = fileIndex(*path, true);
     const File& smil = parsed(*file);

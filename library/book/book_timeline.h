@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillo {
@@ -49,7 +50,13 @@ class BookTimeline {
     // element, else at the first par whose text follows it in the document (a link to a
     // document alone: its first par).
     void setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays);
-    bool readsOverlays() const { return !overlayOf_.empty(); }
+    // An EPUB's content documents without an overlay (on-disc paths), read aloud: each block of
+    // text (a paragraph, a heading, a list item, a table cell...) that holds no other is a phrase
+    // without audio. Its text location is `path#id` when it has an id, else
+    // `path#epubcfi(/4/2/6)`: the element's place among the element children from the root
+    // down, as EPUB CFI writes it. The reading order may name these documents beside overlays.
+    void setSpokenDocuments(const std::vector<std::string>& documents);
+    bool readsOverlays() const { return !overlayOf_.empty() || !spoken_.empty(); }
 
     // How many SMIL files have been parsed so far.
     std::size_t filesParsed() const { return filesParsed_; }
@@ -69,6 +76,7 @@ class BookTimeline {
     };
     struct File {
         std::string path;
+        bool spoken = false;  // a content document read aloud, not a SMIL file
         bool parsed = false;
         std::vector<Par> pars;
         std::vector<Clip> clips;
@@ -95,6 +103,7 @@ class BookTimeline {
     std::optional<std::size_t> fileIndex(const std::string& path, bool addWhenMissing);
     File& parsed(std::size_t file);
     void parse(File& file);
+    void parseSpoken(File& file);
     std::optional<Position> locate(std::size_t section);
     std::optional<Position> locateInOverlay(const std::string& overlay, const std::string& document,
                                             const std::string& id);
@@ -116,6 +125,7 @@ class BookTimeline {
     std::unordered_map<std::string, std::optional<DiscLocation>> resolved_;
     std::size_t filesParsed_ = 0;
     std::unordered_map<std::string, std::string> overlayOf_;  // content document -> overlay
+    std::unordered_set<std::string> spoken_;                  // content documents read aloud
 };
 
 }  // namespace quillo

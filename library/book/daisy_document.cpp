@@ -62,7 +62,7 @@ void CDaisyDocument::load(const PackageBook& book) {
     entries.reserve(book.entries.size());
     for (const PackageEntry& entry : book.entries)
         entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
-    setEntries(book.root, entries, book.readingOrder, book.overlays);
+    setEntries(book.root, entries, book.readingOrder, book.overlays, book.spokenDocuments);
     mTitle = book.title;
     format_ = book.format == PackageBook::Format::Epub3   ? "EPUB 3"
               : book.format == PackageBook::Format::Epub2 ? "EPUB 2"
@@ -80,7 +80,8 @@ void CDaisyDocument::load(const PackageBook& book) {
 
 void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry>& entries,
                                 std::vector<std::string> readingOrder,
-                                const std::vector<std::pair<std::string, std::string>>& overlays) {
+                                const std::vector<std::pair<std::string, std::string>>& overlays,
+                                const std::vector<std::string>& spokenDocuments) {
     std::vector<CDaisyItem*> items;
     std::vector<std::string> links;
     for (const Entry& entry : entries) {
@@ -95,6 +96,7 @@ void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry
     // The book's timeline is shared by its items; nothing of it is read until a section asks.
     auto book = std::make_shared<BookTimeline>(root, std::move(links), std::move(readingOrder));
     book->setOverlays(overlays);
+    book->setSpokenDocuments(spokenDocuments);
     for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
 }
 

@@ -67,7 +67,8 @@ class CDaisyDocument final
     // New items for the entries, sharing one timeline of the book at `root`.
     void setEntries(const std::string& root, const std::vector<Entry>& entries,
                     std::vector<std::string> readingOrder,
-                    const std::vector<std::pair<std::string, std::string>>& overlays = {});
+                    const std::vector<std::pair<std::string, std::string>>& overlays = {},
+                    const std::vector<std::string>& spokenDocuments = {});
     void setTotalTime(const std::string& clockValue);
 
     std::shared_ptr<HtmlDocument> mDoc;

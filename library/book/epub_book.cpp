@@ -289,10 +289,14 @@ PackageBook readEpubBook(const BookFiles& files) {
         if (item == manifest.end()) continue;
         if (!spineIndex.emplace(item->second.path, documents.size()).second) continue;
         documents.push_back(item->second.path);
-        const auto overlay = manifest.find(item->second.overlay);
-        if (item->second.overlay.empty() || overlay == manifest.end()) continue;
-        book.overlays.emplace_back(item->second.path, overlay->second.path);
         const bool linear = attributeText(ref, "linear") != "no";
+        const auto overlay = manifest.find(item->second.overlay);
+        if (item->second.overlay.empty() || overlay == manifest.end()) {
+            book.spokenDocuments.push_back(item->second.path);
+            if (linear) book.readingOrder.push_back(item->second.path);
+            continue;
+        }
+        book.overlays.emplace_back(item->second.path, overlay->second.path);
         if (linear && readOn.insert(overlay->second.path).second)
             book.readingOrder.push_back(overlay->second.path);
     }

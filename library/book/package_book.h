@@ -44,6 +44,9 @@ struct PackageBook {
     // Each content document's media overlay (on-disc paths): the timeline reads a link into a
     // content document through it.
     std::vector<std::pair<std::string, std::string>> overlays;
+    // The content documents without an overlay, read aloud; the linear ones are in the reading
+    // order beside the overlays.
+    std::vector<std::string> spokenDocuments;
     std::string bodyMatter;    // the landmarks' bodymatter link; empty when none
     bool isProtected = false;  // encryption.xml names more than obfuscated fonts
     bool fixedLayout = false;  // rendition:layout pre-paginated

@@ -68,6 +68,33 @@ def write_book(folder, sections, recorded=(), language=""):
         f.write("<html><body>%s</body></html>" % "".join(html))
 
 
+def write_epub(folder, documents, toc):
+    """An EPUB 3 without media overlays: `documents` maps each content document's name to its
+    body, in spine order; `toc` is a list of (title, link)."""
+    os.makedirs(os.path.join(folder, "META-INF"))
+    files = {
+        "mimetype": "application/epub+zip",
+        "META-INF/container.xml": "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
+                                  "<rootfile full-path='book.opf'/></rootfiles></container>",
+        "book.opf": "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
+                    "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier id='u'>text-epub"
+                    "</dc:identifier><dc:title>Text</dc:title><dc:language>en</dc:language></metadata><manifest>"
+                    "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>%s"
+                    "</manifest><spine>%s</spine></package>" % (
+                        "".join("<item id='d%d' href='%s' media-type='application/xhtml+xml'/>" % (n, name)
+                                for n, name in enumerate(documents)),
+                        "".join("<itemref idref='d%d'/>" % n for n in range(len(documents)))),
+        "nav.xhtml": "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+                     "<nav epub:type='toc'><ol>%s</ol></nav></body></html>" % "".join(
+                         "<li><a href='%s'>%s</a></li>" % (link, escape(title)) for title, link in toc),
+    }
+    for name, body in documents.items():
+        files[name] = "<html xmlns='http://www.w3.org/1999/xhtml'><body>%s</body></html>" % body
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w") as f:
+            f.write(text)
+
+
 class Player:
     """The installed player; what it prints (its status texts with --print-status) is gathered
     as it comes."""
@@ -143,6 +170,21 @@ class ReadAloud(unittest.TestCase):
             statuses = output.splitlines()
             self.assertEqual(statuses[-1], "Finished - Three")
             self.assertIn("Playing - Two", statuses)
+
+    def test_an_epub_without_overlays_is_read_aloud_block_by_block_in_reading_order(self):
+        book = os.path.join(self.folder, "epub")
+        write_epub(book, {
+            "c1.xhtml": "<h1>Chapter one</h1><p>First <em>paragraph</em>.</p><ul><li>An item.</li>"
+                        "<li><p>A paragraph in an item.</p></li></ul><p id='empty'> </p>",
+            "c2.xhtml": "<p>Before the section.</p><section id='two'><h2>Two</h2>"
+                        "<table><tr><td>A cell.</td><td>Another.</td></tr></table></section>",
+        }, [("One", "c1.xhtml"), ("Two", "c2.xhtml#two")])
+        output = Player("--play", "--quit-at-end", "--print-status", book).finish()
+        self.assertEqual(texts(), ["Chapter one", "First paragraph.", "An item.", "A paragraph in an item.",
+                                   "Before the section.", "Two", "A cell.", "Another."], output)
+        statuses = output.splitlines()
+        self.assertIn("Playing - Two", statuses)
+        self.assertEqual(statuses[-1], "Finished - Two")
 
     def test_a_hostile_book_gives_no_command_and_is_read_whole(self):
         # Its language carries a command for every client of the server after a line break, and
