@@ -42,6 +42,25 @@ const Book::Clips& Book::clips(std::size_t entry) const {
     if (found != clips_.end()) return found->second;
     Clips read;
     if (entry < entries.size() && read_) read = read_(entry);
+    if (sentences_) {
+        std::vector<Clip> split;
+        split.reserve(read.list.size());
+        for (Clip& clip : read.list) {
+            const std::vector<std::string> parts = clip.audio.empty() && !clip.text.empty()
+                                                       ? sentences_(clip.text)
+                                                       : std::vector<std::string>();
+            if (parts.size() < 2) {
+                split.push_back(std::move(clip));
+                continue;
+            }
+            for (const std::string& part : parts) {
+                split.push_back(clip);
+                split.back().words = part;
+                split.back().sentence = true;
+            }
+        }
+        read.list = std::move(split);
+    }
     return clips_.emplace(entry, std::move(read)).first->second;
 }
 

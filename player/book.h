@@ -28,6 +28,8 @@ class Book {
         TextLocation text;  // the phrase's
         std::string words;
         bool whole = false;  // the whole media (a CD track), opened as such
+        // `words` is what is said: one sentence of the text, not all of it.
+        bool sentence = false;
     };
     struct Clips {
         std::vector<Clip> list;
@@ -68,6 +70,10 @@ class Book {
     bool readsOn() const { return kind == Kind::Daisy; }
 
     const Clips& clips(std::size_t entry) const;
+    // Splits each spoken phrase (no audio) into the sentences `sentences` finds in its text,
+    // each a phrase of its own at the same text location, as entries are read from now on.
+    using Sentences = std::function<std::vector<std::string>(const TextLocation& text)>;
+    void splitSpokenPhrases(Sentences sentences) { sentences_ = std::move(sentences); }
     // The playing time of the entry's clips; clips that run to the end of their file count for
     // nothing, as their length is not known before they play.
     double duration(std::size_t entry) const;
@@ -92,6 +98,7 @@ class Book {
 
   private:
     ClipReader read_;
+    Sentences sentences_;
     mutable std::map<std::size_t, Clips> clips_;
 };
 

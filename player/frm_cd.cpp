@@ -8,6 +8,7 @@
 #include "frm_help.h"
 #include "icon.h"
 #include "phrase_highlight.h"
+#include "sentences.h"
 #include "spoken.h"
 #include "text_lookup.h"
 #include "twips.h"
@@ -311,6 +312,12 @@ void FrmCD::mCDManager_GotCD() {
     txtText_->setPlainText(QString());
 
     book_ = readBook(mCDManager.get());
+    // An EPUB read aloud is read a sentence at a time, as a voice reads it best; a recording
+    // keeps the phrases its narration has.
+    if (book_.format.rfind("EPUB", 0) == 0)
+        book_.splitSpokenPhrases([this](const TextLocation& location) {
+            return sentencesOf(texts_.text(location).value_or(std::string()));
+        });
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
     for (std::size_t i = 0; i < book_.size(); ++i) lstTracks_->addItem(Spoken::entryName(book_, i));

@@ -510,7 +510,9 @@ void Reading::speakAt(Place place) {
     spoken_ = true;
     enter(place);
     const Clip& clip = clipAt(place);
-    std::string words = textOf_ && !clip.text.empty() ? textOf_(clip.text) : std::string();
+    std::string words = clip.sentence                   ? clip.words
+                        : textOf_ && !clip.text.empty() ? textOf_(clip.text)
+                                                        : std::string();
     if (words.find_first_not_of(" \t\r\n") == std::string::npos) words = clip.words;
     if (words.find_first_not_of(" \t\r\n") == std::string::npos) {
         // Nothing to say (an empty text element): on to what follows, from the main loop.

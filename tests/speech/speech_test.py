@@ -171,16 +171,19 @@ class ReadAloud(unittest.TestCase):
             self.assertEqual(statuses[-1], "Finished - Three")
             self.assertIn("Playing - Two", statuses)
 
-    def test_an_epub_without_overlays_is_read_aloud_block_by_block_in_reading_order(self):
+    def test_an_epub_without_overlays_is_read_aloud_sentence_by_sentence_in_reading_order(self):
         book = os.path.join(self.folder, "epub")
         write_epub(book, {
-            "c1.xhtml": "<h1>Chapter one</h1><p>First <em>paragraph</em>.</p><ul><li>An item.</li>"
+            "c1.xhtml": "<h1>Chapter one</h1><p>First <em>paragraph</em>. Its second sentence!</p>"
+                        "<ul><li>An item.</li>"
                         "<li><p>A paragraph in an item.</p></li></ul><p id='empty'> </p>",
             "c2.xhtml": "<p>Before the section.</p><section id='two'><h2>Two</h2>"
                         "<table><tr><td>A cell.</td><td>Another.</td></tr></table></section>",
         }, [("One", "c1.xhtml"), ("Two", "c2.xhtml#two")])
         output = Player("--play", "--quit-at-end", "--print-status", book).finish()
-        self.assertEqual(texts(), ["Chapter one", "First paragraph.", "An item.", "A paragraph in an item.",
+        # A sentence at a time.
+        self.assertEqual(texts(), ["Chapter one", "First paragraph.", "Its second sentence!", "An item.",
+                                   "A paragraph in an item.",
                                    "Before the section.", "Two", "A cell.", "Another."], output)
         statuses = output.splitlines()
         self.assertIn("Playing - Two", statuses)
