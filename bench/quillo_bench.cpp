@@ -201,6 +201,59 @@ void BM_BareContentParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareContentParse)->Unit(benchmark::kMillisecond);
 
+// An EPUB 3 of 1,000 chapters with overlays of 200 phrases each: from creating the manager to
+// the first section's clips, as Play asks for them (the container, the package, the navigation
+// document and the first overlay read; nothing else).
+void BM_EpubFirstPhrase(benchmark::State& state) {
+    const std::string folder = book("epub-1000x200");
+    for (auto _ : state) {
+        auto manager = make<CQuilloCDHandler>(servicesFor(folder));
+        bool got = false;
+        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
+                                       [&] { got = true; });
+        if (!runUntil([&] { return got; })) state.SkipWithError("no GotCD");
+        CCollection* items = manager->document()->items();
+        if (items->size() != 1000) state.SkipWithError("chapters missing");
+        CDaisyItem* first = ownObject<CDaisyItem>(items->at(0).pdispVal);
+        if (first->timeline().clips.size() != 200) state.SkipWithError("phrases missing");
+    }
+}
+BENCHMARK(BM_EpubFirstPhrase)->Unit(benchmark::kMillisecond);
+
+void bareEpubParse(const std::string& folder, int overlays) {
+    const auto parse = [](const std::string& path) {
+        const std::string bytes = readAll(path);
+        xmlDocPtr doc =
+            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        benchmark::DoNotOptimize(doc);
+        xmlFreeDoc(doc);
+    };
+    parse(folder + "/META-INF/container.xml");
+    parse(folder + "/OPS/book.opf");
+    parse(folder + "/OPS/nav.xhtml");
+    for (int c = 0; c < overlays; ++c) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/OPS/mo/c%06d.smil", c);
+        parse(folder + name);
+    }
+}
+
+// Its limit: libxml2's bare parse of the files that this needs.
+void BM_EpubBareParses(benchmark::State& state) {
+    const std::string folder = book("epub-1000x200");
+    for (auto _ : state) bareEpubParse(folder, 1);
+}
+BENCHMARK(BM_EpubBareParses)->Unit(benchmark::kMillisecond);
+
+// What readers that parse every overlay at opening need at least: the same files and all 1,000
+// overlays, bare.
+void BM_EpubEveryOverlayParsed(benchmark::State& state) {
+    const std::string folder = book("epub-1000x200");
+    for (auto _ : state) bareEpubParse(folder, 1000);
+}
+BENCHMARK(BM_EpubEveryOverlayParsed)->Unit(benchmark::kMillisecond);
+
 // Play: from the command to the media component playing (a silent sink that keeps time).
 void BM_PlayToPlaying(benchmark::State& state) {
     setenv("QUILLO_AUDIO_SINK", "fakesink sync=true", 1);

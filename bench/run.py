@@ -47,6 +47,13 @@ def make_book(name, *args):
     return folder
 
 
+def make_epub(name, *args):
+    folder = os.path.join(BOOKS, name)
+    if not os.path.exists(os.path.join(folder, "mimetype")):
+        subprocess.run([sys.executable, os.path.join(HERE, "make_epub_book.py"), folder, *args], check=True)
+    return folder
+
+
 def timed_runs(command, runs=5, env=None):
     """Median wall time of `command` and the largest peak memory (MB) of its runs."""
     times, peaks, outputs = [], [], []
@@ -182,6 +189,7 @@ def main():
     make_book("smil-5000", "--sections", "5000", "--smil-files", "1")
     make_book("content-5mb", "--sections", "2000", "--content-mb", "5")
     book4000 = make_book("book-4000", "--sections", "4000", "--smil-files", "400", "--phrases", "10")
+    make_epub("epub-1000x200", "--chapters", "1000", "--phrases", "200")
     peers = {"1000 x 200": make_book("peer-1000x200", "--sections", "1000", "--phrases", "200"),
              "2000 x 20": make_book("peer-2000x20", "--sections", "2000", "--phrases", "20")}
 
@@ -221,6 +229,13 @@ def main():
     ours, limit = ms("BM_WholeTimeline"), ms("BM_BareSmilParses")
     rows.append(("Whole timeline of a 1,000 x 200 book (every section's clips)", ours, limit, ours / limit,
                  counted("BM_WholeTimeline", "BM_BareSmilParses"), "<= 1.5x"))
+
+    ours, limit = ms("BM_EpubFirstPhrase"), ms("BM_EpubBareParses")
+    rows.append(("EPUB 3 of 1,000 x 200 with overlays: opening to the first phrase", ours, limit, ours / limit,
+                 counted("BM_EpubFirstPhrase", "BM_EpubBareParses"), "<= 1.5x"))
+    every = ms("BM_EpubEveryOverlayParsed")
+    rows.append(("The same against parsing every overlay at opening (bare)", ours, every, ours / every,
+                 counted("BM_EpubFirstPhrase", "BM_EpubEveryOverlayParsed"), "< 1x"))
 
     long_mp3, file_book = make_tone_files()
     sound = subprocess.run([os.path.join(BUILD, "bin", "reading_sound"), long_mp3, file_book], capture_output=True,

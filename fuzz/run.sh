@@ -53,6 +53,35 @@ for opf in "$books"/daisy3/*/*.opf; do
     printf '\n%%%%\n'
     cat "$smil"; } > "$dir/$(basename "$folder")"
 done
+# EPUBs: the shared books' container, package, navigation document, first overlay and first
+# content document, their names made the target's; and one small book of each kind.
+mkdir -p "$work/corpus/epub"
+for container in "$books"/epub3/*/META-INF/container.xml; do
+  [ -f "$container" ] || continue
+  folder=$(dirname "$(dirname "$container")")
+  opf=$(ls "$folder"/*/*.opf 2>/dev/null | head -n 1)
+  [ -n "$opf" ] || continue
+  ops=$(dirname "$opf")
+  nav=$(grep -o 'href="[^"]*"[^>]*properties="nav"' "$opf" | head -n 1 | cut -d'"' -f2)
+  smil=$(ls "$ops"/*.smil "$ops"/*/*.smil 2>/dev/null | head -n 1)
+  content=$(ls "$ops"/*.xhtml | head -n 1)
+  { sed 's|full-path="[^"]*"|full-path="OPS/book.opf"|' "$container"
+    printf '\n%%%%\n'
+    sed -e 's|href="[^"]*\.smil"|href="s.smil"|' -e "s|href=\"$nav\"|href=\"nav.xhtml\"|" "$opf"
+    printf '\n%%%%\n'
+    [ -n "$nav" ] && [ -f "$ops/$nav" ] && cat "$ops/$nav"
+    printf '\n%%%%\n'
+    [ -n "$smil" ] && sed 's|src="[^"#]*\.xhtml#|src="c.xhtml#|' "$smil"
+    printf '\n%%%%\n'
+    cat "$content"; } > "$work/corpus/epub/$(basename "$folder")"
+done
+printf '%s\n%%%%\n%s\n%%%%\n%s\n%%%%\n%s\n%%%%\n%s' \
+  "<container><rootfiles><rootfile full-path='OPS/book.opf'/></rootfiles></container>" \
+  "<package version='3.0' unique-identifier='u'><metadata><dc:identifier id='u'>x</dc:identifier></metadata><manifest><item id='n' href='nav.xhtml' properties='nav'/><item id='c' href='c.xhtml' media-overlay='s'/><item id='s' href='s.smil'/></manifest><spine><itemref idref='c'/></spine></package>" \
+  "<html><body><nav epub:type='toc'><ol><li><a href='c.xhtml#a'>A</a><ol><li><a href='c.xhtml'>B</a></li></ol></li></ol></nav><nav epub:type='page-list'><ol><li><a href='c.xhtml#p'>1</a></li></ol></nav></body></html>" \
+  "<smil><body><seq epub:textref='c.xhtml'><par><text src='c.xhtml#a'/><audio src='a.mp3' clipBegin='0:00:01.5' clipEnd='2.5s'/></par><par><text src='c.xhtml#b'/></par></seq></body></smil>" \
+  "<html><body><h1 id='a'>A</h1><span id='p'/><section id='s'><p id='b'>B. C.</p><p>D</p></section></body></html>" \
+  > "$work/corpus/epub/small"
 # Zip archives: the shared DAISY 3 book zipped, and small hostile ones.
 mkdir -p "$work/corpus/archive"
 python3 - "$books" "$work/corpus/archive" <<'PY'
@@ -102,7 +131,7 @@ summary() {  # summary TARGET RESULT
   cov=$(grep -o 'cov: [0-9]*' "$work/$target.log" | tail -n 1 || true)
   echo "fuzz_$target: $2, ${runs:-?} executions, ${cov:-cov: ?} edges, corpus $(ls "$work/corpus/$target" | wc -l) inputs"
 }
-pairs="navigation:smil text:paths timeline:package archive:speech"
+pairs="navigation:smil text:paths timeline:package archive:speech epub:epub"
 for pair in $pairs; do
   a=${pair%%:*}; b=${pair##*:}
   [ "$a" = "$b" ] && b=""

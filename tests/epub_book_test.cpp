@@ -328,6 +328,9 @@ TEST(EpubBook, BadBooksComeToAClearOutcome) {
         EXPECT_EQ(book.type, cdDaisy);
         EXPECT_EQ(book.problem, c.problem);
         EXPECT_EQ(titles(book), c.titles);
-        for (CDaisyItem* item : book.items) EXPECT_EQ(clipsOf(item), "");
+        // Documents without overlays are read aloud: the first section's two paragraphs.
+        if (!book.items.empty()) {
+            EXPECT_EQ(book.items[0]->timeline().clips.size(), 2u);
+        }
     }
 }

@@ -59,7 +59,8 @@ BookTimeline::BookTimeline(std::string root, std::vector<std::string> links,
     : root_(std::move(root)), links_(std::move(links)), readingOrder_(std::move(readingOrder)) {}
 
 void BookTimeline::setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays) {
-    for (const auto& [document, overlay] : overlays) overlayOf_.emplace(document, overlay);
+    for (const auto& [document, overlay] : overlays)
+        if (overlayOf_.emplace(document, overlay).second) ++overlayUsers_[overlay];
 }
 
 void BookTimeline::setSpokenDocuments(const std::vector<std::string>& documents) {
@@ -138,21 +139,24 @@ BookTimeline::File& BookTimeline::parsed(std::size_t file) {
         found.parsed = true;
         ++filesParsed_;
         recent_.push_back(file);
-        if (found.spoken)
-            parseSpoken(found);
-        else
-            parse(found);
+        // An EPUB's files are named as its package writes them; each is judged once it is read.
+        if (const std::optional<std::string> onDisc = confineToDisc(root_, found.path)) {
+            if (found.spoken)
+                parseSpoken(found, *onDisc);
+            else
+                parse(found, *onDisc);
+        }
     }
     return found;
 }
 
-void BookTimeline::parse(File& file) {
-    XmlDocPtr doc = loadXmlFile(file.path);
+void BookTimeline::parse(File& file, const std::string& path) {
+    XmlDocPtr doc = loadXmlFile(path);
     if (!doc) return;
     // Sources repeat (most clips of a file name one audio file, most files one content file):
     // each is resolved once for the book, against the folder of the file that names it.
     std::unordered_map<std::string, std::size_t> audioOfSource;
-    const std::string folder = fs::path(file.path).parent_path().string() + '\n';
+    const std::string folder = fs::path(path).parent_path().string() + '\n';
     std::string lastTextSource;
     const std::optional<DiscLocation>* lastText = nullptr;
     const xmlNode* top = asTop(doc.get());
@@ -187,7 +191,7 @@ void BookTimeline::parse(File& file) {
                 if (cached == resolved_.end())
                     cached = resolved_
                                  .emplace(folder + lastTextSource,
-                                          resolveOnDisc(root_, file.path, lastTextSource))
+                                          resolveOnDisc(root_, path, lastTextSource))
                                  .first;
                 lastText = &cached->second;
             }
@@ -204,8 +208,7 @@ void BookTimeline::parse(File& file) {
             if (cached == audioOfSource.end()) {
                 auto audio = resolved_.find(folder + src);
                 if (audio == resolved_.end())
-                    audio =
-                        resolved_.emplace(folder + src, resolveOnDisc(root_, file.path, src)).first;
+                    audio = resolved_.emplace(folder + src, resolveOnDisc(root_, path, src)).first;
                 file.audioPaths.push_back(audio->second ? audio->second->path : std::string());
                 cached = audioOfSource.emplace(src, file.audioPaths.size() - 1).first;
             }
@@ -254,8 +257,8 @@ bool isTextBlock(const xmlNode* node) {
 
 }  // namespace
 
-void BookTimeline::parseSpoken(File& file) {
-    XmlDocPtr doc = loadContentFile(file.path);
+void BookTimeline::parseSpoken(File& file, const std::string& path) {
+    XmlDocPtr doc = loadContentFile(path);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (root == nullptr) return;
     // Each element's place among its parent's element children, kept in _private (libxml2 leaves
@@ -305,7 +308,7 @@ void BookTimeline::parseSpoken(File& file) {
             continue;
         if (elementText(node).empty()) continue;
         Par par;
-        par.text = file.path + '#' + (id.empty() ? cfi(node) : std::string(id));
+        par.text = path + '#' + (id.empty() ? cfi(node) : std::string(id));
         file.pars.push_back(std::move(par));
         file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
         lastPhrase = node;
@@ -328,17 +331,31 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
     if (section >= links_.size()) return std::nullopt;
     orderLinksThrough(section);
     const auto [url, fragment] = splitFragment(links_[section]);
-    const std::optional<std::string>& path = smilPath(url);
-    if (!path) return std::nullopt;
-    if (const auto overlay = overlayOf_.find(*path); overlay != overlayOf_.end())
-        return locateInOverlay(overlay->second, *path, percentDecode(fragment));
-    if (spoken_.count(*path) != 0 && fragment.empty()) {
-        const std::size_t file = *fileIndex(*path, true);
+    std::string name;  // the file as the reading order names it
+    if (readsOverlays()) {
+        // An EPUB's package names its files as written, and its links name them the same way.
+        if (const std::optional<std::string> written = pathFromFileUrl(url)) {
+            const std::string lexical = fs::path(*written).lexically_normal().string();
+            if (const auto overlay = overlayOf_.find(lexical); overlay != overlayOf_.end()) {
+                const std::optional<std::string>& document = smilPath(url);
+                if (!document) return std::nullopt;
+                return locateInOverlay(overlay->second, *document, percentDecode(fragment));
+            }
+            if (spoken_.count(lexical) != 0) name = lexical;
+        }
+    }
+    if (name.empty()) {
+        const std::optional<std::string>& path = smilPath(url);
+        if (!path) return std::nullopt;
+        name = *path;
+    }
+    if (spoken_.count(name) != 0 && fragment.empty()) {
+        const std::size_t file = *fileIndex(name, true);
         if (parsed(file).pars.empty()) return std::nullopt;
         return Position{file, 0};
     }
     // A file that master.smil leaves out is still read, after the others.
-    const std::optional<std::size_t> file = fileIndex(*path, true);
+    const std::optional<std::size_t> file = fileIndex(name, true);
     const File& smil = parsed(*file);
     const std::string id = percentDecode(fragment);
     const auto par = std::lower_bound(
@@ -352,6 +369,9 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
                                                                     const std::string& document,
                                                                     const std::string& id) {
     const std::size_t file = *fileIndex(overlay, true);
+    // A link to a whole document starts its overlay, which times that document alone: known
+    // without reading it (the section before this one ends there without reading on).
+    if (id.empty() && !files_[file].parsed && overlayUsers_[overlay] == 1) return Position{file, 0};
     const File& smil = parsed(file);
     const auto parOf = [&](const std::string& location) -> std::optional<std::size_t> {
         const auto found = std::lower_bound(

@@ -45,14 +45,15 @@ class BookTimeline {
     // or that starts where the next one does, has none.
     SectionTimeline section(std::size_t index);
 
-    // An EPUB's content documents and their media overlays (on-disc paths). A section whose link
+    // An EPUB's content documents and their media overlays (paths as the package writes them,
+    // inside the disc's root; each is confined to the disc when it is read). A section whose link
     // leads into a content document starts in its overlay, at the par whose text is the linked
     // element, else at the first par whose text follows it in the document (a link to a
     // document alone: its first par).
     void setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays);
-    // An EPUB's content documents without an overlay (on-disc paths), read aloud: each block of
-    // text (a paragraph, a heading, a list item, a table cell...) that holds no other is a phrase
-    // without audio. Its text location is `path#id` when it has an id, else
+    // An EPUB's content documents without an overlay (named as the overlays are), read aloud: each
+    // block of text (a paragraph, a heading, a list item, a table cell...) that holds no other is a
+    // phrase without audio. Its text location is `path#id` when it has an id, else
     // `path#epubcfi(/4/2/6)`: the element's place among the element children from the root
     // down, as EPUB CFI writes it. The reading order may name these documents beside overlays.
     void setSpokenDocuments(const std::vector<std::string>& documents);
@@ -102,8 +103,8 @@ class BookTimeline {
     bool orderNextFile();
     std::optional<std::size_t> fileIndex(const std::string& path, bool addWhenMissing);
     File& parsed(std::size_t file);
-    void parse(File& file);
-    void parseSpoken(File& file);
+    void parse(File& file, const std::string& path);
+    void parseSpoken(File& file, const std::string& path);
     std::optional<Position> locate(std::size_t section);
     std::optional<Position> locateInOverlay(const std::string& overlay, const std::string& document,
                                             const std::string& id);
@@ -125,6 +126,7 @@ class BookTimeline {
     std::unordered_map<std::string, std::optional<DiscLocation>> resolved_;
     std::size_t filesParsed_ = 0;
     std::unordered_map<std::string, std::string> overlayOf_;  // content document -> overlay
+    std::unordered_map<std::string, int> overlayUsers_;       // overlay -> documents it times
     std::unordered_set<std::string> spoken_;                  // content documents read aloud
 };
 

@@ -253,15 +253,34 @@ PackageBook readEpubBook(const BookFiles& files) {
     }
 
     // Manifest: items that lead out of the book are left out.
+    // Manifest: items that lead out of the book are left out. Their paths are kept as written
+    // (joined to the package's folder): each file is confined to the book, following links, when
+    // it is read, so that opening a book of thousands of files reads none of them.
+    const fs::path packageFolder = fs::path(*packagePath).parent_path();
+    const std::string packageFolderSlash = packageFolder.string() + '/';
+    const auto written = [&](std::string href) -> std::optional<std::string> {
+        // The usual name (no dot segment, escape or fragment) joins the package's folder, which
+        // is inside the book: nothing to judge.
+        if (isPlainRelativePath(href) && href.find_first_of("#\\") == std::string::npos &&
+            href.find("//") == std::string::npos)
+            return packageFolderSlash + href;
+        std::replace(href.begin(), href.end(), '\\', '/');
+        if (href.empty() || isAbsoluteReference(href)) return std::nullopt;
+        const std::string decoded = percentDecode(splitFragment(href).first);
+        if (decoded.empty() || decoded.find('\0') != std::string::npos) return std::nullopt;
+        std::string joined = (packageFolder / decoded).lexically_normal().string();
+        if (!isInsideLexically(root, joined)) return std::nullopt;
+        return joined;
+    };
     std::unordered_map<std::string, Item> manifest;
     std::string navPath;
     if (xmlNode* list = child(top, "manifest")) {
         for (xmlNode* node = list->children; node != nullptr; node = node->next) {
             if (!named(node, "item")) continue;
-            const std::optional<DiscLocation> where =
-                resolveOnDisc(root, *packagePath, collapseWhiteSpace(attributeText(node, "href")));
+            const std::optional<std::string> where =
+                written(collapseWhiteSpace(attributeText(node, "href")));
             if (!where) continue;
-            Item item{where->path, collapseWhiteSpace(attributeText(node, "media-type")),
+            Item item{*where, collapseWhiteSpace(attributeText(node, "media-type")),
                       collapseWhiteSpace(attributeText(node, "properties")),
                       collapseWhiteSpace(attributeText(node, "media-overlay"))};
             if (navPath.empty() && hasToken(item.properties, "nav")) navPath = item.path;
@@ -301,6 +320,13 @@ PackageBook readEpubBook(const BookFiles& files) {
             book.readingOrder.push_back(overlay->second.path);
     }
 
+    // The files read now are confined to the book first.
+    const auto onDisc = [&](const std::string& path) {
+        return path.empty() ? std::string() : confineToDisc(root, path).value_or(std::string());
+    };
+    navPath = onDisc(navPath);
+    book.ncxPath = onDisc(book.ncxPath);
+
     // Navigation: the navigation document, else the NCX, else the spine.
     std::vector<PackageEntry> sections, pages;
     if (XmlDocPtr nav = navPath.empty() ? nullptr : loadContentFile(navPath)) {
@@ -336,7 +362,7 @@ PackageBook readEpubBook(const BookFiles& files) {
         // heading.
         for (const std::string& document : documents) {
             PackageEntry entry;
-            entry.title = firstHeading(document);
+            entry.title = firstHeading(onDisc(document));
             if (entry.title.empty()) entry.title = fs::path(document).stem().string();
             entry.link = fileUrlFromPath(document);
             entry.level = 1;
@@ -372,7 +398,8 @@ PackageBook readEpubBook(const BookFiles& files) {
     if (sectionCount < placed.size()) {
         std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> orders;
         for (const std::string& path : sectionDocuments)
-            if (pageDocuments.count(path) != 0 && !path.empty()) orders[path] = idOrder(path);
+            if (pageDocuments.count(path) != 0 && !path.empty())
+                orders[path] = idOrder(onDisc(path));
         auto position = [&](const Placed& p) -> std::size_t {
             if (p.fragment.empty()) return 0;  // the document's start
             const auto order = orders.find(p.path);
