@@ -72,6 +72,9 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             reading_CouldNotPlay(section, message);
         }));
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
+    texts_.setImageWords([](const std::string& alt) {
+        return tr("Image: %1").arg(QString::fromStdString(alt)).toStdString();
+    });
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)
         reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {

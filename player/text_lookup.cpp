@@ -54,6 +54,19 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
     return elementText(node);
 }
 
+namespace {
+
+// An element's text as a phrase: an image's is its alt text, in the reader's words.
+std::string phraseText(xmlNode* node, const std::function<std::string(const std::string&)>& image) {
+    if (node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "img") == 0) {
+        const std::string alt = collapseWhiteSpace(attributeText(node, "alt"));
+        return alt.empty() || !image ? alt : image(alt);
+    }
+    return elementText(node);
+}
+
+}  // namespace
+
 // A content file read as far as the texts asked for so far: a well-formed file is read as a
 // stream, element after element, and each element with an id leaves only its text behind, so
 // that a section near the start of a large book needs only the start of its content file, and
@@ -62,6 +75,7 @@ struct ContentTexts::File {
     FileDescriptor source;  // a UTF-8 file, read from where it is
     std::string text;       // or the file decoded to UTF-8, in memory
     XmlTextReaderPtr reader;
+    const std::function<std::string(const std::string&)>* imageWords = nullptr;
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
     bool malformed = false;                              // the stream met what is not XML
     bool standingOnNext = false;  // the reader moved past an element onto a node not yet looked at
@@ -74,7 +88,7 @@ struct ContentTexts::File {
             std::string scratch;
             const std::string_view id = attributeView(node, "id", scratch);
             if (!id.empty() && texts.find(std::string(id)) == texts.end())
-                texts.emplace(id, elementText(node));
+                texts.emplace(id, phraseText(node, *imageWords));
         }
     }
 
@@ -124,6 +138,7 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
         // A book reads from a few content files; a long reading through many keeps the recent.
         if (files_.size() >= 8) files_.clear();
         auto file = std::make_unique<File>();
+        file->imageWords = &imageWords_;
         ++filesParsed_;
         constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                 XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
@@ -169,12 +184,12 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
             at = end;
         }
         if (node == nullptr) return std::nullopt;
-        return elementText(node);
+        return phraseText(node, imageWords_);
     }
     if (file.html) {
         const auto element = file.htmlIds.find(fragment);
         if (element == file.htmlIds.end()) return std::nullopt;
-        return elementText(element->second);
+        return phraseText(element->second, imageWords_);
     }
     if (file.readUntil(fragment)) return file.texts[fragment];
     // The stream stopped: at the end of a well-formed file the id is not there; a file that is
@@ -193,7 +208,7 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
         }
         file.text.clear();
         const auto element = file.htmlIds.find(fragment);
-        if (element != file.htmlIds.end()) return elementText(element->second);
+        if (element != file.htmlIds.end()) return phraseText(element->second, imageWords_);
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // names, as plain text.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,12 +44,18 @@ class ContentTexts {
     // As lookUpText, from the cache.
     std::optional<std::string> text(const std::string& textURL);
     std::optional<std::string> text(const TextLocation& location);
+    // What an image (an img element named as a phrase) says: its alt text in these words (for
+    // example "Image: %1"); by default the alt text alone.
+    void setImageWords(std::function<std::string(const std::string& alt)> words) {
+        imageWords_ = std::move(words);
+    }
     // How many content files were parsed.
     int filesParsed() const { return filesParsed_; }
 
   private:
     struct File;
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
+    std::function<std::string(const std::string&)> imageWords_;
     int filesParsed_ = 0;
 };
 

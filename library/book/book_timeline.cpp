@@ -303,10 +303,16 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
         std::string scratch;
         const std::string_view id = attributeView(node, "id", scratch);
         if (!id.empty()) ids.emplace_back(id, inLast ? file.pars.size() - 1 : file.pars.size());
-        if (inLast || !isTextBlock(node) ||
-            (reinterpret_cast<std::uintptr_t>(node->_private) & kHoldsBlock) != 0)
+        if (inLast) continue;
+        // An image outside any phrase is one, read by its alt text.
+        const bool image = xmlStrcasecmp(node->name, BAD_CAST "img") == 0;
+        if (image) {
+            if (collapseWhiteSpace(attributeText(node, "alt")).empty()) continue;
+        } else if (!isTextBlock(node) ||
+                   (reinterpret_cast<std::uintptr_t>(node->_private) & kHoldsBlock) != 0 ||
+                   elementText(node).empty()) {
             continue;
-        if (elementText(node).empty()) continue;
+        }
         Par par;
         par.text = path + '#' + (id.empty() ? cfi(node) : std::string(id));
         file.pars.push_back(std::move(par));

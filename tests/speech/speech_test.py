@@ -176,14 +176,16 @@ class ReadAloud(unittest.TestCase):
         write_epub(book, {
             "c1.xhtml": "<h1>Chapter one</h1><p>First <em>paragraph</em>. Its second sentence!</p>"
                         "<ul><li>An item.</li>"
-                        "<li><p>A paragraph in an item.</p></li></ul><p id='empty'> </p>",
+                        "<li><p>A paragraph in an item.</p></li></ul><p id='empty'> </p>"
+                        "<figure><img src='map.png' alt='A map'/><figcaption>The island.</figcaption></figure>"
+                        "<p><img src='rule.png' alt=''/></p>",
             "c2.xhtml": "<p>Before the section.</p><section id='two'><h2>Two</h2>"
                         "<table><tr><td>A cell.</td><td>Another.</td></tr></table></section>",
         }, [("One", "c1.xhtml"), ("Two", "c2.xhtml#two")])
         output = Player("--play", "--quit-at-end", "--print-status", book).finish()
         # A sentence at a time.
         self.assertEqual(texts(), ["Chapter one", "First paragraph.", "Its second sentence!", "An item.",
-                                   "A paragraph in an item.",
+                                   "A paragraph in an item.", "Image: A map", "The island.",
                                    "Before the section.", "Two", "A cell.", "Another."], output)
         statuses = output.splitlines()
         self.assertIn("Playing - Two", statuses)
