@@ -125,13 +125,13 @@ struct Loaded {
     std::string format, creators, narrator, problem;
 };
 
-Loaded load(const std::string& root) {
+Loaded load(const std::string& root, int timeoutMs = 3000) {
     FakePlatform platform;
     platform.addFolderDrive(root);
     WatchedManager watched(platform);
     Loaded loaded;
     loaded.type = watched.manager->cdType();
-    if (!runUntil([&] { return watched.gotCD == 1; }, 3000)) return loaded;
+    if (!runUntil([&] { return watched.gotCD == 1; }, timeoutMs)) return loaded;
     loaded.document = ComPtr<CDaisyDocument>(watched.manager->document());
     CCollection* items = loaded.document->items();
     std::int32_t count = 0;
@@ -333,4 +333,27 @@ TEST(EpubBook, BadBooksComeToAClearOutcome) {
             EXPECT_EQ(book.items[0]->timeline().clips.size(), 2u);
         }
     }
+}
+
+TEST(EpubBook, AHundredThousandItemSpineOpensWithoutReadingItsDocuments) {
+    // A hostile package: 100,000 spine items, a navigation document listing them all, no file
+    // behind any. Opening reads the container, the package and the navigation document alone.
+    TempDir disc;
+    writeContainer(disc);
+    std::string manifest = item("nav", "nav.xhtml", "application/xhtml+xml", "properties='nav'");
+    std::string spine = "<spine>", toc;
+    for (int i = 0; i < 100000; ++i) {
+        const std::string n = std::to_string(i);
+        manifest += item("c" + n, "c" + n + ".xhtml", "application/xhtml+xml",
+                         "media-overlay='m" + n + "'") +
+                    item("m" + n, "m" + n + ".smil", "application/smil+xml");
+        spine += "<itemref idref='c" + n + "'/>";
+        toc += "<li><a href='c" + n + ".xhtml'>" + n + "</a></li>";
+    }
+    disc.write("OPS/book.opf", package(manifest, spine + "</spine>"));
+    disc.write("OPS/nav.xhtml", nav("<nav epub:type='toc'><ol>" + toc + "</ol></nav>"));
+    const Loaded book = load(disc.str(), 60000);  // seconds under the sanitizers
+    ASSERT_EQ(book.items.size(), 100000u);
+    EXPECT_EQ(book.items[99999]->Title, "99999");
+    EXPECT_EQ(clipsOf(book.items[0]), "");  // its overlay is not there
 }
