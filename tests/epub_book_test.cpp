@@ -75,7 +75,8 @@ void writeOverlayBook(const TempDir& book) {
                        "<dc:creator>First Author</dc:creator><dc:creator>Second Author</dc:creator>"
                        "<meta property='media:duration' refines='#m1'>0:00:09</meta>"
                        "<meta property='media:duration'>0:01:05.500</meta>"
-                       "<meta property='media:narrator'>A Voice</meta>"));
+                       "<meta property='media:narrator'>A Voice</meta>"
+                "<meta property='rendition:layout'>pre-paginated</meta>"));
     book.write(
         "OPS/nav.xhtml",
         nav("<nav epub:type='toc'><h1>Contents</h1><ol>"
@@ -186,6 +187,9 @@ TEST(EpubBook, SectionsAndPagesInReadingOrderPlayedThroughTheirOverlays) {
     EXPECT_EQ(book.document->title(), "An EPUB");
     EXPECT_EQ(book.creators, "First Author\nSecond Author");
     EXPECT_EQ(book.narrator, "A Voice");
+    std::int32_t fixed = 0;
+    book.document->get_fixedLayout(&fixed);
+    EXPECT_EQ(fixed, 1);  // read as text and recording all the same
     BStr identifier;
     std::int32_t total = 0;
     book.document->get_identifier(identifier.put());

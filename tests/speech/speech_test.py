@@ -68,26 +68,38 @@ def write_book(folder, sections, recorded=(), language=""):
         f.write("<html><body>%s</body></html>" % "".join(html))
 
 
-def write_epub(folder, documents, toc):
-    """An EPUB 3 without media overlays: `documents` maps each content document's name to its
-    body, in spine order; `toc` is a list of (title, link)."""
+def write_epub(folder, documents, toc, version="3.0"):
+    """An EPUB without media overlays: `documents` maps each content document's name to its
+    body, in spine order; `toc` is a list of (title, link): a navigation document's for EPUB 3,
+    an NCX's for EPUB 2."""
     os.makedirs(os.path.join(folder, "META-INF"))
+    epub3 = version.startswith("3")
+    navigation = ("<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>" if epub3
+                  else "<item id='ncx' href='toc.ncx' media-type='application/x-dtbncx+xml'/>")
     files = {
         "mimetype": "application/epub+zip",
         "META-INF/container.xml": "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
                                   "<rootfile full-path='book.opf'/></rootfiles></container>",
-        "book.opf": "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
+        "book.opf": "<package xmlns='http://www.idpf.org/2007/opf' version='%s' unique-identifier='u'>"
                     "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier id='u'>text-epub"
                     "</dc:identifier><dc:title>Text</dc:title><dc:language>en</dc:language></metadata><manifest>"
-                    "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>%s"
-                    "</manifest><spine>%s</spine></package>" % (
+                    "%s%s</manifest><spine%s>%s</spine></package>" % (
+                        version, navigation,
                         "".join("<item id='d%d' href='%s' media-type='application/xhtml+xml'/>" % (n, name)
                                 for n, name in enumerate(documents)),
+                        "" if epub3 else " toc='ncx'",
                         "".join("<itemref idref='d%d'/>" % n for n in range(len(documents)))),
-        "nav.xhtml": "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'><body>"
-                     "<nav epub:type='toc'><ol>%s</ol></nav></body></html>" % "".join(
-                         "<li><a href='%s'>%s</a></li>" % (link, escape(title)) for title, link in toc),
     }
+    if epub3:
+        files["nav.xhtml"] = ("<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'>"
+                              "<body><nav epub:type='toc'><ol>%s</ol></nav></body></html>" % "".join(
+                                  "<li><a href='%s'>%s</a></li>" % (link, escape(title)) for title, link in toc))
+    else:
+        files["toc.ncx"] = ("<ncx xmlns='http://www.daisy.org/z3986/2005/ncx/' version='2005-1'><navMap>%s</navMap>"
+                            "</ncx>" % "".join(
+                                "<navPoint id='n%d' playOrder='%d'><navLabel><text>%s</text></navLabel>"
+                                "<content src='%s'/></navPoint>" % (n, n + 1, escape(title), link)
+                                for n, (title, link) in enumerate(toc)))
     for name, body in documents.items():
         files[name] = "<html xmlns='http://www.w3.org/1999/xhtml'><body>%s</body></html>" % body
     for name, text in files.items():
@@ -190,6 +202,15 @@ class ReadAloud(unittest.TestCase):
         statuses = output.splitlines()
         self.assertIn("Playing - Two", statuses)
         self.assertEqual(statuses[-1], "Finished - Two")
+
+    def test_an_epub_2_is_read_aloud_from_its_ncx(self):
+        book = os.path.join(self.folder, "epub2")
+        write_epub(book, {"a.xhtml": "<h1 id='one'>One</h1><p>Said first. Then this.</p>",
+                          "b.xhtml": "<h1 id='two'>Two</h1><p>Last.</p>"},
+                   [("One", "a.xhtml#one"), ("Two", "b.xhtml#two")], version="2.0")
+        output = Player("--play", "--quit-at-end", "--print-status", book).finish()
+        self.assertEqual(texts(), ["One", "Said first.", "Then this.", "Two", "Last."], output)
+        self.assertEqual(output.splitlines()[-1], "Finished - Two")
 
     def test_a_hostile_book_gives_no_command_and_is_read_whole(self):
         # Its language carries a command for every client of the server after a line break, and
