@@ -1528,6 +1528,39 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
     }
 
+    void anEpubWithoutOverlaysIsSpokenASentenceAtATimeWithItsBlockMarked() {
+        QTemporaryDir disc;
+        QDir(disc.path()).mkpath(QStringLiteral("META-INF"));
+        auto write = [&](const char* name, const std::string& text) {
+            std::ofstream(QDir(disc.path()).filePath(name).toStdString()) << text;
+        };
+        write("mimetype", "application/epub+zip");
+        write("META-INF/container.xml",
+              "<container><rootfiles><rootfile full-path='b.opf'/></rootfiles></container>");
+        write("b.opf",
+              "<package version='3.0' unique-identifier='u'><metadata><identifier "
+              "id='u'>e</identifier>"
+              "<title>Said</title><language>en</language></metadata><manifest>"
+              "<item id='c' href='c.xhtml' media-type='application/xhtml+xml'/></manifest>"
+              "<spine><itemref idref='c'/></spine></package>");
+        write("c.xhtml",
+              "<html xmlns='http://www.w3.org/1999/xhtml'><body><h1>Title</h1>"
+              "<p>One sentence. And another.</p><p>Last.</p></body></html>");
+        Window w(disc.path(), {}, true);
+        QVERIFY(w.loaded());
+        QCOMPARE(w.frm->lstTracks()->item(0)->text(), QStringLiteral("Title"));
+        w.frm->Play();
+        w.speech->finish();
+        w.speech->finish();
+        QTRY_COMPARE(w.speech->said,
+                     (std::vector<std::string>{"Title", "One sentence.", "And another."}));
+        // Each block once in the pane; the one whose sentence is being said is marked.
+        QCOMPARE(w.frm->txtText()->toPlainText(),
+                 QStringLiteral("Title\nOne sentence. And another.\nLast."));
+        QCOMPARE(w.frm->txtText()->extraSelections().value(0).cursor.selectedText(),
+                 QStringLiteral("One sentence. And another."));
+    }
+
     void phrasesWithoutAudioAreSpokenInTheFlowOfTheReading() {
         QTemporaryDir disc;
         writeSpokenBook(disc.path());
