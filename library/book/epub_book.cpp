@@ -53,6 +53,13 @@ std::string epubType(xmlNode* node) {
     return {};
 }
 
+// White space trimmed from both ends, in place.
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 bool hasToken(const std::string& list, const std::string& token) {
     std::size_t at = 0;
     while (at < list.size()) {
@@ -277,16 +284,18 @@ PackageBook readEpubBook(const BookFiles& files) {
     if (xmlNode* list = child(top, "manifest")) {
         for (xmlNode* node = list->children; node != nullptr; node = node->next) {
             if (!named(node, "item")) continue;
+            // Attributes read in place (a package of thousands of items is read at opening).
+            std::string scratch;
             const std::optional<std::string> where =
-                written(collapseWhiteSpace(attributeText(node, "href")));
+                written(std::string(trimmed(attributeView(node, "href", scratch))));
             if (!where) continue;
-            Item item{*where, collapseWhiteSpace(attributeText(node, "media-type")),
-                      collapseWhiteSpace(attributeText(node, "properties")),
-                      collapseWhiteSpace(attributeText(node, "media-overlay"))};
+            Item item{*where, std::string(trimmed(attributeView(node, "media-type", scratch))),
+                      std::string(trimmed(attributeView(node, "properties", scratch))),
+                      std::string(trimmed(attributeView(node, "media-overlay", scratch)))};
             if (navPath.empty() && hasToken(item.properties, "nav")) navPath = item.path;
             if (book.ncxPath.empty() && item.mediaType == "application/x-dtbncx+xml")
                 book.ncxPath = item.path;
-            manifest.emplace(attributeText(node, "id"), std::move(item));
+            manifest.emplace(attributeView(node, "id", scratch), std::move(item));
         }
     }
 
@@ -304,7 +313,8 @@ PackageBook readEpubBook(const BookFiles& files) {
     std::unordered_set<std::string> readOn;
     for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
         if (!named(ref, "itemref")) continue;
-        const auto item = manifest.find(attributeText(ref, "idref"));
+        std::string scratch;
+        const auto item = manifest.find(std::string(attributeView(ref, "idref", scratch)));
         if (item == manifest.end()) continue;
         if (!spineIndex.emplace(item->second.path, documents.size()).second) continue;
         documents.push_back(item->second.path);
@@ -370,6 +380,10 @@ PackageBook readEpubBook(const BookFiles& files) {
         }
     }
 
+    if (pages.empty()) {
+        book.entries = std::move(sections);
+        return book;
+    }
     // Pages among sections, in reading order: by spine document, and within a document that
     // holds both, by where their ids stand in it. Links outside the spine go last.
     struct Placed {
@@ -395,7 +409,7 @@ PackageBook readEpubBook(const BookFiles& files) {
     place(sections, sectionDocuments);
     const std::size_t sectionCount = placed.size();
     place(pages, pageDocuments);
-    if (sectionCount < placed.size()) {
+    {
         std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> orders;
         for (const std::string& path : sectionDocuments)
             if (pageDocuments.count(path) != 0 && !path.empty())
