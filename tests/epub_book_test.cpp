@@ -76,7 +76,7 @@ void writeOverlayBook(const TempDir& book) {
                        "<meta property='media:duration' refines='#m1'>0:00:09</meta>"
                        "<meta property='media:duration'>0:01:05.500</meta>"
                        "<meta property='media:narrator'>A Voice</meta>"
-                "<meta property='rendition:layout'>pre-paginated</meta>"));
+                       "<meta property='rendition:layout'>pre-paginated</meta>"));
     book.write(
         "OPS/nav.xhtml",
         nav("<nav epub:type='toc'><h1>Contents</h1><ol>"
