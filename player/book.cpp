@@ -46,18 +46,23 @@ const Book::Clips& Book::clips(std::size_t entry) const {
         std::vector<Clip> split;
         split.reserve(read.list.size());
         for (Clip& clip : read.list) {
-            const std::vector<std::string> parts = clip.audio.empty() && !clip.text.empty()
-                                                       ? sentences_(clip.text)
-                                                       : std::vector<std::string>();
-            if (parts.size() < 2) {
+            if (!clip.audio.empty() || clip.text.empty()) {
                 split.push_back(std::move(clip));
                 continue;
             }
-            for (const std::string& part : parts) {
+            SpokenText spoken = sentences_(clip.text);
+            clip.language = std::move(spoken.language);
+            if (spoken.sentences.size() < 2) {
+                clip.pauseAfterMs = spoken.pauseAfterMs;
+                split.push_back(std::move(clip));
+                continue;
+            }
+            for (std::string& sentence : spoken.sentences) {
                 split.push_back(clip);
-                split.back().words = part;
+                split.back().words = std::move(sentence);
                 split.back().sentence = true;
             }
+            split.back().pauseAfterMs = spoken.pauseAfterMs;
         }
         read.list = std::move(split);
     }

@@ -30,6 +30,8 @@ class Book {
         bool whole = false;  // the whole media (a CD track), opened as such
         // `words` is what is said: one sentence of the text, not all of it.
         bool sentence = false;
+        std::string language{};  // the text's own language, where it says; else the book's
+        int pauseAfterMs = 0;    // the silence after it, as a listener needs after a heading
     };
     struct Clips {
         std::vector<Clip> list;
@@ -59,6 +61,7 @@ class Book {
     std::string format;             // "DAISY 2.02", "DAISY 3", "EPUB 3", "EPUB 2"; empty for a CD
     std::string problem;       // why the book in the drive cannot be read here; empty when it can
     bool fixedLayout = false;  // its pages are drawn by the book, not here
+    std::optional<std::size_t> bodyMatter;  // the entry where the body matter starts, if said
     std::vector<Entry> entries;
 
     // Whether this is a book (its sections have headings, pages, text and bookmarks), not a disc.
@@ -71,8 +74,14 @@ class Book {
 
     const Clips& clips(std::size_t entry) const;
     // Splits each spoken phrase (no audio) into the sentences `sentences` finds in its text,
-    // each a phrase of its own at the same text location, as entries are read from now on.
-    using Sentences = std::function<std::vector<std::string>(const TextLocation& text)>;
+    // each a phrase of its own at the same text location and in the text's language, as entries
+    // are read from now on.
+    struct SpokenText {
+        std::vector<std::string> sentences;
+        std::string language;
+        int pauseAfterMs = 0;  // after the last sentence: the end of a heading, a paragraph...
+    };
+    using Sentences = std::function<SpokenText(const TextLocation& text)>;
     void splitSpokenPhrases(Sentences sentences) { sentences_ = std::move(sentences); }
     // The playing time of the entry's clips; clips that run to the end of their file count for
     // nothing, as their length is not known before they play.

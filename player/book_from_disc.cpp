@@ -135,7 +135,10 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
     if (const auto format =
             document ? document.as<_CDaisyBookFormat>(IID__CDaisyBookFormat) : nullptr) {
         BStr name, problem;
-        std::int32_t fixed = 0;
+        std::int32_t fixed = 0, bodyMatter = 0;
+        format->get_bodyMatter(&bodyMatter);
+        if (bodyMatter > 0 && static_cast<std::size_t>(bodyMatter) <= book.size())
+            book.bodyMatter = static_cast<std::size_t>(bodyMatter - 1);
         format->get_format(name.put());
         format->get_readProblem(problem.put());
         format->get_fixedLayout(&fixed);

@@ -284,6 +284,22 @@ void FrmCD::AddShortcutHints() {
 
 // ---- Disc contents -------------------------------------------------------------------------
 
+namespace {
+
+// The silence a listener needs after a block of text read aloud: a longer one after a heading,
+// a shorter one after a paragraph, a list item or a table cell; none inside running text.
+int pauseAfter(const std::string& element) {
+    if (element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6')
+        return 500;
+    static const char* const kBlocks[] = {"p",       "li",         "td",         "th",  "dt", "dd",
+                                          "caption", "figcaption", "blockquote", "pre", "div"};
+    for (const char* block : kBlocks)
+        if (element == block) return 250;
+    return 0;
+}
+
+}  // namespace
+
 void FrmCD::mCDManager_GotCD() {
     // The old disc's audio stops before its entries go: nothing may play on from a disc that was
     // changed or ejected, and its files are let go. A play still pending would name an entry of
@@ -319,7 +335,9 @@ void FrmCD::mCDManager_GotCD() {
     // keeps the phrases its narration has.
     if (book_.format.rfind("EPUB", 0) == 0)
         book_.splitSpokenPhrases([this](const TextLocation& location) {
-            return sentencesOf(texts_.text(location).value_or(std::string()));
+            const ContentTexts::Element element = texts_.element(location);
+            return Book::SpokenText{sentencesOf(texts_.text(location).value_or(std::string())),
+                                    element.language, pauseAfter(element.name)};
         });
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
@@ -355,6 +373,9 @@ void FrmCD::mCDManager_GotCD() {
                        ? tr("Resuming at %1.").arg(where)
                        : tr("The place kept is no longer in the book: resuming at %1.").arg(where);
     }
+    // A book opened afresh starts where its body matter does, past its cover and title pages,
+    // when it says where that is.
+    if (!startAt_ && book_.bodyMatter) select(static_cast<int>(*book_.bodyMatter));
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
     if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries &&

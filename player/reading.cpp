@@ -381,10 +381,10 @@ void Reading::close() {
     quiet_ = false;
 }
 
-void Reading::scheduleRunEnded() {
+void Reading::scheduleRunEnded(unsigned delayMs) {
     removeSource(nextTimer_);
     nextTimer_ = g_timeout_add(
-        0,
+        delayMs,
         [](gpointer self) -> gboolean {
             auto* reading = static_cast<Reading*>(self);
             reading->nextTimer_ = 0;
@@ -520,12 +520,16 @@ void Reading::speakAt(Place place) {
         return;
     }
     speakingNow_ = true;
-    speech_->speak(words, language_);
+    speech_->speak(words, clip.language.empty() ? language_ : clip.language);
 }
 
 void Reading::onSpeechFinished() {
     if (!speakingNow_ || state_ != State::Playing) return;
     speakingNow_ = false;
+    // The pause a listener needs after a heading or a paragraph; paused in it, the phrase is said
+    // again on resuming, as any phrase of speech is.
+    const int pause = run_.places.empty() ? 0 : clipAt(run_.places.front()).pauseAfterMs;
+    if (pause > 0) return scheduleRunEnded(static_cast<unsigned>(pause));
     onRunEnded();
 }
 

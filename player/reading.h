@@ -172,7 +172,7 @@ class Reading {
     void onPlayStateChange(int state);
     void onRunEnded();
     // onRunEnded, from the main loop: never inside a notification or a command.
-    void scheduleRunEnded();
+    void scheduleRunEnded(unsigned delayMs = 0);
     void skipSectionWithoutAudio(std::size_t section);
     void speakAt(Place place);
     // Stops the phrase being spoken, if one is.

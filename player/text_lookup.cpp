@@ -1,6 +1,7 @@
 #include "text_lookup.h"
 
 #include "disc_paths.h"
+#include "file_names.h"
 #include "file_reading.h"
 #include "text_encoding.h"
 #include "xml_loading.h"
@@ -65,6 +66,27 @@ std::string phraseText(xmlNode* node, const std::function<std::string(const std:
     return elementText(node);
 }
 
+// The language an element is in: its own xml:lang or lang, else its nearest ancestor's; empty
+// when none says.
+std::string languageOf(xmlNode* node) {
+    for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+        XmlCharPtr xml(xmlGetNsProp(node, BAD_CAST "lang", XML_XML_NAMESPACE));
+        if (xml) return collapseWhiteSpace(reinterpret_cast<const char*>(xml.get()));
+        if (xmlHasProp(node, BAD_CAST "lang") != nullptr) {
+            const std::string lang = collapseWhiteSpace(attributeText(node, "lang"));
+            if (!lang.empty()) return lang;
+        }
+    }
+    return {};
+}
+
+ContentTexts::Element elementOf(xmlNode* node) {
+    ContentTexts::Element element;
+    element.language = languageOf(node);
+    if (node->name != nullptr) element.name = lowerAscii(reinterpret_cast<const char*>(node->name));
+    return element;
+}
+
 }  // namespace
 
 // A content file read as far as the texts asked for so far: a well-formed file is read as a
@@ -77,7 +99,8 @@ struct ContentTexts::File {
     XmlTextReaderPtr reader;
     const std::function<std::string(const std::string&)>* imageWords = nullptr;
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
-    bool malformed = false;                              // the stream met what is not XML
+    std::unordered_map<std::string, ContentTexts::Element> elements;  // id -> what it is
+    bool malformed = false;       // the stream met what is not XML
     bool standingOnNext = false;  // the reader moved past an element onto a node not yet looked at
     XmlDocPtr html;               // the whole file, when it is not XML
     std::unordered_map<std::string, xmlNode*> htmlIds;
@@ -87,8 +110,10 @@ struct ContentTexts::File {
         for (xmlNode* node = top; node != nullptr; node = nextElement(node, top)) {
             std::string scratch;
             const std::string_view id = attributeView(node, "id", scratch);
-            if (!id.empty() && texts.find(std::string(id)) == texts.end())
+            if (!id.empty() && texts.find(std::string(id)) == texts.end()) {
                 texts.emplace(id, phraseText(node, *imageWords));
+                elements.emplace(id, elementOf(node));
+            }
         }
     }
 
@@ -131,6 +156,16 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
 }
 
 std::optional<std::string> ContentTexts::text(const TextLocation& location) {
+    return lookUp(location, nullptr);
+}
+
+ContentTexts::Element ContentTexts::element(const TextLocation& location) {
+    Element element;
+    lookUp(location, &element);
+    return element;
+}
+
+std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, Element* element) {
     const std::string& path = location.file;
     const std::string& fragment = location.fragment;
     auto found = files_.find(path);
@@ -184,14 +219,22 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
             at = end;
         }
         if (node == nullptr) return std::nullopt;
+        if (element != nullptr) *element = elementOf(node);
         return phraseText(node, imageWords_);
     }
     if (file.html) {
-        const auto element = file.htmlIds.find(fragment);
-        if (element == file.htmlIds.end()) return std::nullopt;
-        return phraseText(element->second, imageWords_);
+        const auto found = file.htmlIds.find(fragment);
+        if (found == file.htmlIds.end()) return std::nullopt;
+        if (element != nullptr) *element = elementOf(found->second);
+        return phraseText(found->second, imageWords_);
     }
-    if (file.readUntil(fragment)) return file.texts[fragment];
+    if (file.readUntil(fragment)) {
+        if (element != nullptr) {
+            const auto found = file.elements.find(fragment);
+            if (found != file.elements.end()) *element = found->second;
+        }
+        return file.texts[fragment];
+    }
     // The stream stopped: at the end of a well-formed file the id is not there; a file that is
     // not well-formed is read again, whole, as HTML (once).
     if (file.malformed && file.text.empty() && file.source.valid()) {
@@ -207,8 +250,11 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
             if (!id.empty()) file.htmlIds.emplace(id, node);
         }
         file.text.clear();
-        const auto element = file.htmlIds.find(fragment);
-        if (element != file.htmlIds.end()) return phraseText(element->second, imageWords_);
+        const auto found = file.htmlIds.find(fragment);
+        if (found != file.htmlIds.end()) {
+            if (element != nullptr) *element = elementOf(found->second);
+            return phraseText(found->second, imageWords_);
+        }
     }
     return std::nullopt;
 }

@@ -44,6 +44,14 @@ class ContentTexts {
     // As lookUpText, from the cache.
     std::optional<std::string> text(const std::string& textURL);
     std::optional<std::string> text(const TextLocation& location);
+    // What the element a location names is: its language (its xml:lang or lang, else its
+    // nearest ancestor's; empty when none says) and its name in lower case ("h1", "p"); both
+    // empty when it cannot be found.
+    struct Element {
+        std::string language;
+        std::string name;
+    };
+    Element element(const TextLocation& location);
     // What an image (an img element named as a phrase) says: its alt text in these words (for
     // example "Image: %1"); by default the alt text alone.
     void setImageWords(std::function<std::string(const std::string& alt)> words) {
@@ -54,6 +62,7 @@ class ContentTexts {
 
   private:
     struct File;
+    std::optional<std::string> lookUp(const TextLocation& location, Element* element);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     std::function<std::string(const std::string&)> imageWords_;
     int filesParsed_ = 0;

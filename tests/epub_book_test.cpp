@@ -190,6 +190,9 @@ TEST(EpubBook, SectionsAndPagesInReadingOrderPlayedThroughTheirOverlays) {
     std::int32_t fixed = 0;
     book.document->get_fixedLayout(&fixed);
     EXPECT_EQ(fixed, 1);  // read as text and recording all the same
+    std::int32_t bodyMatter = 0;
+    book.document->get_bodyMatter(&bodyMatter);
+    EXPECT_EQ(bodyMatter, 3);  // the landmarks' link: One point one
     BStr identifier;
     std::int32_t total = 0;
     book.document->get_identifier(identifier.put());

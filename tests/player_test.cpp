@@ -1545,20 +1545,55 @@ class PlayerTest : public QObject {
               "<spine><itemref idref='c'/></spine></package>");
         write("c.xhtml",
               "<html xmlns='http://www.w3.org/1999/xhtml'><body><h1>Title</h1>"
-              "<p>One sentence. And another.</p><p>Last.</p></body></html>");
+              "<p>One sentence. And another.</p><p>Last.</p><p lang='de'>Ende.</p></body></html>");
         Window w(disc.path(), {}, true);
         QVERIFY(w.loaded());
         QCOMPARE(w.frm->lstTracks()->item(0)->text(), QStringLiteral("Title"));
         w.frm->Play();
+        // A heading said, then a pause before what follows; none between two sentences.
         w.speech->finish();
+        QCOMPARE(w.speech->said.size(), 1u);
+        QTRY_COMPARE(w.speech->said.size(), 2u);
         w.speech->finish();
-        QTRY_COMPARE(w.speech->said,
-                     (std::vector<std::string>{"Title", "One sentence.", "And another."}));
+        QCOMPARE(w.speech->said,
+                 (std::vector<std::string>{"Title", "One sentence.", "And another."}));
         // Each block once in the pane; the one whose sentence is being said is marked.
         QCOMPARE(w.frm->txtText()->toPlainText(),
-                 QStringLiteral("Title\nOne sentence. And another.\nLast."));
+                 QStringLiteral("Title\nOne sentence. And another.\nLast.\nEnde."));
         QCOMPARE(w.frm->txtText()->extraSelections().value(0).cursor.selectedText(),
                  QStringLiteral("One sentence. And another."));
+        // Each text in its own language where it says, else the book's.
+        w.speech->finish();
+        QTRY_COMPARE(w.speech->said.back(), std::string("Last."));
+        w.speech->finish();
+        QTRY_COMPARE(w.speech->said.back(), std::string("Ende."));
+        QCOMPARE(w.speech->languages.front(), std::string("en"));
+        QCOMPARE(w.speech->languages.back(), std::string("de"));
+    }
+
+    void anEpubOpensAtItsBodyMatter() {
+        // Its landmarks say where the body matter starts: the list is there, for Play.
+        QTemporaryDir disc;
+        QDir(disc.path()).mkpath(QStringLiteral("META-INF"));
+        auto write = [&](const char* name, const std::string& text) {
+            std::ofstream(QDir(disc.path()).filePath(name).toStdString()) << text;
+        };
+        write("mimetype", "application/epub+zip");
+        write("META-INF/container.xml",
+              "<container><rootfiles><rootfile full-path='b.opf'/></rootfiles></container>");
+        write("b.opf",
+              "<package version='3.0'><metadata><title>Landmarks</title></metadata><manifest>"
+              "<item id='n' href='n.xhtml' properties='nav'/><item id='c' href='c.xhtml'/>"
+              "</manifest><spine><itemref idref='c'/></spine></package>");
+        write("n.xhtml",
+              "<html><body><nav epub:type='toc'><ol><li><a href='c.xhtml#cover'>Cover</a></li>"
+              "<li><a href='c.xhtml#one'>One</a></li></ol></nav><nav epub:type='landmarks'><ol>"
+              "<li><a epub:type='bodymatter' href='c.xhtml#one'>Start</a></li></ol></nav>"
+              "</body></html>");
+        write("c.xhtml", "<html><body><p id='cover'>Cover</p><h1 id='one'>One</h1></body></html>");
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QCOMPARE(w.frm->lstTracks()->currentRow(), 1);
     }
 
     void phrasesWithoutAudioAreSpokenInTheFlowOfTheReading() {

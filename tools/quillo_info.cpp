@@ -164,7 +164,8 @@ std::string bookInfoJson(_CDaisyDocument* document) {
             : nullptr;
     if (!format) return out;
     BStr name, creators, narrator, problem;
-    std::int32_t fixed = 0;
+    std::int32_t fixed = 0, bodyMatter = 0;
+    format->get_bodyMatter(&bodyMatter);
     format->get_format(name.put());
     format->get_creators(creators.put());
     format->get_narrator(narrator.put());
@@ -180,7 +181,8 @@ std::string bookInfoJson(_CDaisyDocument* document) {
     return out + ", \"format\": " + json(name.utf8()) + ", \"creators\": " + authors +
            "], \"narrator\": " + json(narrator.utf8()) +
            ", \"readProblem\": " + json(problem.utf8()) +
-           ", \"fixedLayout\": " + (fixed != 0 ? "true" : "false");
+           ", \"fixedLayout\": " + (fixed != 0 ? "true" : "false") +
+           ", \"bodyMatter\": " + (bodyMatter > 0 ? std::to_string(bodyMatter) : "null");
 }
 
 std::string daisyListJson(_Collection* list, bool withClips) {

@@ -2,6 +2,7 @@
 
 #include "clock_values.h"
 #include "daisy_item.h"
+#include "disc_paths.h"
 #include "dispatch.h"
 #include "html_document.h"
 #include "package_book.h"
@@ -25,6 +26,7 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     narrator_.clear();
     readProblem_.clear();
     fixedLayout_ = false;
+    bodyMatter_ = 0;
     // A caller still holding the previous collection keeps the previous items.
     mItems = make<CCollection>();
     if (!mDoc) {
@@ -73,6 +75,18 @@ void CDaisyDocument::load(const PackageBook& book) {
     narrator_ = book.narrator;
     readProblem_ = book.problem;
     fixedLayout_ = book.fixedLayout;
+    // The entry the landmarks name as the body matter's start: the one with that link, else the
+    // first in its document.
+    bodyMatter_ = 0;
+    if (!book.bodyMatter.empty()) {
+        const std::string document = splitFragment(book.bodyMatter).first;
+        for (std::size_t i = 0; i < book.entries.size() && bodyMatter_ == 0; ++i)
+            if (book.entries[i].link == book.bodyMatter)
+                bodyMatter_ = static_cast<std::int32_t>(i + 1);
+        for (std::size_t i = 0; i < book.entries.size() && bodyMatter_ == 0; ++i)
+            if (splitFragment(book.entries[i].link).first == document)
+                bodyMatter_ = static_cast<std::int32_t>(i + 1);
+    }
     identifier_ = book.identifier;
     setTotalTime(book.totalTime);
     language_ = book.language;
@@ -124,9 +138,11 @@ HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t fl
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;
     HRESULT hr = E_FAIL;
-    if (bookFormat && member == DISPID_CDaisyBookFormat_fixedLayout) {
+    if (bookFormat && (member == DISPID_CDaisyBookFormat_fixedLayout ||
+                       member == DISPID_CDaisyBookFormat_bodyMatter)) {
         value.vt = VT_I4;
-        hr = get_fixedLayout(&value.lVal);
+        hr = member == DISPID_CDaisyBookFormat_fixedLayout ? get_fixedLayout(&value.lVal)
+                                                           : get_bodyMatter(&value.lVal);
     } else if (bookFormat) {
         value.vt = VT_BSTR;
         value.bstrVal = nullptr;
@@ -191,6 +207,12 @@ HRESULT CDaisyDocument::get_narrator(BSTR* narrator) {
 
 HRESULT CDaisyDocument::get_readProblem(BSTR* problem) {
     return handOutString(readProblem_, problem);
+}
+
+HRESULT CDaisyDocument::get_bodyMatter(std::int32_t* entry) {
+    if (entry == nullptr) return E_POINTER;
+    *entry = bodyMatter_;
+    return S_OK;
 }
 
 HRESULT CDaisyDocument::get_fixedLayout(std::int32_t* fixed) {

@@ -52,6 +52,7 @@ class CDaisyDocument final
     HRESULT get_narrator(BSTR* narrator) override;
     HRESULT get_readProblem(BSTR* problem) override;
     HRESULT get_fixedLayout(std::int32_t* fixed) override;
+    HRESULT get_bodyMatter(std::int32_t* entry) override;
 
   private:
     friend class RefCounted<CDaisyDocument>;
@@ -82,6 +83,7 @@ class CDaisyDocument final
     std::string narrator_;
     std::string readProblem_;
     bool fixedLayout_ = false;
+    std::int32_t bodyMatter_ = 0;
 };
 
 }  // namespace quillo

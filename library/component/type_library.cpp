@@ -84,6 +84,8 @@ constexpr MemberInfo kBookFormatMembers[] = {
      "Why the book cannot be read here, in words; empty when it can."},
     {"fixedLayout", DISPID_CDaisyBookFormat_fixedLayout, INVOKE_PROPERTYGET, 11, VT_I4, nullptr,
      "1 for a fixed-layout book, whose pages are not drawn here; else 0."},
+    {"bodyMatter", DISPID_CDaisyBookFormat_bodyMatter, INVOKE_PROPERTYGET, 12, VT_I4, nullptr,
+     "The position in daisyItems of the entry where the body matter starts; 0 when not said."},
 };
 
 constexpr const char* kLocationHelp =
@@ -301,7 +303,7 @@ const TypeDescription kCDaisyBookFormatInfo{
     nullptr,
     0,
     nullptr,
-    12};
+    13};
 const TypeDescription kCQuilloCDLocationInfo{
     "_CQuilloCDLocation",
     IID__CQuilloCDLocation,

@@ -104,6 +104,7 @@ constexpr DISPID DISPID_CDaisyBookFormat_creators = 0x68030061;
 constexpr DISPID DISPID_CDaisyBookFormat_narrator = 0x68030062;
 constexpr DISPID DISPID_CDaisyBookFormat_readProblem = 0x68030063;
 constexpr DISPID DISPID_CDaisyBookFormat_fixedLayout = 0x68030064;
+constexpr DISPID DISPID_CDaisyBookFormat_bodyMatter = 0x68030065;
 
 // The kind of page an entry marks.
 enum CPageKind : std::int32_t {
@@ -170,7 +171,7 @@ struct _CDaisyBookInfo : IDispatch {
 };
 
 // A book's format and makers, and whether it can be read here. A CDaisyDocument answers to it.
-// Table indexes 7..11.
+// Table indexes 7..12.
 struct _CDaisyBookFormat : IDispatch {
     // "DAISY 2.02", "DAISY 3", "EPUB 3" or "EPUB 2"; empty when no book is loaded.
     virtual HRESULT get_format(BSTR* format) = 0;
@@ -183,6 +184,9 @@ struct _CDaisyBookFormat : IDispatch {
     virtual HRESULT get_readProblem(BSTR* problem) = 0;
     // 1 for a fixed-layout book, whose pages are drawn by the book and not here; else 0.
     virtual HRESULT get_fixedLayout(std::int32_t* fixed) = 0;
+    // The position in daisyItems (1-based) of the entry where the book's body matter starts
+    // (an EPUB's landmarks say), the start of the book for a reader; 0 when the book does not say.
+    virtual HRESULT get_bodyMatter(std::int32_t* entry) = 0;
 };
 
 // A DAISY book's navigation file. Table indexes 7..8.
