@@ -8,9 +8,7 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh || exit 1
 
-# Allocations are traced through libraries built without frame pointers (GLib, GStreamer), so
-# that a leak names where it was made and tests/lsan.supp can judge it by that.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0:malloc_context_size=16}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
 
@@ -41,10 +39,28 @@ PY
   passed=$((passed + p)); failed=$((failed + f)); skipped=$((skipped + s))
 }
 
+# The sanitizer build's GStreamer sees every system plugin but gstreamer1.0-libav's. Once a
+# process has listed libav's hundreds of decoders it knows more than 2,048 GLib quarks, and GLib
+# then lets go of its first quark table, made in its constructor, by design (lookups stay
+# lock-free); LeakSanitizer reports that block, and its stack (through libraries without frame
+# pointers) names nothing that a suppression could judge it by. The release build plays with
+# libav (AAC in MP4); the sanitizer build's books of tones carry MP3 alone.
+without_libav() {  # without_libav DIR: a plugin folder of links, and a registry of its own
+  local system
+  system=$(pkg-config --variable=pluginsdir gstreamer-1.0)
+  mkdir -p "$1/gst-plugins"
+  for plugin in "$system"/*.so; do
+    [ "$(basename "$plugin")" = libgstlibav.so ] || ln -sf "$plugin" "$1/gst-plugins/"
+  done
+  export GST_PLUGIN_SYSTEM_PATH_1_0="$PWD/$1/gst-plugins"
+  export GST_REGISTRY_1_0="$PWD/$1/gst-registry.bin"
+}
+
 for variant in release sanitize; do
   dir=build/test-$variant
   options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_WERROR=ON)
   [ "$variant" = sanitize ] && options+=(-DQUILLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  [ "$variant" = sanitize ] && without_libav "$dir"
   echo "== $variant build"
   if ! { cmake -S . -B "$dir" "${options[@]}" >/dev/null && cmake --build "$dir" -j2; }; then
     echo "== the $variant build failed"

@@ -163,7 +163,8 @@ class Heard(unittest.TestCase):
         self.assertNoSilence(heard)
 
     def test_a_zipped_epub_through_its_overlays_from_mp3_into_aac_without_a_gap(self):
-        # Enter on section 2: 2 and 3 from chapter one's MP3, then chapter two's AAC in MP4.
+        # Enter on section 2: 2 and 3 from chapter one's MP3, then chapter two's AAC in MP4 (MP3
+        # in the sanitizer build, whose GStreamer has no libav).
         heard = self.listen("epub", os.path.join(TONE_BOOK, "tones.epub"), title="Tones - Orvalle Daisy",
                             keys=("alt+t", "End") + ("Up",) * 4 + ("Return",))
         self.assertTones(heard, [550, 770, 990, 1210, 1430], 2.0)
