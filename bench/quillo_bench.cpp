@@ -77,15 +77,21 @@ HostServices servicesFor(const std::string& folder) {
     return services;
 }
 
+// A manager on the book in `folder`, once it has announced it with GotCD.
+ComPtr<CQuilloCDHandler> openedBook(const std::string& folder, benchmark::State& state) {
+    auto manager = make<CQuilloCDHandler>(servicesFor(folder));
+    bool got = false;
+    GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
+                                   [&] { got = true; });
+    if (!runUntil([&] { return got; })) state.SkipWithError("no GotCD");
+    return manager;
+}
+
 // Opening a book: from creating the manager to GotCD, the navigation file loaded into items.
 void BM_OpenBook(benchmark::State& state) {
     const std::string folder = book("open-" + std::to_string(state.range(0)));
     for (auto _ : state) {
-        auto manager = make<CQuilloCDHandler>(servicesFor(folder));
-        bool got = false;
-        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
-                                       [&] { got = true; });
-        if (!runUntil([&] { return got; })) state.SkipWithError("no GotCD");
+        auto manager = openedBook(folder, state);
         benchmark::DoNotOptimize(manager->document()->items()->size());
     }
     state.SetComplexityN(state.range(0));
@@ -125,16 +131,18 @@ void BM_ResolveSection(benchmark::State& state) {
 }
 BENCHMARK(BM_ResolveSection)->Unit(benchmark::kMillisecond);
 
-// Reading a file and parsing it with libxml2's XML parser: the limit of the two XML lookups.
+// Reading a file and parsing it with libxml2's XML parser: the limit of the XML readings.
+void parseBare(const std::string& path) {
+    const std::string bytes = readAll(path);
+    xmlDocPtr doc =
+        xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
+                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
 void bareXmlParse(benchmark::State& state, const std::string& path) {
-    for (auto _ : state) {
-        const std::string bytes = readAll(path);
-        xmlDocPtr doc =
-            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    }
+    for (auto _ : state) parseBare(path);
 }
 
 void BM_BareXmlParse(benchmark::State& state) {
@@ -173,13 +181,7 @@ void BM_BareSmilParses(benchmark::State& state) {
         for (int s = 0; s < kTimelineSections; ++s) {
             char name[32];
             std::snprintf(name, sizeof name, "/s%06d.smil", s);
-            const std::string path = folder + name;
-            const std::string bytes = readAll(path);
-            xmlDocPtr doc =
-                xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-            benchmark::DoNotOptimize(doc);
-            xmlFreeDoc(doc);
+            parseBare(folder + name);
         }
     }
 }
@@ -207,11 +209,7 @@ BENCHMARK(BM_BareContentParse)->Unit(benchmark::kMillisecond);
 void BM_EpubFirstPhrase(benchmark::State& state) {
     const std::string folder = book("epub-1000x200");
     for (auto _ : state) {
-        auto manager = make<CQuilloCDHandler>(servicesFor(folder));
-        bool got = false;
-        GotCDSubscription subscription(static_cast<_CQuilloCDHandler*>(manager.get()),
-                                       [&] { got = true; });
-        if (!runUntil([&] { return got; })) state.SkipWithError("no GotCD");
+        auto manager = openedBook(folder, state);
         CCollection* items = manager->document()->items();
         if (items->size() != 1000) state.SkipWithError("chapters missing");
         CDaisyItem* first = ownObject<CDaisyItem>(items->at(0).pdispVal);
@@ -221,21 +219,13 @@ void BM_EpubFirstPhrase(benchmark::State& state) {
 BENCHMARK(BM_EpubFirstPhrase)->Unit(benchmark::kMillisecond);
 
 void bareEpubParse(const std::string& folder, int overlays) {
-    const auto parse = [](const std::string& path) {
-        const std::string bytes = readAll(path);
-        xmlDocPtr doc =
-            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr,
-                          XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-        benchmark::DoNotOptimize(doc);
-        xmlFreeDoc(doc);
-    };
-    parse(folder + "/META-INF/container.xml");
-    parse(folder + "/OPS/book.opf");
-    parse(folder + "/OPS/nav.xhtml");
+    parseBare(folder + "/META-INF/container.xml");
+    parseBare(folder + "/OPS/book.opf");
+    parseBare(folder + "/OPS/nav.xhtml");
     for (int c = 0; c < overlays; ++c) {
         char name[32];
         std::snprintf(name, sizeof name, "/OPS/mo/c%06d.smil", c);
-        parse(folder + name);
+        parseBare(folder + name);
     }
 }
 

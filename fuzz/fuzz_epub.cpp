@@ -14,24 +14,6 @@
 
 using namespace quillo;
 
-namespace {
-
-std::vector<std::string> parts(const uint8_t* data, size_t size, std::size_t count) {
-    std::string rest(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> out;
-    while (out.size() + 1 < count) {
-        const auto mark = rest.find("\n%%\n");
-        if (mark == std::string::npos) break;
-        out.push_back(rest.substr(0, mark));
-        rest.erase(0, mark + 4);
-    }
-    out.push_back(rest);
-    out.resize(count);
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool folders = [] {
         std::filesystem::create_directories(fuzz::discRoot() + "/META-INF");
@@ -39,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     }();
     (void)folders;
-    const std::vector<std::string> files = parts(data, size, 5);
+    const std::vector<std::string> files = fuzz::parts(data, size, 5);
     fuzz::writeFile("META-INF/container.xml", files[0]);
     fuzz::writeFile("OPS/book.opf", files[1]);
     fuzz::writeFile("OPS/nav.xhtml", files[2]);

@@ -10,27 +10,8 @@
 
 using namespace quillo;
 
-namespace {
-
-// The input's parts between lines "%%"; missing parts are empty.
-std::vector<std::string> parts(const uint8_t* data, size_t size, std::size_t count) {
-    std::string rest(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> out;
-    while (out.size() + 1 < count) {
-        const auto mark = rest.find("\n%%\n");
-        if (mark == std::string::npos) break;
-        out.push_back(rest.substr(0, mark));
-        rest.erase(0, mark + 4);
-    }
-    out.push_back(rest);
-    out.resize(count);
-    return out;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<std::string> files = parts(data, size, 3);
+    const std::vector<std::string> files = fuzz::parts(data, size, 3);
     const std::string package = fuzz::writeFile("book.opf", files[0]);
     fuzz::writeFile("book.ncx", files[1]);
     fuzz::writeFile("s.smil", files[2]);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace quillo::fuzz {
 
@@ -35,6 +36,21 @@ inline std::pair<std::string, std::string> firstLine(const uint8_t* data, size_t
     const auto newline = input.find('\n');
     if (newline == std::string::npos) return {input, {}};
     return {input.substr(0, newline), input.substr(newline + 1)};
+}
+
+// The input's parts between lines "%%"; missing parts are empty.
+inline std::vector<std::string> parts(const uint8_t* data, size_t size, std::size_t count) {
+    std::string rest(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> out;
+    while (out.size() + 1 < count) {
+        const auto mark = rest.find("\n%%\n");
+        if (mark == std::string::npos) break;
+        out.push_back(rest.substr(0, mark));
+        rest.erase(0, mark + 4);
+    }
+    out.push_back(rest);
+    out.resize(count);
+    return out;
 }
 
 inline bool onDisc(const std::string& file) {

@@ -335,9 +335,10 @@ void FrmCD::mCDManager_GotCD() {
     // keeps the phrases its narration has.
     if (book_.format.rfind("EPUB", 0) == 0)
         book_.splitSpokenPhrases([this](const TextLocation& location) {
-            const ContentTexts::Element element = texts_.element(location);
-            return Book::SpokenText{sentencesOf(texts_.text(location).value_or(std::string())),
-                                    element.language, pauseAfter(element.name)};
+            ContentTexts::Element element;
+            const std::optional<std::string> text = texts_.text(location, &element);
+            return Book::SpokenText{sentencesOf(text.value_or(std::string())), element.language,
+                                    pauseAfter(element.name)};
         });
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);

@@ -156,16 +156,10 @@ std::optional<std::string> ContentTexts::text(const std::string& textURL) {
 }
 
 std::optional<std::string> ContentTexts::text(const TextLocation& location) {
-    return lookUp(location, nullptr);
+    return text(location, nullptr);
 }
 
-ContentTexts::Element ContentTexts::element(const TextLocation& location) {
-    Element element;
-    lookUp(location, &element);
-    return element;
-}
-
-std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, Element* element) {
+std::optional<std::string> ContentTexts::text(const TextLocation& location, Element* element) {
     const std::string& path = location.file;
     const std::string& fragment = location.fragment;
     auto found = files_.find(path);

@@ -51,7 +51,8 @@ class ContentTexts {
         std::string language;
         std::string name;
     };
-    Element element(const TextLocation& location);
+    // As text(), telling also what the element is.
+    std::optional<std::string> text(const TextLocation& location, Element* element);
     // What an image (an img element named as a phrase) says: its alt text in these words (for
     // example "Image: %1"); by default the alt text alone.
     void setImageWords(std::function<std::string(const std::string& alt)> words) {
@@ -62,7 +63,6 @@ class ContentTexts {
 
   private:
     struct File;
-    std::optional<std::string> lookUp(const TextLocation& location, Element* element);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     std::function<std::string(const std::string&)> imageWords_;
     int filesParsed_ = 0;

@@ -178,6 +178,18 @@ void writeStructuredBook(const QString& folder) {
 // A book whose sections are read by speech, recording or both: One (two phrases of text
 // alone), Two (a recording of a.mp3 0-1 s), Three (text alone, an empty phrase and a phrase with
 // control characters); it says it is in French. With `navigationOnly`, a navigation file alone.
+// An EPUB's container in `folder`, naming the package b.opf; the writer of its other files.
+std::function<void(const char*, const std::string&)> writeEpub(const QString& folder) {
+    auto write = [folder](const char* name, const std::string& text) {
+        std::ofstream(QDir(folder).filePath(name).toStdString()) << text;
+    };
+    QDir(folder).mkpath(QStringLiteral("META-INF"));
+    write("mimetype", "application/epub+zip");
+    write("META-INF/container.xml",
+          "<container><rootfiles><rootfile full-path='b.opf'/></rootfiles></container>");
+    return write;
+}
+
 void writeSpokenBook(const QString& folder, bool navigationOnly = false) {
     auto write = [&](const char* name, const std::string& text) {
         std::ofstream(QDir(folder).filePath(name).toStdString()) << text;
@@ -1530,13 +1542,7 @@ class PlayerTest : public QObject {
 
     void anEpubWithoutOverlaysIsSpokenASentenceAtATimeWithItsBlockMarked() {
         QTemporaryDir disc;
-        QDir(disc.path()).mkpath(QStringLiteral("META-INF"));
-        auto write = [&](const char* name, const std::string& text) {
-            std::ofstream(QDir(disc.path()).filePath(name).toStdString()) << text;
-        };
-        write("mimetype", "application/epub+zip");
-        write("META-INF/container.xml",
-              "<container><rootfiles><rootfile full-path='b.opf'/></rootfiles></container>");
+        auto write = writeEpub(disc.path());
         write("b.opf",
               "<package version='3.0' unique-identifier='u'><metadata><identifier "
               "id='u'>e</identifier>"
@@ -1574,13 +1580,7 @@ class PlayerTest : public QObject {
     void anEpubOpensAtItsBodyMatter() {
         // Its landmarks say where the body matter starts: the list is there, for Play.
         QTemporaryDir disc;
-        QDir(disc.path()).mkpath(QStringLiteral("META-INF"));
-        auto write = [&](const char* name, const std::string& text) {
-            std::ofstream(QDir(disc.path()).filePath(name).toStdString()) << text;
-        };
-        write("mimetype", "application/epub+zip");
-        write("META-INF/container.xml",
-              "<container><rootfiles><rootfile full-path='b.opf'/></rootfiles></container>");
+        auto write = writeEpub(disc.path());
         write("b.opf",
               "<package version='3.0'><metadata><title>Landmarks</title></metadata><manifest>"
               "<item id='n' href='n.xhtml' properties='nav'/><item id='c' href='c.xhtml'/>"

@@ -78,9 +78,9 @@ bool navIs(xmlNode* nav, const char* type, const char* role) {
 // The package named by the container: its first rootfile of the package media type (else its
 // first rootfile), inside the folder.
 std::optional<std::string> packageOf(const std::string& root, std::string* problem) {
-    const std::string container =
-        matchCaseOnDisc(root, (fs::path(root) / "META-INF" / "container.xml").string());
-    XmlDocPtr doc = loadXmlFile(container);
+    const std::optional<std::string> container =
+        confineToDisc(root, (fs::path(root) / "META-INF" / "container.xml").string());
+    XmlDocPtr doc = container ? loadXmlFile(*container) : nullptr;
     if (!doc) {
         *problem = "This EPUB book has no readable container (META-INF/container.xml).";
         return std::nullopt;
@@ -111,12 +111,13 @@ std::optional<std::string> packageOf(const std::string& root, std::string* probl
 
 // Whether encryption.xml encrypts anything but fonts.
 bool encryptsContent(const std::string& root) {
-    const std::string path =
-        matchCaseOnDisc(root, (fs::path(root) / "META-INF" / "encryption.xml").string());
+    const std::optional<std::string> path =
+        confineToDisc(root, (fs::path(root) / "META-INF" / "encryption.xml").string());
     std::error_code error;
-    if (!fs::exists(path, error)) return false;
-    XmlDocPtr doc = loadXmlFile(path);
-    if (!doc) return true;  // unreadable: what it hides cannot be known
+    if (path && !fs::exists(*path, error)) return false;
+    // One that leads out of the book, or cannot be read: what it hides cannot be known.
+    XmlDocPtr doc = path ? loadXmlFile(*path) : nullptr;
+    if (!doc) return true;
     for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
          node = nextElement(node, asTop(doc.get()))) {
         if (!named(node, "EncryptionMethod") || !named(node->parent, "EncryptedData")) continue;
@@ -254,12 +255,10 @@ PackageBook readEpubBook(const BookFiles& files) {
     if (book.title.empty()) book.title = fs::path(root).filename().string();
 
     if (encryptsContent(root)) {
-        book.isProtected = true;
         book.problem = book.title + " is protected and cannot be read here.";
         return book;
     }
 
-    // Manifest: items that lead out of the book are left out.
     // Manifest: items that lead out of the book are left out. Their paths are kept as written
     // (joined to the package's folder): each file is confined to the book, following links, when
     // it is read, so that opening a book of thousands of files reads none of them.
@@ -368,8 +367,7 @@ PackageBook readEpubBook(const BookFiles& files) {
         }
     }
     if (sections.empty()) {
-        // No navigation at all: each linear spine document is a section, titled by its first
-        // heading.
+        // No navigation at all: each spine document is a section, titled by its first heading.
         for (const std::string& document : documents) {
             PackageEntry entry;
             entry.title = firstHeading(onDisc(document));
@@ -391,54 +389,49 @@ PackageBook readEpubBook(const BookFiles& files) {
         std::size_t document;
         std::string path;
         std::string fragment;
-        std::size_t order;  // in its own list
     };
     std::vector<Placed> placed;
     std::unordered_set<std::string> sectionDocuments, pageDocuments;
     auto place = [&](std::vector<PackageEntry>& list, std::unordered_set<std::string>& seen) {
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            const auto [url, fragment] = splitFragment(list[i].link);
+        for (PackageEntry& entry : list) {
+            const auto [url, fragment] = splitFragment(entry.link);
             const std::string path = pathFromFileUrl(url).value_or(std::string());
             const auto at = spineIndex.find(path);
             seen.insert(path);
-            placed.push_back({std::move(list[i]),
+            placed.push_back({std::move(entry),
                               at != spineIndex.end() ? at->second : documents.size(), path,
-                              percentDecode(fragment), i});
+                              percentDecode(fragment)});
         }
     };
     place(sections, sectionDocuments);
     const std::size_t sectionCount = placed.size();
     place(pages, pageDocuments);
-    {
-        std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> orders;
-        for (const std::string& path : sectionDocuments)
-            if (pageDocuments.count(path) != 0 && !path.empty())
-                orders[path] = idOrder(onDisc(path));
-        auto position = [&](const Placed& p) -> std::size_t {
-            if (p.fragment.empty()) return 0;  // the document's start
-            const auto order = orders.find(p.path);
-            if (order == orders.end()) return 0;
-            const auto at = order->second.find(p.fragment);
-            return at != order->second.end() ? at->second + 1 : 0;
-        };
-        // Sections keep their own order among themselves, as do pages: a merge by document and
-        // place in it, sections first where both start at one place.
-        std::vector<Placed> merged;
-        merged.reserve(placed.size());
-        std::size_t s = 0, p = sectionCount;
-        while (s < sectionCount || p < placed.size()) {
-            bool takeSection = p >= placed.size();
-            if (!takeSection && s < sectionCount) {
-                const Placed& a = placed[s];
-                const Placed& b = placed[p];
-                takeSection =
-                    a.document != b.document ? a.document < b.document : position(a) <= position(b);
-            }
-            merged.push_back(std::move(placed[takeSection ? s++ : p++]));
+    std::unordered_map<std::string, std::unordered_map<std::string, std::size_t>> orders;
+    for (const std::string& path : sectionDocuments)
+        if (pageDocuments.count(path) != 0 && !path.empty()) orders[path] = idOrder(onDisc(path));
+    auto position = [&](const Placed& p) -> std::size_t {
+        if (p.fragment.empty()) return 0;  // the document's start
+        const auto order = orders.find(p.path);
+        if (order == orders.end()) return 0;
+        const auto at = order->second.find(p.fragment);
+        return at != order->second.end() ? at->second + 1 : 0;
+    };
+    // Sections keep their own order among themselves, as do pages: a merge by document and
+    // place in it, sections first where both start at one place.
+    std::vector<Placed> merged;
+    merged.reserve(placed.size());
+    std::size_t s = 0, p = sectionCount;
+    while (s < sectionCount || p < placed.size()) {
+        bool takeSection = p >= placed.size();
+        if (!takeSection && s < sectionCount) {
+            const Placed& a = placed[s];
+            const Placed& b = placed[p];
+            takeSection =
+                a.document != b.document ? a.document < b.document : position(a) <= position(b);
         }
-        placed = std::move(merged);
+        merged.push_back(std::move(placed[takeSection ? s++ : p++]));
     }
-    for (Placed& entry : placed) book.entries.push_back(std::move(entry.entry));
+    for (Placed& entry : merged) book.entries.push_back(std::move(entry.entry));
     return book;
 }
 

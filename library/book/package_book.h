@@ -48,7 +48,6 @@ struct PackageBook {
     // order beside the overlays.
     std::vector<std::string> spokenDocuments;
     std::string bodyMatter;    // the landmarks' bodymatter link; empty when none
-    bool isProtected = false;  // encryption.xml names more than obfuscated fonts
     bool fixedLayout = false;  // rendition:layout pre-paginated
     std::string problem;       // why the book cannot be read, in words; empty when it can
 };
