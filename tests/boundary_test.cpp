@@ -348,8 +348,9 @@ TEST(Boundary, TypeInformation) {
               "audioFilename|The path to the audio file corresponding to this Daisy entry (e.g. "
               "E:\\db1.mp3)");
     // The nine described types keep their places; the timeline's two interfaces follow, then
-    // the structure's, the book's, the location's and the format's.
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 15u);
+    // the structure's, the book's, the location's, the format's, and the skippable structures'
+    // of a clip and of a book.
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 17u);
     ComPtr<ITypeInfo> location;
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CQuilloCDLocation, location.put()), S_OK);
     EXPECT_EQ(help(location.get(), DISPID_CQuilloCDLocation_locationProblem),
@@ -439,6 +440,68 @@ TEST(Boundary, FormatThroughItsOwnInterface) {
         ASSERT_EQ(invokeGet(format.get(), DISPID_CDaisyBookFormat_fixedLayout, &fixed), S_OK);
         EXPECT_EQ(fixed.lVal, 0);
     }
+}
+
+TEST(Boundary, SkippableStructuresThroughTheirOwnInterfaces) {
+    const fs::path book =
+        fs::path(QUILLO_SOURCE_DIR) / ".." / "shared" / "books" / "daisy202" / "Mountains_skip";
+    Manager manager(book.string());
+    ComPtr<_CDaisyDocument> document;
+    ASSERT_EQ(manager.object->get_daisyDocument(document.put()), S_OK);
+    const auto kinds = document.as<_CDaisyBookSkippable>(IID__CDaisyBookSkippable);
+    ASSERT_TRUE(kinds) << "the document answers to the book's skippable structures";
+    BSTR listed = nullptr;
+    ASSERT_EQ(callSlot(kinds.get(), 7, &listed), S_OK);
+    EXPECT_EQ(bstrToUtf8(listed), "pagenumber on\nsidebar on\nprodnote on\nnote on");
+    SysFreeString(listed);
+    // By name, as a script asks.
+    const char16_t* name = u"skippable";
+    DISPID id = 0;
+    ASSERT_EQ(document->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
+    EXPECT_EQ(id, DISPID_CDaisyBookSkippable_skippable);
+
+    // Chapter 2's note reference (an entry of its own), and the footnote that follows it.
+    ComPtr<_Collection> items;
+    manager.object->get_daisyList(items.put());
+    std::int32_t count = 0;
+    items->Count(&count);
+    ComPtr<_Collection> clips;
+    for (std::int32_t i = 1; i <= count && !clips; ++i) {
+        Variant position, value;
+        Variant::setInt(&position, i);
+        ASSERT_EQ(items->Item(&position, &value), S_OK);
+        ComPtr<_CDaisyItem> item =
+            ComPtr<IDispatch>(value.pdispVal).as<_CDaisyItem>(IID__CDaisyItem);
+        BStr href;
+        item->get_href(href.put());
+        const std::string link = href.utf8();
+        if (link.size() > 9 && link.substr(link.size() - 9) == "bagw_0016")
+            item.as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline)->get_clips(clips.put());
+    }
+    ASSERT_TRUE(clips);
+    const auto clipAt = [&](std::int32_t index) {
+        Variant position, value;
+        Variant::setInt(&position, index);
+        EXPECT_EQ(clips->Item(&position, &value), S_OK);
+        return ComPtr<IDispatch>(value.pdispVal).as<_CDaisyClipStructure>(IID__CDaisyClipStructure);
+    };
+    const auto reference = clipAt(1);
+    ASSERT_TRUE(reference) << "a clip answers to the structure's identity";
+    BSTR kind = nullptr;
+    ASSERT_EQ(callSlot(reference.get(), 7, &kind), S_OK);
+    EXPECT_EQ(bstrToUtf8(kind), "noteref");
+    SysFreeString(kind);
+    _Collection* rawNote = nullptr;
+    ASSERT_EQ(callSlot(reference.get(), 9, &rawNote), S_OK);
+    ComPtr<_Collection> note = ComPtr<_Collection>::adopt(rawNote);
+    std::int32_t noteClips = 0;
+    note->Count(&noteClips);
+    EXPECT_EQ(noteClips, 2);
+    Variant skippable, escapable;
+    ASSERT_EQ(invokeGet(clipAt(2).get(), DISPID_CDaisyClipStructure_skippable, &skippable), S_OK);
+    EXPECT_EQ(bstrToUtf8(skippable.bstrVal), "note");
+    ASSERT_EQ(invokeGet(clipAt(2).get(), DISPID_CDaisyClipStructure_escapable, &escapable), S_OK);
+    EXPECT_EQ(bstrToUtf8(escapable.bstrVal).rfind("note ", 0), 0u);
 }
 
 TEST(Boundary, SectionTimelineThroughItsOwnInterface) {

@@ -103,17 +103,26 @@ std::string seconds(std::int32_t milliseconds) {
     return text;
 }
 
-// The clips of a section's timeline, as a JSON array.
-std::string clipsJson(_CDaisyItem* item) {
-    ComPtr<_CDaisyItemTimeline> timeline =
-        ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
-    ComPtr<_Collection> clips;
-    if (!timeline || FAILED(timeline->get_clips(clips.put())) || !clips) return "[]";
+// Lines of text as a JSON array of strings.
+std::string linesJson(const std::string& lines) {
+    std::string out = "[";
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        out += (out.size() > 1 ? ", " : "") + json(lines.substr(at, end - at));
+        at = end + 1;
+    }
+    return out + "]";
+}
+
+// Clips as a JSON array: each one's audio, times and text, and the structures its phrase is
+// part of where it is part of any.
+std::string clipsJson(_Collection* clips) {
+    if (clips == nullptr) return "[]";
     std::int32_t count = 0;
     clips->Count(&count);
     std::string out = "[";
     for (std::int32_t i = 1; i <= count; ++i) {
-        ComPtr<_CDaisyClip> clip = itemAs<_CDaisyClip>(clips.get(), i, IID__CDaisyClip);
+        ComPtr<_CDaisyClip> clip = itemAs<_CDaisyClip>(clips, i, IID__CDaisyClip);
         if (!clip) continue;
         BStr audio, location;
         std::int32_t begin = 0, end = -1;
@@ -123,9 +132,31 @@ std::string clipsJson(_CDaisyItem* item) {
                "{\"audio\": " + json(text(clip->get_audio(audio.put()), audio)) +
                ", \"begin\": " + seconds(begin) +
                ", \"end\": " + (end < 0 ? "null" : seconds(end)) +
-               ", \"text\": " + json(text(clip->get_text(location.put()), location)) + "}";
+               ", \"text\": " + json(text(clip->get_text(location.put()), location));
+        if (const auto structure = clip.as<_CDaisyClipStructure>(IID__CDaisyClipStructure)) {
+            BStr skippable, escapable;
+            ComPtr<_Collection> note;
+            structure->get_skippable(skippable.put());
+            structure->get_escapable(escapable.put());
+            structure->get_note(note.put());
+            std::int32_t notes = 0;
+            if (note) note->Count(&notes);
+            if (!skippable.utf8().empty()) out += ", \"skippable\": " + json(skippable.utf8());
+            if (!escapable.utf8().empty()) out += ", \"escapable\": " + linesJson(escapable.utf8());
+            if (notes > 0) out += ", \"note\": " + clipsJson(note.get());
+        }
+        out += "}";
     }
     return out + "]";
+}
+
+// The clips of a section's timeline, as a JSON array.
+std::string clipsJson(_CDaisyItem* item) {
+    ComPtr<_CDaisyItemTimeline> timeline =
+        ComPtr<_CDaisyItem>(item).as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ComPtr<_Collection> clips;
+    if (!timeline || FAILED(timeline->get_clips(clips.put())) || !clips) return "[]";
+    return clipsJson(clips.get());
 }
 
 // An entry's heading level and page kind, as members to add to its JSON object.
@@ -171,18 +202,27 @@ std::string bookInfoJson(_CDaisyDocument* document) {
     format->get_narrator(narrator.put());
     format->get_readProblem(problem.put());
     format->get_fixedLayout(&fixed);
-    std::string authors = "[";
-    const std::string all = creators.utf8();
-    for (std::size_t at = 0; at < all.size();) {
-        const std::size_t end = std::min(all.find('\n', at), all.size());
-        authors += (authors.size() > 1 ? ", " : "") + json(all.substr(at, end - at));
-        at = end + 1;
-    }
-    return out + ", \"format\": " + json(name.utf8()) + ", \"creators\": " + authors +
-           "], \"narrator\": " + json(narrator.utf8()) +
+    out += ", \"format\": " + json(name.utf8()) + ", \"creators\": " + linesJson(creators.utf8()) +
+           ", \"narrator\": " + json(narrator.utf8()) +
            ", \"readProblem\": " + json(problem.utf8()) +
            ", \"fixedLayout\": " + (fixed != 0 ? "true" : "false") +
            ", \"bodyMatter\": " + (bodyMatter > 0 ? std::to_string(bodyMatter) : "null");
+    // The skippable structures, each with whether the book has it read.
+    const auto skippable =
+        ComPtr<_CDaisyDocument>(document).as<_CDaisyBookSkippable>(IID__CDaisyBookSkippable);
+    BStr kinds;
+    if (skippable) skippable->get_skippable(kinds.put());
+    std::string listed = "{";
+    const std::string all = kinds.utf8();
+    for (std::size_t at = 0; at < all.size();) {
+        const std::size_t end = std::min(all.find('\n', at), all.size());
+        const std::string line = all.substr(at, end - at);
+        const std::size_t space = line.find(' ');
+        listed += (listed.size() > 1 ? ", " : "") + json(line.substr(0, space)) + ": " +
+                  (line.substr(space + 1) == "on" ? "true" : "false");
+        at = end + 1;
+    }
+    return out + ", \"skippable\": " + listed + "}";
 }
 
 std::string daisyListJson(_Collection* list, bool withClips) {

@@ -52,6 +52,101 @@ std::optional<std::string> smilPathOf(const std::string& root, const std::string
     return confineToDisc(root, *path);
 }
 
+// Whether `node` is `ancestor` or inside it.
+bool within(const xmlNode* node, const xmlNode* ancestor) {
+    for (; node != nullptr; node = node->parent)
+        if (node == ancestor) return true;
+    return false;
+}
+
+// The marked structures open at a point of a walk in document order: what a phrase there is
+// part of.
+class OpenStructures {
+  public:
+    explicit OpenStructures(std::string path) : path_(std::move(path)) {}
+
+    // The walk has come to `node`, marked as `mark`.
+    void enter(xmlNode* node, StructureMark mark) {
+        while (!open_.empty() && !within(node, open_.back().node)) open_.pop_back();
+        if (!mark.marked()) return;
+        ++count_;
+        open_.push_back({node, mark.skip,
+                         mark.escape != nullptr
+                             ? std::string(mark.escape) + ' ' + path_ + '#' + std::to_string(count_)
+                             : std::string()});
+    }
+    // Leaves what is not open at `node` (a phrase that is no structure).
+    void at(const xmlNode* node) {
+        while (!open_.empty() && !within(node, open_.back().node)) open_.pop_back();
+    }
+    // The innermost skippable kind.
+    const char* skip() const {
+        for (auto structure = open_.rbegin(); structure != open_.rend(); ++structure)
+            if (structure->skip != nullptr) return structure->skip;
+        return nullptr;
+    }
+    // The escapable structures, outermost first, one a line.
+    std::string chain() const {
+        std::string lines;
+        for (const Open& structure : open_)
+            if (!structure.line.empty()) lines += (lines.empty() ? "" : "\n") + structure.line;
+        return lines;
+    }
+    // Whether the innermost escapable structure is `node` itself.
+    bool innermostIs(const xmlNode* node) const {
+        for (auto structure = open_.rbegin(); structure != open_.rend(); ++structure)
+            if (!structure->line.empty()) return structure->node == node;
+        return false;
+    }
+
+  private:
+    struct Open {
+        const xmlNode* node;
+        const char* skip;
+        std::string line;  // "kind identity"; empty when it cannot be left
+    };
+    std::string path_;
+    std::vector<Open> open_;
+    std::size_t count_ = 0;
+};
+
+// Whether `lines` holds `line` as one of its lines.
+bool hasLine(std::string_view lines, std::string_view line) {
+    std::size_t at = 0;
+    while (at <= lines.size()) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        if (lines.substr(at, end - at) == line) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// The index of `chain` among `chains`, added when new; -1 for no chain.
+int chainIndex(std::vector<std::string>& chains, std::string chain) {
+    if (chain.empty()) return -1;
+    // Pars in a row mostly share theirs: the last ones are looked at first.
+    for (std::size_t i = chains.size(); i-- > 0;)
+        if (chains[i] == chain) return static_cast<int>(i);
+    chains.push_back(std::move(chain));
+    return static_cast<int>(chains.size() - 1);
+}
+
+// `href` in the file at `path`, as a location: the file on the disc, '#', the fragment.
+std::string linkTarget(const std::string& root, const std::string& path, std::string_view href) {
+    const std::size_t hash = href.find('#');
+    if (hash == std::string_view::npos) return {};
+    const std::string_view file = href.substr(0, hash);
+    std::string target;
+    if (file.empty()) {
+        target = path;
+    } else if (const auto found = resolveOnDisc(root, path, std::string(file))) {
+        target = found->path;
+    } else {
+        return {};
+    }
+    return target + '#' + percentDecode(href.substr(hash + 1));
+}
+
 }  // namespace
 
 BookTimeline::BookTimeline(std::string root, std::vector<std::string> links,
@@ -160,6 +255,8 @@ void BookTimeline::parse(File& file, const std::string& path) {
     std::string lastTextSource;
     const std::optional<DiscLocation>* lastText = nullptr;
     const xmlNode* top = asTop(doc.get());
+    OpenStructures structures(path);
+    xmlNode* lastParNode = nullptr;
     for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
          node = nextElement(node, top)) {
         // Each element carries the number of the par it belongs to (0: none) in _private, which
@@ -169,17 +266,47 @@ void BookTimeline::parse(File& file, const std::string& path) {
         std::uintptr_t par = parent != nullptr && parent->type == XML_ELEMENT_NODE
                                  ? reinterpret_cast<std::uintptr_t>(parent->_private)
                                  : 0;
-        if (named(node, "par")) {
+        const bool isPar = named(node, "par");
+        if (isPar || named(node, "seq")) {
+            structures.enter(node, smilMark(node, customTests_));
+        }
+        if (isPar) {
             file.pars.emplace_back();
             par = file.pars.size();
+            Par& added = file.pars.back();
+            added.skip = structures.skip();
+            added.chain = chainIndex(file.chains, structures.chain());
+            added.ownStructure = structures.innermostIs(node);
+            // A DAISY 2.02 footnote follows the par that refers to it.
+            std::string required;
+            if (added.skip != nullptr && std::string_view(added.skip) == "note" &&
+                !attributeView(node, "system-required", required).empty() && par >= 2 &&
+                lastParNode != nullptr && xmlPreviousElementSibling(node) == lastParNode) {
+                Par& reference = file.pars[par - 2];
+                if (reference.skip == nullptr && !reference.notePar) {
+                    reference.skip = "noteref";
+                    reference.notePar = par - 1;
+                }
+            }
+            lastParNode = node;
         }
         node->_private = reinterpret_cast<void*>(par);
-        if (par == 0) continue;
+        std::string scratch;
+        if (par == 0) {
+            // A structure outside any par (a note's seq) is named by its first par.
+            if (named(node, "seq"))
+                if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
+                    file.parOfId.emplace_back(id, file.pars.size());
+            continue;
+        }
         Par& owner = file.pars[par - 1];
 
-        std::string scratch;
         if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
             file.parOfId.emplace_back(id, par - 1);
+        // A note reference's link to its note.
+        if (named(node, "a") && owner.skip != nullptr &&
+            std::string_view(owner.skip) == "noteref" && owner.noteLink.empty())
+            owner.noteLink = linkTarget(root_, path, attributeView(node, "href", scratch));
         if (named(node, "text") && owner.text.empty()) {
             const std::string_view src = attributeView(node, "src", scratch);
             const std::size_t hash = src.find('#');
@@ -235,6 +362,33 @@ void BookTimeline::parse(File& file, const std::string& path) {
             }
         }
     }
+    // An overlay's note reference links to its note in the text it reads: each content document
+    // that holds one is read once here.
+    std::unordered_map<std::string, XmlDocPtr> documents;
+    for (Par& par : file.pars) {
+        if (par.skip == nullptr || std::string_view(par.skip) != "noteref" ||
+            !par.noteLink.empty() || par.text.empty())
+            continue;
+        const auto [document, id] = splitFragment(par.text);
+        auto loaded = documents.find(document);
+        if (loaded == documents.end())
+            loaded = documents.emplace(document, loadContentFile(document)).first;
+        if (!loaded->second) continue;
+        xmlNode* reference = elementById(loaded->second.get(), id);
+        for (xmlNode* node = reference; node != nullptr; node = nextElement(node, reference)) {
+            std::string scratch;
+            const std::string_view href = attributeView(node, "href", scratch);
+            if (href.empty()) continue;
+            par.noteLink = linkTarget(root_, document, href);
+            par.noteInText = true;
+            break;
+        }
+    }
+    // A structure after the last par names none.
+    file.parOfId.erase(
+        std::remove_if(file.parOfId.begin(), file.parOfId.end(),
+                       [&](const auto& entry) { return entry.second >= file.pars.size(); }),
+        file.parOfId.end());
     const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
     std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
@@ -293,6 +447,7 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
     // Ids name the phrase they are in, else the next one (a section holding paragraphs).
     std::vector<std::pair<std::string, std::size_t>> ids;
     xmlNode* lastPhrase = nullptr;
+    OpenStructures structures(path);
     for (xmlNode* node = root; node != nullptr; node = nextElement(node, root)) {
         bool inLast = false;
         for (xmlNode* up = node; lastPhrase != nullptr && up != nullptr; up = up->parent)
@@ -304,6 +459,7 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
         const std::string_view id = attributeView(node, "id", scratch);
         if (!id.empty()) ids.emplace_back(id, inLast ? file.pars.size() - 1 : file.pars.size());
         if (inLast) continue;
+        structures.enter(node, textMark(node));
         // An image outside any phrase is one, read by its alt text.
         const bool image = xmlStrcasecmp(node->name, BAD_CAST "img") == 0;
         if (image) {
@@ -315,6 +471,16 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
         }
         Par par;
         par.text = path + '#' + (id.empty() ? cfi(node) : std::string(id));
+        par.skip = structures.skip();
+        par.chain = chainIndex(file.chains, structures.chain());
+        par.ownStructure = structures.innermostIs(node);
+        // The first note reference in the phrase leads to its note.
+        for (xmlNode* inner = node; inner != nullptr && par.noteLink.empty();
+             inner = nextElement(inner, node)) {
+            if (!isNoteReference(inner)) continue;
+            par.noteLink = linkTarget(root_, path, attributeView(inner, "href", scratch));
+            par.noteInText = true;
+        }
         file.pars.push_back(std::move(par));
         file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
         lastPhrase = node;
@@ -434,19 +600,94 @@ SectionTimeline BookTimeline::section(std::size_t index) {
             if (at.file >= files_.size() && !orderNextFile()) break;
             continue;
         }
-        const Par& par = file.pars[at.par];
-        result.unreadable += par.unreadable;
+        result.unreadable += file.pars[at.par].unreadable;
+        appendClips(at.file, at.par, result.clips, true);
+        ++at.par;
+    }
+    return result;
+}
+
+void BookTimeline::appendClips(std::size_t fileAt, std::size_t parAt,
+                               std::vector<TimelineClip>& clips, bool withNote) {
+    const std::size_t first = clips.size();
+    {
+        const File& file = parsed(fileAt);
+        const Par& par = file.pars[parAt];
+        const std::string skippable = par.skip != nullptr ? par.skip : "";
+        const std::string& escapable = par.chain >= 0 ? file.chains[par.chain] : std::string();
         for (std::size_t i = par.firstClip; i < par.firstClip + par.clipCount; ++i) {
             const Clip& clip = file.clips[i];
-            result.clips.push_back({file.audioPaths[clip.audio], clip.begin, clip.end, par.text});
+            clips.push_back({file.audioPaths[clip.audio],
+                             clip.begin,
+                             clip.end,
+                             par.text,
+                             skippable,
+                             escapable,
+                             {}});
         }
         // A phrase with text and no audio at all (a text-only book, a section without
         // narration): a clip with no audio file, for a reader that speaks the text.
         if (!par.namesAudio && !par.text.empty())
-            result.clips.push_back({std::string(), 0.0, 0.0, par.text});
-        ++at.par;
+            clips.push_back({std::string(), 0.0, 0.0, par.text, skippable, escapable, {}});
     }
-    return result;
+    if (!withNote || clips.size() == first) return;
+    // Finding the note may read other files: the par is looked at again afterwards.
+    if (const std::optional<Position> note = noteStart(fileAt, parAt))
+        clips[first].note = noteClips(*note);
+}
+
+std::optional<BookTimeline::Position> BookTimeline::noteStart(std::size_t fileAt,
+                                                              std::size_t parAt) {
+    const Par& par = parsed(fileAt).pars[parAt];
+    if (par.notePar) return Position{fileAt, *par.notePar};
+    if (par.noteLink.empty()) return std::nullopt;
+    const auto [target, id] = splitFragment(par.noteLink);
+    const bool inText = par.noteInText;
+    if (inText) {
+        if (const auto overlay = overlayOf_.find(target); overlay != overlayOf_.end())
+            return locateInOverlay(overlay->second, target, id);
+        if (spoken_.count(target) == 0) return std::nullopt;
+    }
+    const std::size_t file = *fileIndex(target, true);
+    const File& smil = parsed(file);
+    const auto found = std::lower_bound(
+        smil.parOfId.begin(), smil.parOfId.end(), id,
+        [](const auto& entry, const std::string& key) { return entry.first < key; });
+    if (found == smil.parOfId.end() || found->first != id) return std::nullopt;
+    return Position{file, found->second};
+}
+
+std::vector<TimelineClip> BookTimeline::noteClips(const Position& start) {
+    // The note is the structure its first par is in: its pars from there on, or those in a row
+    // that are notes, where the note is a par of its own (DAISY 2.02).
+    constexpr std::size_t kLongestNote = 1000;
+    std::vector<TimelineClip> clips;
+    std::string structure;
+    {
+        const File& file = parsed(start.file);
+        if (start.par >= file.pars.size()) return clips;
+        const Par& first = file.pars[start.par];
+        if (first.chain >= 0 && !first.ownStructure) {
+            const std::string& chain = file.chains[first.chain];
+            const std::size_t line = chain.rfind('\n');
+            structure = chain.substr(line == std::string::npos ? 0 : line + 1);
+        }
+    }
+    for (std::size_t at = start.par; at < start.par + kLongestNote; ++at) {
+        const File& file = parsed(start.file);
+        if (at >= file.pars.size()) break;
+        const Par& par = file.pars[at];
+        if (at > start.par) {
+            if (structure.empty()) {
+                const bool note = par.skip != nullptr && std::string_view(par.skip) == "note";
+                if (!note || !par.ownStructure) break;
+            } else {
+                if (par.chain < 0 || !hasLine(file.chains[par.chain], structure)) break;
+            }
+        }
+        appendClips(start.file, at, clips, false);
+    }
+    return clips;
 }
 
 }  // namespace quillo

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "disc_paths.h"
+#include "structures.h"
 
 #include <cstddef>
 #include <deque>
@@ -22,6 +23,12 @@ struct TimelineClip {
     double begin = 0;           // seconds into it
     std::optional<double> end;  // seconds; none: to the end of the file
     std::string text;           // the par's text location (path#id); empty when it has none
+    std::string skippable;      // the skippable structure its phrase is part of; empty: none
+    // The escapable structures its phrase is in, outermost first, one a line: the kind, a space,
+    // and the structure's identity in the book.
+    std::string escapable;
+    // A note reference's note: the clips that read it; empty for any other phrase.
+    std::vector<TimelineClip> note;
 };
 
 struct SectionTimeline {
@@ -58,6 +65,8 @@ class BookTimeline {
     // down, as EPUB CFI writes it. The reading order may name these documents beside overlays.
     void setSpokenDocuments(const std::vector<std::string>& documents);
     bool readsOverlays() const { return !overlayOf_.empty() || !spoken_.empty(); }
+    // A DAISY 3 book's custom tests, as its NCX names them: each test's id and its kind.
+    void setCustomTests(CustomTests tests) { customTests_ = std::move(tests); }
 
     // How many SMIL files have been parsed so far.
     std::size_t filesParsed() const { return filesParsed_; }
@@ -72,8 +81,16 @@ class BookTimeline {
         std::size_t firstClip = 0;  // its clips: File::clips[firstClip, firstClip + clipCount)
         std::size_t clipCount = 0;
         std::string text;
-        int unreadable = 0;       // its clips that were left out
-        bool namesAudio = false;  // it has an audio element, heard or not
+        int unreadable = 0;          // its clips that were left out
+        bool namesAudio = false;     // it has an audio element, heard or not
+        const char* skip = nullptr;  // the skippable kind it is part of
+        int chain = -1;              // its escapable structures: File::chains[chain]
+        bool ownStructure = false;   // the innermost of them is this par itself
+        // A note reference: where its note is, a SMIL location, or a content document's when
+        // `noteInText`; or the par of this file where it starts.
+        std::string noteLink;
+        bool noteInText = false;
+        std::optional<std::size_t> notePar;
     };
     struct File {
         std::string path;
@@ -86,6 +103,7 @@ class BookTimeline {
         // Text locations and the first par that names each, sorted by location.
         std::vector<std::pair<std::string, std::size_t>> parOfText;
         std::vector<std::string> audioPaths;
+        std::vector<std::string> chains;  // TimelineClip::escapable of its pars, each once
     };
     struct Position {
         std::size_t file;  // in reading order
@@ -106,6 +124,12 @@ class BookTimeline {
     void parse(File& file, const std::string& path);
     void parseSpoken(File& file, const std::string& path);
     std::optional<Position> locate(std::size_t section);
+    // The clips of a par, added to `clips` (its note's too when `withNote`).
+    void appendClips(std::size_t fileAt, std::size_t parAt, std::vector<TimelineClip>& clips,
+                     bool withNote);
+    // Where the note of a note reference starts; and its clips from there.
+    std::optional<Position> noteStart(std::size_t fileAt, std::size_t parAt);
+    std::vector<TimelineClip> noteClips(const Position& start);
     std::optional<Position> locateInOverlay(const std::string& overlay, const std::string& document,
                                             const std::string& id);
     const std::optional<std::string>& smilPath(const std::string& url);
@@ -128,6 +152,7 @@ class BookTimeline {
     std::unordered_map<std::string, std::string> overlayOf_;  // content document -> overlay
     std::unordered_map<std::string, int> overlayUsers_;       // overlay -> documents it times
     std::unordered_set<std::string> spoken_;                  // content documents read aloud
+    CustomTests customTests_;
 };
 
 }  // namespace quillo

@@ -1,5 +1,7 @@
 #include "daisy_clip.h"
 
+#include "collection.h"
+
 #include <cmath>
 
 namespace quillo {
@@ -9,13 +11,36 @@ std::int32_t toMilliseconds(double seconds) {
     return milliseconds >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(milliseconds);
 }
 
+HRESULT CDaisyClip::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
+                                  LCID lcid, DISPID* ids) {
+    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
+    if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
+    return idsOfNames(kCDaisyClipStructureInfo, names, count, ids);
+}
+
 HRESULT CDaisyClip::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params,
                            VARIANT* result, void*, std::uint32_t*) {
-    if (findMember(kCDaisyClipInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
+    if (findMember(kCDaisyClipInfo, member, flags) == nullptr &&
+        findMember(kCDaisyClipStructureInfo, member, flags) == nullptr)
+        return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;
     HRESULT hr = E_FAIL;
     switch (member) {
+        case DISPID_CDaisyClipStructure_skippable:
+        case DISPID_CDaisyClipStructure_escapable:
+            value.vt = VT_BSTR;
+            value.bstrVal = nullptr;
+            hr = member == DISPID_CDaisyClipStructure_skippable ? get_skippable(&value.bstrVal)
+                                                                : get_escapable(&value.bstrVal);
+            break;
+        case DISPID_CDaisyClipStructure_note: {
+            _Collection* clips = nullptr;
+            hr = get_note(&clips);
+            value.vt = VT_DISPATCH;
+            value.pdispVal = clips;
+            break;
+        }
         case DISPID_CDaisyClip_audio:
         case DISPID_CDaisyClip_text:
             value.vt = VT_BSTR;
@@ -53,6 +78,23 @@ HRESULT CDaisyClip::get_clipEnd(std::int32_t* milliseconds) {
 
 HRESULT CDaisyClip::get_text(BSTR* location) {
     return handOutString(clip_.text, location);
+}
+
+HRESULT CDaisyClip::get_skippable(BSTR* kind) {
+    return handOutString(clip_.skippable, kind);
+}
+
+HRESULT CDaisyClip::get_escapable(BSTR* structures) {
+    return handOutString(clip_.escapable, structures);
+}
+
+HRESULT CDaisyClip::get_note(_Collection** clips) {
+    if (clips == nullptr) return E_POINTER;
+    ComPtr<CCollection> list = make<CCollection>();
+    for (const TimelineClip& clip : clip_.note)
+        list->appendObject(static_cast<_CDaisyClip*>(make<CDaisyClip>(clip).get()));
+    *clips = list.detach();
+    return S_OK;
 }
 
 }  // namespace quillo

@@ -8,11 +8,15 @@
 
 namespace quillo {
 
-class CDaisyClip final : public DispatchObject<CDaisyClip, kCDaisyClipInfo, _CDaisyClip> {
+class CDaisyClip final
+    : public DispatchObject<CDaisyClip, kCDaisyClipInfo, _CDaisyClip, _CDaisyClipStructure> {
   public:
     explicit CDaisyClip(TimelineClip clip) : clip_(std::move(clip)) {}
 
-    // IDispatch: the type-information calls come from DispatchObject
+    // IDispatch: the type-information calls come from DispatchObject; names and members of
+    // _CDaisyClipStructure too.
+    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
+                          DISPID* ids) override;
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
                    DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
                    std::uint32_t* argumentError) override;
@@ -21,6 +25,10 @@ class CDaisyClip final : public DispatchObject<CDaisyClip, kCDaisyClipInfo, _CDa
     HRESULT get_clipBegin(std::int32_t* milliseconds) override;
     HRESULT get_clipEnd(std::int32_t* milliseconds) override;
     HRESULT get_text(BSTR* location) override;
+    // _CDaisyClipStructure
+    HRESULT get_skippable(BSTR* kind) override;
+    HRESULT get_escapable(BSTR* structures) override;
+    HRESULT get_note(_Collection** clips) override;
 
   private:
     friend class RefCounted<CDaisyClip>;

@@ -35,11 +35,32 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
         return;
     }
     std::vector<Entry> entries;
+    // The skippable structures the navigation file marks: page numbers, sidebars, producer's
+    // notes and note references, each read unless the reader says otherwise.
+    bool kinds[4] = {};
+    constexpr const char* kKinds[4] = {"pagenumber", "sidebar", "prodnote", "note"};
     for (const HtmlElement& element : mDoc->all()) {
+        const std::string type = element.getAttribute("class");
+        if (!type.empty()) {
+            kinds[0] |= type.rfind("page-", 0) == 0;
+            kinds[1] |= type == "sidebar";
+            kinds[2] |= type == "optional-prodnote";
+            kinds[3] |= type == "noteref";
+        }
         if (!element.hasTagName("A")) continue;
         entries.push_back({element.innerText(), element.getAttribute("href"),
                            element.headingLevel(), element.pageKind()});
     }
+    const auto counted = [&](const char* name) {
+        const std::string value = mDoc->meta(name);
+        return !value.empty() && value.find_first_not_of("0 \t") != std::string::npos;
+    };
+    kinds[1] |= counted("ncc:sidebars");
+    kinds[2] |= counted("ncc:prodNotes");
+    kinds[3] |= counted("ncc:footnotes");
+    skippable_.clear();
+    for (int i = 0; i < 4; ++i)
+        if (kinds[i]) skippable_ += std::string(skippable_.empty() ? "" : "\n") + kKinds[i] + " on";
     setEntries(mDoc->folder(), entries, {});
     mTitle = mDoc->title();
     identifier_ = mDoc->meta("dc:identifier");
@@ -64,7 +85,11 @@ void CDaisyDocument::load(const PackageBook& book) {
     entries.reserve(book.entries.size());
     for (const PackageEntry& entry : book.entries)
         entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
-    setEntries(book.root, entries, book.readingOrder, book.overlays, book.spokenDocuments);
+    setEntries(book.root, entries, book.readingOrder, book.overlays, book.spokenDocuments,
+               book.customTests);
+    skippable_.clear();
+    for (const auto& [kind, read] : book.skippable)
+        skippable_ += (skippable_.empty() ? "" : "\n") + kind + (read ? " on" : " off");
     mTitle = book.title;
     format_ = book.format == PackageBook::Format::Epub3   ? "EPUB 3"
               : book.format == PackageBook::Format::Epub2 ? "EPUB 2"
@@ -95,7 +120,8 @@ void CDaisyDocument::load(const PackageBook& book) {
 void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry>& entries,
                                 std::vector<std::string> readingOrder,
                                 const std::vector<std::pair<std::string, std::string>>& overlays,
-                                const std::vector<std::string>& spokenDocuments) {
+                                const std::vector<std::string>& spokenDocuments,
+                                const CustomTests& customTests) {
     std::vector<CDaisyItem*> items;
     std::vector<std::string> links;
     for (const Entry& entry : entries) {
@@ -111,6 +137,7 @@ void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry
     auto book = std::make_shared<BookTimeline>(root, std::move(links), std::move(readingOrder));
     book->setOverlays(overlays);
     book->setSpokenDocuments(spokenDocuments);
+    book->setCustomTests(customTests);
     for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
 }
 
@@ -125,21 +152,31 @@ HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, st
                                       LCID lcid, DISPID* ids) {
     HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
     if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
-    hr = idsOfNames(kCDaisyBookInfoInfo, names, count, ids);
-    return hr == DISP_E_UNKNOWNNAME ? idsOfNames(kCDaisyBookFormatInfo, names, count, ids) : hr;
+    for (const TypeDescription* info :
+         {&kCDaisyBookInfoInfo, &kCDaisyBookFormatInfo, &kCDaisyBookSkippableInfo}) {
+        hr = idsOfNames(*info, names, count, ids);
+        if (hr != DISP_E_UNKNOWNNAME) return hr;
+    }
+    return hr;
 }
 
 HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
                                DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
     const bool bookInfo = findMember(kCDaisyBookInfoInfo, member, flags) != nullptr;
     const bool bookFormat = findMember(kCDaisyBookFormatInfo, member, flags) != nullptr;
-    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo && !bookFormat)
+    const bool skippable = findMember(kCDaisyBookSkippableInfo, member, flags) != nullptr;
+    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo && !bookFormat &&
+        !skippable)
         return DISP_E_MEMBERNOTFOUND;
     if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
     Variant value;
     HRESULT hr = E_FAIL;
-    if (bookFormat && (member == DISPID_CDaisyBookFormat_fixedLayout ||
-                       member == DISPID_CDaisyBookFormat_bodyMatter)) {
+    if (skippable) {
+        value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
+        hr = get_skippable(&value.bstrVal);
+    } else if (bookFormat && (member == DISPID_CDaisyBookFormat_fixedLayout ||
+                              member == DISPID_CDaisyBookFormat_bodyMatter)) {
         value.vt = VT_I4;
         hr = member == DISPID_CDaisyBookFormat_fixedLayout ? get_fixedLayout(&value.lVal)
                                                            : get_bodyMatter(&value.lVal);
@@ -213,6 +250,10 @@ HRESULT CDaisyDocument::get_bodyMatter(std::int32_t* entry) {
     if (entry == nullptr) return E_POINTER;
     *entry = bodyMatter_;
     return S_OK;
+}
+
+HRESULT CDaisyDocument::get_skippable(BSTR* kinds) {
+    return handOutString(skippable_, kinds);
 }
 
 HRESULT CDaisyDocument::get_fixedLayout(std::int32_t* fixed) {

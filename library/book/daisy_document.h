@@ -5,6 +5,7 @@
 
 #include "collection.h"
 #include "dispatch.h"
+#include "structures.h"
 
 #include <quillo/quillo_cd_manager.h>
 
@@ -17,7 +18,7 @@ struct PackageBook;
 
 class CDaisyDocument final
     : public DispatchObject<CDaisyDocument, kCDaisyDocumentInfo, _CDaisyDocument, _CDaisyBookInfo,
-                            _CDaisyBookFormat> {
+                            _CDaisyBookFormat, _CDaisyBookSkippable> {
   public:
     CDaisyDocument();
 
@@ -53,6 +54,8 @@ class CDaisyDocument final
     HRESULT get_readProblem(BSTR* problem) override;
     HRESULT get_fixedLayout(std::int32_t* fixed) override;
     HRESULT get_bodyMatter(std::int32_t* entry) override;
+    // _CDaisyBookSkippable
+    HRESULT get_skippable(BSTR* kinds) override;
 
   private:
     friend class RefCounted<CDaisyDocument>;
@@ -69,7 +72,8 @@ class CDaisyDocument final
     void setEntries(const std::string& root, const std::vector<Entry>& entries,
                     std::vector<std::string> readingOrder,
                     const std::vector<std::pair<std::string, std::string>>& overlays = {},
-                    const std::vector<std::string>& spokenDocuments = {});
+                    const std::vector<std::string>& spokenDocuments = {},
+                    const CustomTests& customTests = {});
     void setTotalTime(const std::string& clockValue);
 
     std::shared_ptr<HtmlDocument> mDoc;
@@ -84,6 +88,7 @@ class CDaisyDocument final
     std::string readProblem_;
     bool fixedLayout_ = false;
     std::int32_t bodyMatter_ = 0;
+    std::string skippable_;  // "kind on|off" lines
 };
 
 }  // namespace quillo

@@ -138,7 +138,7 @@ HRESULT CDaisyItem::get_clips(_Collection** clips) {
     if (clips == nullptr) return E_POINTER;
     ComPtr<CCollection> list = make<CCollection>();
     for (const TimelineClip& clip : timeline().clips)
-        list->appendObject(make<CDaisyClip>(clip).get());
+        list->appendObject(static_cast<_CDaisyClip*>(make<CDaisyClip>(clip).get()));
     *clips = list.detach();
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include "disc_paths.h"
 #include "file_names.h"
 #include "file_reading.h"
+#include "structures.h"
 #include "xml_loading.h"
 
 #include <quillo/quillo_cd_manager.h>
@@ -18,8 +19,6 @@ namespace fs = std::filesystem;
 namespace quillo {
 
 namespace {
-
-constexpr const char* kOpsNamespace = "http://www.idpf.org/2007/ops";
 
 // Font obfuscation (IDPF's and Adobe's) hides fonts, not the book: such a book is read.
 constexpr const char* kFontObfuscation[] = {"http://www.idpf.org/2008/embedding",
@@ -37,37 +36,11 @@ xmlNode* child(xmlNode* parent, const char* name) {
     return nullptr;
 }
 
-// epub:type, whether the parser kept its namespace (XML) or its prefixed name (HTML); and the
-// ARIA role, which EPUB 3.3 books give beside it.
-std::string epubType(xmlNode* node) {
-    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-        const bool ops = attribute->ns != nullptr && attribute->ns->href != nullptr &&
-                         xmlStrEqual(attribute->ns->href, BAD_CAST kOpsNamespace) &&
-                         xmlStrEqual(attribute->name, BAD_CAST "type");
-        const bool prefixed =
-            attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST "epub:type");
-        if (!ops && !prefixed) continue;
-        XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
-        return value ? collapseWhiteSpace(reinterpret_cast<const char*>(value.get())) : "";
-    }
-    return {};
-}
-
 // White space trimmed from both ends, in place.
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool hasToken(const std::string& list, const std::string& token) {
-    std::size_t at = 0;
-    while (at < list.size()) {
-        const std::size_t end = std::min(list.find(' ', at), list.size());
-        if (list.compare(at, end - at, token) == 0) return true;
-        at = end + 1;
-    }
-    return false;
 }
 
 // The kind of a nav element: "toc", "page-list", "landmarks" or something else.
@@ -378,6 +351,7 @@ PackageBook readEpubBook(const BookFiles& files) {
         }
     }
 
+    if (!pages.empty()) addSkippable(book, "pagenumber", true);
     if (pages.empty()) {
         book.entries = std::move(sections);
         return book;

@@ -133,6 +133,25 @@ void readNcxNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book
         });
     }
     for (Placed& placed : points) book.entries.push_back(std::move(placed.entry));
+    // The structures a reader may pass over, and whether each is read by default.
+    if (xmlNode* head = descendant(ncx, nullptr, "head")) {
+        for (xmlNode* node = nextElement(head, head); node != nullptr;
+             node = nextElement(node, head)) {
+            if (!named(node, "smilCustomTest")) continue;
+            const char* kind = kindOfBookStruct(trimmed(attributeText(node, "bookStruct")));
+            const std::string id = trimmed(attributeText(node, "id"));
+            if (kind == nullptr) continue;
+            if (!id.empty()) book.customTests.emplace(id, kind);
+            addSkippable(book, kind, trimmed(attributeText(node, "defaultState")) != "false");
+        }
+    }
+    if (!pages.empty()) addSkippable(book, "pagenumber", true);
+}
+
+void addSkippable(PackageBook& book, const std::string& kind, bool read) {
+    for (const auto& [known, on] : book.skippable)
+        if (known == kind) return;
+    book.skippable.emplace_back(kind, read);
 }
 
 namespace {

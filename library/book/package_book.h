@@ -8,6 +8,7 @@
 #pragma once
 
 #include "book_files.h"
+#include "structures.h"
 #include "xml_ptr.h"
 
 #include <cstdint>
@@ -37,6 +38,10 @@ struct PackageBook {
     std::vector<std::string> readingOrder;  // on-disc paths of the spine's SMIL files
     std::vector<PackageEntry> entries;
     bool navigationRead = false;  // the NCX was well-formed XML
+    // The skippable structures the book says it holds, each with whether it is read unless the
+    // reader says otherwise: an NCX's smilCustomTest elements, and a page list.
+    std::vector<std::pair<std::string, bool>> skippable;
+    CustomTests customTests;  // an NCX's: each test's id and kind
 
     // EPUB only.
     std::vector<std::string> creators;  // dc:creator, in the package's order
@@ -52,6 +57,8 @@ struct PackageBook {
     std::string problem;       // why the book cannot be read, in words; empty when it can
 };
 
+// Adds a skippable kind the book holds, unless it is listed already.
+void addSkippable(PackageBook& book, const std::string& kind, bool read);
 // An NCX's navMap points and pageList targets, in play order, added to `book`'s entries.
 void readNcxNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book);
 

@@ -66,6 +66,8 @@ QUILLO_IDENTITIES(_CDaisyItemNavigation, &IID__CDaisyItemNavigation);
 QUILLO_IDENTITIES(_CDaisyBookInfo, &IID__CDaisyBookInfo);
 QUILLO_IDENTITIES(_CDaisyBookFormat, &IID__CDaisyBookFormat);
 QUILLO_IDENTITIES(_CQuilloCDLocation, &IID__CQuilloCDLocation);
+QUILLO_IDENTITIES(_CDaisyClipStructure, &IID__CDaisyClipStructure);
+QUILLO_IDENTITIES(_CDaisyBookSkippable, &IID__CDaisyBookSkippable);
 QUILLO_IDENTITIES(_CDaisyClip, &IID_IDispatch, &IID__CDaisyClip);
 QUILLO_IDENTITIES(_CDaisyDocument, &IID_IDispatch, &IID__CDaisyDocument);
 QUILLO_IDENTITIES(_Collection, &IID_IDispatch, &IID__Collection);

@@ -88,6 +88,23 @@ constexpr MemberInfo kBookFormatMembers[] = {
      "The position in daisyItems of the entry where the body matter starts; 0 when not said."},
 };
 
+constexpr MemberInfo kClipStructureMembers[] = {
+    {"skippable", DISPID_CDaisyClipStructure_skippable, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "The kind of skippable structure this clip's phrase is part of (pagenumber, note, noteref, "
+     "sidebar, prodnote, annotation, linenumber); empty when none."},
+    {"escapable", DISPID_CDaisyClipStructure_escapable, INVOKE_PROPERTYGET, 8, VT_BSTR, nullptr,
+     "The escapable structures this clip's phrase is in, outermost first, one a line: the kind, "
+     "a space and the structure's identity."},
+    {"note", DISPID_CDaisyClipStructure_note, INVOKE_PROPERTYGET, 9, VT_DISPATCH, "Collection",
+     "At a note reference, the clips that read its note; empty elsewhere."},
+};
+
+constexpr MemberInfo kBookSkippableMembers[] = {
+    {"skippable", DISPID_CDaisyBookSkippable_skippable, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "The skippable structures the book says it holds, one a line: the kind, a space, and on or "
+     "off as the book has it read or passed over unless the reader says otherwise."},
+};
+
 constexpr const char* kLocationHelp =
     "The location examined in place of drive 0's disc: a book folder, a book's navigation or "
     "package "
@@ -136,7 +153,8 @@ constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT},
                                    {&IID__CDaisyItemNavigation, 0}};
 constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT},
                                        {&IID__CDaisyBookInfo, 0},
-                                       {&IID__CDaisyBookFormat, 0}};
+                                       {&IID__CDaisyBookFormat, 0},
+                                       {&IID__CDaisyBookSkippable, 0}};
 
 template <class T, std::size_t N>
 constexpr std::size_t countOf(const T (&)[N]) {
@@ -318,6 +336,34 @@ const TypeDescription kCQuilloCDLocationInfo{
     0,
     nullptr,
     10};
+const TypeDescription kCDaisyClipStructureInfo{
+    "_CDaisyClipStructure",
+    IID__CDaisyClipStructure,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "What a clip's phrase is part of: the structures a reader skips or leaves, and a note.",
+    kClipStructureMembers,
+    countOf(kClipStructureMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    10};
+const TypeDescription kCDaisyBookSkippableInfo{
+    "_CDaisyBookSkippable",
+    IID__CDaisyBookSkippable,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "The skippable structures a book says it holds, and whether it has each read.",
+    kBookSkippableMembers,
+    countOf(kBookSkippableMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    8};
 const TypeDescription kCollectionInfo{"_Collection",
                                       IID__Collection,
                                       TKIND_INTERFACE,
@@ -349,6 +395,8 @@ const TypeDescription* const* libraryTypes(std::size_t* count) {
         &kCDaisyBookInfoInfo,
         &kCQuilloCDLocationInfo,
         &kCDaisyBookFormatInfo,
+        &kCDaisyClipStructureInfo,
+        &kCDaisyBookSkippableInfo,
     };
     *count = countOf(types);
     return types;

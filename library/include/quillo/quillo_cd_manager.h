@@ -48,6 +48,14 @@ constexpr IID IID__CDaisyBookInfo = {
 constexpr IID IID__CDaisyBookFormat = {
     0x4595F509, 0x349F, 0x4FBE, {0xA0, 0xE7, 0xE6, 0x0A, 0x34, 0x32, 0x72, 0xAD}};
 
+// The structures a clip's phrase is part of, for a reader who skips some and leaves others,
+// answered by CDaisyClip beside its default interface; and the skippable structures a book
+// holds, answered by CDaisyDocument.
+constexpr IID IID__CDaisyClipStructure = {
+    0x2FDC7D4A, 0x5B0B, 0x4D0D, {0x83, 0xD7, 0x08, 0x85, 0x3F, 0x55, 0x89, 0xC5}};
+constexpr IID IID__CDaisyBookSkippable = {
+    0x7D287F76, 0xEFA7, 0x4416, {0x96, 0xD2, 0x6C, 0xC8, 0xDF, 0xEB, 0xF3, 0x07}};
+
 // Opening a book without a CD: a location examined in place of drive 0's disc, answered by the
 // disc manager.
 constexpr IID IID__CQuilloCDLocation = {
@@ -105,6 +113,10 @@ constexpr DISPID DISPID_CDaisyBookFormat_narrator = 0x68030062;
 constexpr DISPID DISPID_CDaisyBookFormat_readProblem = 0x68030063;
 constexpr DISPID DISPID_CDaisyBookFormat_fixedLayout = 0x68030064;
 constexpr DISPID DISPID_CDaisyBookFormat_bodyMatter = 0x68030065;
+constexpr DISPID DISPID_CDaisyClipStructure_skippable = 0x68030070;
+constexpr DISPID DISPID_CDaisyClipStructure_escapable = 0x68030071;
+constexpr DISPID DISPID_CDaisyClipStructure_note = 0x68030072;
+constexpr DISPID DISPID_CDaisyBookSkippable_skippable = 0x68030080;
 
 // The kind of page an entry marks.
 enum CPageKind : std::int32_t {
@@ -187,6 +199,28 @@ struct _CDaisyBookFormat : IDispatch {
     // The position in daisyItems (1-based) of the entry where the book's body matter starts
     // (an EPUB's landmarks say), the start of the book for a reader; 0 when the book does not say.
     virtual HRESULT get_bodyMatter(std::int32_t* entry) = 0;
+};
+
+// What a clip's phrase is part of. A CDaisyClip answers to it. Table indexes 7..9.
+// Skippable kinds: "pagenumber", "note", "noteref", "sidebar", "prodnote", "annotation",
+// "linenumber". Escapable kinds: "note", "sidebar", "prodnote", "annotation", "table", "list",
+// "figure", "aside", and "structure" for one the book names no kind of.
+struct _CDaisyClipStructure : IDispatch {
+    // The kind of skippable structure the phrase is part of; empty when none.
+    virtual HRESULT get_skippable(BSTR* kind) = 0;
+    // The escapable structures the phrase is in, outermost first, one a line: the kind, a space,
+    // and an identity of that structure, the same for every clip in it.
+    virtual HRESULT get_escapable(BSTR* structures) = 0;
+    // At a note reference (its first clip), a new collection of the clips that read its note;
+    // an empty one elsewhere.
+    virtual HRESULT get_note(_Collection** clips) = 0;
+};
+
+// The skippable structures a book says it holds. A CDaisyDocument answers to it. Table index 7.
+struct _CDaisyBookSkippable : IDispatch {
+    // One a line: the kind (as _CDaisyClipStructure names them), a space, and "on" when the book
+    // has it read unless the reader says otherwise, "off" when it has it passed over.
+    virtual HRESULT get_skippable(BSTR* kinds) = 0;
 };
 
 // A DAISY book's navigation file. Table indexes 7..8.
