@@ -92,6 +92,9 @@ struct GstMediaPlayer::Pipeline {
     std::string location;         // what is open in it
     std::optional<Clip> pending;  // a clip to seek to once the media is ready
     std::optional<double> end;    // where what plays stops, when not at the media's end
+    // What plays was sought as a segment: its end is a SEGMENT_DONE message, not the end of the
+    // stream, so that a clip later in the same media can follow without a flush.
+    bool segmented = false;
     // Where a seek under way goes: until it is done the pipeline reports no position worth
     // having (0 while it flushes).
     std::optional<double> seekingTo;
@@ -221,6 +224,7 @@ void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
     pipeline.pending.reset();
     pipeline.seekingTo.reset();
     pipeline.end.reset();
+    pipeline.segmented = false;
     pipeline.streamsStarted = 0;
     pipeline.failed = false;
     forgetQueuedMessages(pipeline);
@@ -345,6 +349,7 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
     pipeline.pending.reset();
     pipeline.seekingTo.reset();
     pipeline.end.reset();
+    pipeline.segmented = false;
     pipeline.failed = false;
     if (started.clip.end) {
         // It ends before its media does: the stop is set without a flush, so that nothing of
@@ -368,6 +373,7 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
 }
 
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
+    pipeline.segmented = false;
     if (clip.begin <= 0 && !clip.end && rate_ == 1.0) {  // the whole media, from its start
         pipeline.end.reset();
         return;
@@ -385,12 +391,61 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     };
     pipeline.end = clip.end;
     pipeline.seekingTo = clip.begin;
+    pipeline.segmented = clip.end.has_value();
     if (!gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,
-                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                          GST_SEEK_TYPE_SET, nanoseconds(clip.begin),
-                          clip.end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                          clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE))
+                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE |
+                                                    (clip.end ? GST_SEEK_FLAG_SEGMENT : 0)),
+                          GST_SEEK_TYPE_SET, nanoseconds(clip.begin), GST_SEEK_TYPE_SET,
+                          clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE)) {
         pipeline.seekingTo.reset();
+        pipeline.segmented = false;
+    }
+}
+
+void GstMediaPlayer::segmentDone(Pipeline& pipeline) {
+    if (!pipeline.segmented || !pipeline.end) return;
+    std::optional<MediaClip> next;
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        if (next_ && next_->location == pipeline.location && chained_.empty()) {
+            next = std::move(next_);
+            next_.reset();
+        }
+    }
+    const auto nanoseconds = [](double seconds) {
+        return static_cast<gint64>(std::clamp(seconds, 0.0, 1e9) * GST_SECOND);
+    };
+    if (next) {
+        // The next clip of this media goes on from here: the sink plays what it holds meanwhile.
+        Clip clip = next->clip;
+        gint64 duration = 0;
+        if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
+            duration > 0 &&
+            *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
+            clip.end.reset();
+        pipeline.end = clip.end;
+        pipeline.segmented = clip.end.has_value();
+        if (gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME,
+                             static_cast<GstSeekFlags>(GST_SEEK_FLAG_ACCURATE |
+                                                       (clip.end ? GST_SEEK_FLAG_SEGMENT : 0)),
+                             GST_SEEK_TYPE_SET, nanoseconds(clip.begin), GST_SEEK_TYPE_SET,
+                             clip.end ? nanoseconds(*clip.end) : GST_CLOCK_TIME_NONE)) {
+            {
+                const std::lock_guard<std::mutex> lock(chainMutex_);
+                goingOn_ = std::move(*next);
+            }
+            // What played has ended; the reading goes on with the next clip, which playClip
+            // then finds playing.
+            report(psMediaEnded, status_);
+            return;
+        }
+    }
+    // Nothing more of this media: it ends here, as a clip sought with a stop ends, and a media
+    // prepared to follow is chained to it.
+    pipeline.segmented = false;
+    const gint64 end = nanoseconds(*pipeline.end);
+    gst_element_seek(pipeline.playbin, rate_, GST_FORMAT_TIME, GST_SEEK_FLAG_NONE,
+                     GST_SEEK_TYPE_SET, end, GST_SEEK_TYPE_SET, end);
 }
 
 void GstMediaPlayer::setRate(double rate) {
@@ -407,12 +462,13 @@ void GstMediaPlayer::setRate(double rate) {
     if (!gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return;
     const bool wasSeeking = pipeline_->seekingTo.has_value();
     if (!wasSeeking) pipeline_->seekingTo = static_cast<double>(at) / GST_SECOND;
-    if (!gst_element_seek(pipeline_->playbin, rate_, GST_FORMAT_TIME,
-                          static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
-                          GST_SEEK_TYPE_SET, at,
-                          pipeline_->end ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE,
-                          pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND)
-                                         : GST_CLOCK_TIME_NONE) &&
+    if (!gst_element_seek(
+            pipeline_->playbin, rate_, GST_FORMAT_TIME,
+            static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE |
+                                      (pipeline_->segmented ? GST_SEEK_FLAG_SEGMENT : 0)),
+            GST_SEEK_TYPE_SET, at, GST_SEEK_TYPE_SET,
+            pipeline_->end ? static_cast<gint64>(*pipeline_->end * GST_SECOND)
+                           : GST_CLOCK_TIME_NONE) &&
         !wasSeeking)
         pipeline_->seekingTo.reset();
 }
@@ -496,6 +552,9 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
         case GST_MESSAGE_STREAM_START:
             // The first stream is what was opened; one after it was chained to its end.
             if (++from.streamsStarted > 1) chainedStarted(from);
+            break;
+        case GST_MESSAGE_SEGMENT_DONE:
+            if (GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) segmentDone(from);
             break;
         case GST_MESSAGE_EOS:
             intent_ = Intent::None;

@@ -72,6 +72,11 @@ class GstMediaPlayer final : public IMediaPlayer {
     void chainNext(Pipeline& pipeline);
     // The chained media has started where the one before ended: what played has ended.
     void chainedStarted(Pipeline& pipeline);
+    // A clip played as a segment has reached its end (on the main thread, while the sink still
+    // plays what it holds): the clip prepared next, when it is in the same media, goes on at once
+    // with a seek that flushes nothing; otherwise the media ends there, so that another media
+    // can be chained to it.
+    void segmentDone(Pipeline& pipeline);
     // Whether `next` is the chained media that already plays on from where the last ended.
     bool playsOnChained(const MediaClip& next);
     // Forgets the clip prepared next and one chained but not yet heard; a streaming thread
@@ -80,8 +85,9 @@ class GstMediaPlayer final : public IMediaPlayer {
     void releaseChainWait();
 
     // One pipeline plays everything, so that one stream reaches the sound server from the first
-    // clip to the last: a file that follows another is chained into it (about-to-finish), and
-    // a clip elsewhere is sought in place or opened.
+    // clip to the last: a file that follows another is chained into it (about-to-finish), a
+    // clip later in the same file follows at the end of a segment seek, and a clip elsewhere is
+    // sought in place or opened.
     std::unique_ptr<Pipeline> pipeline_;
     std::string url_;
     std::string status_;
