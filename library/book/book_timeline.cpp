@@ -85,12 +85,18 @@ class OpenStructures {
             if (structure->skip != nullptr) return structure->skip;
         return nullptr;
     }
-    // The escapable structures, outermost first, one a line.
+    // The escapable structures, outermost first, one a line: the innermost few, however deep a
+    // file nests them.
     std::string chain() const {
-        std::string lines;
-        for (const Open& structure : open_)
-            if (!structure.line.empty()) lines += (lines.empty() ? "" : "\n") + structure.line;
-        return lines;
+        constexpr std::size_t kDeepest = 8;
+        std::vector<const std::string*> lines;
+        for (auto structure = open_.rbegin(); structure != open_.rend() && lines.size() < kDeepest;
+             ++structure)
+            if (!structure->line.empty()) lines.push_back(&structure->line);
+        std::string joined;
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            joined += (joined.empty() ? "" : "\n") + **line;
+        return joined;
     }
     // Whether the innermost escapable structure is `node` itself.
     bool innermostIs(const xmlNode* node) const {
@@ -121,13 +127,11 @@ bool hasLine(std::string_view lines, std::string_view line) {
     return false;
 }
 
-// The index of `chain` among `chains`, added when new; -1 for no chain.
+// The index of `chain` among `chains`, added unless it is the last one (pars in a row mostly
+// share theirs); -1 for no chain.
 int chainIndex(std::vector<std::string>& chains, std::string chain) {
     if (chain.empty()) return -1;
-    // Pars in a row mostly share theirs: the last ones are looked at first.
-    for (std::size_t i = chains.size(); i-- > 0;)
-        if (chains[i] == chain) return static_cast<int>(i);
-    chains.push_back(std::move(chain));
+    if (chains.empty() || chains.back() != chain) chains.push_back(std::move(chain));
     return static_cast<int>(chains.size() - 1);
 }
 
@@ -578,6 +582,7 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
 
 SectionTimeline BookTimeline::section(std::size_t index) {
     SectionTimeline result;
+    noteBudget_ = kSectionNoteClips;
     orderFiles();
     const std::optional<Position> start = locate(index);
     if (!start) return result;
@@ -630,10 +635,16 @@ void BookTimeline::appendClips(std::size_t fileAt, std::size_t parAt,
         if (!par.namesAudio && !par.text.empty())
             clips.push_back({std::string(), 0.0, 0.0, par.text, skippable, escapable, {}});
     }
-    if (!withNote || clips.size() == first) return;
-    // Finding the note may read other files: the par is looked at again afterwards.
-    if (const std::optional<Position> note = noteStart(fileAt, parAt))
+    if (!withNote || clips.size() == first || noteBudget_ == 0) return;
+    // Finding the note may read other files: the par is looked at again afterwards. Each look
+    // counts, found or not.
+    if (parsed(fileAt).pars[parAt].noteLink.empty() && !parsed(fileAt).pars[parAt].notePar) return;
+    std::size_t spent = 1;
+    if (const std::optional<Position> note = noteStart(fileAt, parAt)) {
         clips[first].note = noteClips(*note);
+        spent = std::max(spent, clips[first].note.size());
+    }
+    noteBudget_ -= std::min(noteBudget_, spent);
 }
 
 std::optional<BookTimeline::Position> BookTimeline::noteStart(std::size_t fileAt,
@@ -660,7 +671,7 @@ std::optional<BookTimeline::Position> BookTimeline::noteStart(std::size_t fileAt
 std::vector<TimelineClip> BookTimeline::noteClips(const Position& start) {
     // The note is the structure its first par is in: its pars from there on, or those in a row
     // that are notes, where the note is a par of its own (DAISY 2.02).
-    constexpr std::size_t kLongestNote = 1000;
+    constexpr std::size_t kLongestNote = 200;
     std::vector<TimelineClip> clips;
     std::string structure;
     {

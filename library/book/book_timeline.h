@@ -153,6 +153,10 @@ class BookTimeline {
     std::unordered_map<std::string, int> overlayUsers_;       // overlay -> documents it times
     std::unordered_set<std::string> spoken_;                  // content documents read aloud
     CustomTests customTests_;
+    // The notes' clips a section still carries: a section of references beyond count (a hostile
+    // book) carries no more than this many.
+    static constexpr std::size_t kSectionNoteClips = 20000;
+    std::size_t noteBudget_ = 0;
 };
 
 }  // namespace quillo
