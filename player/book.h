@@ -32,6 +32,13 @@ class Book {
         bool sentence = false;
         std::string language{};  // the text's own language, where it says; else the book's
         int pauseAfterMs = 0;    // the silence after it, as a listener needs after a heading
+        // The skippable structure its phrase is part of ("pagenumber", "note", "noteref",
+        // "sidebar", "prodnote", "annotation", "linenumber"); empty: none.
+        std::string skippable{};
+        // The escapable structures its phrase is in, outermost first: each one's kind ("table",
+        // "list", "note"...) and its identity in the book.
+        std::vector<std::pair<std::string, std::string>> structures{};
+        std::vector<Clip> note{};  // at a note reference: the clips that read its note
     };
     struct Clips {
         std::vector<Clip> list;
@@ -62,6 +69,9 @@ class Book {
     std::string problem;       // why the book in the drive cannot be read here; empty when it can
     bool fixedLayout = false;  // its pages are drawn by the book, not here
     std::optional<std::size_t> bodyMatter;  // the entry where the body matter starts, if said
+    // The skippable structures the book says it holds, each with whether the book has it read
+    // unless the reader says otherwise.
+    std::vector<std::pair<std::string, bool>> skippable;
     std::vector<Entry> entries;
 
     // Whether this is a book (its sections have headings, pages, text and bookmarks), not a disc.

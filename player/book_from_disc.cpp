@@ -46,6 +46,53 @@ std::vector<std::string> tracksOf(_CQuilloCDHandler* manager) {
     return tracks;
 }
 
+// The lines of a text, each split at its first space.
+std::vector<std::pair<std::string, std::string>> splitLines(const std::string& lines) {
+    std::vector<std::pair<std::string, std::string>> split;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', at), lines.size());
+        const std::string line = lines.substr(at, end - at);
+        const std::size_t space = line.find(' ');
+        if (space != std::string::npos)
+            split.emplace_back(line.substr(0, space), line.substr(space + 1));
+        at = end + 1;
+    }
+    return split;
+}
+
+// Clips as the book reads them, their text found with `locate`.
+template <typename Locate>
+std::vector<Book::Clip> clipsIn(_Collection* collection, Locate& locate) {
+    std::vector<Book::Clip> list;
+    forEachItem(collection, [&](const Variant& value) {
+        const auto clip = objectOf<_CDaisyClip>(value, IID__CDaisyClip);
+        if (!clip) return;
+        BStr audio, text;
+        std::int32_t begin = 0, end = -1;
+        clip->get_audio(audio.put());
+        clip->get_text(text.put());
+        clip->get_clipBegin(&begin);
+        clip->get_clipEnd(&end);
+        Book::Clip added;
+        added.audio = audio.utf8();
+        added.begin = begin / 1000.0;
+        if (end >= 0) added.end = end / 1000.0;
+        added.text = locate(text.utf8());
+        if (const auto structure = clip.as<_CDaisyClipStructure>(IID__CDaisyClipStructure)) {
+            BStr skippable, escapable;
+            ComPtr<_Collection> note;
+            structure->get_skippable(skippable.put());
+            structure->get_escapable(escapable.put());
+            added.skippable = skippable.utf8();
+            added.structures = splitLines(escapable.utf8());
+            if (SUCCEEDED(structure->get_note(note.put())) && note)
+                added.note = clipsIn(note.get(), locate);
+        }
+        list.push_back(std::move(added));
+    });
+    return list;
+}
+
 Book::Clips clipsOf(_CDaisyItem* item) {
     Book::Clips read;
     if (item == nullptr) return read;
@@ -70,22 +117,7 @@ Book::Clips clipsOf(_CDaisyItem* item) {
             return last = TextLocation{name, last.file, name.substr(at + 1)};
         return last = textLocation(name);
     };
-    forEachItem(collection.get(), [&](const Variant& value) {
-        const auto clip = objectOf<_CDaisyClip>(value, IID__CDaisyClip);
-        if (!clip) return;
-        BStr audio, text;
-        std::int32_t begin = 0, end = -1;
-        clip->get_audio(audio.put());
-        clip->get_text(text.put());
-        clip->get_clipBegin(&begin);
-        clip->get_clipEnd(&end);
-        Book::Clip added;
-        added.audio = audio.utf8();
-        added.begin = begin / 1000.0;
-        if (end >= 0) added.end = end / 1000.0;
-        added.text = locate(text.utf8());
-        read.list.push_back(std::move(added));
-    });
+    read.list = clipsIn(collection.get(), locate);
     return read;
 }
 
@@ -145,6 +177,13 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
         book.format = name.utf8();
         book.problem = problem.utf8();
         book.fixedLayout = fixed != 0;
+    }
+    if (const auto skippable =
+            document ? document.as<_CDaisyBookSkippable>(IID__CDaisyBookSkippable) : nullptr) {
+        BStr kinds;
+        skippable->get_skippable(kinds.put());
+        for (auto& [kind, state] : splitLines(kinds.utf8()))
+            book.skippable.emplace_back(std::move(kind), state == "on");
     }
     // The book's identity for its bookmarks: its identifier, else its title and the folder of
     // its navigation file.

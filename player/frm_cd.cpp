@@ -2,6 +2,7 @@
 
 #include "book_from_disc.h"
 #include "bookmarks.h"
+#include "choices.h"
 #include "command_line.h"
 #include "desktop_contrast.h"
 #include "event_loop.h"
@@ -43,6 +44,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     setWindowIcon(programIcon());
     // Read now, written only when the reader sets a bookmark or asks for places to be kept.
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
+    choices_ = std::make_unique<ReaderChoices>(options_.choicesFile);
     buildControls();
     buildMenus();
     setAcceptDrops(true);  // a book folder or file dropped on the window is opened
@@ -257,6 +259,7 @@ void FrmCD::buildMenus() {
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
     buildReadingMenus();
+    buildSkipMenu();
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -342,6 +345,9 @@ void FrmCD::mCDManager_GotCD() {
         });
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
+    kindsHeld_.clear();
+    kindsShown_.reset();
+    refreshSkipping();
     for (std::size_t i = 0; i < book_.size(); ++i) lstTracks_->addItem(Spoken::entryName(book_, i));
     const bool enable = book_.kind != Book::Kind::Nothing;
     if (!enable && mCDManager) lstTracks_->addItem(Spoken::contents(book_));
@@ -493,6 +499,7 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // which entry plays now.
     if (reading_.playing()) wmp_StatusChange();
     bookFinished_ = false;
+    refreshSkipping();  // the section may hold kinds the book did not list
     if (!tmrPlace_.isActive()) tmrPlace_.start();
 }
 

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAction;
@@ -38,6 +39,7 @@ class QSlider;
 namespace orvalle {
 
 class BookmarkStore;
+class ReaderChoices;
 class FrmHelp;
 class HighContrastSetting;
 
@@ -46,6 +48,7 @@ struct FrmCDOptions {
     bool printStatus = false;       // print every status bar text on standard output
     bool quitAtEnd = false;         // quit once the last entry has played
     QString bookmarksFile;          // empty: $XDG_DATA_HOME/orvalle-daisy/bookmarks.json
+    QString choicesFile{};          // empty: $XDG_CONFIG_HOME/orvalle-daisy/choices.json
 };
 
 class FrmCD : public QMainWindow {
@@ -145,6 +148,17 @@ class FrmCD : public QMainWindow {
     BookmarkStore& bookmarks() { return *bookmarks_; }
     QString bookKey() const { return QString::fromStdString(book_.key); }
 
+    // What the reading passes over: `kind` (a Skip menu kind: "pagenumber", "note", "sidebar",
+    // "prodnote", "annotation", "linenumber") is skipped or read from now on, and kept so.
+    void setSkipping(const QString& kind, bool skip);
+    // Forgets the reader's choices of what is skipped: the book's own defaults apply again.
+    void useBookSkipping();
+    bool skips(const QString& kind) const;
+    // Leaves the structure being read (a table, a list, a note...) and reads on after it.
+    void leaveStructure();
+    // Reads the note of the note reference just read, then reads on after the reference.
+    void readNote();
+    ReaderChoices& choices() { return *choices_; }
     // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
     // the desktop's size (0); says the new size.
     void zoom(int direction);
@@ -175,6 +189,10 @@ class FrmCD : public QMainWindow {
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
                         std::function<void()> run);
     void buildReadingMenus();
+    void buildSkipMenu();
+    // The Skip menu's entries for the kinds the book holds (as it says, and as read so far),
+    // checked as they are skipped; the reading told what to pass over.
+    void refreshSkipping();
     void buildFileMenu(QMenu* file);
     void fillRecentMenu();
     // Delete on an entry of Recent Books: the book leaves the list.
@@ -222,6 +240,10 @@ class FrmCD : public QMainWindow {
     int headingLevel_ = 6;
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
+    std::unique_ptr<ReaderChoices> choices_;
+    QMenu* skipMenu_ = nullptr;
+    std::set<QString> kindsHeld_;  // Skip menu kinds of the book open, as said and as met
+    std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for
     QString openingName_;     // the location being opened, as the reader named it
     QString shownBefore_;     // the location shown when the opening began (empty: the drive's)
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again

@@ -87,26 +87,37 @@ TextLocation Reading::textLocation(std::size_t section) {
     return section < sectionCount() ? book_->clips(section).text : TextLocation();
 }
 
+std::vector<Reading::Clip> Reading::readable(const std::vector<Clip>& from, bool* missing) {
+    std::vector<Clip> list;
+    for (const Clip& clip : from) {
+        list.push_back(clip);
+        if (Clip& added = list.back(); !added.audio.empty() && !playable(added.audio)) {
+            // A recording that is not there is never handed to the player: its phrase is read
+            // aloud instead, or left out.
+            *missing = true;
+            added.audio.clear();
+            added.begin = 0;
+            added.end = 0.0;
+            added.words.clear();
+            if (added.text.empty()) {
+                list.pop_back();
+                continue;
+            }
+        }
+        // A phrase of text alone is only read where it can be spoken.
+        if (list.back().audio.empty() && speech_ == nullptr) list.pop_back();
+    }
+    return list;
+}
+
 const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
     auto found = clips_.find(section);
     if (found != clips_.end()) return found->second;
     std::vector<Clip> list;
     if (section < sectionCount()) {
-        for (const Clip& clip : book_->clips(section).list) {
-            list.push_back(clip);
-            if (Clip& added = list.back(); !added.audio.empty() && !playable(added.audio)) {
-                // A recording that is not there is never handed to the player: its phrase is
-                // read aloud instead, or left out.
-                missing_.insert(section);
-                added = {std::string(), 0, 0.0, added.text, std::string()};
-                if (added.text.empty()) {
-                    list.pop_back();
-                    continue;
-                }
-            }
-            // A phrase of text alone is only read where it can be spoken.
-            if (list.back().audio.empty() && speech_ == nullptr) list.pop_back();
-        }
+        bool missing = false;
+        list = readable(book_->clips(section).list, &missing);
+        if (missing) missing_.insert(section);
     }
     // Nothing to hear at all (a navigation file without SMIL files, a section whose SMIL file
     // is missing): with speech, the section's own text, else its title, is spoken.
@@ -150,16 +161,31 @@ void Reading::play(std::size_t section) {
     startAt({section, 0});
 }
 
-std::optional<Reading::Place> Reading::after(const Place& place, bool* nextSectionEmpty) {
-    *nextSectionEmpty = false;
-    if (place.clip + 1 < clips(place.section).size()) return Place{place.section, place.clip + 1};
-    const std::size_t next = place.section + 1;
-    if (next >= sectionCount()) return std::nullopt;
-    if (clips(next).empty()) {
-        *nextSectionEmpty = true;
-        return std::nullopt;
+bool Reading::isSkipped(const Place& place) {
+    if (skipped_.empty() || place.section == kNote) return false;
+    const std::string& kind = clipAt(place).skippable;
+    return !kind.empty() && skipped_.count(kind) != 0;
+}
+
+std::optional<Reading::Place> Reading::after(const Place& place,
+                                             std::optional<std::size_t>* emptySection) {
+    emptySection->reset();
+    // A note asked for goes on where the reading left off for it.
+    if (place.section == kNote && place.clip + 1 >= clips(kNote).size()) return afterNote_;
+    for (Place at = place;;) {
+        if (at.clip + 1 < clips(at.section).size()) {
+            at = Place{at.section, at.clip + 1};
+        } else {
+            const std::size_t next = at.section + 1;
+            if (next >= sectionCount()) return std::nullopt;
+            if (clips(next).empty()) {
+                *emptySection = next;
+                return std::nullopt;
+            }
+            at = Place{next, 0};
+        }
+        if (!isSkipped(at)) return at;
     }
-    return Place{next, 0};
 }
 
 Reading::Run Reading::runFrom(Place place) {
@@ -167,9 +193,11 @@ Reading::Run Reading::runFrom(Place place) {
     Run run;
     run.places.push_back(place);
     for (Place at = place;;) {
-        bool emptyNext = false;
-        const std::optional<Place> next = after(at, &emptyNext);
-        if (!next || next->section > place.section + kRunSections) break;
+        std::optional<std::size_t> empty;
+        const std::optional<Place> next = after(at, &empty);
+        if (!next || (next->section > place.section + kRunSections && next->section != kNote) ||
+            (next->section == kNote) != (place.section == kNote))
+            break;
         const Clip& previous = clipAt(at);
         const Clip& following = clipAt(*next);
         if (previous.audio.empty() || following.audio != previous.audio || !previous.end ||
@@ -239,8 +267,8 @@ void Reading::prepareNext() {
 }
 
 void Reading::prepareAfter(const Run& run) {
-    bool emptyNext = false;
-    if (const std::optional<Place> next = after(run.places.back(), &emptyNext)) {
+    std::optional<std::size_t> empty;
+    if (const std::optional<Place> next = after(run.places.back(), &empty)) {
         const Run following = runFrom(*next);
         const Clip& start = clipAt(following.places.front());
         if (start.audio.empty()) return;  // spoken, not played
@@ -274,7 +302,8 @@ void Reading::startFollowing() {
 
 void Reading::enter(const Place& place) {
     place_ = place;
-    if (section_ != place.section) {
+    if (place.section != kNote) afterNote_.reset();
+    if (section_ != place.section && place.section != kNote) {
         section_ = place.section;
         SectionStarted(place.section);
         if (missing_.count(place.section) != 0) RecordingMissing(place.section);
@@ -398,16 +427,16 @@ void Reading::onRunEnded() {
     if (state_ != State::Playing || run_.places.empty()) return;
     const Place last = run_.places.back();
     enter(last);  // heard to its end, however quickly it went by
-    bool emptyNext = false;
-    if (const std::optional<Place> next = after(last, &emptyNext)) {
+    std::optional<std::size_t> empty;
+    if (const std::optional<Place> next = after(last, &empty)) {
         startAt(*next);
         return;
     }
     removeSource(followTimer_);
     run_ = {};
     prepared_.clear();
-    if (emptyNext) {
-        skipSectionWithoutAudio(last.section + 1);
+    if (empty) {
+        skipSectionWithoutAudio(*empty);
         return;
     }
     state_ = State::Stopped;
@@ -570,12 +599,17 @@ double Reading::timeInClip() {
 
 std::optional<Reading::Position> Reading::position() {
     if (!place_) return std::nullopt;
+    // In a note asked for, the reading's place is where it goes on after it.
+    if (place_->section == kNote) {
+        if (!afterNote_) return std::nullopt;
+        return Position{afterNote_->section, afterNote_->clip, clipAt(*afterNote_).begin};
+    }
     return Position{place_->section, place_->clip, timeInClip()};
 }
 
 double Reading::elapsedInSection() {
-    if (!place_) return 0;
-    return elapsed({place_->section, place_->clip, timeInClip()});
+    const std::optional<Position> here = position();
+    return here ? elapsed(*here) : 0;
 }
 
 double Reading::elapsed(const Position& position) {
@@ -604,6 +638,7 @@ std::optional<Reading::Position> Reading::at(std::size_t section, double seconds
 }
 
 bool Reading::playFrom(const Position& position) {
+    if (position.section == kNote) return false;
     if (position.section >= sectionCount() || position.clip >= clips(position.section).size())
         return false;
     cancelTimers();
@@ -617,17 +652,33 @@ bool Reading::playFrom(const Position& position) {
 }
 
 std::optional<Reading::Place> Reading::nextClip(const Place& place) {
-    if (place.clip + 1 < clips(place.section).size()) return Place{place.section, place.clip + 1};
-    for (std::size_t next = place.section + 1; next < sectionCount(); ++next)
-        if (!clips(next).empty()) return Place{next, 0};
-    return std::nullopt;
+    if (place.section == kNote) return afterNote_;
+    for (Place at = place;;) {
+        std::optional<Place> next;
+        if (at.clip + 1 < clips(at.section).size()) {
+            next = Place{at.section, at.clip + 1};
+        } else {
+            for (std::size_t section = at.section + 1; section < sectionCount() && !next; ++section)
+                if (!clips(section).empty()) next = Place{section, 0};
+        }
+        if (!next || !isSkipped(*next)) return next;
+        at = *next;
+    }
 }
 
 std::optional<Reading::Place> Reading::previousClip(const Place& place) {
-    if (place.clip > 0) return Place{place.section, place.clip - 1};
-    for (std::size_t previous = place.section; previous-- > 0;)
-        if (!clips(previous).empty()) return Place{previous, clips(previous).size() - 1};
-    return std::nullopt;
+    if (place.section == kNote) return afterNote_;
+    for (Place at = place;;) {
+        std::optional<Place> previous;
+        if (at.clip > 0) {
+            previous = Place{at.section, at.clip - 1};
+        } else {
+            for (std::size_t section = at.section; section-- > 0 && !previous;)
+                if (!clips(section).empty()) previous = Place{section, clips(section).size() - 1};
+        }
+        if (!previous || !isSkipped(*previous)) return previous;
+        at = *previous;
+    }
 }
 
 Reading::Place Reading::phraseStart(Place place) {
@@ -687,6 +738,86 @@ bool Reading::skip(double seconds) {
         const Clip& earlier = clipAt(place);
         at = earlier.end.value_or(earlier.begin);
     }
+}
+
+void Reading::setSkipped(std::set<std::string> kinds) {
+    skipped_ = std::move(kinds);
+    if (state_ != State::Playing || !place_ || place_->section == kNote) return;
+    // What is read now or named to follow may be passed over now: the reading goes on from the
+    // first clip it reads, with nothing named ahead of it.
+    bool affected = isSkipped(*place_);
+    for (const Place& place : run_.places) affected = affected || isSkipped(place);
+    for (const Place& place : prepared_) affected = affected || isSkipped(place);
+    if (!affected) return;
+    if (!isSkipped(*place_)) {
+        if (const std::optional<Position> here = position()) playFrom(*here);
+        return;
+    }
+    std::optional<std::size_t> empty;
+    const Place from = *place_;
+    if (const std::optional<Place> next = after(from, &empty)) {
+        cancelTimers();
+        startAt(*next);
+        return;
+    }
+    halt(false);
+    if (empty) {
+        state_ = State::Playing;
+        skipSectionWithoutAudio(*empty);
+        return;
+    }
+    Finished();
+}
+
+std::optional<std::string> Reading::escape() {
+    if (!place_ || place_->section == kNote) return std::nullopt;
+    const std::vector<std::pair<std::string, std::string>>& chain = clipAt(*place_).structures;
+    if (chain.empty()) return std::nullopt;
+    const auto [kind, identity] = chain.back();
+    const auto inside = [&](const Place& place) {
+        for (const auto& structure : clipAt(place).structures)
+            if (structure.second == identity) return true;
+        return false;
+    };
+    std::optional<Place> at = nextClip(*place_);
+    while (at && inside(*at)) at = nextClip(*at);
+    if (!at) return std::string();
+    playFrom({at->section, at->clip, clipAt(*at).begin});
+    return kind;
+}
+
+bool Reading::readNote() {
+    if (!place_ || place_->section == kNote) return false;
+    // The reference being read, or one a few phrases back in this section: a reference is
+    // short, and gone by the time a reader reaches for the key.
+    constexpr int kPhrasesBack = 3;
+    std::optional<Place> reference;
+    int phrases = 0;
+    for (Place at = *place_; !reference;) {
+        if (!clipAt(at).note.empty()) reference = at;
+        if (at.clip == 0) break;
+        const Place before{at.section, at.clip - 1};
+        if (clipAt(before).text != clipAt(at).text && ++phrases > kPhrasesBack) break;
+        at = before;
+    }
+    if (!reference) return false;
+    bool missing = false;
+    std::vector<Clip> note = readable(clipAt(*reference).note, &missing);
+    if (note.empty()) return false;
+    // The reading goes on after the reference, past the note where it follows the reference.
+    std::set<std::string> noteTexts;
+    for (const Clip& clip : note) noteTexts.insert(clip.text.name);
+    const TextLocation referenceText = clipAt(*reference).text;
+    std::optional<Place> back = *reference;
+    while (back &&
+           (clipAt(*back).text == referenceText || noteTexts.count(clipAt(*back).text.name) != 0))
+        back = nextClip(*back);
+    // Reading the note: a section of its own, read under the number kNote.
+    cancelTimers();
+    clips_[kNote] = std::move(note);
+    afterNote_ = back;
+    startAt({kNote, 0});
+    return true;
 }
 
 void Reading::stop() {

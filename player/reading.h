@@ -102,6 +102,22 @@ class Reading {
     void close();
     // The speed of the recording and of speech, 1 for normal.
     void setRate(double rate);
+
+    // The kinds of skippable structure (Clip::skippable) that the reading passes over, from now
+    // on: a phrase of one being read ends at once. A place the reader goes to is read, whatever
+    // it is part of; a note asked for is read whole.
+    void setSkipped(std::set<std::string> kinds);
+    const std::set<std::string>& skipped() const { return skipped_; }
+    // Leaves the innermost escapable structure the phrase being read is in, and reads on after
+    // it: its kind, or none when the phrase is in none (nothing changes). When the book ends
+    // inside it, the reading stays where it is and the kind is "".
+    std::optional<std::string> escape();
+    // Reads the note of the note reference being read, or of the last one heard in the phrases
+    // just before, and then reads on from the phrase after that reference; false when there is
+    // none.
+    bool readNote();
+    // Whether a note asked for is being read.
+    bool readingNote() const { return place_ && place_->section == kNote; }
     State state() const { return state_; }
     // Whether anything plays, is paused or is on its way to play (also the player's own media).
     bool sounding() const;
@@ -149,8 +165,17 @@ class Reading {
         std::vector<Place> places;  // clips that follow each other in one audio file
     };
 
+    // The section number a note asked for is read under.
+    static constexpr std::size_t kNote = static_cast<std::size_t>(-1);
+
     const Clip& clipAt(const Place& place) { return clips(place.section)[place.clip]; }
-    std::optional<Place> after(const Place& place, bool* crossedEmpty);
+    // The clip read after `place`, passing over what is skipped; none at the book's end, or when
+    // the next section to read has nothing to hear (`emptySection` says which).
+    std::optional<Place> after(const Place& place, std::optional<std::size_t>* emptySection);
+    bool isSkipped(const Place& place);
+    // The clips as the reading can read them: a recording that is not there is spoken instead
+    // or left out, and text alone only read where it can be spoken.
+    std::vector<Clip> readable(const std::vector<Clip>& from, bool* missing);
     // The clip after or before, passing over sections without audio.
     std::optional<Place> nextClip(const Place& place);
     std::optional<Place> previousClip(const Place& place);
@@ -198,6 +223,8 @@ class Reading {
     bool speakingNow_ = false;  // a phrase is being spoken (not paused, not stopped)
     const Book* book_ = nullptr;
     std::map<std::size_t, std::vector<Clip>> clips_;
+    std::set<std::string> skipped_;
+    std::optional<Place> afterNote_;        // where the reading goes on after a note asked for
     std::map<std::string, bool> playable_;  // whether each audio file named is there to be played
     std::set<std::size_t> missing_;         // sections some of whose recording is not there
     State state_ = State::Stopped;

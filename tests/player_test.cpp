@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bookmarks.h"
+#include "choices.h"
 #include "command_line.h"
 #include "event_loop.h"
 #include "fake_media_player.h"
@@ -74,6 +75,7 @@ struct Window {
         // Bookmarks of this window's own, unless the test names a file.
         if (options.bookmarksFile.isEmpty())
             options.bookmarksFile = data.filePath("bookmarks.json");
+        if (options.choicesFile.isEmpty()) options.choicesFile = data.filePath("choices.json");
         auto fake = std::make_unique<FakeMediaPlayer>();
         player = fake.get();
         std::unique_ptr<quillo::test::FakeSpeechEngine> voice;
@@ -1529,7 +1531,9 @@ class PlayerTest : public QObject {
             {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
             {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"},
             {"mnuFileOpen", "&Open Book...\tCtrl+O"},
-            {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"}};
+            {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"},
+            {"mnuSkipLeave", "&Leave Structure\tCtrl+E"},
+            {"mnuSkipReadNote", "Read &Note\tCtrl+N"}};
         for (const auto& [name, text] : entries) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
             QVERIFY2(action != nullptr, name);
@@ -1575,6 +1579,64 @@ class PlayerTest : public QObject {
         QTRY_COMPARE(w.speech->said.back(), std::string("Ende."));
         QCOMPARE(w.speech->languages.front(), std::string("en"));
         QCOMPARE(w.speech->languages.back(), std::string("de"));
+    }
+
+    void theSkipMenuListsWhatTheBookHoldsAndKeepsTheReadersChoice() {
+        QTemporaryDir data;
+        FrmCD::Options options;
+        options.choicesFile = data.filePath("config/choices.json");
+        const auto kinds = [](FrmCD& frm) {
+            QStringList listed;
+            for (QAction* action : frm.findChild<QMenu*>("mnuSkip")->actions())
+                if (action->isCheckable())
+                    listed << action->text() + (action->isChecked() ? " [x]" : "");
+            return listed.join(", ");
+        };
+        {
+            // A DAISY 2.02 book marks page numbers, sidebars, producer's notes and notes, all
+            // read unless the reader says otherwise.
+            Window w(books() + "Mountains_skip", options);
+            QVERIFY(w.loaded());
+            QCOMPARE(kinds(*w.frm), QStringLiteral("&Page Numbers, &Notes and Note References, "
+                                                   "&Sidebars, P&roducer's Notes"));
+            w.frm->menuAction("mnuSkipPagenumber")->trigger();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Page numbers are skipped."));
+            QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"pagenumber"}));
+            // Nothing read: the commands say so.
+            w.frm->leaveStructure();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing is being read."));
+        }
+        QFile kept(options.choicesFile);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().contains("\"pagenumber\": true"));
+        kept.close();
+        {
+            // Kept for every book; a DAISY 3 book has its notes passed over unless the reader
+            // says otherwise.
+            Window w(QStringLiteral(QUILLO_SOURCE_DIR "/../shared/books/daisy3/dontworrybehappy"),
+                     options);
+            QVERIFY(w.loaded());
+            QCOMPARE(kinds(*w.frm), QStringLiteral("&Notes and Note References [x]"));
+            QCOMPARE(w.frm->reading().skipped(),
+                     (std::set<std::string>{"note", "noteref", "pagenumber"}));
+            w.frm->menuAction("mnuSkipNote")->trigger();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Notes are read."));
+            QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"pagenumber"}));
+            // The book's choice again: the reader's are forgotten.
+            w.frm->menuAction("mnuSkipBookChoice")->trigger();
+            QCOMPARE(kinds(*w.frm), QStringLiteral("&Notes and Note References [x]"));
+            QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"note", "noteref"}));
+        }
+        // A damaged file is kept aside, not lost, when a choice is saved.
+        QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        kept.write("{ not json");
+        kept.close();
+        ReaderChoices choices(options.choicesFile);
+        QVERIFY(!choices.problem().isEmpty());
+        QString error;
+        QVERIFY(choices.setSkips("sidebar", true, &error));
+        QCOMPARE(QDir(data.filePath("config")).entryList({"choices.json.damaged-*"}).size(), 1);
+        QCOMPARE(ReaderChoices(options.choicesFile).skips("sidebar"), std::optional<bool>(true));
     }
 
     void anEpubOpensAtItsBodyMatter() {

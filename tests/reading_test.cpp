@@ -258,5 +258,135 @@ TEST(Book, AnswersTheSearchesOfHeadingsPagesAndTimes) {
     EXPECT_EQ(Book::audioCD({"x", "y"}).clips(1).list.at(0).whole, true);
 }
 
+// A clip of a skippable structure, or in escapable ones (kind and identity, outermost first).
+Book::Clip marked(Book::Clip made, const std::string& skippable,
+                  std::vector<std::pair<std::string, std::string>> structures = {}) {
+    made.skippable = skippable;
+    made.structures = std::move(structures);
+    return made;
+}
+
+TEST(Reading, SkippedStructuresArePassedOverAtOnceAndWhenReadingOn) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    // A page number inside a section, and a section that is a page number alone.
+    const Book book =
+        bookOf({{clip("a.mp3", 0, 1, "t#1"), marked(clip("a.mp3", 1, 2, "t#pg1"), "pagenumber"),
+                 clip("a.mp3", 2, 3, "t#2")},
+                {marked(clip("a.mp3", 3, 4, "t#pg2"), "pagenumber")},
+                {clip("a.mp3", 4, 5, "t#3")}});
+    reading.setBook(&book);
+    reading.play(0);
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@0-5000"})) << "all read";
+    reading.stop();
+    player.calls.clear();
+    reading.setSkipped({"pagenumber"});
+    reading.play(0);
+    settle();
+    // Each stretch between page numbers is a stream of its own; the next is named to follow.
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@0-1000"}));
+    EXPECT_EQ(player.prepared, std::vector<std::string>({"a.mp3"}));
+    player.calls.clear();
+    player.setPosition(1);
+    player.end();
+    settle();
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@2000-3000"}));
+    player.calls.clear();
+    player.end();
+    settle();
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@4000-5000"}));
+    EXPECT_EQ(reading.section(), 2u);
+    // Turned on and off while one is heard: read from now on, and a page number being read
+    // ends at once.
+    reading.setSkipped({});
+    reading.play(1);
+    settle();
+    player.calls.clear();
+    reading.setSkipped({"pagenumber"});
+    settle();
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@4000-5000"}));
+    EXPECT_EQ(reading.phrase(), "t#3");
+    // Phrase by phrase, the page numbers are passed over too.
+    reading.play(0);
+    settle();
+    ASSERT_TRUE(reading.nextPhrase());
+    settle();
+    EXPECT_EQ(reading.phrase(), "t#2");
+}
+
+TEST(Reading, EscapeLeavesTheInnermostStructure) {
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book book = bookOf(
+        {{clip("a.mp3", 0, 1, "t#1"), marked(clip("a.mp3", 1, 2, "t#c1"), "", {{"table", "T"}}),
+          marked(clip("a.mp3", 2, 3, "t#c2"), "", {{"table", "T"}, {"list", "L"}}),
+          marked(clip("a.mp3", 3, 4, "t#c3"), "", {{"table", "T"}})},
+         {marked(clip("a.mp3", 4, 5, "t#c4"), "", {{"table", "T"}})},
+         {clip("a.mp3", 5, 6, "t#2")}});
+    reading.setBook(&book);
+    EXPECT_EQ(reading.escape(), std::nullopt) << "nothing read yet";
+    reading.playFrom({0, 2, 2});
+    settle();
+    EXPECT_EQ(reading.escape(), "list");
+    settle();
+    EXPECT_EQ(reading.phrase(), "t#c3");
+    // The table goes on into the next section; leaving it goes on after it there.
+    EXPECT_EQ(reading.escape(), "table");
+    settle();
+    EXPECT_EQ(reading.phrase(), "t#2");
+    EXPECT_EQ(reading.section(), 2u);
+    EXPECT_EQ(reading.escape(), std::nullopt) << "in no structure";
+    EXPECT_EQ(reading.phrase(), "t#2");
+    // A structure that runs to the book's end: nothing to go on with, the reading stays.
+    const Book last = bookOf({{marked(clip("a.mp3", 0, 1, "t#x"), "", {{"list", "L"}})}});
+    reading.setBook(&last);
+    reading.play(0);
+    settle();
+    EXPECT_EQ(reading.escape(), "");
+    EXPECT_EQ(reading.phrase(), "t#x");
+}
+
+TEST(Reading, ANoteIsReadAndTheReadingComesBackAfterItsReference) {
+    FakeMediaPlayer player;
+    FakeSpeechEngine speech;
+    Reading reading(player);
+    reading.setSpeech(&speech, [](const TextLocation& text) { return "words of " + text.name; });
+    Book::Clip reference = marked(clip("a.mp3", 1, 2, "t#ref"), "noteref");
+    reference.note = {clip("n.mp3", 0, 1, "t#n1"), clip("", 0, 0.0, "t#n2")};
+    // The note follows its reference in the reading, as a skippable note.
+    const Book book = bookOf({{clip("a.mp3", 0, 1, "t#1"), reference,
+                               marked(clip("n.mp3", 0, 1, "t#n1"), "note", {{"note", "N"}}),
+                               clip("a.mp3", 2, 3, "t#2"), clip("a.mp3", 3, 4, "t#3")}});
+    reading.setBook(&book);
+    reading.play(0);
+    settle();
+    EXPECT_FALSE(reading.readNote()) << "no reference read yet";
+    player.setPosition(1.5);
+    settle();
+    ASSERT_EQ(reading.phrase(), "t#ref");
+    // Still asked for a moment later, in the phrase after it.
+    player.setPosition(2.5);
+    reading.playFrom({0, 3, 2});
+    settle();
+    player.calls.clear();
+    ASSERT_TRUE(reading.readNote());
+    EXPECT_TRUE(reading.readingNote());
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:n.mp3@0-1000"}));
+    // Where the reader is, meanwhile: where the reading goes on.
+    EXPECT_EQ(reading.position()->clip, 3u);
+    EXPECT_EQ(reading.section(), 0u);
+    player.end();
+    settle();
+    // Its text without a recording is spoken; then the reading goes on past the note.
+    ASSERT_FALSE(speech.said.empty());
+    EXPECT_EQ(speech.said.back(), "words of t#n2");
+    player.calls.clear();
+    speech.finish();
+    settle();
+    EXPECT_FALSE(reading.readingNote());
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@2000-4000"}));
+    EXPECT_EQ(reading.phrase(), "t#2");
+}
+
 }  // namespace
 }  // namespace orvalle

@@ -17,11 +17,13 @@ def main():
 
 def new_reader():
     """The player starts as for a reader new to it: no place kept, no bookmark, no book opened
-    before. The programs of a suite share one data folder (the library is registered there), and
+    before, nothing chosen. The programs of a suite share one data folder (the library is registered there), and
     the player keeps the reader's places in it by default."""
     data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
     kept = os.path.join(data, "orvalle-daisy", "bookmarks.json")
-    for path in (kept, kept + ".lock"):
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    chosen = os.path.join(config, "orvalle-daisy", "choices.json")
+    for path in (kept, kept + ".lock", chosen, chosen + ".lock"):
         try:
             os.remove(path)
         except FileNotFoundError:

@@ -39,6 +39,34 @@
         <source>Bookmarks cannot be saved in %1: the file could not be written whole (is the disc full?).</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The choices file %1 is a link to another file, so nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choices file %1 cannot be read, so nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choices file %1 is damaged; it will be kept aside when a choice is saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choices file was written by a newer version of the player; nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choices file %1 is in use by another player, so nothing was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The damaged choices file %1 could not be kept aside, so nothing was saved.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choice could not be saved in %1: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmCD</name>
@@ -597,6 +625,154 @@
     </message>
     <message>
         <source>Image: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>S&amp;kip</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Book&apos;s Choice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Leave Structure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read &amp;Note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Page Numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Notes and Note References</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Sidebars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P&amp;roducer&apos;s Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Annotations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line N&amp;umbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to Skip in This Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page numbers are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page numbers are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notes are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notes are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sidebars are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sidebars are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Producer&apos;s notes are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Producer&apos;s notes are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annotations are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annotations are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What is skipped is the book&apos;s choice again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This phrase is in no structure to leave.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book ends before this structure does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the figure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the sidebar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the producer&apos;s note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the annotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the structure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No note is referred to here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the note</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -241,7 +241,10 @@ class AccessibilityTree(unittest.TestCase):
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
                            "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...",
                            "Go to Time in Section...", "Go to Time in Book...", "Back", "Forward", "Where Am I"],
-                    "Bookmarks": ["Set Bookmark", "Bookmarks...", "Remember My Place", "Forget This Book"], "Help": ["Manual", "About"]}
+                    "Bookmarks": ["Set Bookmark", "Bookmarks...", "Remember My Place", "Forget This Book"],
+                    # The book marks its pages: page numbers are the one kind it can skip.
+                    "Skip": ["Page Numbers", "Book's Choice", "Leave Structure", "Read Note"],
+                    "Help": ["Manual", "About"]}
         bar = p.control(pyatspi.ROLE_MENU_BAR)
         menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
         self.assertEqual([m.name for m in menus], list(expected))

@@ -19,6 +19,7 @@ ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 PLAYER = os.path.join(PREFIX, "bin", "OrvalleDaisy")
 SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
+BOOKS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "books"))
 
 
 class Speech:
@@ -429,6 +430,33 @@ class HeardOnOtherDiscs(unittest.TestCase):
         player = Player(PLAYER, os.path.join(folder, "locked"))
         self.addCleanup(player.close)
         SPEECH.wait("A locked book is protected and cannot be read here.", player.mark)
+
+    def test_the_skip_menu_and_its_commands(self):
+        if not os.path.isdir(BOOKS):
+            if os.environ.get("CI"):
+                self.fail("books missing: ../shared/books")
+            self.skipTest("the shared books are not beside the project")
+        player = Player(PLAYER, os.path.join(BOOKS, "daisy202", "Mountains_skip"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("Climbing the Highest Mountain - Orvalle Daisy", player.mark)
+        at = SPEECH.wait("List with", at)
+        # The menu's entries, each with its state; a change is said.
+        key("alt+k")
+        at = SPEECH.wait("Page Numbers", at)
+        key("Return")
+        at = SPEECH.wait("Page numbers are skipped.", at)
+        key("alt+k")
+        at = SPEECH.wait("Page Numbers checked", at)
+        key("Down", "Down", "Down", "Down", "Down")
+        at = SPEECH.wait("Leave Structure Ctrl plus E", at)
+        key("Escape", "Escape")
+        # The commands answer in words where they have nothing to do.
+        key("Return")
+        at = SPEECH.wait("Playing - Climbing the Highest Mountain", at)
+        key("ctrl+e")
+        at = SPEECH.wait("This phrase is in no structure to leave.", at)
+        key("ctrl+n")
+        SPEECH.wait("No note is referred to here.", at)
 
     def test_a_second_disc(self):
         player = Player(DISC_CHANGE_WINDOW, drives=SAMPLE_BOOK, stdin=subprocess.PIPE)

@@ -7,6 +7,7 @@ order and for how long, and every silence between them.
     sound_test.py pulseaudio|pipewire TONE_BOOK CD_IMAGE
 
 A sound server that does not start fails the suite: it is never skipped."""
+import json
 import os
 import shutil
 import subprocess
@@ -27,13 +28,36 @@ del sys.argv[1:4]
 PREFIX = os.environ["ORVALLE_PREFIX"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
+BOOKS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "books"))
+
+
+def choose(skip):
+    """The reader's choices of what is skipped, as the Skip menu keeps them."""
+    config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    os.makedirs(os.path.join(config, "orvalle-daisy"), exist_ok=True)
+    with open(os.path.join(config, "orvalle-daisy", "choices.json"), "w", encoding="utf-8") as out:
+        json.dump({"format": "orvalle-daisy choices", "version": 1, "skip": skip}, out)
+
+def correlation(a, b):
+    """Pearson's correlation of two loudness series, over the shorter's length."""
+    n = min(len(a), len(b))
+    if n < 2:
+        return 0.0
+    a, b = a[:n], b[:n]
+    mean_a, mean_b = sum(a) / n, sum(b) / n
+    cov = sum((x - mean_a) * (y - mean_b) for x, y in zip(a, b))
+    var = (sum((x - mean_a) ** 2 for x in a) * sum((y - mean_b) ** 2 for y in b)) ** 0.5
+    return cov / var if var else 0.0
+
 
 class Player:
     """The installed OrvalleDaisy on a disc, under the virtual display, heard through the sink."""
 
-    def __init__(self, *arguments, keep_places=False):
+    def __init__(self, *arguments, keep_places=False, skip=None):
         if not keep_places:
             suite.new_reader()
+        if skip is not None:
+            choose(skip)
         env = dict(os.environ, QUILLO_CD_DRIVES="")
         for name in ("QT_QPA_PLATFORM", "QUILLO_AUDIO_SINK", "QUILLO_DISC_ARGUMENTS"):
             env.pop(name, None)
@@ -115,11 +139,11 @@ class Heard(unittest.TestCase):
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def listen(self, name, *arguments, keys=(), until_status=None, seconds=None, keep_places=False,
-               title=None):
-        """Starts the player, types `keys` (once the window's title is `title`, when given: a
-        zipped book is unpacked first), and records until it leaves at the end (--quit-at-end),
-        or for `seconds`."""
-        player = Player("--print-status", "--quit-at-end", *arguments, keep_places=keep_places)
+               title=None, skip=None):
+        """Starts the player (with the reader's choice of what is skipped, when given), types
+        `keys` (once the window's title is `title`, when given: a zipped book is unpacked first),
+        and records until it leaves at the end (--quit-at-end), or for `seconds`."""
+        player = Player("--print-status", "--quit-at-end", *arguments, keep_places=keep_places, skip=skip)
         recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name)))
         try:
             if title:
@@ -245,6 +269,106 @@ class Heard(unittest.TestCase):
         own_loud = [i for i, level in enumerate(files) if level >= SILENT]
         self.assertAlmostEqual((loud[-1] - loud[0]) * 10, (own_loud[-1] - own_loud[0]) * 10,
                                delta=2 * ADDED_SILENCE_MS + GRAIN_MS, msg="from the first sound to the last, ms")
+
+    # The tones of the book "skip-tones", two seconds each: text, a page number, two table cells, a
+    # note reference, its note, a sidebar, text.
+    SKIP_TONES = [330, 550, 770, 990, 1210, 1430, 1650, 1870]
+
+    def assertSkipTones(self, heard, expected):
+        got = tones(heard, RATE, self.SKIP_TONES)
+        self.assertEqual([f for f, _ in got], expected, "the tones heard, in order: %s" % got)
+        for frequency, length in got[1:-1]:
+            self.assertAlmostEqual(length, 2.0, delta=0.05, msg="how long %d Hz sounded: %s" % (frequency, got))
+
+    def test_skipped_structures_are_not_heard_and_the_rest_follows_without_a_gap(self):
+        book = os.path.join(TONE_BOOK, "skip-tones")
+        cases = [({}, self.SKIP_TONES),
+                 ({"pagenumber": True}, [330, 770, 990, 1210, 1430, 1650, 1870]),
+                 ({"note": True, "sidebar": True}, [330, 550, 770, 990, 1870]),
+                 ({"pagenumber": True, "note": True, "sidebar": True, "prodnote": True}, [330, 770, 990, 1870])]
+        for skip, expected in cases:
+            with self.subTest(skip=skip):
+                heard = self.listen("skip-%s" % "-".join(sorted(skip)), book, keys=("alt+t", "Return"), skip=skip)
+                self.assertSkipTones(heard, expected)
+                self.assertNoSilence(heard)
+
+    def test_page_numbers_turned_off_in_the_skip_menu_while_heard(self):
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "skip-tones"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-skip-menu.wav" % SERVER))
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            player.keys("alt+k", "p")  # Skip > Page Numbers, during the first tone
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        got = tones(heard, RATE, self.SKIP_TONES)
+        # The reading goes on from where it is with what is read now: the tone heard as the menu
+        # was used may be cut there for a moment.
+        heard_in_order = [f for i, (f, _) in enumerate(got) if i == 0 or got[i - 1][0] != f]
+        self.assertEqual(heard_in_order, [330, 770, 990, 1210, 1430, 1650, 1870], got)
+
+    def keyed(self, name, at, keys):
+        """Reads skip-tones from its start and types `keys` `at` seconds after it began."""
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "skip-tones"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name)))
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            time.sleep(at)
+            player.keys(*keys)
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        return heard
+
+    def test_leaving_a_table_goes_on_with_what_follows_it(self):
+        # Ctrl+E in the middle of the table (its two cells sound from 4 to 8 s): the rest of it is
+        # not heard, and what follows it is.
+        heard = self.keyed("leave-table", 5.5, ("ctrl+e",))
+        got = tones(heard, RATE, self.SKIP_TONES)
+        self.assertEqual([f for f, _ in got if f not in (770, 990)], [330, 550, 1210, 1430, 1650, 1870], got)
+        self.assertLess(sum(length for f, length in got if f in (770, 990)), 3.5, "the table was left: %s" % got)
+        self.assertNoSilence(heard)
+
+    def test_a_note_asked_for_is_read_and_the_reading_comes_back(self):
+        # Ctrl+N in the sidebar, the phrase after the note: the note again, then the reading goes
+        # on after its reference, past the note.
+        heard = self.keyed("note", 13.0, ("ctrl+n",))
+        got = tones(heard, RATE, self.SKIP_TONES)
+        self.assertEqual([f for f, _ in got], [330, 550, 770, 990, 1210, 1430, 1650, 1430, 1650, 1870], got)
+        self.assertNoSilence(heard)
+
+    def test_mountains_skip_with_page_numbers_off_and_on(self):
+        if not os.path.isdir(BOOKS):
+            if os.environ.get("CI"):
+                self.fail("books missing: ../shared/books")
+            self.skipTest("the shared books are not beside the project")
+        book = os.path.join(BOOKS, "daisy202", "Mountains_skip")
+        # Section 1.1 is read from bagw001B.mp3: 16.4 s of text, then the page number "2" (0.9 s,
+        # 16.422 to 17.314), then text again.
+        own = decoded_loudness(os.path.join(book, "bagw001B.mp3"), os.path.join(self.folder, "bagw001B.wav"))
+        page = int(round((17.314 - 16.422) * 100))
+        for skip_pages in (True, False):
+            with self.subTest(page_numbers_skipped=skip_pages):
+                heard = loudness(self.listen("mountains-pages-%s" % ("off" if skip_pages else "on"), book,
+                                             keys=("alt+t", "Home") + ("Down",) * 4 + ("Return",), seconds=22,
+                                             skip={"pagenumber": True} if skip_pages else {}), RATE)
+                # Where the file's start is in the recording: the lag at which the first 10 s
+                # match best.
+                start = next(i for i, level in enumerate(heard) if level >= SILENT)
+                lag = max(range(max(0, start - 50), start + 1),
+                          key=lambda l: correlation(heard[l:l + 1000], own[:1000]))
+                # What is heard from the page number's place on: the file from the page number's
+                # end when it was passed over, from its start when it was read.
+                after = heard[lag + 1642:lag + 1642 + 300]
+                offset = max(range(-30, 120), key=lambda o: correlation(after, own[1642 + o:1642 + o + 300]))
+                self.assertAlmostEqual(offset, page if skip_pages else 0, delta=5,
+                                       msg="10 ms steps into the file where the sound after the page's place is")
+                self.assertGreater(correlation(after, own[1642 + offset:1642 + offset + 300]), 0.9,
+                                   "the section as heard matches its file")
 
     def test_a_cd_images_tracks_in_a_row(self):
         heard = self.listen("cd", "--play", CD_IMAGE)

@@ -1,0 +1,143 @@
+#include "choices.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace orvalle {
+
+namespace {
+
+constexpr const char* kFormat = "orvalle-daisy choices";
+constexpr qint64 kLargestFile = 1024 * 1024;
+
+}  // namespace
+
+ReaderChoices::ReaderChoices(QString path) : path_(std::move(path)) {
+    if (path_.isEmpty())
+        path_ = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                    .filePath(QStringLiteral("orvalle-daisy/choices.json"));
+    load();
+}
+
+void ReaderChoices::load() {
+    root_ = {};
+    damaged_ = leftAlone_ = false;
+    problem_.clear();
+    // A link where the file belongs leads elsewhere: nothing is read or written through it.
+    if (QFileInfo(path_).isSymLink()) {
+        problem_ = QObject::tr(
+                       "The choices file %1 is a link to another file, so nothing is "
+                       "saved to it.")
+                       .arg(path_);
+        leftAlone_ = true;
+        return;
+    }
+    QFile file(path_);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile) {
+        problem_ = QObject::tr("The choices file %1 cannot be read, so nothing is saved to it.")
+                       .arg(path_);
+        leftAlone_ = true;
+        return;
+    }
+    QJsonParseError parse{};
+    const QJsonDocument document = QJsonDocument::fromJson(file.read(kLargestFile), &parse);
+    const QJsonObject root = document.object();
+    if (parse.error != QJsonParseError::NoError || !document.isObject() ||
+        root.value("format").toString() != kFormat || !root.value("version").isDouble()) {
+        damaged_ = true;
+        problem_ = QObject::tr(
+                       "The choices file %1 is damaged; it will be kept aside when a choice is "
+                       "saved.")
+                       .arg(path_);
+        return;
+    }
+    if (root.value("version").toInt() > kVersion) {
+        leftAlone_ = true;
+        problem_ = QObject::tr(
+            "The choices file was written by a newer version of the player; nothing is saved to "
+            "it.");
+        return;
+    }
+    root_ = root;
+}
+
+std::optional<bool> ReaderChoices::skips(const QString& kind) const {
+    const QJsonValue value = root_.value("skip").toObject().value(kind);
+    if (!value.isBool()) return std::nullopt;
+    return value.toBool();
+}
+
+bool ReaderChoices::setSkips(const QString& kind, bool skip, QString* error) {
+    return update(
+        [&] {
+            QJsonObject skipped = root_.value("skip").toObject();
+            skipped.insert(kind, skip);
+            root_.insert("skip", skipped);
+        },
+        error);
+}
+
+bool ReaderChoices::forgetSkipping(QString* error) {
+    return update([&] { root_.remove("skip"); }, error);
+}
+
+bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // One player at a time reads, changes and writes the file: what another saved is kept.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.setStaleLockTime(30000);
+    if (!lock.tryLock(5000) && lock.error() == QLockFile::LockFailedError) {
+        *error = QObject::tr(
+                     "The choices file %1 is in use by another player, so nothing was "
+                     "saved.")
+                     .arg(path_);
+        return false;
+    }
+    const QJsonObject before = root_;
+    load();
+    if (leftAlone_) {
+        *error = problem_;
+        root_ = before;
+        return false;
+    }
+    if (damaged_ && QFile::exists(path_)) {
+        // The reader's old file is not lost: it stays, under a name of its own.
+        const QString aside =
+            path_ + QStringLiteral(".damaged-") +
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!QFile::rename(path_, aside)) {
+            *error = QObject::tr(
+                         "The damaged choices file %1 could not be kept aside, so "
+                         "nothing was saved.")
+                         .arg(path_);
+            root_ = before;
+            return false;
+        }
+        damaged_ = false;
+        problem_.clear();
+    }
+    change();
+    root_.insert("format", kFormat);
+    root_.insert("version", kVersion);
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root_).toJson()) < 0 ||
+        !file.commit()) {
+        *error =
+            QObject::tr("The choice could not be saved in %1: %2.").arg(path_, file.errorString());
+        load();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvalle

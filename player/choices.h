@@ -1,0 +1,47 @@
+// The reader's choices, kept in one JSON file that a person can read:
+// $XDG_CONFIG_HOME/orvalle-daisy/choices.json. Each choice is kept only once the reader makes
+// it, and can be forgotten, which gives the book's or the player's own default back. Changes are
+// merged under a lock with what another player saved meanwhile, and written whole, then renamed
+// into place. A file that cannot be read is kept aside under another name before a new one is
+// started; a link, or a file from a newer version, is left as it is and nothing is saved to it.
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace orvalle {
+
+class ReaderChoices {
+  public:
+    // `path` empty: the file under $XDG_CONFIG_HOME.
+    explicit ReaderChoices(QString path = QString());
+
+    const QString& path() const { return path_; }
+    // What is wrong with the file, in words; empty when nothing is.
+    const QString& problem() const { return problem_; }
+
+    // Whether the reader passes over a kind of skippable structure (Clip::skippable, with
+    // "note" for notes and their references); none until the reader chose.
+    std::optional<bool> skips(const QString& kind) const;
+    // Each false with `error` in words when nothing was saved.
+    bool setSkips(const QString& kind, bool skip, QString* error);
+    // Forgets every choice of what is skipped.
+    bool forgetSkipping(QString* error);
+
+    static constexpr int kVersion = 1;
+
+  private:
+    void load();
+    bool update(const std::function<void()>& change, QString* error);
+
+    QString path_;
+    QString problem_;
+    bool damaged_ = false;
+    bool leftAlone_ = false;
+    QJsonObject root_;  // what the file holds, as last read and changed
+};
+
+}  // namespace orvalle
