@@ -407,11 +407,14 @@ void GstMediaPlayer::segmentDone(Pipeline& pipeline) {
     std::optional<MediaClip> next;
     {
         const std::lock_guard<std::mutex> lock(chainMutex_);
-        if (next_ && next_->location == pipeline.location && chained_.empty()) {
+        // Another media was chained when this segment drained: playbin goes on with it.
+        if (!chained_.empty()) return;
+        if (next_ && next_->location == pipeline.location) {
             next = std::move(next_);
             next_.reset();
         }
     }
+    releaseChainWait();  // a seek would wait for a streaming thread waiting for a next clip
     const auto nanoseconds = [](double seconds) {
         return static_cast<gint64>(std::clamp(seconds, 0.0, 1e9) * GST_SECOND);
     };

@@ -194,6 +194,30 @@ TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
         << "the reading would wait for it for ever";
 }
 
+TEST_F(MediaPlayer, AClipLaterInItsFileAndAnotherFileFollowInOneStream) {
+    // A clip that ends early in s01, one later in it, then s02 from its start: each follows the
+    // one before without a stop, the end of each reported, and "Finished" said once, at the end.
+    platform::GstMediaPlayer player;
+    Recorder recorder(player);
+    const auto ends = [&] {
+        return std::count(recorder.states.begin(), recorder.states.end(),
+                          static_cast<int>(platform::psMediaEnded));
+    };
+    const std::string second = std::string(QUILLO_SAMPLE_BOOK_DIR) + "/s02.mp3";
+    // Each named to follow as the one before starts, as the reading names it.
+    player.playClip(sampleSection(), 0.0, 0.5);
+    player.prepareClip(sampleSection(), 1.0, 1.5);
+    ASSERT_TRUE(runUntil([&] { return ends() == 1; }, 5000));
+    player.playClip(sampleSection(), 1.0, 1.5);  // already playing on from there
+    EXPECT_EQ(player.playState(), platform::psPlaying);
+    player.prepareClip(second, 0.0, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return ends() == 2; }, 5000));
+    player.playClip(second, 0.0, std::nullopt);  // chained after the segment's end
+    EXPECT_EQ(player.URL(), second);
+    ASSERT_TRUE(runUntil([&] { return player.status() == "Finished"; }, 30000));
+    EXPECT_EQ(recorder.statuses, (std::vector<std::string>{"Playing", "Finished"}));
+}
+
 TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
     // Five seconds of tones, played by a sink that keeps time: a stretch of the recording takes
     // as much clock time as the speed says, and a change applies in place. Each bound is one a
