@@ -1,5 +1,6 @@
 // Hostile discs: whatever a burned disc holds, the library neither crashes, hangs nor reads
 // outside the disc, and the outcome is the one its failure rules give.
+#include "book_timeline.h"
 #include "daisy_document.h"
 #include "daisy_item.h"
 #include "disc_manager.h"
@@ -171,6 +172,38 @@ TEST(HostileDiscs, AHundredThousandAnchors) {
         body += "<a href='s.smil#p" + std::to_string(i) + "'>" + std::to_string(i) + "</a>";
     TempDir disc;
     EXPECT_EQ(loadNcc(disc, ncc("Many", body)), 100000u);
+}
+
+TEST(HostileDiscs, NoteReferencesBeyondCountCarryBoundedNotes) {
+    // 5,000 note references in one section, each to one note of 1,000 phrases, and structures
+    // nested 200 deep around them all: the section carries at most 20,000 clips of notes, a note
+    // at most 200 phrases, a phrase its 8 innermost structures.
+    std::string note;
+    for (int i = 0; i < 1000; ++i) note += "<par><text src='t.html#n'/><audio src='a.mp3'/></par>";
+    std::string references;
+    for (int i = 0; i < 5000; ++i)
+        references +=
+            "<par customTest='noteref'><text src='t.html#r'/><audio src='a.mp3'/><a href='#n'/>"
+            "</par>";
+    TempDir disc;
+    disc.write("a.mp3", "");
+    disc.write("s.smil",
+               smilFile("<par id='start'><text src='t.html#s'/><audio src='a.mp3'/></par>" +
+                        nested("<seq class='table'>", "</seq>", 200, references) +
+                        "<seq id='n' class='note' customTest='note'>" + note + "</seq>"));
+    BookTimeline book(disc.str(), {fileUrlFromPath(disc.str()) + "/s.smil#start"});
+    const SectionTimeline section = book.section(0);
+    std::size_t notes = 0, longest = 0, deepest = 0;
+    for (const TimelineClip& clip : section.clips) {
+        notes += clip.note.size();
+        longest = std::max(longest, clip.note.size());
+        deepest = std::max<std::size_t>(
+            deepest, std::count(clip.escapable.begin(), clip.escapable.end(), '\n') + 1);
+    }
+    EXPECT_EQ(section.clips.size(), 1u + 5000u + 1000u);
+    EXPECT_EQ(longest, 200u);
+    EXPECT_LE(notes, 20000u + 200u);
+    EXPECT_EQ(deepest, 8u);
 }
 
 TEST(Faults, NavigationFileGoneBetweenListingAndReading) {
