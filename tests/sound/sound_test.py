@@ -161,9 +161,13 @@ class Heard(unittest.TestCase):
             heard = recording.stop()
         return heard
 
-    def assertNoSilence(self, heard, allowed_ms=ADDED_SILENCE_MS):
+    def assertNoSilence(self, heard, allowed_ms=ADDED_SILENCE_MS, commands=0):
+        """No silence longer than `allowed_ms` between the first sound and the last, but for one at
+        each of `commands` places where the reader's key moved the reading (a jump is a new start,
+        as Alt+Down's is): at most that many, each under a quarter of a second."""
         found = [s for s in silences(loudness(heard, RATE)) if s[1] > allowed_ms]
-        self.assertEqual(found, [], "silences (start, length in ms) between the first sound and the last")
+        self.assertLessEqual(len(found), commands, "silences (start, length in ms) between the first sound and the last: %s" % found)
+        self.assertTrue(all(length < 250 for _, length in found), "a jump's silence, in ms: %s" % found)
 
     def assertTones(self, heard, expected, seconds):
         got = tones(heard, RATE, self.TONES)
@@ -331,7 +335,7 @@ class Heard(unittest.TestCase):
         got = tones(heard, RATE, self.SKIP_TONES)
         self.assertEqual([f for f, _ in got if f not in (770, 990)], [330, 550, 1210, 1430, 1650, 1870], got)
         self.assertLess(sum(length for f, length in got if f in (770, 990)), 3.5, "the table was left: %s" % got)
-        self.assertNoSilence(heard)
+        self.assertNoSilence(heard, commands=1)
 
     def test_a_note_asked_for_is_read_and_the_reading_comes_back(self):
         # Ctrl+N in the sidebar, the phrase after the note: the note again, then the reading goes
@@ -339,7 +343,8 @@ class Heard(unittest.TestCase):
         heard = self.keyed("note", 13.0, ("ctrl+n",))
         got = tones(heard, RATE, self.SKIP_TONES)
         self.assertEqual([f for f, _ in got], [330, 550, 770, 990, 1210, 1430, 1650, 1430, 1650, 1870], got)
-        self.assertNoSilence(heard)
+        # Into the note is the key's jump; back out of it the reading goes on in the file.
+        self.assertNoSilence(heard, commands=1)
 
     def test_mountains_skip_with_page_numbers_off_and_on(self):
         if not os.path.isdir(BOOKS):
