@@ -1,6 +1,7 @@
 #include "bookmarks.h"
 
-#include <QDateTime>
+#include "reader_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -126,10 +127,8 @@ bool BookmarkStore::save(QString* error) {
     }
     if (damaged_ && QFile::exists(path_)) {
         // The reader's old file is not lost: it stays, under a name of its own.
-        const QString aside =
-            path_ + QStringLiteral(".damaged-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(path_, aside)) {
+        const QString aside = keepAside(path_);
+        if (aside.isEmpty()) {
             *error =
                 QObject::tr(
                     "The damaged bookmarks file %1 could not be kept aside, so nothing was saved.")
@@ -215,16 +214,12 @@ QList<BookmarkStore::Bookmark> BookmarkStore::bookmarks(const QString& book) con
 
 bool BookmarkStore::update(const std::function<void()>& change, QString* error) {
     // The reader's places and marks are the reader's alone: a folder made here is theirs only.
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: another's bookmarks and places,
     // saved meanwhile, are kept. Where no lock can be made at all (no folder), the writing
     // below says what is wrong.
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(5000) && lock.error() == QLockFile::LockFailedError) {
+    if (!lockReaderFile(lock)) {
         *error =
             QObject::tr("The bookmarks file %1 is in use by another player, so nothing was saved.")
                 .arg(path_);

@@ -1,6 +1,7 @@
 #include "choices.h"
 
-#include <QDateTime>
+#include "reader_files.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,14 +90,10 @@ bool ReaderChoices::forgetSkipping(QString* error) {
 }
 
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
-    const QString folder = QFileInfo(path_).absolutePath();
-    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
-        QFile::setPermissions(
-            folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: what another saved is kept.
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    lock.setStaleLockTime(30000);
-    if (!lock.tryLock(5000) && lock.error() == QLockFile::LockFailedError) {
+    if (!lockReaderFile(lock)) {
         *error = QObject::tr(
                      "The choices file %1 is in use by another player, so nothing was "
                      "saved.")
@@ -112,10 +109,7 @@ bool ReaderChoices::update(const std::function<void()>& change, QString* error) 
     }
     if (damaged_ && QFile::exists(path_)) {
         // The reader's old file is not lost: it stays, under a name of its own.
-        const QString aside =
-            path_ + QStringLiteral(".damaged-") +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (!QFile::rename(path_, aside)) {
+        if (keepAside(path_).isEmpty()) {
             *error = QObject::tr(
                          "The damaged choices file %1 could not be kept aside, so "
                          "nothing was saved.")

@@ -75,10 +75,6 @@ class OpenStructures {
                              ? std::string(mark.escape) + ' ' + path_ + '#' + std::to_string(count_)
                              : std::string()});
     }
-    // Leaves what is not open at `node` (a phrase that is no structure).
-    void at(const xmlNode* node) {
-        while (!open_.empty() && !within(node, open_.back().node)) open_.pop_back();
-    }
     // The innermost skippable kind.
     const char* skip() const {
         for (auto structure = open_.rbegin(); structure != open_.rend(); ++structure)
@@ -115,6 +111,16 @@ class OpenStructures {
     std::vector<Open> open_;
     std::size_t count_ = 0;
 };
+
+// The par a sorted list of names (ids, text locations) gives `name`, if it names one.
+std::optional<std::size_t> parNamed(const std::vector<std::pair<std::string, std::size_t>>& names,
+                                    const std::string& name) {
+    const auto found = std::lower_bound(
+        names.begin(), names.end(), name,
+        [](const auto& entry, const std::string& key) { return entry.first < key; });
+    if (found == names.end() || found->first != name) return std::nullopt;
+    return found->second;
+}
 
 // Whether `lines` holds `line` as one of its lines.
 bool hasLine(std::string_view lines, std::string_view line) {
@@ -533,12 +539,9 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
     // A file that master.smil leaves out is still read, after the others.
     const std::optional<std::size_t> file = fileIndex(name, true);
     const File& smil = parsed(*file);
-    const std::string id = percentDecode(fragment);
-    const auto par = std::lower_bound(
-        smil.parOfId.begin(), smil.parOfId.end(), id,
-        [](const auto& entry, const std::string& key) { return entry.first < key; });
-    if (par == smil.parOfId.end() || par->first != id) return std::nullopt;
-    return Position{*file, par->second};
+    const std::optional<std::size_t> par = parNamed(smil.parOfId, percentDecode(fragment));
+    if (!par) return std::nullopt;
+    return Position{*file, *par};
 }
 
 std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::string& overlay,
@@ -549,13 +552,6 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
     // without reading it (the section before this one ends there without reading on).
     if (id.empty() && !files_[file].parsed && overlayUsers_[overlay] == 1) return Position{file, 0};
     const File& smil = parsed(file);
-    const auto parOf = [&](const std::string& location) -> std::optional<std::size_t> {
-        const auto found = std::lower_bound(
-            smil.parOfText.begin(), smil.parOfText.end(), location,
-            [](const auto& entry, const std::string& key) { return entry.first < key; });
-        if (found == smil.parOfText.end() || found->first != location) return std::nullopt;
-        return found->second;
-    };
     if (id.empty()) {
         // The document's first par.
         for (std::size_t par = 0; par < smil.pars.size(); ++par) {
@@ -566,7 +562,7 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
         }
         return std::nullopt;
     }
-    if (const auto par = parOf(document + '#' + id)) return Position{file, *par};
+    if (const auto par = parNamed(smil.parOfText, document + '#' + id)) return Position{file, *par};
     // The linked element has no par of its own (a section holding paragraphs that do): the first
     // element from it on, in the document's order, that has one.
     XmlDocPtr doc = loadContentFile(document);
@@ -575,7 +571,8 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
     for (xmlNode* node = from; node != nullptr; node = nextElement(node, asTop(doc.get()))) {
         const std::string nodeId = attributeText(node, "id");
         if (nodeId.empty()) continue;
-        if (const auto par = parOf(document + '#' + nodeId)) return Position{file, *par};
+        if (const auto par = parNamed(smil.parOfText, document + '#' + nodeId))
+            return Position{file, *par};
     }
     return std::nullopt;
 }
@@ -615,9 +612,11 @@ SectionTimeline BookTimeline::section(std::size_t index) {
 void BookTimeline::appendClips(std::size_t fileAt, std::size_t parAt,
                                std::vector<TimelineClip>& clips, bool withNote) {
     const std::size_t first = clips.size();
+    bool refers = false;  // to a note
     {
         const File& file = parsed(fileAt);
         const Par& par = file.pars[parAt];
+        refers = !par.noteLink.empty() || par.notePar.has_value();
         const std::string skippable = par.skip != nullptr ? par.skip : "";
         const std::string& escapable = par.chain >= 0 ? file.chains[par.chain] : std::string();
         for (std::size_t i = par.firstClip; i < par.firstClip + par.clipCount; ++i) {
@@ -635,10 +634,9 @@ void BookTimeline::appendClips(std::size_t fileAt, std::size_t parAt,
         if (!par.namesAudio && !par.text.empty())
             clips.push_back({std::string(), 0.0, 0.0, par.text, skippable, escapable, {}});
     }
-    if (!withNote || clips.size() == first || noteBudget_ == 0) return;
-    // Finding the note may read other files: the par is looked at again afterwards. Each look
-    // counts, found or not.
-    if (parsed(fileAt).pars[parAt].noteLink.empty() && !parsed(fileAt).pars[parAt].notePar) return;
+    if (!withNote || !refers || clips.size() == first || noteBudget_ == 0) return;
+    // Finding the note may read other files: the par is looked at again there. Each look counts,
+    // found or not.
     std::size_t spent = 1;
     if (const std::optional<Position> note = noteStart(fileAt, parAt)) {
         clips[first].note = noteClips(*note);
@@ -660,12 +658,9 @@ std::optional<BookTimeline::Position> BookTimeline::noteStart(std::size_t fileAt
         if (spoken_.count(target) == 0) return std::nullopt;
     }
     const std::size_t file = *fileIndex(target, true);
-    const File& smil = parsed(file);
-    const auto found = std::lower_bound(
-        smil.parOfId.begin(), smil.parOfId.end(), id,
-        [](const auto& entry, const std::string& key) { return entry.first < key; });
-    if (found == smil.parOfId.end() || found->first != id) return std::nullopt;
-    return Position{file, found->second};
+    const std::optional<std::size_t> found = parNamed(parsed(file).parOfId, id);
+    if (!found) return std::nullopt;
+    return Position{file, *found};
 }
 
 std::vector<TimelineClip> BookTimeline::noteClips(const Position& start) {

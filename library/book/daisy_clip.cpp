@@ -1,10 +1,15 @@
 #include "daisy_clip.h"
 
-#include "collection.h"
-
 #include <cmath>
 
 namespace quillo {
+
+ComPtr<CCollection> clipCollection(const std::vector<TimelineClip>& clips) {
+    ComPtr<CCollection> list = make<CCollection>();
+    for (const TimelineClip& clip : clips)
+        list->appendObject(static_cast<_CDaisyClip*>(make<CDaisyClip>(clip).get()));
+    return list;
+}
 
 std::int32_t toMilliseconds(double seconds) {
     const double milliseconds = std::round(seconds * 1000);
@@ -90,10 +95,7 @@ HRESULT CDaisyClip::get_escapable(BSTR* structures) {
 
 HRESULT CDaisyClip::get_note(_Collection** clips) {
     if (clips == nullptr) return E_POINTER;
-    ComPtr<CCollection> list = make<CCollection>();
-    for (const TimelineClip& clip : clip_.note)
-        list->appendObject(static_cast<_CDaisyClip*>(make<CDaisyClip>(clip).get()));
-    *clips = list.detach();
+    *clips = clipCollection(clip_.note).detach();
     return S_OK;
 }
 

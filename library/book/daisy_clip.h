@@ -2,6 +2,7 @@
 #pragma once
 
 #include "book_timeline.h"
+#include "collection.h"
 #include "dispatch.h"
 
 #include <quillo/quillo_cd_manager.h>
@@ -36,6 +37,9 @@ class CDaisyClip final
 
     TimelineClip clip_;
 };
+
+// A new collection of the clips, each a CDaisyClip.
+ComPtr<CCollection> clipCollection(const std::vector<TimelineClip>& clips);
 
 // Seconds as the boundary's whole milliseconds, rounded.
 std::int32_t toMilliseconds(double seconds);

@@ -136,10 +136,7 @@ HRESULT CDaisyItem::get_textURL(BSTR* location) {
 
 HRESULT CDaisyItem::get_clips(_Collection** clips) {
     if (clips == nullptr) return E_POINTER;
-    ComPtr<CCollection> list = make<CCollection>();
-    for (const TimelineClip& clip : timeline().clips)
-        list->appendObject(static_cast<_CDaisyClip*>(make<CDaisyClip>(clip).get()));
-    *clips = list.detach();
+    *clips = clipCollection(timeline().clips).detach();
     return S_OK;
 }
 
