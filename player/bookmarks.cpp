@@ -12,6 +12,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace orvalle {
 
 namespace {
@@ -40,7 +42,49 @@ std::optional<BookmarkStore::Place> placeFrom(const QJsonValue& value) {
                                 seconds};
 }
 
+// Where a bookmark at `place` goes among `marks`, which are in the book's order: after those at
+// the same place.
+qsizetype orderedPosition(const QList<BookmarkStore::Bookmark>& marks,
+                          const BookmarkStore::Place& place) {
+    return std::upper_bound(marks.begin(), marks.end(), place,
+                            [](const BookmarkStore::Place& at,
+                               const BookmarkStore::Bookmark& mark) { return at < mark.place; }) -
+           marks.begin();
+}
+
+bool sameMark(const BookmarkStore::Bookmark& a, const BookmarkStore::Bookmark& b) {
+    return a.place == b.place && a.label == b.label;
+}
+
 }  // namespace
+
+const QStringList& BookmarkStore::colours() {
+    static const QStringList names{QStringLiteral("yellow"), QStringLiteral("green"),
+                                   QStringLiteral("blue"), QStringLiteral("red"),
+                                   QStringLiteral("purple")};
+    return names;
+}
+
+QString BookmarkStore::cleanName(const QString& name) {
+    QString clean = name;
+    for (QChar& c : clean)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    return clean.simplified();
+}
+
+QString BookmarkStore::cleanNote(const QString& note) {
+    QString clean;
+    clean.reserve(note.size());
+    for (const QChar c : note) {
+        if (c == QLatin1Char('\r')) continue;
+        if (c.category() != QChar::Other_Control || c == QLatin1Char('\n') ||
+            c == QLatin1Char('\t'))
+            clean.append(c);
+    }
+    return clean.trimmed();
+}
 
 BookmarkStore::BookmarkStore(QString path) : path_(std::move(path)) {
     if (path_.isEmpty())
@@ -112,8 +156,15 @@ void BookmarkStore::load() {
         book.title = entry.value("title").toString();
         for (const QJsonValue& value : entry.value("bookmarks").toArray()) {
             // A bookmark that cannot be read is passed over, and the others kept.
-            if (const auto place = placeFrom(value))
-                book.bookmarks.append({*place, value.toObject().value("label").toString()});
+            const QJsonObject mark = value.toObject();
+            const auto place = placeFrom(value);
+            if (!place) continue;
+            QString colour = mark.value("colour").toString();
+            if (!colours().contains(colour)) colour.clear();
+            // Kept in the book's order, whatever order an older file has them in.
+            book.bookmarks.insert(orderedPosition(book.bookmarks, *place),
+                                  {*place, cleanName(mark.value("label").toString()),
+                                   cleanNote(mark.value("note").toString()), colour});
         }
         book.place = placeFrom(entry.value("place"));
         state_.books.append({at.key(), book});
@@ -143,6 +194,8 @@ bool BookmarkStore::save(QString* error) {
         for (const Bookmark& mark : book.bookmarks) {
             QJsonObject object = placeJson(mark.place);
             object.insert("label", mark.label);
+            if (!mark.note.isEmpty()) object.insert("note", mark.note);
+            if (!mark.colour.isEmpty()) object.insert("colour", mark.colour);
             marks.append(object);
         }
         QJsonObject entry{{"title", book.title}, {"bookmarks", marks}};
@@ -212,6 +265,11 @@ QList<BookmarkStore::Bookmark> BookmarkStore::bookmarks(const QString& book) con
     return found != nullptr ? found->bookmarks : QList<Bookmark>();
 }
 
+QString BookmarkStore::title(const QString& book) const {
+    const Book* found = find(book);
+    return found != nullptr ? found->title : QString();
+}
+
 bool BookmarkStore::update(const std::function<void()>& change, QString* error) {
     // The reader's places and marks are the reader's alone: a folder made here is theirs only.
     makeReaderFolder(path_);
@@ -243,7 +301,40 @@ bool BookmarkStore::update(const std::function<void()>& change, QString* error) 
 
 bool BookmarkStore::addBookmark(const QString& book, const QString& title, const Bookmark& bookmark,
                                 QString* error) {
-    return update([&] { findOrAdd(book, title).bookmarks.append(bookmark); }, error);
+    Bookmark kept = bookmark;
+    kept.label = cleanName(bookmark.label);
+    kept.note = cleanNote(bookmark.note);
+    if (!colours().contains(kept.colour)) kept.colour.clear();
+    return update(
+        [&] {
+            QList<Bookmark>& marks = findOrAdd(book, title).bookmarks;
+            marks.insert(orderedPosition(marks, kept.place), kept);
+        },
+        error);
+}
+
+bool BookmarkStore::changeBookmark(const QString& book, int index, const Bookmark& changed,
+                                   QString* error) {
+    const Book* found = find(book);
+    if (found == nullptr || index < 0 || index >= found->bookmarks.size()) return false;
+    // Known by what it is: another player may have added marks before it meanwhile.
+    const Bookmark before = found->bookmarks.at(index);
+    const QString name = cleanName(changed.label);
+    const QString note = cleanNote(changed.note);
+    const QString colour = colours().contains(changed.colour) ? changed.colour : QString();
+    return update(
+        [&] {
+            if (Book* entry = find(book)) {
+                for (Bookmark& mark : entry->bookmarks) {
+                    if (!sameMark(mark, before)) continue;
+                    mark.label = name.isEmpty() ? before.label : name;
+                    mark.note = note;
+                    mark.colour = colour;
+                    break;
+                }
+            }
+        },
+        error);
 }
 
 bool BookmarkStore::removeBookmark(const QString& book, int index, QString* error) {
@@ -255,8 +346,7 @@ bool BookmarkStore::removeBookmark(const QString& book, int index, QString* erro
         [&] {
             if (Book* entry = find(book)) {
                 for (int i = 0; i < entry->bookmarks.size(); ++i) {
-                    if (entry->bookmarks[i].place == removed.place &&
-                        entry->bookmarks[i].label == removed.label) {
+                    if (sameMark(entry->bookmarks[i], removed)) {
                         entry->bookmarks.removeAt(i);
                         break;
                     }

@@ -26,11 +26,25 @@ class BookmarkStore {
         bool operator==(const Place& other) const {
             return section == other.section && clip == other.clip && seconds == other.seconds;
         }
+        // In the book's order.
+        bool operator<(const Place& other) const {
+            return section != other.section ? section < other.section
+                   : clip != other.clip     ? clip < other.clip
+                                            : seconds < other.seconds;
+        }
     };
     struct Bookmark {
         Place place;
-        QString label;  // what the reader hears in the list, for example "Chapter 2, at 1:05"
+        QString label;     // its name; by default where it is, for example "Chapter 2, at 1:05"
+        QString note{};    // the reader's note, which may be empty or run to many lines
+        QString colour{};  // one of colours(), or empty
     };
+    // The colours a bookmark can have, as the file names them.
+    static const QStringList& colours();
+    // A name as a bookmark keeps it: control characters become spaces, runs of space one.
+    static QString cleanName(const QString& name);
+    // A note as kept: control characters other than line breaks and tabs are left out.
+    static QString cleanNote(const QString& note);
 
     // `path` empty: the file under $XDG_DATA_HOME.
     explicit BookmarkStore(QString path = QString());
@@ -40,11 +54,16 @@ class BookmarkStore {
     const QString& path() const { return path_; }
     QString problem() const { return problem_; }
 
+    // A book's bookmarks in the book's order.
     QList<Bookmark> bookmarks(const QString& book) const;
-    // Each false with `error` in words when nothing was saved.
+    // The title the book had when a bookmark or its place was last kept.
+    QString title(const QString& book) const;
+    // Each false with `error` in words when nothing was saved. Names and notes are kept cleaned.
     bool addBookmark(const QString& book, const QString& title, const Bookmark& bookmark,
                      QString* error);
     bool removeBookmark(const QString& book, int index, QString* error);
+    // Gives bookmark `index` the name, note and colour of `changed` (its place stays).
+    bool changeBookmark(const QString& book, int index, const Bookmark& changed, QString* error);
 
     bool remembersPlaces() const;
     // Turning it off forgets every remembered place.

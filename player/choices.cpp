@@ -89,6 +89,22 @@ bool ReaderChoices::forgetSkipping(QString* error) {
     return update([&] { root_.remove("skip"); }, error);
 }
 
+std::optional<bool> ReaderChoices::shows(const QString& name) const {
+    const QJsonValue value = root_.value("view").toObject().value(name);
+    if (!value.isBool()) return std::nullopt;
+    return value.toBool();
+}
+
+bool ReaderChoices::setShows(const QString& name, bool on, QString* error) {
+    return update(
+        [&] {
+            QJsonObject view = root_.value("view").toObject();
+            view.insert(name, on);
+            root_.insert("view", view);
+        },
+        error);
+}
+
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
     makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: what another saved is kept.

@@ -31,6 +31,11 @@ class ReaderChoices {
     // Forgets every choice of what is skipped.
     bool forgetSkipping(QString* error);
 
+    // A choice of how the book is shown (its `name`, such as "bookmarkMarks"); none until the
+    // reader chose.
+    std::optional<bool> shows(const QString& name) const;
+    bool setShows(const QString& name, bool on, QString* error);
+
     static constexpr int kVersion = 1;
 
   private:

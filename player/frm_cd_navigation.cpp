@@ -1,56 +1,20 @@
 // The main window's reading commands beyond the five buttons: speed, phrases, time, headings,
-// pages, where am I, bookmarks and the remembered place.
+// pages, where am I and the remembered place.
 #include "bookmarks.h"
 #include "frm_cd.h"
 #include "spoken.h"
 
-#include <QAccessible>
 #include <QAction>
-#include <QApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QInputDialog>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
-#include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace orvalle {
-
-namespace {
-
-// Runs `then` once, after the next time `window` is activated and the events of that have been
-// handled.
-class WhenActivated : public QObject {
-  public:
-    WhenActivated(QWidget* window, std::function<void()> then)
-        : window_(window), then_(std::move(then)) {
-        window_->installEventFilter(this);
-    }
-    ~WhenActivated() override { window_->removeEventFilter(this); }
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == window_ && event->type() == QEvent::WindowActivate && then_) {
-            QTimer::singleShot(0, window_, std::exchange(then_, nullptr));
-        }
-        return false;
-    }
-
-  private:
-    QWidget* window_;
-    std::function<void()> then_;
-};
-
-}  // namespace
 
 QAction* FrmCD::addCommand(QMenu* menu, const QString& caption, const char* name,
                            QKeyCombination key, std::function<void()> run) {
@@ -118,23 +82,12 @@ void FrmCD::buildReadingMenus() {
     addCommand(go, tr("F&orward"), "mnuGoForwardJump", Qt::SHIFT | Qt::Key_Backspace,
                [this] { goForward(); });
     go->addSeparator();
+    buildFindCommands(go);
+    go->addSeparator();
     addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I,
                [this] { whereAmI(); });
 
-    QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
-    marks->setObjectName(QStringLiteral("mnuBookmarks"));
-    addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B,
-               [this] { setBookmark(); });
-    addCommand(marks, tr("&Bookmarks..."), "mnuBookmarksList", Qt::CTRL | Qt::SHIFT | Qt::Key_B,
-               [this] { showBookmarks(); });
-    marks->addSeparator();
-    QAction* remember = marks->addAction(tr("&Remember My Place"));
-    remember->setObjectName(QStringLiteral("mnuBookmarksRemember"));
-    remember->setCheckable(true);
-    remember->setChecked(bookmarks_->remembersPlaces());
-    connect(remember, &QAction::triggered, this, [this](bool on) { setRemembersPlace(on); });
-    addCommand(marks, tr("&Forget This Book"), "mnuBookmarksForget",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [this] { forgetThisBook(); });
+    buildBookmarksMenu();
 }
 
 // ---- Speed ---------------------------------------------------------------------------------
@@ -345,100 +298,6 @@ void FrmCD::whereAmI() {
 }
 
 // ---- Bookmarks and the remembered place ----------------------------------------------------
-
-void FrmCD::setBookmark() {
-    const auto position = book_.isBook() ? reading_.position() : std::nullopt;
-    if (!position) return setStatusText(tr("Start reading to set a bookmark."), Announce::Always);
-    const QString label = tr("%1, at %2")
-                              .arg(entryText(static_cast<int>(position->section)),
-                                   Spoken::time(reading_.elapsedInSection()));
-    QString error;
-    if (!bookmarks_->addBookmark(bookKey(), QString::fromStdString(book_.title),
-                                 {{position->section, position->clip, position->at}, label},
-                                 &error))
-        return setStatusText(error, Announce::Always);
-    QString text = tr("Bookmark set, %1.").arg(label);
-    if (!bookmarks_->keptAside().isEmpty())
-        text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
-    setStatusText(text, Announce::Always);
-}
-
-void FrmCD::goToBookmark(int index) {
-    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
-    if (index < 0 || index >= marks.size()) return;
-    const BookmarkStore::Place& place = marks[index].place;
-    if (!book_.isBook() || !jumpTo({place.section, place.clip, place.seconds}))
-        return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
-}
-
-void FrmCD::deleteBookmark(int index) {
-    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
-    if (index < 0 || index >= marks.size()) return;
-    QString error;
-    if (!bookmarks_->removeBookmark(bookKey(), index, &error))
-        return setStatusText(error, Announce::Always);
-    setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
-}
-
-void FrmCD::showBookmarks() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
-    if (bookmarks_->bookmarks(bookKey()).isEmpty()) {
-        const QString problem = bookmarks_->problem();
-        return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
-                             Announce::Always);
-    }
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgBookmarks"));
-    dialog.setWindowTitle(tr("Bookmarks"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(tr("&Bookmarks in this book:"), &dialog);
-    auto* list = new QListWidget(&dialog);
-    list->setObjectName(QStringLiteral("lstBookmarks"));
-    list->setAccessibleName(tr("Bookmarks"));
-    label->setBuddy(list);
-    auto fill = [&] {
-        list->clear();
-        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
-            list->addItem(mark.label);
-    };
-    fill();
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* go = buttons->addButton(tr("&Go To"), QDialogButtonBox::AcceptRole);
-    QPushButton* remove = buttons->addButton(tr("&Delete"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QDialogButtonBox::Close);
-    go->setDefault(true);
-    layout->addWidget(label);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    auto removeCurrent = [&] {
-        const int row = list->currentRow();
-        deleteBookmark(row);
-        fill();
-        list->setCurrentRow(std::min(row, list->count() - 1));
-        if (list->count() == 0) dialog.reject();
-    };
-    connect(remove, &QPushButton::clicked, &dialog, removeCurrent);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    // Delete in the list deletes the bookmark it is on.
-    auto* deleteKey = new QAction(&dialog);
-    deleteKey->setShortcut(QKeySequence::Delete);
-    deleteKey->setShortcutContext(Qt::WidgetShortcut);
-    list->addAction(deleteKey);
-    connect(deleteKey, &QAction::triggered, &dialog, removeCurrent);
-    list->setFocus();
-    // The list takes the focus before the window under the dialog has gone inactive, and a
-    // screen reader hearing them in that order says the list but not its entry. Once both are
-    // done, the entry is reported again.
-    WhenActivated firstCurrent(&dialog, [list] {
-        if (list->currentRow() < 0) list->setCurrentRow(0);
-        QAccessibleEvent focus(list, QAccessible::Focus);
-        focus.setChild(list->currentRow());
-        QAccessible::updateAccessibility(&focus);
-    });
-    if (dialog.exec() == QDialog::Accepted) goToBookmark(list->currentRow());
-}
 
 void FrmCD::setRemembersPlace(bool on) {
     QString error;

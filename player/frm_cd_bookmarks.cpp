@@ -1,0 +1,368 @@
+// The main window's bookmarks: set, listed in the book's order, named, annotated and coloured,
+// gone through with Next and Previous Bookmark, and exported as text or as a web page.
+#include "bookmark_export.h"
+#include "bookmarks.h"
+#include "frm_cd.h"
+#include "spoken.h"
+#include "when_activated.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvalle {
+
+namespace {
+
+QIcon colourIcon(const QString& colour) {
+    const QColor shown = FrmCD::bookmarkColour(colour);
+    if (!shown.isValid()) return {};
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.setPen(Qt::black);
+    painter.setBrush(shown);
+    painter.drawEllipse(1, 1, 13, 13);
+    return QIcon(swatch);
+}
+
+// A note in a list's row: its first line, cut short.
+QString noteShown(const QString& note) {
+    const QString first = note.section(QLatin1Char('\n'), 0, 0);
+    return first.size() > 80 || first.size() < note.size() ? first.left(80) + QStringLiteral("...")
+                                                           : first;
+}
+
+}  // namespace
+
+QColor FrmCD::bookmarkColour(const QString& colour) {
+    // As BookmarkStore::colours() names them.
+    static const QMap<QString, QColor> colours{
+        {QStringLiteral("yellow"), QColor(0xf5, 0xd0, 0x1e)},
+        {QStringLiteral("green"), QColor(0x2e, 0x9e, 0x44)},
+        {QStringLiteral("blue"), QColor(0x1c, 0x71, 0xd8)},
+        {QStringLiteral("red"), QColor(0xd0, 0x1b, 0x24)},
+        {QStringLiteral("purple"), QColor(0x91, 0x41, 0xac)}};
+    return colours.value(colour);
+}
+
+QString FrmCD::colourName(const QString& colour) {
+    if (colour == QLatin1String("yellow")) return tr("yellow");
+    if (colour == QLatin1String("green")) return tr("green");
+    if (colour == QLatin1String("blue")) return tr("blue");
+    if (colour == QLatin1String("red")) return tr("red");
+    if (colour == QLatin1String("purple")) return tr("purple");
+    return {};
+}
+
+void FrmCD::buildBookmarksMenu() {
+    QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
+    marks->setObjectName(QStringLiteral("mnuBookmarks"));
+    addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B,
+               [this] { setBookmark(); });
+    addCommand(marks, tr("&Bookmarks..."), "mnuBookmarksList", Qt::CTRL | Qt::SHIFT | Qt::Key_B,
+               [this] { showBookmarks(); });
+    addCommand(marks, tr("&Next Bookmark"), "mnuBookmarksNext", Qt::CTRL | Qt::Key_Period,
+               [this] { nextBookmark(true); });
+    addCommand(marks, tr("&Previous Bookmark"), "mnuBookmarksPrevious", Qt::CTRL | Qt::Key_Comma,
+               [this] { nextBookmark(false); });
+    addCommand(marks, tr("&Export Bookmarks..."), "mnuBookmarksExport",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_S, [this] { askToExportBookmarks(); });
+    marks->addSeparator();
+    QAction* remember = marks->addAction(tr("&Remember My Place"));
+    remember->setObjectName(QStringLiteral("mnuBookmarksRemember"));
+    remember->setCheckable(true);
+    remember->setChecked(bookmarks_->remembersPlaces());
+    connect(remember, &QAction::triggered, this, [this](bool on) { setRemembersPlace(on); });
+    addCommand(marks, tr("&Forget This Book"), "mnuBookmarksForget",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [this] { forgetThisBook(); });
+}
+
+QString FrmCD::bookmarkPlace(const BookmarkStore::Bookmark& mark) {
+    const BookmarkStore::Place& place = mark.place;
+    if (place.section >= book_.size()) return tr("a place not in the book any more");
+    return Spoken::place(book_, place.section,
+                         reading_.elapsed({place.section, place.clip, place.seconds}));
+}
+
+QString FrmCD::bookmarkRow(const BookmarkStore::Bookmark& mark) {
+    // Name, section and time, colour, note: what tells marks apart comes first.
+    const QString where = bookmarkPlace(mark);
+    QString row = mark.label;
+    if (!where.startsWith(mark.label)) row += QStringLiteral(", ") + where;
+    if (!mark.colour.isEmpty()) row += QStringLiteral(", ") + colourName(mark.colour);
+    if (!mark.note.isEmpty()) row += tr(". Note: %1").arg(noteShown(mark.note));
+    return row;
+}
+
+void FrmCD::setBookmark() {
+    const auto position = book_.isBook() ? reading_.position() : std::nullopt;
+    if (!position) return setStatusText(tr("Start reading to set a bookmark."), Announce::Always);
+    const QString label = tr("%1, at %2")
+                              .arg(entryText(static_cast<int>(position->section)),
+                                   Spoken::time(reading_.elapsedInSection()));
+    QString error;
+    if (!bookmarks_->addBookmark(bookKey(), QString::fromStdString(book_.title),
+                                 {{position->section, position->clip, position->at}, label},
+                                 &error))
+        return setStatusText(error, Announce::Always);
+    QString text = tr("Bookmark set, %1.").arg(label);
+    if (!bookmarks_->keptAside().isEmpty())
+        text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
+    setStatusText(text, Announce::Always);
+    showBookmarkMarks();
+}
+
+void FrmCD::goToBookmark(int index) {
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
+    if (index < 0 || index >= marks.size()) return;
+    const BookmarkStore::Place& place = marks[index].place;
+    if (!book_.isBook() || !jumpTo({place.section, place.clip, place.seconds}))
+        return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
+}
+
+void FrmCD::nextBookmark(bool forward) {
+    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
+    if (marks.isEmpty()) return setStatusText(tr("This book has no bookmarks."), Announce::Always);
+    const auto position = reading_.position();
+    const std::size_t section = position ? position->section : currentSection().value_or(0);
+    const double here = position ? reading_.elapsed(*position) : 0;
+    // Compared by their time into the section: a mark just passed is still "here" for a moment,
+    // so that Previous Bookmark pressed twice goes to the one before.
+    auto after = [&](const BookmarkStore::Bookmark& mark) {
+        const double at =
+            reading_.elapsed({mark.place.section, mark.place.clip, mark.place.seconds});
+        return mark.place.section != section ? mark.place.section > section : at > here + 0.5;
+    };
+    auto before = [&](const BookmarkStore::Bookmark& mark) {
+        const double at =
+            reading_.elapsed({mark.place.section, mark.place.clip, mark.place.seconds});
+        return mark.place.section != section ? mark.place.section < section : at < here - 2.0;
+    };
+    int found = -1;
+    if (forward) {
+        for (int i = 0; i < marks.size() && found < 0; ++i)
+            if (after(marks[i])) found = i;
+    } else {
+        for (int i = static_cast<int>(marks.size()) - 1; i >= 0 && found < 0; --i)
+            if (before(marks[i])) found = i;
+    }
+    if (found < 0)
+        return setStatusText(forward ? tr("No more bookmarks after this place.")
+                                     : tr("No more bookmarks before this place."),
+                             Announce::Always);
+    const BookmarkStore::Place& place = marks[found].place;
+    if (!jumpTo({place.section, place.clip, place.seconds}))
+        return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
+    setStatusText(tr("Bookmark %1 of %2: %3.")
+                      .arg(found + 1)
+                      .arg(marks.size())
+                      .arg(bookmarkRow(marks[found])),
+                  Announce::Always);
+}
+
+void FrmCD::deleteBookmark(int index) {
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
+    if (index < 0 || index >= marks.size()) return;
+    QString error;
+    if (!bookmarks_->removeBookmark(bookKey(), index, &error))
+        return setStatusText(error, Announce::Always);
+    setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
+    showBookmarkMarks();
+}
+
+bool FrmCD::changeBookmark(int index, const QString& name, const QString& note,
+                           const QString& colour) {
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
+    if (index < 0 || index >= marks.size()) return false;
+    BookmarkStore::Bookmark changed = marks[index];
+    changed.label = BookmarkStore::cleanName(name);
+    // A name cleared is the mark's place again.
+    if (changed.label.isEmpty()) changed.label = bookmarkPlace(changed);
+    changed.note = note;
+    changed.colour = colour;
+    QString error;
+    if (!bookmarks_->changeBookmark(bookKey(), index, changed, &error)) {
+        setStatusText(error, Announce::Always);
+        return false;
+    }
+    setStatusText(tr("Bookmark saved, %1.").arg(changed.label), Announce::Always);
+    showBookmarkMarks();
+    return true;
+}
+
+bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
+    if (index < 0 || index >= marks.size()) return false;
+    const BookmarkStore::Bookmark& mark = marks[index];
+    QDialog dialog(parent != nullptr ? parent : this);
+    dialog.setObjectName(QStringLiteral("dlgBookmark"));
+    dialog.setWindowTitle(tr("Edit Bookmark"));
+    auto* form = new QFormLayout(&dialog);
+    auto* name = new QLineEdit(mark.label, &dialog);
+    name->setObjectName(QStringLiteral("txtBookmarkName"));
+    auto* note = new QPlainTextEdit(mark.note, &dialog);
+    note->setObjectName(QStringLiteral("txtBookmarkNote"));
+    // Tab leaves the note for the next field, as in every other field of the dialog.
+    note->setTabChangesFocus(true);
+    auto* colour = new QComboBox(&dialog);
+    colour->setObjectName(QStringLiteral("cboBookmarkColour"));
+    colour->addItem(tr("None"), QString());
+    for (const QString& key : BookmarkStore::colours())
+        colour->addItem(colourIcon(key), colourName(key), key);
+    colour->setCurrentIndex(std::max(0, colour->findData(mark.colour)));
+    form->addRow(tr("&Name:"), name);
+    form->addRow(tr("N&ote:"), note);
+    form->addRow(tr("&Colour:"), colour);
+    auto* where = new QLabel(tr("At %1.").arg(bookmarkPlace(mark)), &dialog);
+    where->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    form->addRow(where);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    name->selectAll();
+    name->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    return changeBookmark(index, name->text(), note->toPlainText(),
+                          colour->currentData().toString());
+}
+
+void FrmCD::showBookmarks() {
+    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
+    if (bookmarks_->bookmarks(bookKey()).isEmpty()) {
+        const QString problem = bookmarks_->problem();
+        return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
+                             Announce::Always);
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgBookmarks"));
+    dialog.setWindowTitle(tr("Bookmarks"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(tr("&Bookmarks in this book:"), &dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstBookmarks"));
+    list->setAccessibleName(tr("Bookmarks"));
+    label->setBuddy(list);
+    auto fill = [&] {
+        list->clear();
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey())) {
+            auto* item = new QListWidgetItem(colourIcon(mark.colour), bookmarkRow(mark), list);
+            if (!mark.note.isEmpty()) item->setToolTip(mark.note);
+        }
+    };
+    fill();
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* go = buttons->addButton(tr("&Go To"), QDialogButtonBox::AcceptRole);
+    QPushButton* edit = buttons->addButton(tr("&Edit..."), QDialogButtonBox::ActionRole);
+    QPushButton* remove = buttons->addButton(tr("&Delete"), QDialogButtonBox::ActionRole);
+    QPushButton* exportAll = buttons->addButton(tr("E&xport..."), QDialogButtonBox::ActionRole);
+    buttons->addButton(QDialogButtonBox::Close);
+    go->setDefault(true);
+    layout->addWidget(label);
+    layout->addWidget(list);
+    layout->addWidget(buttons);
+    auto removeCurrent = [&] {
+        const int row = list->currentRow();
+        deleteBookmark(row);
+        fill();
+        list->setCurrentRow(std::min(row, list->count() - 1));
+        if (list->count() == 0) dialog.reject();
+    };
+    auto editCurrent = [&] {
+        const int row = list->currentRow();
+        if (!askToChangeBookmark(row, &dialog)) return;
+        fill();
+        list->setCurrentRow(row);
+        list->setFocus();
+    };
+    connect(remove, &QPushButton::clicked, &dialog, removeCurrent);
+    connect(edit, &QPushButton::clicked, &dialog, editCurrent);
+    connect(exportAll, &QPushButton::clicked, &dialog,
+            [this, &dialog] { askToExportBookmarks(&dialog); });
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    // Delete in the list deletes the bookmark it is on, F2 edits it.
+    auto* deleteKey = new QAction(&dialog);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    list->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, &dialog, removeCurrent);
+    auto* editKey = new QAction(&dialog);
+    editKey->setShortcut(Qt::Key_F2);
+    editKey->setShortcutContext(Qt::WidgetShortcut);
+    list->addAction(editKey);
+    connect(editKey, &QAction::triggered, &dialog, editCurrent);
+    list->setFocus();
+    // The list takes the focus before the window under the dialog has gone inactive, and a
+    // screen reader hearing them in that order says the list but not its entry. Once both are
+    // done, the entry is reported again.
+    WhenActivated firstCurrent(&dialog, [list] {
+        if (list->currentRow() < 0) list->setCurrentRow(0);
+        QAccessibleEvent focus(list, QAccessible::Focus);
+        focus.setChild(list->currentRow());
+        QAccessible::updateAccessibility(&focus);
+    });
+    if (dialog.exec() == QDialog::Accepted) goToBookmark(list->currentRow());
+}
+
+void FrmCD::askToExportBookmarks(QWidget* parent) {
+    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
+    if (bookmarks_->bookmarks(bookKey()).isEmpty())
+        return setStatusText(tr("This book has no bookmarks."), Announce::Always);
+    // The book's title names the file, less what a file name cannot hold.
+    QString name = BookmarkStore::cleanName(QString::fromStdString(book_.title));
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name = tr("Book");
+    const QString text = tr("Plain text (*.txt)"), page = tr("Web page (*.html)");
+    QString filter = text;
+    const QString path = QFileDialog::getSaveFileName(
+        parent != nullptr ? parent : this, tr("Export Bookmarks"),
+        QDir::home().filePath(tr("%1 bookmarks.txt").arg(name.left(100))),
+        text + QStringLiteral(";;") + page, &filter, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool html = suffix == QLatin1String("html") || suffix == QLatin1String("htm") ||
+                      (suffix.isEmpty() && filter == page);
+    exportBookmarks(path, html);
+}
+
+bool FrmCD::exportBookmarks(const QString& path, bool html) {
+    QList<ExportedBookmark> marks;
+    for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
+        marks.append({mark.label, bookmarkPlace(mark), colourName(mark.colour), mark.note});
+    const QString title = QString::fromStdString(book_.title).trimmed();
+    const QString contents =
+        html ? BookmarkExport::html(title, QString::fromStdString(book_.language), marks)
+             : BookmarkExport::text(title, marks);
+    QString error;
+    if (!BookmarkExport::write(path, contents, &error)) {
+        setStatusText(error, Announce::Always);
+        return false;
+    }
+    setStatusText(tr("%n bookmark(s) exported to %1.", nullptr, static_cast<int>(marks.size()))
+                      .arg(QFileInfo(path).fileName()),
+                  Announce::Always);
+    return true;
+}
+
+}  // namespace orvalle
