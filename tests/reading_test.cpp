@@ -3,10 +3,12 @@
 // answers.
 #include "reading.h"
 #include "book.h"
+#include "book_search.h"
 #include "fake_media_player.h"
 #include "fake_speech_engine.h"
 
 #include <glib.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -386,6 +388,88 @@ TEST(Reading, ANoteIsReadAndTheReadingComesBackAfterItsReference) {
     EXPECT_FALSE(reading.readingNote());
     EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@2000-4000"}));
     EXPECT_EQ(reading.phrase(), "t#2");
+}
+
+}  // namespace
+}  // namespace orvalle
+
+namespace orvalle {
+namespace {
+
+TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
+    // Compared as a reader types: case, accents and runs of space do not count.
+    const std::pair<const char*, const char*> folds[] = {{"Crème  Brûlée", "creme brulee"},
+                                                         {"  ÉTÉ\n\tà Paris ", "ete a paris"},
+                                                         {"Ñandú", "nandu"},
+                                                         {"Straße", "straße"},
+                                                         {"bad \xff byte", "bad byte"},
+                                                         {"", ""}};
+    for (const auto& [text, folded] : folds) EXPECT_EQ(BookSearch::fold(text), folded) << text;
+    std::vector<std::size_t> offsets;
+    const std::string text = "one two three four five six seven eight nine ten eleven twelve";
+    const std::string folded = BookSearch::fold(text, &offsets);
+    const std::size_t at = folded.find("seven");
+    EXPECT_EQ(BookSearch::context(text, offsets, at, at + 5, 2), "...five six seven eight nine...");
+    EXPECT_EQ(BookSearch::context(text, offsets, 0, 3, 2), "one two three...");
+
+    char folder[] = "/tmp/book-search-XXXXXX";
+    ASSERT_NE(g_mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/t.html";
+    ASSERT_TRUE(
+        g_file_set_contents(file.c_str(),
+                            "<html><body><p id='a'>The Café opens.</p><p id='b'>Nothing here.</p>"
+                            "<p id='c'>A second CAFE, and more.</p></body></html>",
+                            -1, nullptr));
+    auto phrase = [&](const char* id, double begin) {
+        Book::Clip made = clip("a.mp3", begin, begin + 1, "");
+        made.text = textLocation(file + "#" + id);
+        return made;
+    };
+    Book::Clip sentence = clip("", 0, std::nullopt, "");
+    sentence.sentence = true;
+    sentence.words = "Spoken cafe sentence.";
+    // Section 1: a phrase of two clips, then one without the words; section 2: a recording
+    // alone; section 3: a sentence said by speech and a phrase with the words.
+    Book book = bookOf({{phrase("a", 0), phrase("a", 1), phrase("b", 2)},
+                        {clip("a.mp3", 0, 1, "")},
+                        {sentence, phrase("c", 3)}});
+    ContentTexts texts;
+    auto search = [&](const char* words, std::size_t section, std::size_t at, bool forward) {
+        BookSearch finding(book, texts, words, section, at, forward);
+        std::vector<BookSearch::Hit> hits;
+        // However small the steps, every hit comes once.
+        while (finding.step(std::chrono::milliseconds(0), &hits)) {
+        }
+        std::vector<std::string> found;
+        for (const auto& hit : hits)
+            found.push_back(std::to_string(hit.section) + ":" + std::to_string(hit.clip) + " " +
+                            hit.context);
+        return found;
+    };
+    EXPECT_EQ(search("café", 0, 0, true),
+              (std::vector<std::string>{"0:0 The Café opens.", "2:0 Spoken cafe sentence.",
+                                        "2:1 A second CAFE, and more."}));
+    // On from the phrase after the reader's, which is the second clip of the same phrase.
+    EXPECT_EQ(
+        search("cafe", 0, 1, true),
+        (std::vector<std::string>{"2:0 Spoken cafe sentence.", "2:1 A second CAFE, and more."}));
+    // Back from the reader's place: a phrase of several clips is found at its first.
+    EXPECT_EQ(search("CAFÉ", 2, 1, false),
+              (std::vector<std::string>{"2:0 Spoken cafe sentence.", "0:0 The Café opens."}));
+    EXPECT_TRUE(search("absent", 0, 0, true).empty());
+    EXPECT_TRUE(search("   ", 0, 0, true).empty());
+    EXPECT_TRUE(BookSearch(book, texts, " \t").empty());
+
+    // A book of recordings alone has no text to search.
+    Book recorded = bookOf({{clip("a.mp3", 0, 1, "")}, {}});
+    BookSearch none(recorded, texts, "cafe");
+    std::vector<BookSearch::Hit> hits;
+    while (none.step(std::chrono::milliseconds(5), &hits)) {
+    }
+    EXPECT_TRUE(hits.empty());
+    EXPECT_FALSE(none.sawText());
+    g_remove(file.c_str());
+    g_rmdir(folder);
 }
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Find in Book: the window's search of the book's text, its list of results, and Find Next and
+// Find Previous from the reading's place. The search goes a few phrases at a time between the
+// window's other events, so that the window answers while a large book is searched.
+#include "book_search.h"
+#include "frm_cd.h"
+#include "spoken.h"
+#include "when_activated.h"
+
+#include <QAccessible>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvalle {
+
+namespace {
+
+// How long one step of a search may keep the window from its other events.
+constexpr std::chrono::milliseconds kSearchStep{15};
+// The most results listed.
+constexpr int kMostResults = 2000;
+
+}  // namespace
+
+void FrmCD::buildFindCommands(QMenu* go) {
+    addCommand(go, tr("Fin&d in Book..."), "mnuGoFind", Qt::CTRL | Qt::Key_F,
+               [this] { findInBook(); });
+    addCommand(go, tr("Find Ne&xt"), "mnuGoFindNext", Qt::Key_F3, [this] { findNext(true); });
+    addCommand(go, tr("Find Pre&vious"), "mnuGoFindPrevious", Qt::SHIFT | Qt::Key_F3,
+               [this] { findNext(false); });
+}
+
+QString FrmCD::hitText(std::size_t section, const std::string& context) const {
+    return tr("%1: %2").arg(entryText(static_cast<int>(section)), QString::fromStdString(context));
+}
+
+void FrmCD::findInBook() {
+    if (!book_.isBook())
+        return setStatusText(tr("Only a book has text to find."), Announce::Always);
+    stopFinding();
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgFind"));
+    dialog.setWindowTitle(tr("Find in Book"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* fields = new QHBoxLayout;
+    auto* wordsLabel = new QLabel(tr("&Find:"), &dialog);
+    auto* words = new QLineEdit(findWords_, &dialog);
+    words->setObjectName(QStringLiteral("txtFind"));
+    wordsLabel->setBuddy(words);
+    auto* search = new QPushButton(tr("&Search"), &dialog);
+    search->setObjectName(QStringLiteral("cmdFind"));
+    search->setDefault(true);
+    fields->addWidget(wordsLabel);
+    fields->addWidget(words, 1);
+    fields->addWidget(search);
+    auto* resultsLabel = new QLabel(tr("&Results:"), &dialog);
+    auto* list = new QListWidget(&dialog);
+    list->setObjectName(QStringLiteral("lstFindResults"));
+    list->setAccessibleName(tr("Results"));
+    resultsLabel->setBuddy(list);
+    auto* count = new QLabel(&dialog);
+    count->setObjectName(QStringLiteral("lblFindCount"));
+    auto* said = new Announcer(&dialog);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* go = buttons->addButton(tr("&Go To"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Close);
+    go->setEnabled(false);
+    layout->addLayout(fields);
+    layout->addWidget(resultsLabel);
+    layout->addWidget(list, 1);
+    layout->addWidget(count);
+    layout->addWidget(buttons);
+    dialog.resize(toPixels(9000), toPixels(6000));
+
+    std::vector<BookSearch::Hit> hits;
+    std::unique_ptr<BookSearch> searching;
+    QTimer stepper;
+    stepper.setInterval(0);
+    auto tell = [&](const QString& text) {
+        count->setText(text);
+        said->announce(text);
+    };
+    auto finished = [&](bool sawText) {
+        stepper.stop();
+        const QString quoted = words->text().trimmed();
+        if (hits.empty())
+            tell(sawText ? tr("\"%1\" is not in the book.").arg(quoted)
+                         : tr("This book has no text to search."));
+        else if (static_cast<int>(hits.size()) >= kMostResults)
+            tell(tr("The first %1 results for \"%2\".").arg(hits.size()).arg(quoted));
+        else
+            tell(
+                tr("%n result(s) for \"%1\".", nullptr, static_cast<int>(hits.size())).arg(quoted));
+    };
+    connect(&stepper, &QTimer::timeout, &dialog, [&] {
+        std::vector<BookSearch::Hit> found;
+        const bool more = searching->step(kSearchStep, &found, kMostResults - hits.size());
+        for (BookSearch::Hit& hit : found) {
+            list->addItem(hitText(hit.section, hit.context));
+            hits.push_back(std::move(hit));
+        }
+        if (list->currentRow() < 0 && list->count() > 0) list->setCurrentRow(0);
+        go->setEnabled(!hits.empty());
+        if (!more || static_cast<int>(hits.size()) >= kMostResults) finished(searching->sawText());
+    });
+    auto start = [&] {
+        stepper.stop();
+        hits.clear();
+        list->clear();
+        go->setEnabled(false);
+        findWords_ = words->text().trimmed();
+        searching = std::make_unique<BookSearch>(book_, texts_, findWords_.toStdString());
+        if (searching->empty()) return tell(tr("Type the words to find."));
+        tell(tr("Searching for \"%1\"...").arg(findWords_));
+        stepper.start();
+    };
+    connect(search, &QPushButton::clicked, &dialog, start);
+    connect(words, &QLineEdit::returnPressed, &dialog, start);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+    words->selectAll();
+    words->setFocus();
+    WhenActivated firstFocus(&dialog, [words] {
+        QAccessibleEvent focus(words, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    });
+    // A new book in the drive ends the search of this one.
+    findDialog_ = &dialog;
+    const bool chosen = dialog.exec() == QDialog::Accepted;
+    findDialog_ = nullptr;
+    stepper.stop();
+    const int row = list->currentRow();
+    if (!chosen || row < 0 || row >= static_cast<int>(hits.size())) return;
+    const BookSearch::Hit hit = hits[static_cast<std::size_t>(row)];
+    if (!jumpTo({hit.section, hit.clip, 0}))
+        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
+    setStatusText(tr("Found in %1.").arg(hitText(hit.section, hit.context)), Announce::Always);
+}
+
+void FrmCD::findNext(bool forward) {
+    if (!book_.isBook())
+        return setStatusText(tr("Only a book has text to find."), Announce::Always);
+    if (findWords_.isEmpty()) return findInBook();
+    stopFinding();
+    // From the phrase after the one being read, or back from the one before it.
+    const auto position = reading_.position();
+    const std::size_t section = position ? position->section : currentSection().value_or(0);
+    const std::size_t clip = position ? position->clip + (forward ? 1 : 0) : 0;
+    finding_ = std::make_unique<BookSearch>(book_, texts_, findWords_.toStdString(), section, clip,
+                                            forward);
+    findForward_ = forward;
+    setStatusText(tr("Searching for \"%1\"...").arg(findWords_), Announce::Never);
+    tmrFind_.start();
+}
+
+void FrmCD::stopFinding() {
+    tmrFind_.stop();
+    finding_.reset();
+}
+
+void FrmCD::tmrFind_Timer() {
+    if (!finding_) return tmrFind_.stop();
+    std::vector<BookSearch::Hit> found;
+    const bool more = finding_->step(kSearchStep, &found, 1);
+    if (!found.empty()) {
+        stopFinding();
+        const BookSearch::Hit& hit = found.front();
+        if (!jumpTo({hit.section, hit.clip, 0}))
+            return setStatusText(tr("That place is not in the book any more."), Announce::Always);
+        return setStatusText(tr("Found in %1.").arg(hitText(hit.section, hit.context)),
+                             Announce::Always);
+    }
+    if (more) return;
+    stopFinding();
+    setStatusText(findForward_ ? tr("No more \"%1\" after this place.").arg(findWords_)
+                               : tr("No more \"%1\" before this place.").arg(findWords_),
+                  Announce::Always);
+}
+
+}  // namespace orvalle
