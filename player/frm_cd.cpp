@@ -1,9 +1,11 @@
 #include "frm_cd.h"
 
 #include "book_from_disc.h"
+#include "book_search.h"
 #include "bookmarks.h"
 #include "choices.h"
 #include "command_line.h"
+#include "contents_levels.h"
 #include "desktop_contrast.h"
 #include "event_loop.h"
 #include "frm_help.h"
@@ -14,6 +16,7 @@
 #include "text_lookup.h"
 #include "twips.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,6 +60,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     tmrPlace_.setSingleShot(true);
     tmrPlace_.setInterval(5000);
     connect(&tmrPlace_, &QTimer::timeout, this, &FrmCD::rememberPlace);
+    connect(&tmrFind_, &QTimer::timeout, this, &FrmCD::tmrFind_Timer);
 
     readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
     readingConnections_.push_back(reading_.SectionEnded.connect(
@@ -145,6 +149,7 @@ void FrmCD::buildControls() {
     lstTracks_->setObjectName(QStringLiteral("lstTracks"));
     lstTracks_->setAccessibleName(tr("Tracks"));
     lstTracks_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstTracks_->setItemDelegate(new ContentsLevels(lstTracks_));
     lblTracks_->setBuddy(lstTracks_);
 
     auto button = [client](const QString& caption, const char* name) {
@@ -257,6 +262,12 @@ void FrmCD::buildMenus() {
     add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] {
         zoom(0);
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    view->addSeparator();
+    QAction* marks = view->addAction(tr("Show &Bookmarks in Text"));
+    marks->setObjectName(QStringLiteral("mnuViewBookmarkMarks"));
+    marks->setCheckable(true);
+    marks->setChecked(choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true));
+    connect(marks, &QAction::triggered, this, [this](bool on) { setShowsBookmarkMarks(on); });
 
     buildReadingMenus();
     buildSkipMenu();
@@ -308,6 +319,9 @@ void FrmCD::mCDManager_GotCD() {
     // changed or ejected, and its files are let go. A play still pending would name an entry of
     // the old list.
     tmrDelayedPlay_.stop();
+    // A search of the old book ends with it.
+    stopFinding();
+    if (findDialog_) findDialog_->reject();
     rememberPlace();  // where the old book was left
     const bool wasPlaying = reading_.sounding();
     if (wasPlaying) reading_.close();
@@ -348,7 +362,17 @@ void FrmCD::mCDManager_GotCD() {
     kindsHeld_.clear();
     kindsShown_.reset();
     refreshSkipping();
-    for (std::size_t i = 0; i < book_.size(); ++i) lstTracks_->addItem(Spoken::entryName(book_, i));
+    // A book of more than one level shows its structure, and says each entry's level.
+    std::set<int> levels;
+    for (const Book::Entry& entry : book_.entries)
+        if (entry.level > 0) levels.insert(entry.level);
+    for (std::size_t i = 0; i < book_.size(); ++i) {
+        auto* item = new QListWidgetItem(Spoken::entryName(book_, i), lstTracks_);
+        const int level = book_.entries[i].level;
+        if (!book_.isBook() || levels.size() < 2 || level <= 0) continue;
+        item->setData(ContentsLevels::kLevelRole, level);
+        item->setData(Qt::AccessibleTextRole, tr("%1, level %2").arg(item->text()).arg(level));
+    }
     const bool enable = book_.kind != Book::Kind::Nothing;
     if (!enable && mCDManager) lstTracks_->addItem(Spoken::contents(book_));
     switch (book_.kind) {
@@ -549,6 +573,7 @@ void FrmCD::showSectionText(std::size_t section) {
         // No phrase has text of its own: the text the section's link names, when there is one.
         if (const auto text = texts_.text(link)) paragraphs << QString::fromStdString(*text);
     }
+    highlightedBlock_.reset();
     txtText_->setExtraSelections({});
     // Text that cannot be found leaves the text shown before; an entry with none at all (a
     // disc's track) empties the pane.
@@ -556,18 +581,72 @@ void FrmCD::showSectionText(std::size_t section) {
         txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
     else if (link.empty() && phraseBlocks_.empty() && reading_.phrases(section).empty())
         txtText_->setPlainText(QString());
+    showBookmarkMarks();
     reading_PhraseStarted(reading_.phrase());
+}
+
+void FrmCD::showBookmarkMarks() {
+    markedBlocks_.clear();
+    const bool shown = choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true);
+    if (shown && shownSection_ && book_.isBook()) {
+        const Book::Clips& clips = book_.clips(*shownSection_);
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey())) {
+            if (mark.place.section != *shownSection_ || mark.place.clip >= clips.list.size())
+                continue;
+            const auto found = phraseBlocks_.find(clips.list[mark.place.clip].text.name);
+            if (found != phraseBlocks_.end())
+                markedBlocks_.emplace_back(found->second, mark.colour);
+        }
+    }
+    applyTextMarks();
+}
+
+void FrmCD::applyTextMarks() {
+    // A bookmarked phrase is marked by a dashed line under it, in the bookmark's colour where it
+    // has one; the phrase being read is marked over it.
+    QList<QTextEdit::ExtraSelection> selections;
+    auto wholeBlock = [this](int block) {
+        QTextCursor cursor(txtText_->document()->findBlockByNumber(block));
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        return cursor;
+    };
+    for (const auto& [block, colour] : markedBlocks_) {
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = wholeBlock(block);
+        mark.format.setUnderlineStyle(QTextCharFormat::DashUnderline);
+        mark.format.setUnderlineColor(colour.isEmpty() ? txtText_->palette().color(QPalette::Text)
+                                                       : bookmarkColour(colour));
+        mark.format.setProperty(QTextFormat::UserProperty, QStringLiteral("bookmark"));
+        selections.append(mark);
+    }
+    if (highlightedBlock_) {
+        QTextEdit::ExtraSelection highlight;
+        highlight.cursor = wholeBlock(*highlightedBlock_);
+        highlight.format = phraseHighlightFormat(txtText_->palette());
+        selections.append(highlight);
+    }
+    txtText_->setExtraSelections(selections);
+}
+
+void FrmCD::setShowsBookmarkMarks(bool on) {
+    QString error;
+    if (!choices_->setShows(QStringLiteral("bookmarkMarks"), on, &error)) {
+        if (QAction* action = menuAction(QStringLiteral("mnuViewBookmarkMarks")))
+            action->setChecked(!on);
+        return setStatusText(error, Announce::Always);
+    }
+    showBookmarkMarks();
+    setStatusText(
+        on ? tr("Bookmarks are marked in the text.") : tr("Bookmarks are not marked in the text."),
+        Announce::Always);
 }
 
 void FrmCD::reading_PhraseStarted(const std::string& phrase) {
     const auto found = phraseBlocks_.find(phrase);
     if (found == phraseBlocks_.end()) return;
     QTextCursor cursor(txtText_->document()->findBlockByNumber(found->second));
-    QTextEdit::ExtraSelection highlight;
-    highlight.cursor = cursor;
-    highlight.cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    highlight.format = phraseHighlightFormat(txtText_->palette());
-    txtText_->setExtraSelections({highlight});
+    highlightedBlock_ = found->second;
+    applyTextMarks();
     // The phrase is kept in view, with the caret at its start for a reader who moves to the
     // text; a reader already reading in the text keeps the caret where it is.
     if (!txtText_->hasFocus()) {
@@ -692,6 +771,17 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     // The text pane has new colours: the phrase being read is marked in them.
     if (event->type() == QEvent::PaletteChange && watched == txtText_) {
         reading_PhraseStarted(reading_.phrase());
+        return false;
+    }
+    // The list taking the focus is said with its entry: the entry is reported once the list's
+    // own focus has been.
+    if (event->type() == QEvent::FocusIn && watched == lstTracks_) {
+        QTimer::singleShot(0, this, [this] {
+            if (!lstTracks_->hasFocus() || lstTracks_->currentRow() < 0) return;
+            QAccessibleEvent focus(lstTracks_, QAccessible::Focus);
+            focus.setChild(lstTracks_->currentRow());
+            QAccessible::updateAccessibility(&focus);
+        });
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;

@@ -6,6 +6,7 @@
 
 #include "announcer.h"
 #include "book.h"
+#include "bookmarks.h"
 #include "jump_history.h"
 #include "layout.h"
 #include "media_player.h"
@@ -27,6 +28,7 @@
 #include <vector>
 
 class QAction;
+class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QLabel;
@@ -38,7 +40,8 @@ class QSlider;
 
 namespace orvalle {
 
-class BookmarkStore;
+class BookSearch;
+
 class ReaderChoices;
 class FrmHelp;
 class HighContrastSetting;
@@ -49,6 +52,8 @@ struct FrmCDOptions {
     bool quitAtEnd = false;         // quit once the last entry has played
     QString bookmarksFile;          // empty: $XDG_DATA_HOME/orvalle-daisy/bookmarks.json
     QString choicesFile{};          // empty: $XDG_CONFIG_HOME/orvalle-daisy/choices.json
+    // The book named on the command line, which drive 0 holds: kept in Recent Books once read.
+    QString commandLineBook{};
 };
 
 class FrmCD : public QMainWindow {
@@ -139,9 +144,27 @@ class FrmCD : public QMainWindow {
     void goToTime(const QString& time, bool inBook);
     void setBookmark();
     void showBookmarks();
-    // Goes to the book's bookmark `index` (0-based), or deletes it.
+    // Goes to the book's bookmark `index` (0-based, in the book's order), or deletes it.
     void goToBookmark(int index);
     void deleteBookmark(int index);
+    // The next bookmark after the reading's place (or the previous one before it), read from.
+    void nextBookmark(bool forward);
+    // Names, annotates and colours bookmark `index` (a colour of BookmarkStore::colours(), or
+    // empty); the dialog asks for them.
+    bool changeBookmark(int index, const QString& name, const QString& note, const QString& colour);
+    bool askToChangeBookmark(int index, QWidget* parent = nullptr);
+    // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`.
+    bool exportBookmarks(const QString& path, bool html);
+    void askToExportBookmarks(QWidget* parent = nullptr);
+    // Find in Book: asks for words and lists where the book's text has them; Find Next (or
+    // Previous) reads from the next place after the reading's (or the one before) that has the
+    // words last asked for.
+    void findInBook();
+    void findNext(bool forward);
+    // Whether bookmarked phrases are marked in the text pane (the reader's choice, kept).
+    void setShowsBookmarkMarks(bool on);
+    static QString colourName(const QString& colour);
+    static QColor bookmarkColour(const QString& colour);
     void setRemembersPlace(bool on);
     // Forgets the place kept in the book that is open; it opens at its start next time.
     void forgetThisBook();
@@ -190,6 +213,16 @@ class FrmCD : public QMainWindow {
                         std::function<void()> run);
     void buildReadingMenus();
     void buildSkipMenu();
+    void buildBookmarksMenu();
+    void buildFindCommands(QMenu* go);
+    QString hitText(std::size_t section, const std::string& context) const;
+    void stopFinding();
+    void tmrFind_Timer();
+    QString bookmarkPlace(const BookmarkStore::Bookmark& mark);
+    QString bookmarkRow(const BookmarkStore::Bookmark& mark);
+    // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
+    void showBookmarkMarks();
+    void applyTextMarks();
     // The Skip menu's entries for the kinds the book holds (as it says, and as read so far),
     // checked as they are skipped; the reading told what to pass over.
     void refreshSkipping();
@@ -232,8 +265,10 @@ class FrmCD : public QMainWindow {
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     ContentTexts texts_;    // the book's content files, each parsed once
-    std::optional<std::size_t> shownSection_;  // whose text the text pane holds
-    std::map<std::string, int> phraseBlocks_;  // phrase text location -> its paragraph
+    std::optional<std::size_t> shownSection_;            // whose text the text pane holds
+    std::map<std::string, int> phraseBlocks_;            // phrase text location -> its paragraph
+    std::optional<int> highlightedBlock_;                // the paragraph of the phrase being read
+    std::vector<std::pair<int, QString>> markedBlocks_;  // bookmarked paragraphs, their colours
     QString heardInTheList_;
     int zoomPercent_ = 100;  // of the desktop's font size, for this session only
     double speed_ = 1.0;
@@ -251,9 +286,14 @@ class FrmCD : public QMainWindow {
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     JumpHistory jumps_;
-    bool bookFinished_ = false;    // read to its end: it opens at its start again
-    bool placeForgotten_ = false;  // the reader asked for this book's place to be forgotten
-    bool advancing_ = false;       // the play under way is the automatic advance, no jump
+    QString findWords_;                    // the words last asked for
+    std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
+    bool findForward_ = true;
+    QTimer tmrFind_;                // each tick searches on for a moment
+    QPointer<QDialog> findDialog_;  // Find in Book, while it is open
+    bool bookFinished_ = false;     // read to its end: it opens at its start again
+    bool placeForgotten_ = false;   // the reader asked for this book's place to be forgotten
+    bool advancing_ = false;        // the play under way is the automatic advance, no jump
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 

@@ -197,14 +197,18 @@ void FrmCD::locationShown() {
     const QString where = QString::fromStdString(shown.location);
     const QString name = !openingName_.isEmpty() ? openingName_ : QFileInfo(where).fileName();
     openingName_.clear();
-    if (where.isEmpty()) return;
+    // The drive's own disc: a book named on the command line is a book opened too.
+    const QString opened = !where.isEmpty()                    ? where
+                           : book_.kind != Book::Kind::Nothing ? options_.commandLineBook
+                                                               : QString();
+    if (opened.isEmpty()) return;
     if (!shown.problem.empty()) {
         setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(shown.problem)),
                       Announce::Always);
         return;
     }
     QString error;
-    if (!bookmarks_->addRecentLocation(where, QString::fromStdString(book_.title).trimmed(),
+    if (!bookmarks_->addRecentLocation(opened, QString::fromStdString(book_.title).trimmed(),
                                        &error))
         setStatusText(error, Announce::Always);
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <cstdio>
@@ -77,11 +78,19 @@ int main(int argc, char** argv) {
         else if (missing.isEmpty())
             missing = QFile::decodeName(QByteArray::fromStdString(disc));
     }
+    // The first book named is drive 0's, and goes in Recent Books once it is read; a device
+    // (a CD drive named) is no book to open again.
+    QString commandLineBook;
+    if (!discs.empty()) {
+        const QFileInfo first(QFile::decodeName(QByteArray::fromStdString(discs.front())));
+        if (first.isFile() || first.isDir()) commandLineBook = first.absoluteFilePath();
+    }
     quillo::platform::prependVirtualDrives(discs);
 
-    auto* window = new orvalle::FrmCD(std::make_unique<quillo::platform::GstMediaPlayer>(),
-                                      {line.play, line.printStatus, line.quitAtEnd, QString()},
-                                      std::make_unique<quillo::platform::SpeechdEngine>());
+    auto* window = new orvalle::FrmCD(
+        std::make_unique<quillo::platform::GstMediaPlayer>(),
+        {line.play, line.printStatus, line.quitAtEnd, QString(), QString(), commandLineBook},
+        std::make_unique<quillo::platform::SpeechdEngine>());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     orvalle::leaveCleanlyOnSignals();

@@ -23,12 +23,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLockFile>
 #include <QMenu>
@@ -41,6 +44,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -1510,6 +1514,230 @@ class PlayerTest : public QObject {
         QCOMPARE(manualPath(program.path(), QLocale(QLocale::English)), base + kManualFileName);
     }
 
+    void bookmarksAreNamedAnnotatedKeptInBookOrderMarkedAndExported() {
+        QTemporaryDir disc, home;
+        writeStructuredBook(disc.path());
+        const QString file = home.filePath("bookmarks.json");
+        auto readFrom = [](Window& w, int section) {
+            w.frm->lstTracks()->setCurrentRow(section);
+            w.frm->Play();
+            return QTest::qWaitFor([&] { return w.frm->reading().position().has_value(); });
+        };
+        const QString longNote = QString(9990, QLatin1Char('n')) + "<b>&</b>";
+        {
+            Window w(disc.path(), {false, false, false, file, home.filePath("choices.json")});
+            QVERIFY(w.loaded());
+            // Set later in the book first: listed in the book's order all the same.
+            QVERIFY(readFrom(w, 6));
+            w.frm->setBookmark();
+            QVERIFY(readFrom(w, 2));
+            w.frm->setBookmark();
+            const auto marks = w.frm->bookmarks().bookmarks(w.frm->bookKey());
+            QCOMPARE(marks.size(), 2);
+            QCOMPARE(marks[0].label, QStringLiteral("Chapter 1, at 0 seconds"));
+            QCOMPARE(marks[1].label, QStringLiteral("Part Two, at 0 seconds"));
+            // A name with control characters is kept without them; a long note whole.
+            QVERIFY(w.frm->changeBookmark(0, "Key\x01passage\n\t", longNote, "yellow"));
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark saved, Key passage."));
+            QVERIFY(w.frm->changeBookmark(1, "  ", "", "no such colour"));
+            // The bookmarked phrase of the section shown is marked, unless the reader says not.
+            auto marked = [&] {
+                int count = 0;
+                for (const auto& selection : w.frm->txtText()->extraSelections())
+                    count += selection.format.property(QTextFormat::UserProperty).toString() ==
+                             "bookmark";
+                return count;
+            };
+            QCOMPARE(marked(), 1);
+            w.frm->menuAction("mnuViewBookmarkMarks")->trigger();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmarks are not marked in the text."));
+            QCOMPARE(marked(), 0);
+            QCOMPARE(ReaderChoices(home.filePath("choices.json")).shows("bookmarkMarks"), false);
+            w.frm->menuAction("mnuViewBookmarkMarks")->trigger();
+            QCOMPARE(marked(), 1);
+        }
+        Window w(disc.path(), {false, false, false, file, home.filePath("choices.json")});
+        QVERIFY(w.loaded());
+        const auto kept = w.frm->bookmarks().bookmarks(w.frm->bookKey());
+        QCOMPARE(kept.size(), 2);
+        QCOMPARE(kept[0].label, QStringLiteral("Key passage"));
+        QCOMPARE(kept[0].note, longNote);
+        QCOMPARE(kept[0].colour, QStringLiteral("yellow"));
+        QCOMPARE(kept[1].label, QStringLiteral("Part Two, at 0 seconds"));
+        QCOMPARE(kept[1].colour, QString());
+
+        // Next and Previous Bookmark, from where the reading is.
+        QVERIFY(readFrom(w, 0));
+        const std::pair<bool, const char*> steps[] = {
+            {true, "Bookmark 1 of 2: Key passage, Chapter 1, at 0 seconds, yellow. Note: nnn"},
+            {true, "Bookmark 2 of 2: Part Two, at 0 seconds."},
+            {true, "No more bookmarks after this place."},
+            {false, "Bookmark 1 of 2: Key passage"},
+            {false, "No more bookmarks before this place."}};
+        for (const auto& [forward, said] : steps) {
+            w.frm->nextBookmark(forward);
+            QVERIFY2(w.frm->statusText().startsWith(QString::fromUtf8(said)),
+                     qPrintable(w.frm->statusText()));
+        }
+        QCOMPARE(w.frm->reading().position()->section, 2u);
+
+        // Exported for a person to read, as text and as a page whose notes stay text.
+        QVERIFY(w.frm->exportBookmarks(home.filePath("marks.txt"), false));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("2 bookmarks exported to marks.txt."));
+        QFile text(home.filePath("marks.txt"));
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        const QString written = QString::fromUtf8(text.readAll());
+        QVERIFY2(written.startsWith("Bookmarks in Structured\n\n1. Key passage\n   Chapter 1, at 0 "
+                                    "seconds\n   Colour: yellow\n   Note:\n     nnn"),
+                 qPrintable(written.left(200)));
+        QVERIFY(written.contains("2. Part Two, at 0 seconds\n   Part Two, at 0 seconds\n"));
+        QVERIFY(w.frm->exportBookmarks(home.filePath("marks.html"), true));
+        QFile page(home.filePath("marks.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        QVERIFY(html.contains("<title>Bookmarks in Structured</title>"));
+        QVERIFY(html.contains("<h2>Key passage</h2>"));
+        QVERIFY(html.contains("n&lt;b&gt;&amp;&lt;/b&gt;</p>"));
+        QVERIFY(!html.contains("<b>"));
+        // A folder that cannot be written: said, and nothing else changes.
+        QVERIFY(!w.frm->exportBookmarks(home.filePath("marks.txt/inside.txt"), false));
+        QVERIFY2(w.frm->statusText().startsWith("The bookmarks cannot be exported to "),
+                 qPrintable(w.frm->statusText()));
+
+        // Deleted from the list with Delete, edited with F2: asked nothing twice.
+        QTimer::singleShot(0, [&] {
+            auto* list = QApplication::activeModalWidget()->findChild<QListWidget*>("lstBookmarks");
+            QCOMPARE(list->count(), 2);
+            QCOMPARE(list->item(1)->text(), QStringLiteral("Part Two, at 0 seconds"));
+            list->setCurrentRow(1);
+            // Keys reach the list in an active dialog, as they do for the reader.
+            QApplication::setActiveWindow(list->window());
+            list->setFocus();
+            QTest::keyClick(list, Qt::Key_Delete);
+            QCOMPARE(list->count(), 1);
+            QTimer::singleShot(0, [] {
+                QWidget* edit = QApplication::activeModalWidget();
+                QCOMPARE(edit->objectName(), QStringLiteral("dlgBookmark"));
+                auto* name = edit->findChild<QLineEdit*>("txtBookmarkName");
+                QCOMPARE(name->text(), QStringLiteral("Key passage"));
+                name->setText("Renamed");
+                edit->findChild<QComboBox*>("cboBookmarkColour")->setCurrentIndex(0);
+                static_cast<QDialog*>(edit)->accept();
+            });
+            QTest::keyClick(list, Qt::Key_F2);
+            QCOMPARE(list->item(0)->text().left(40),
+                     QStringLiteral("Renamed, Chapter 1, at 0 seconds. Note: "));
+            static_cast<QDialog*>(QApplication::activeModalWidget())->reject();
+        });
+        w.frm->showBookmarks();
+        const auto left = w.frm->bookmarks().bookmarks(w.frm->bookKey());
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left[0].label, QStringLiteral("Renamed"));
+        QCOMPARE(left[0].colour, QString());
+    }
+
+    void findInBookListsWhereTheWordsAreAndReadsFromThere() {
+        QTemporaryDir disc;
+        writeStructuredBook(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        // Nothing asked yet: Find Next asks, as Find in Book does.
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QCOMPARE(dialog->objectName(), QStringLiteral("dlgFind"));
+            dialog->findChild<QLineEdit*>("txtFind")->setText("TEXT");
+            dialog->findChild<QPushButton*>("cmdFind")->click();
+            auto* list = dialog->findChild<QListWidget*>("lstFindResults");
+            QTRY_COMPARE(dialog->findChild<QLabel*>("lblFindCount")->text(),
+                         QStringLiteral("8 results for \"TEXT\"."));
+            QCOMPARE(list->item(2)->text(), QStringLiteral("Chapter 1: Text 3"));
+            list->setCurrentRow(2);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        w.frm->findNext(true);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Found in Chapter 1: Text 3."));
+        QCOMPARE(w.frm->reading().position()->section, 2u);
+        // Then on from the reading's place, and back; nothing past the last.
+        w.frm->findNext(true);
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Found in 7: Text 4."));
+        w.frm->findNext(false);
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Found in Chapter 1: Text 3."));
+        w.frm->lstTracks()->setCurrentRow(7);
+        w.frm->Play();
+        w.frm->findNext(true);
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("No more \"TEXT\" after this place."));
+        // Back returns to where the reading was before the jump.
+        w.frm->goBack();
+        QVERIFY2(w.frm->statusText().startsWith("Back to "), qPrintable(w.frm->statusText()));
+
+        // What is nowhere, and a book with no text at all.
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            dialog->findChild<QLineEdit*>("txtFind")->setText("absent");
+            dialog->findChild<QPushButton*>("cmdFind")->click();
+            QTRY_COMPARE(dialog->findChild<QLabel*>("lblFindCount")->text(),
+                         QStringLiteral("\"absent\" is not in the book."));
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        w.frm->findInBook();
+        QTemporaryDir audioOnly;
+        writeStructuredBook(audioOnly.path());
+        QFile::remove(QDir(audioOnly.path()).filePath("t.html"));
+        QFile ncc(QDir(audioOnly.path()).filePath("ncc.html"));
+        QVERIFY(ncc.open(QIODevice::ReadWrite));
+        const QByteArray retitled = ncc.readAll().replace("Structured</title>", "Recorded</title>");
+        ncc.resize(0);
+        ncc.write(retitled);
+        ncc.close();
+        w.frm->openLocation(audioOnly.path());
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Recorded - Orvalle Daisy"));
+        QTimer::singleShot(0, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            dialog->findChild<QPushButton*>("cmdFind")->click();
+            QTRY_COMPARE(dialog->findChild<QLabel*>("lblFindCount")->text(),
+                         QStringLiteral("This book has no text to search."));
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        w.frm->findInBook();
+    }
+
+    void theContentsShowAndSayEachEntrysLevel() {
+        QTemporaryDir disc;
+        writeStructuredBook(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QListWidget* list = w.frm->lstTracks();
+        // Headings of levels 1, 2 and 4, and pages between them, which have no level.
+        const std::pair<int, const char*> said[] = {
+            {0, "Part One, level 1"}, {1, ""}, {2, "Chapter 1, level 2"}, {4, "Aside, level 4"}};
+        for (const auto& [row, name] : said)
+            QCOMPARE(list->item(row)->data(Qt::AccessibleTextRole).toString(),
+                     QString::fromLatin1(name));
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Chapter 1"));
+        // Drawn further in by its level.
+        QStyleOptionViewItem option;
+        option.initFrom(list);
+        const int one = list->itemDelegate()->sizeHint(option, list->model()->index(0, 0)).width();
+        const int two = list->itemDelegate()->sizeHint(option, list->model()->index(2, 0)).width();
+        QVERIFY2(two > one, qPrintable(QStringLiteral("%1 %2").arg(one).arg(two)));
+        // A disc's tracks have no levels.
+        w.frm->openLocation(cdImage());
+        QTRY_COMPARE(w.frm->windowTitle(), QStringLiteral("Audio CD - Orvalle CD Player"));
+        QVERIFY(list->item(0)->data(Qt::AccessibleTextRole).isNull());
+    }
+
+    void aBookNamedOnTheCommandLineIsARecentBook() {
+        QTemporaryDir disc, home;
+        writeStructuredBook(disc.path());
+        FrmCD::Options options;
+        options.bookmarksFile = home.filePath("bookmarks.json");
+        options.commandLineBook = disc.path();
+        Window w(disc.path(), options);
+        QVERIFY(w.loaded());
+        QTRY_COMPARE(w.frm->bookmarks().recentLocations(), QStringList{disc.path()});
+        QCOMPARE(w.frm->bookmarks().recentTitle(disc.path()), QStringLiteral("Structured"));
+    }
+
     void everyNewCommandHasAMenuEntryWithItsKey() {
         Window w(cdImage());
         QVERIFY(w.loaded());
@@ -1530,6 +1758,12 @@ class PlayerTest : public QObject {
             {"mnuGoWhereAmI", "&Where Am I\tCtrl+I"},
             {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
             {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"},
+            {"mnuBookmarksNext", "&Next Bookmark\tCtrl+."},
+            {"mnuBookmarksPrevious", "&Previous Bookmark\tCtrl+,"},
+            {"mnuBookmarksExport", "&Export Bookmarks...\tCtrl+Shift+S"},
+            {"mnuGoFind", "Fin&d in Book...\tCtrl+F"},
+            {"mnuGoFindNext", "Find Ne&xt\tF3"},
+            {"mnuGoFindPrevious", "Find Pre&vious\tShift+F3"},
             {"mnuFileOpen", "&Open Book...\tCtrl+O"},
             {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"},
             {"mnuSkipLeave", "&Leave Structure\tCtrl+E"},
