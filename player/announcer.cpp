@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 
+#include <utility>
+
 namespace orvalle {
 
 namespace {
@@ -15,7 +17,7 @@ class AnnouncerAccessible : public QAccessibleWidget {
         : QAccessibleWidget(announcer, QAccessible::Notification) {}
 
     QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Name) return static_cast<const Announcer*>(widget())->text();
+        if (t == QAccessible::Name) return static_cast<const Announcer*>(widget())->shown();
         return QAccessibleWidget::text(t);
     }
 };
@@ -37,7 +39,12 @@ void installAnnouncerAccessibility() {
     (void)installed;
 }
 
-Announcer::Announcer(QWidget* statusBar) : QWidget(statusBar) {
+Announcer::Announcer(QWidget* statusBar) : Announcer(statusBar, Twin{}) {
+    twin_ = new Announcer(statusBar, Twin{});
+    twin_->setObjectName(QStringLiteral("announcerTwin"));
+}
+
+Announcer::Announcer(QWidget* parent, Twin) : QWidget(parent) {
     installAnnouncerAccessibility();
     setObjectName(QStringLiteral("announcer"));
     setFocusPolicy(Qt::NoFocus);
@@ -46,16 +53,26 @@ Announcer::Announcer(QWidget* statusBar) : QWidget(statusBar) {
     hide();
 }
 
+void Announcer::appear(const QString& text) {
+    shown_ = text;
+    // Hidden and shown again: the screen reader hears a notification appear, with its new name.
+    hide();
+    show();
+}
+
 void Announcer::announce(const QString& text) {
     if (text.isEmpty()) return;
     text_ = text;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    shown_ = text;
     QAccessibleAnnouncementEvent event(this, text);
     QAccessible::updateAccessibility(&event);
 #else
-    // Hidden and shown again: the screen reader hears a notification appear, with its new name.
-    hide();
-    show();
+    // The two take turns, so that an announcement made just after another is heard too.
+    if (std::exchange(twinNext_, !twinNext_) && twin_ != nullptr)
+        twin_->appear(text);
+    else
+        appear(text);
 #endif
     emit announced(text);
 }

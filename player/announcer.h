@@ -17,14 +17,25 @@ class Announcer : public QWidget {
     // Has `text` spoken now. An empty text says nothing.
     void announce(const QString& text);
 
-    // What was last announced: the accessible name.
+    // What was last announced.
     QString text() const { return text_; }
+    // What this notification says, its accessible name: the last announcement it made itself.
+    QString shown() const { return shown_; }
 
   signals:
     void announced(const QString& text);
 
   private:
+    // A second notification beside the first, which says every other announcement: a screen
+    // reader that is given two of one object's notifications at once keeps only the last.
+    struct Twin {};
+    Announcer(QWidget* parent, Twin);
+    void appear(const QString& text);
+
     QString text_;
+    QString shown_;
+    Announcer* twin_ = nullptr;
+    bool twinNext_ = false;
 };
 
 // Gives Announcer objects their accessible role. Called once, before any window is shown.

@@ -1,5 +1,6 @@
 #include "frm_cd.h"
 
+#include "accessible_focus.h"
 #include "book_from_disc.h"
 #include "book_search.h"
 #include "bookmarks.h"
@@ -16,7 +17,6 @@
 #include "text_lookup.h"
 #include "twips.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,6 +150,7 @@ void FrmCD::buildControls() {
     lstTracks_->setAccessibleName(tr("Tracks"));
     lstTracks_->setSelectionMode(QAbstractItemView::SingleSelection);
     lstTracks_->setItemDelegate(new ContentsLevels(lstTracks_));
+    new EntryOnFocus(lstTracks_, true);
     lblTracks_->setBuddy(lstTracks_);
 
     auto button = [client](const QString& caption, const char* name) {
@@ -699,12 +700,34 @@ void FrmCD::setStatusText(const QString& text, Announce announce) {
         if (text == tr("Playing - %1").arg(heardInTheList_)) announce = Announce::Never;
         heardInTheList_.clear();
     }
-    if (announce == Announce::Always || (announce == Announce::IfNew && isNew))
-        announcer_->announce(text);
+    if (announce == Announce::Always || (announce == Announce::IfNew && isNew)) {
+        // While a dialog of this window is open, what the window says is said in the dialog,
+        // where the screen reader is.
+        Announcer* said = announcer_;
+        if (QWidget* modal = QApplication::activeModalWidget();
+            modal != nullptr && modal != this && modal->parentWidget() != nullptr &&
+            modal->parentWidget()->window() == this)
+            if (auto* own = modal->findChild<Announcer*>(QStringLiteral("announcer"),
+                                                         Qt::FindDirectChildrenOnly))
+                said = own;
+        said->announce(text);
+    }
     if (options_.printStatus && !text.isEmpty()) {
         std::printf("%s\n", text.toUtf8().constData());
         std::fflush(stdout);
     }
+}
+
+void FrmCD::sayOnceActive(const QString& text) {
+    if (isActiveWindow()) return setStatusText(text, Announce::Always);
+    // A dialog has just closed: a screen reader passes over what this window says until the
+    // window is active again, and hears it then; at the latest after a few seconds, for a
+    // desktop that does not give the focus back.
+    setStatusText(text, Announce::Never);
+    sayWhenActive_ = text;
+    QTimer::singleShot(3000, this, [this, text] {
+        if (sayWhenActive_ == text) announcer_->announce(std::exchange(sayWhenActive_, QString()));
+    });
 }
 
 QString FrmCD::statusText() const {
@@ -771,17 +794,6 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     // The text pane has new colours: the phrase being read is marked in them.
     if (event->type() == QEvent::PaletteChange && watched == txtText_) {
         reading_PhraseStarted(reading_.phrase());
-        return false;
-    }
-    // The list taking the focus is said with its entry: the entry is reported once the list's
-    // own focus has been.
-    if (event->type() == QEvent::FocusIn && watched == lstTracks_) {
-        QTimer::singleShot(0, this, [this] {
-            if (!lstTracks_->hasFocus() || lstTracks_->currentRow() < 0) return;
-            QAccessibleEvent focus(lstTracks_, QAccessible::Focus);
-            focus.setChild(lstTracks_->currentRow());
-            QAccessible::updateAccessibility(&focus);
-        });
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;
@@ -871,6 +883,12 @@ void FrmCD::changeEvent(QEvent* event) {
             openChosenLocation();
         else if (std::exchange(sayAgainWhenActive_, false))
             announcer_->announce(announcer_->text());
+        else if (!sayWhenActive_.isEmpty())
+            // Once the focus that comes with the activation has been reported: a screen reader
+            // stops what it says to say where the focus is.
+            QTimer::singleShot(0, this, [this] {
+                announcer_->announce(std::exchange(sayWhenActive_, QString()));
+            });
     }
 }
 

@@ -154,7 +154,8 @@ class FrmCD : public QMainWindow {
     bool changeBookmark(int index, const QString& name, const QString& note, const QString& colour);
     bool askToChangeBookmark(int index, QWidget* parent = nullptr);
     // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`.
-    bool exportBookmarks(const QString& path, bool html);
+    // `fromDialog`: the path was chosen in a dialog that has just closed.
+    bool exportBookmarks(const QString& path, bool html, bool fromDialog = false);
     void askToExportBookmarks(QWidget* parent = nullptr);
     // Find in Book: asks for words and lists where the book's text has them; Find Next (or
     // Previous) reads from the next place after the reading's (or the one before) that has the
@@ -249,6 +250,8 @@ class FrmCD : public QMainWindow {
     // answer to a question is even when it is the same as before.
     enum class Announce { IfNew, Never, Always };
     void setStatusText(const QString& text, Announce announce = Announce::IfNew);
+    // The answer to what was chosen in a dialog: said now, and again once this window is active.
+    void sayOnceActive(const QString& text);
     void showSectionText(std::size_t section);
     QString entryText(int index) const;
     int selectedIndex() const;
@@ -283,6 +286,7 @@ class FrmCD : public QMainWindow {
     QString shownBefore_;     // the location shown when the opening began (empty: the drive's)
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
     bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
+    QString sayWhenActive_;            // an answer given while a dialog closed, said again
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
     JumpHistory jumps_;

@@ -1,10 +1,10 @@
 // The main window's bookmarks: set, listed in the book's order, named, annotated and coloured,
 // gone through with Next and Previous Bookmark, and exported as text or as a web page.
+#include "accessible_focus.h"
 #include "bookmark_export.h"
 #include "bookmarks.h"
 #include "frm_cd.h"
 #include "spoken.h"
-#include "when_activated.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -262,6 +262,8 @@ void FrmCD::showBookmarks() {
     list->setObjectName(QStringLiteral("lstBookmarks"));
     list->setAccessibleName(tr("Bookmarks"));
     label->setBuddy(list);
+    // What the window answers while the list is open is said here.
+    new Announcer(&dialog);
     auto fill = [&] {
         list->clear();
         for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey())) {
@@ -343,10 +345,12 @@ void FrmCD::askToExportBookmarks(QWidget* parent) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     const bool html = suffix == QLatin1String("html") || suffix == QLatin1String("htm") ||
                       (suffix.isEmpty() && filter == page);
-    exportBookmarks(path, html);
+    // Asked from the window, the answer is heard once the window is back; from the list of
+    // bookmarks, in the list.
+    exportBookmarks(path, html, parent == nullptr);
 }
 
-bool FrmCD::exportBookmarks(const QString& path, bool html) {
+bool FrmCD::exportBookmarks(const QString& path, bool html, bool fromDialog) {
     QList<ExportedBookmark> marks;
     for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
         marks.append({mark.label, bookmarkPlace(mark), colourName(mark.colour), mark.note});
@@ -355,14 +359,16 @@ bool FrmCD::exportBookmarks(const QString& path, bool html) {
         html ? BookmarkExport::html(title, QString::fromStdString(book_.language), marks)
              : BookmarkExport::text(title, marks);
     QString error;
-    if (!BookmarkExport::write(path, contents, &error)) {
-        setStatusText(error, Announce::Always);
-        return false;
-    }
-    setStatusText(tr("%n bookmark(s) exported to %1.", nullptr, static_cast<int>(marks.size()))
-                      .arg(QFileInfo(path).fileName()),
-                  Announce::Always);
-    return true;
+    const bool written = BookmarkExport::write(path, contents, &error);
+    const QString said =
+        written ? tr("%n bookmark(s) exported to %1.", nullptr, static_cast<int>(marks.size()))
+                      .arg(QFileInfo(path).fileName())
+                : error;
+    if (fromDialog)
+        sayOnceActive(said);
+    else
+        setStatusText(said, Announce::Always);
+    return written;
 }
 
 }  // namespace orvalle

@@ -1,10 +1,10 @@
 // Find in Book: the window's search of the book's text, its list of results, and Find Next and
 // Find Previous from the reading's place. The search goes a few phrases at a time between the
 // window's other events, so that the window answers while a large book is searched.
+#include "accessible_focus.h"
 #include "book_search.h"
 #include "frm_cd.h"
 #include "spoken.h"
-#include "when_activated.h"
 
 #include <QAccessible>
 #include <QDialog>
@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvalle {
 
@@ -64,6 +66,9 @@ void FrmCD::findInBook() {
     list->setObjectName(QStringLiteral("lstFindResults"));
     list->setAccessibleName(tr("Results"));
     resultsLabel->setBuddy(list);
+    // Its first result becomes current when the reader goes to it, not before: a list made
+    // current elsewhere tells a screen reader that the focus went there.
+    new EntryOnFocus(list, true);
     auto* count = new QLabel(&dialog);
     count->setObjectName(QStringLiteral("lblFindCount"));
     auto* said = new Announcer(&dialog);
@@ -105,7 +110,6 @@ void FrmCD::findInBook() {
             list->addItem(hitText(hit.section, hit.context));
             hits.push_back(std::move(hit));
         }
-        if (list->currentRow() < 0 && list->count() > 0) list->setCurrentRow(0);
         go->setEnabled(!hits.empty());
         if (!more || static_cast<int>(hits.size()) >= kMostResults) finished(searching->sawText());
     });
@@ -121,7 +125,7 @@ void FrmCD::findInBook() {
         stepper.start();
     };
     connect(search, &QPushButton::clicked, &dialog, start);
-    connect(words, &QLineEdit::returnPressed, &dialog, start);
+    // Enter in the field presses Search, the dialog's default button.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
@@ -136,12 +140,12 @@ void FrmCD::findInBook() {
     const bool chosen = dialog.exec() == QDialog::Accepted;
     findDialog_ = nullptr;
     stepper.stop();
-    const int row = list->currentRow();
+    const int row = std::max(list->currentRow(), 0);
     if (!chosen || row < 0 || row >= static_cast<int>(hits.size())) return;
     const BookSearch::Hit hit = hits[static_cast<std::size_t>(row)];
     if (!jumpTo({hit.section, hit.clip, 0}))
-        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-    setStatusText(tr("Found in %1.").arg(hitText(hit.section, hit.context)), Announce::Always);
+        return sayOnceActive(tr("That place is not in the book any more."));
+    sayOnceActive(tr("Found in %1.").arg(hitText(hit.section, hit.context)));
 }
 
 void FrmCD::findNext(bool forward) {

@@ -1646,11 +1646,16 @@ class PlayerTest : public QObject {
             QWidget* dialog = QApplication::activeModalWidget();
             QCOMPARE(dialog->objectName(), QStringLiteral("dlgFind"));
             dialog->findChild<QLineEdit*>("txtFind")->setText("TEXT");
-            dialog->findChild<QPushButton*>("cmdFind")->click();
+            // Enter in the field searches; the results list stays as the reader left it.
+            QApplication::setActiveWindow(dialog);
+            dialog->findChild<QLineEdit*>("txtFind")->setFocus();
+            QTest::keyClick(dialog->findChild<QLineEdit*>("txtFind"), Qt::Key_Return);
             auto* list = dialog->findChild<QListWidget*>("lstFindResults");
             QTRY_COMPARE(dialog->findChild<QLabel*>("lblFindCount")->text(),
                          QStringLiteral("8 results for \"TEXT\"."));
             QCOMPARE(list->item(2)->text(), QStringLiteral("Chapter 1: Text 3"));
+            QCOMPARE(list->currentRow(), -1);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("txtFind"));
             list->setCurrentRow(2);
             static_cast<QDialog*>(dialog)->accept();
         });

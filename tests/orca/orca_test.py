@@ -399,6 +399,94 @@ class HeardWhenABookIsOpened(unittest.TestCase):
             wait_for(heard, 20, "the book opened to be heard")
 
 
+def type_text(text):
+    SPEECH.note("type " + text)
+    subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
+    return SPEECH.quiet(timeout=30)  # each letter echoed first
+
+
+def dialog_shown(player, title):
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(player.process.pid),
+                           "--name", "^%s$" % title], capture_output=True, text=True).stdout.strip()
+
+
+class HeardOnARealBook(unittest.TestCase):
+    def test_levels_find_and_a_bookmark_with_a_note_kept_and_exported(self):
+        if not os.path.isdir(BOOKS):
+            if os.environ.get("CI"):
+                self.fail("books missing: ../shared/books")
+            self.skipTest("the shared books are not beside the project")
+        brochure = os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium")
+        exported = os.path.join(os.path.abspath(tempfile.mkdtemp(dir=ARTIFACTS)), "brochure marks.txt")
+        player = Player(PLAYER, brochure)
+        try:
+            # The list taking the focus names its entry; each entry is said with its level.
+            at = SPEECH.wait("List with", player.mark)
+            at = SPEECH.wait("level 1", at)
+            key("Down", "Down", "Down", "Down")
+            at = SPEECH.wait("Vision, level 2", at)
+            # The words found in the book's text, listed; one read from, and the next found.
+            key("ctrl+f")
+            at = SPEECH.wait("Find in Book", at)
+            at = type_text("pipeline")
+            key("Return")
+            at = SPEECH.wait("results for", at)
+            key("alt+r")
+            at = SPEECH.wait("Pipeline", at)
+            key("Return")
+            at = SPEECH.wait("Found in ", at)
+            key("F3")
+            at = SPEECH.wait("Found in ", at)
+            # A bookmark there, named and given a note in the list.
+            key("ctrl+b")
+            at = SPEECH.wait("Bookmark set, ", at)
+            key("ctrl+shift+b")
+            at = SPEECH.wait("Bookmarks dialog", at)
+            at = SPEECH.quiet()
+            key("F2")
+            at = SPEECH.wait("Edit Bookmark", at)
+            at = SPEECH.quiet()
+            type_text("Pipeline flavours")
+            key("Tab")
+            at = SPEECH.wait("Note", at)
+            type_text("Read this again")
+            key("shift+Tab", "Return")
+            at = SPEECH.wait("Pipeline flavours", at)
+            key("Escape")
+        finally:
+            player.close()
+        # Kept over a restart, and exported for a person to read.
+        again = Player(PLAYER, brochure, keep_places=True)
+        try:
+            at = SPEECH.wait("List with", again.mark)
+            key("ctrl+shift+b")
+            at = SPEECH.wait("Pipeline flavours", at)
+            at = SPEECH.wait("Read this again", at - 1)
+            key("Escape")
+            at = SPEECH.quiet()
+            key("ctrl+shift+s")
+            at = SPEECH.wait("Export Bookmarks", at)
+            at = SPEECH.quiet()
+            key("ctrl+a")
+            at = type_text(exported)
+            key("Return")
+            try:
+                at = SPEECH.wait("1 bookmark exported to brochure marks", at)
+            except AssertionError:
+                # The name completion's list may take the first Enter.
+                if not dialog_shown(again, "Export Bookmarks"):
+                    raise
+                key("Return")
+                at = SPEECH.wait("1 bookmark exported to brochure marks", at)
+        finally:
+            again.close()
+        with open(exported, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("Bookmarks in DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION", text)
+        self.assertIn("1. Pipeline flavours", text)
+        self.assertIn("Read this again", text)
+
+
 class HeardOnOtherDiscs(unittest.TestCase):
     def test_a_section_that_cannot_be_played_and_the_end_of_the_book(self):
         folder = tempfile.mkdtemp(dir=ARTIFACTS)

@@ -1,0 +1,87 @@
+// What a screen reader is told of the focus beyond what the toolkit tells it: a dialog's first
+// focus, reported again once the dialog is active; a list's current entry, when the list takes
+// the focus.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+
+namespace orvalle {
+
+class WhenActivated : public QObject {
+  public:
+    WhenActivated(QWidget* window, std::function<void()> then)
+        : window_(window), then_(std::move(then)) {
+        window_->installEventFilter(this);
+    }
+    ~WhenActivated() override { window_->removeEventFilter(this); }
+    WhenActivated(const WhenActivated&) = delete;
+    WhenActivated& operator=(const WhenActivated&) = delete;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::WindowActivate && then_)
+            QTimer::singleShot(0, window_, std::exchange(then_, nullptr));
+        return false;
+    }
+
+  private:
+    QWidget* window_;
+    std::function<void()> then_;
+};
+
+// Reports the current entry of `list` (the first when none is) as focused each time the list
+// takes the focus: the toolkit
+// reports the list alone, and a screen reader then says "List with 44 items" but not which one
+// the reader is on. Lives as long as the list.
+class EntryOnFocus : public QObject {
+  public:
+    // `makeCurrent`: a list without a current entry makes its first one current then (not
+    // selected), as the toolkit does for a list that never had one, so that the next key
+    // moves on from the entry that was said.
+    explicit EntryOnFocus(QAbstractItemView* list, bool makeCurrent = false)
+        : QObject(list), list_(list), makeCurrent_(makeCurrent) {
+        list->installEventFilter(this);
+        // A list focused while empty and filled after (a disc read after the window came up)
+        // has its first entries reported too.
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex&, int first, int last) {
+                    if (first == 0 && list_->model()->rowCount() == last + 1) reportSoon();
+                });
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == list_ && event->type() == QEvent::FocusIn) reportSoon();
+        return false;
+    }
+
+  private:
+    // After the list's own focus has been reported, and the entries being added are in.
+    void reportSoon() {
+        QTimer::singleShot(0, this, [this] {
+            if (!list_ || !list_->hasFocus() || list_->model()->rowCount() == 0) return;
+            if (makeCurrent_ && !list_->currentIndex().isValid())
+                list_->selectionModel()->setCurrentIndex(list_->model()->index(0, 0),
+                                                         QItemSelectionModel::NoUpdate);
+            // Without a current entry, the first, which the first key moves to.
+            const QModelIndex current = list_->currentIndex();
+            QAccessibleEvent focus(list_, QAccessible::Focus);
+            focus.setChild(current.isValid() ? current.row() : 0);
+            QAccessible::updateAccessibility(&focus);
+        });
+    }
+
+    QPointer<QAbstractItemView> list_;
+    bool makeCurrent_;
+};
+
+}  // namespace orvalle
