@@ -209,7 +209,7 @@ class AccessibilityTree(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.player = Player(BROCHURE)
-        cls.player.control(pyatspi.ROLE_LIST_ITEM, "Vision")  # the book is loaded
+        cls.player.control(pyatspi.ROLE_LIST_ITEM, "Vision, level 2")  # the book is loaded
 
     @classmethod
     def tearDownClass(cls):
@@ -236,12 +236,14 @@ class AccessibilityTree(unittest.TestCase):
                              "Exit"],
                     "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
                                                    "Slower", "Normal Speed"],
-                    "View": ["Zoom In", "Zoom Out", "Normal Size"],
+                    "View": ["Zoom In", "Zoom Out", "Normal Size", "Show Bookmarks in Text"],
                     "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
                            "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...",
-                           "Go to Time in Section...", "Go to Time in Book...", "Back", "Forward", "Where Am I"],
-                    "Bookmarks": ["Set Bookmark", "Bookmarks...", "Remember My Place", "Forget This Book"],
+                           "Go to Time in Section...", "Go to Time in Book...", "Back", "Forward", "Find in Book...",
+                           "Find Next", "Find Previous", "Where Am I"],
+                    "Bookmarks": ["Set Bookmark", "Bookmarks...", "Next Bookmark", "Previous Bookmark",
+                                  "Export Bookmarks...", "Remember My Place", "Forget This Book"],
                     # The book marks its pages: page numbers are the one kind it can skip.
                     "Skip": ["Page Numbers", "Book's Choice", "Leave Structure", "Read Note"],
                     "Help": ["Manual", "About"]}
@@ -261,7 +263,7 @@ class AccessibilityTree(unittest.TestCase):
         tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
         items = [tracks.getChildAtIndex(i) for i in range(tracks.childCount)]
         self.assertEqual(len(items), 32)
-        self.assertEqual(items[4].name, "Vision")
+        self.assertEqual(items[4].name, "Vision, level 2")
         p.keys("alt+t", "Down", "Down")
         wait_for(lambda: has_state(tracks.getChildAtIndex(2), pyatspi.STATE_SELECTED), what="entry 3 selected")
         selected = [item.name for item in items if has_state(item, pyatspi.STATE_SELECTED)]
@@ -290,7 +292,7 @@ class ReadingSession(unittest.TestCase):
 
     def test_a_keyboard_only_reading_session_on_a_real_book(self):
         p = self.player = Player(BROCHURE)
-        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision, level 2")
         events = []
         def listener(event):
             if event.source.getRole() == pyatspi.ROLE_LABEL:
@@ -353,7 +355,7 @@ class ReadingSession(unittest.TestCase):
         # Speed, pages, headings, where am I and a bookmark, by keys alone, heard in the status.
         p = self.player = Player(BROCHURE)
         tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
-        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision, level 2")
         p.keys("alt+t", "Return")
         p.wait_status("Playing - DAISY: A GLOBAL EFFORT TO PROVIDE ACCESSIBLE INFORMATION")
         p.keys("ctrl+Up", "ctrl+Up")
@@ -384,8 +386,8 @@ class ReadingSession(unittest.TestCase):
         wait_for(lambda: p.frame.name == "Don't Worry, Be Happy Lyrics - Orvalle Daisy", what="the caption")
         tracks = p.control(pyatspi.ROLE_LIST, "Tracks")
         wait_for(lambda: [tracks.getChildAtIndex(i).name for i in range(tracks.childCount)] ==
-                 ["Introductio", "Versa media, pre peripetum", "Culmen interludiaris", "Concludio",
-                  "Repetitio ad nauseam", "Notes"], what="the book's sections")
+                 ["Introductio, level 1", "Versa media, pre peripetum, level 1", "Culmen interludiaris, level 2",
+                  "Concludio, level 1", "Repetitio ad nauseam, level 2", "Notes, level 1"], what="the book's sections")
         p.keys("alt+t", "Down", "Down", "Down", "Down", "Return")
         p.wait_status("Playing - Repetitio ad nauseam")
         wait_for(lambda: p.text().startswith("Repetitio ad nauseam\nDon't worry, be happy"), what="the section's text (now %r)" % p.text())
@@ -410,7 +412,7 @@ class ReadingSession(unittest.TestCase):
         p.open_by_keys(archive)
         wait_for(lambda: p.frame.name.endswith(" - Orvalle Daisy") and "Happy" not in p.frame.name,
                  what="the zipped book's caption (now %r)" % p.frame.name)
-        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision, level 2")
         p.keys("alt+t", "Down", "Return")
         p.wait_status("Playing - DAISY: A Global Effort to Provide Accessible Information")
         # The unpacked copy is in the cache, not beside the archive.
@@ -418,7 +420,7 @@ class ReadingSession(unittest.TestCase):
 
     def test_manual_and_about_box(self):
         p = self.player = Player(BROCHURE)
-        p.control(pyatspi.ROLE_LIST_ITEM, "Vision")
+        p.control(pyatspi.ROLE_LIST_ITEM, "Vision, level 2")
         p.keys("alt+h", "m")
         manual = wait_for(lambda: find(p.app, pyatspi.ROLE_DIALOG, "Orvalle Daisy Help") or
                           find(p.app, pyatspi.ROLE_FRAME, "Orvalle Daisy Help"), what="the manual window")

@@ -94,6 +94,12 @@ class Player:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             time.sleep(0.2)
 
+    def dialog_keys(self, *keys):
+        """Keys for the dialog that has the focus now, which the player's window must not take."""
+        for key in keys:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
+            time.sleep(0.3)
+
     def wait_status(self, text, timeout=30):
         """Reads the printed status lines (--print-status) until one is `text`."""
         deadline = time.monotonic() + timeout
@@ -344,6 +350,31 @@ class Heard(unittest.TestCase):
         got = tones(heard, RATE, self.SKIP_TONES)
         self.assertEqual([f for f, _ in got], [330, 550, 770, 990, 1210, 1430, 1650, 1430, 1650, 1870], got)
         # Into the note is the key's jump; back out of it the reading goes on in the file.
+        self.assertNoSilence(heard, commands=1)
+
+    def test_a_word_found_in_the_text_is_read_from_there(self):
+        # Find in Book during the first tone: the phrase whose text is "7" (the sidebar) and what
+        # follows it are heard, and nothing between.
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "skip-tones"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-find.wav" % SERVER))
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            player.keys("ctrl+f")
+            time.sleep(1.0)  # the dialog comes up with the focus in its field
+            player.dialog_keys("7", "Return", "alt+r", "Return")
+            player.wait_status("Found in One: 7.")
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        got = [f for f, _ in tones(heard, RATE, self.SKIP_TONES)]
+        # The dialog takes a moment: the reading may have gone on into the second tone by then.
+        self.assertIn(1650, got)
+        jumped = got.index(1650)
+        self.assertEqual(got[:jumped], self.SKIP_TONES[:jumped], got)
+        self.assertLessEqual(jumped, 2, got)
+        self.assertEqual(got[jumped:], [1650, 1870], got)
         self.assertNoSilence(heard, commands=1)
 
     def test_mountains_skip_with_page_numbers_off_and_on(self):
