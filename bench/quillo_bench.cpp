@@ -1,6 +1,8 @@
 // Benchmarks of the library and the player's text lookup, each beside the bare libxml2 parse of
 // the same file (the limit it is measured against). Books come from make_daisy_book.py, in the
 // folder QUILLO_BENCH_BOOKS names (bench/run.py makes them).
+#include "book.h"
+#include "book_search.h"
 #include "book_timeline.h"
 #include "daisy_item.h"
 #include "disc_manager.h"
@@ -17,12 +19,14 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace quillo;
 
@@ -197,6 +201,39 @@ void BM_TextLookup(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TextLookup)->Unit(benchmark::kMillisecond);
+
+// Find in Book over the same 5 MB content file, 2,000 sections of one phrase each, the words in
+// the last: the whole search, and its longest step (the longest the window waits between two of
+// its events; each step is given 15 ms, the first one parses the file).
+void BM_FindInA5MBText(benchmark::State& state) {
+    const std::string folder = book("content-5mb");
+    std::vector<orvalle::Book::Entry> entries(2000);
+    orvalle::Book searched(orvalle::Book::Kind::Daisy, entries, [&](std::size_t section) {
+        orvalle::Book::Clips clips;
+        orvalle::Book::Clip clip;
+        clip.audio = folder + "/audio.mp3";
+        clip.text =
+            orvalle::textLocation(folder + "/content.html#t" + std::to_string(section) + "_0");
+        clips.list.push_back(clip);
+        return clips;
+    });
+    double longest = 0;
+    for (auto _ : state) {
+        orvalle::ContentTexts texts;
+        orvalle::BookSearch search(searched, texts, "PHRASE 0 OF FILE 1999");
+        std::vector<orvalle::BookSearch::Hit> hits;
+        for (bool more = true; more;) {
+            const auto start = std::chrono::steady_clock::now();
+            more = search.step(std::chrono::milliseconds(15), &hits);
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                            std::chrono::steady_clock::now() - start)
+                                            .count());
+        }
+        if (hits.size() != 1) state.SkipWithError("not found once");
+    }
+    state.counters["longest_step_ms"] = longest;
+}
+BENCHMARK(BM_FindInA5MBText)->Unit(benchmark::kMillisecond);
 
 void BM_BareContentParse(benchmark::State& state) {
     bareXmlParse(state, book("content-5mb") + "/content.html");

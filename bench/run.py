@@ -225,6 +225,11 @@ def main():
     rows.append(("Text lookup in a 5 MB content file", ours, limit, ours / limit,
                  counted("BM_TextLookup", "BM_BareContentParse"), "<= 1.3x"))
 
+    ours, limit = ms("BM_FindInA5MBText"), ms("BM_BareContentParse")
+    rows.append(("Find in Book over the same 5 MB text (2,000 phrases, the words in the last)", ours, limit,
+                 ours / limit, counted("BM_FindInA5MBText", "BM_BareContentParse"), "<= 2x"))
+    find_step = results["BM_FindInA5MBText"]["longest_step_ms"]
+
     play_ms = ms("BM_PlayToPlaying")
     ours, limit = ms("BM_WholeTimeline"), ms("BM_BareSmilParses")
     rows.append(("Whole timeline of a 1,000 x 200 book (every section's clips)", ours, limit, ours / limit,
@@ -260,6 +265,8 @@ def main():
     for name, value, limit, ratio, counted_ratio, target in rows:
         lines.append("| %s | %.2f ms | %.2f ms | %.2fx | %.2fx | %s |" % (name, value, limit, ratio, counted_ratio, target))
     lines.append("| Opening, 20,000 sections beside 10,000 | %.2fx | | | | <= 2.2x |" % growth)
+    lines.append("| Find in Book: the longest the window waits between its events while searching | %.1f ms | | | | "
+                 "<= 50 ms |" % find_step)
     lines.append("| Play: command to playing | %.2f ms | | | | <= 30 ms |" % play_ms)
     lines.append("| Play mid-file (file open): command to sound at the sink, median of 15 | %.1f ms | | | | <= 30 ms |"
                  % figure(open_line, "median"))
