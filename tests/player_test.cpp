@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "bookmark_export.h"
 #include "bookmarks.h"
 #include "choices.h"
 #include "command_line.h"
@@ -1599,6 +1600,11 @@ class PlayerTest : public QObject {
         QVERIFY(html.contains("<h2>Key passage</h2>"));
         QVERIFY(html.contains("n&lt;b&gt;&amp;&lt;/b&gt;</p>"));
         QVERIFY(!html.contains("<b>"));
+        // A book's title is text too, and so is its language.
+        const QString titled = BookmarkExport::html("<i>T</i>", "en\"><script>", {});
+        QVERIFY2(titled.contains("<h1>Bookmarks in &lt;i&gt;T&lt;/i&gt;</h1>") &&
+                     titled.contains("lang=\"en&quot;&gt;&lt;script&gt;\""),
+                 qPrintable(titled));
         // A folder that cannot be written: said, and nothing else changes.
         QVERIFY(!w.frm->exportBookmarks(home.filePath("marks.txt/inside.txt"), false));
         QVERIFY2(w.frm->statusText().startsWith("The bookmarks cannot be exported to "),
