@@ -162,8 +162,11 @@ void FrmCD::leaveStructure() {
 void FrmCD::readNote() {
     if (!book_.isBook() || !reading_.position())
         return setStatusText(tr("Nothing is being read."), Announce::Always);
+    const Reading::Position before = *reading_.position();
     if (!reading_.readNote())
         return setStatusText(tr("No note is referred to here."), Announce::Always);
+    // A note read is a jump: Back returns to the reference.
+    jumps_.jumped(before);
     // The note's own recording says what it is; the status bar shows it.
     setStatusText(tr("Reading the note"), Announce::Never);
 }

@@ -1749,6 +1749,19 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->bookmarks().recentTitle(disc.path()), QStringLiteral("Structured"));
     }
 
+    void aNoteReadIsAJumpThatBackUndoes() {
+        Window w(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/skip-tones"));
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QVERIFY(w.frm->reading().playFrom({0, 4, 8.0}));  // the note reference
+        w.frm->readNote();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Reading the note"));
+        w.frm->goBack();
+        QVERIFY2(w.frm->statusText().startsWith("Back to One, at 8 seconds"),
+                 qPrintable(w.frm->statusText()));
+        QCOMPARE(w.frm->reading().position()->clip, 4u);
+    }
+
     void everyNewCommandHasAMenuEntryWithItsKey() {
         Window w(cdImage());
         QVERIFY(w.loaded());
