@@ -69,20 +69,28 @@ void ReaderChoices::load() {
     root_ = root;
 }
 
-std::optional<bool> ReaderChoices::skips(const QString& kind) const {
-    const QJsonValue value = root_.value("skip").toObject().value(kind);
+std::optional<bool> ReaderChoices::flag(const char* group, const QString& name) const {
+    const QJsonValue value = root_.value(QLatin1String(group)).toObject().value(name);
     if (!value.isBool()) return std::nullopt;
     return value.toBool();
 }
 
-bool ReaderChoices::setSkips(const QString& kind, bool skip, QString* error) {
+bool ReaderChoices::setFlag(const char* group, const QString& name, bool on, QString* error) {
     return update(
         [&] {
-            QJsonObject skipped = root_.value("skip").toObject();
-            skipped.insert(kind, skip);
-            root_.insert("skip", skipped);
+            QJsonObject flags = root_.value(QLatin1String(group)).toObject();
+            flags.insert(name, on);
+            root_.insert(QLatin1String(group), flags);
         },
         error);
+}
+
+std::optional<bool> ReaderChoices::skips(const QString& kind) const {
+    return flag("skip", kind);
+}
+
+bool ReaderChoices::setSkips(const QString& kind, bool skip, QString* error) {
+    return setFlag("skip", kind, skip, error);
 }
 
 bool ReaderChoices::forgetSkipping(QString* error) {
@@ -90,19 +98,11 @@ bool ReaderChoices::forgetSkipping(QString* error) {
 }
 
 std::optional<bool> ReaderChoices::shows(const QString& name) const {
-    const QJsonValue value = root_.value("view").toObject().value(name);
-    if (!value.isBool()) return std::nullopt;
-    return value.toBool();
+    return flag("view", name);
 }
 
 bool ReaderChoices::setShows(const QString& name, bool on, QString* error) {
-    return update(
-        [&] {
-            QJsonObject view = root_.value("view").toObject();
-            view.insert(name, on);
-            root_.insert("view", view);
-        },
-        error);
+    return setFlag("view", name, on, error);
 }
 
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {

@@ -39,6 +39,9 @@ class ReaderChoices {
     static constexpr int kVersion = 1;
 
   private:
+    // A yes-or-no choice `name` in the file's object `group` ("skip", "view").
+    std::optional<bool> flag(const char* group, const QString& name) const;
+    bool setFlag(const char* group, const QString& name, bool on, QString* error);
     void load();
     bool update(const std::function<void()>& change, QString* error);
 
