@@ -1,11 +1,12 @@
 // What a screen reader is told of the focus beyond what the toolkit tells it: a dialog's first
 // focus, reported again once the dialog is active; a list's current entry, when the list takes
-// the focus.
+// the focus, and not while it does not have it.
 #pragma once
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QEvent>
+#include <QListWidget>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -69,9 +70,12 @@ class EntryOnFocus : public QObject {
     void reportSoon() {
         QTimer::singleShot(0, this, [this] {
             if (!list_ || !list_->hasFocus() || list_->model()->rowCount() == 0) return;
-            if (makeCurrent_ && !list_->currentIndex().isValid())
+            if (makeCurrent_ && !list_->currentIndex().isValid()) {
+                // The list, which has the focus, reports its new current entry itself.
                 list_->selectionModel()->setCurrentIndex(list_->model()->index(0, 0),
                                                          QItemSelectionModel::NoUpdate);
+                return;
+            }
             // Without a current entry, the first, which the first key moves to.
             const QModelIndex current = list_->currentIndex();
             QAccessibleEvent focus(list_, QAccessible::Focus);
@@ -82,6 +86,23 @@ class EntryOnFocus : public QObject {
 
     QPointer<QAbstractItemView> list_;
     bool makeCurrent_;
+};
+
+// A list that tells a screen reader its current entry has the focus only when the list has it.
+// The toolkit's list reports every change of its current entry as the focus moving there, also
+// when the reading moves the list while the reader is in another control: the screen reader then
+// speaks the entry and takes the focus to be in the list, where it is not.
+class ReaderList : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (hasFocus())
+            QListWidget::currentChanged(current, previous);
+        else
+            QAbstractItemView::currentChanged(current, previous);  // all but the report
+    }
 };
 
 }  // namespace orvalle

@@ -145,7 +145,7 @@ void FrmCD::buildControls() {
 
     lblTracks_ = new QLabel(tr("&Tracks"), client);
     lblTracks_->setObjectName(QStringLiteral("lblTracks"));
-    lstTracks_ = new QListWidget(client);
+    lstTracks_ = new ReaderList(client);
     lstTracks_->setObjectName(QStringLiteral("lstTracks"));
     lstTracks_->setAccessibleName(tr("Tracks"));
     lstTracks_->setSelectionMode(QAbstractItemView::SingleSelection);

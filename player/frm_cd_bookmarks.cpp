@@ -258,7 +258,7 @@ void FrmCD::showBookmarks() {
     dialog.setWindowTitle(tr("Bookmarks"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* label = new QLabel(tr("&Bookmarks in this book:"), &dialog);
-    auto* list = new QListWidget(&dialog);
+    auto* list = new ReaderList(&dialog);
     list->setObjectName(QStringLiteral("lstBookmarks"));
     list->setAccessibleName(tr("Bookmarks"));
     label->setBuddy(list);

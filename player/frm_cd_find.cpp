@@ -62,7 +62,7 @@ void FrmCD::findInBook() {
     fields->addWidget(words, 1);
     fields->addWidget(search);
     auto* resultsLabel = new QLabel(tr("&Results:"), &dialog);
-    auto* list = new QListWidget(&dialog);
+    auto* list = new ReaderList(&dialog);
     list->setObjectName(QStringLiteral("lstFindResults"));
     list->setAccessibleName(tr("Results"));
     resultsLabel->setBuddy(list);

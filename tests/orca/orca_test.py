@@ -288,6 +288,20 @@ class HeardOnTheSampleBook(unittest.TestCase):
         time.sleep(1)
         self.assertFalse([line for line in SPEECH.since(at) if "The end" in line], SPEECH.since(at))
 
+    def test_the_reading_moving_the_list_leaves_the_focus_in_the_text(self):
+        at = SPEECH.wait("List with 3 items", self.player.mark)
+        key("Return")
+        at = SPEECH.wait("Playing - Welcome", at)
+        key("alt+x")
+        at = SPEECH.wait("Text", at)
+        at = SPEECH.quiet()
+        # The list follows the reading without the screen reader being told the focus went there.
+        key("ctrl+Right")
+        SPEECH.wait("Playing - Moving around the book", at)
+        SPEECH.quiet()
+        said = SPEECH.since(at)
+        self.assertFalse([line for line in said if line.strip().rstrip(".") == "Moving around the book"], said)
+
     def test_answers_of_the_reading_commands(self):
         at = SPEECH.wait("List with 3 items", self.player.mark)
         key("Return")
@@ -453,6 +467,15 @@ class HeardOnARealBook(unittest.TestCase):
             key("shift+Tab", "Return")
             at = SPEECH.wait("Pipeline flavours", at)
             key("Escape")
+            # A page gone to, and Back from it to where the reading was.
+            at = SPEECH.quiet()
+            key("ctrl+g")
+            at = SPEECH.wait("Page number", at)
+            type_text("5")
+            key("Return")
+            at = SPEECH.wait("Playing - 5", at)
+            key("BackSpace")
+            at = SPEECH.wait("Back to ", at)
         finally:
             player.close()
         # Kept over a restart, and exported for a person to read.
