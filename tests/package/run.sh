@@ -65,5 +65,14 @@ env QT_QPA_PLATFORM=offscreen QUILLO_AUDIO_SINK=fakesink QUILLO_CD_DRIVES= XDG_D
   XDG_CACHE_HOME="$work/cache" timeout 120 "root/usr/bin/$program" --play --quit-at-end --print-status $arguments \
   > "$work/status.txt" 2>&1 || { cat "$work/status.txt"; echo "the installed player failed"; exit 1; }
 grep -q "^Finished - " "$work/status.txt" || { cat "$work/status.txt"; echo "the sample book was not read to its end"; exit 1; }
-[ ! -e "$work/data" ] || { echo "the player stored something unasked: $(find "$work/data")"; exit 1; }
+# The book opened goes in Recent Books (kept by default, as the reader's place is); read to its
+# end, no place is kept in it, and nothing else is stored.
+stored=$(cd "$work/data" 2>/dev/null && find . -type f | sort | tr '\n' ' ')
+[ "$stored" = "./orvalle-daisy/bookmarks.json " ] || { echo "the player stored something unasked: $stored"; exit 1; }
+python3 - "$work/data/orvalle-daisy/bookmarks.json" "$work/root/usr/share/orvalle-daisy/sample-book" <<'PY' || exit 1
+import json, sys
+kept = json.load(open(sys.argv[1]))
+if kept.get("books") or kept.get("recent") != [sys.argv[2]]:
+    sys.exit("the player stored something unasked: %s" % kept)
+PY
 echo "packages: built, lintian clean, installed player read the sample book"
