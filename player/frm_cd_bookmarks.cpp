@@ -147,15 +147,14 @@ void FrmCD::nextBookmark(bool forward) {
     const double here = position ? reading_.elapsed(*position) : 0;
     // Compared by their time into the section: a mark just passed is still "here" for a moment,
     // so that Previous Bookmark pressed twice goes to the one before.
+    auto at = [&](const BookmarkStore::Bookmark& mark) {
+        return reading_.elapsed({mark.place.section, mark.place.clip, mark.place.seconds});
+    };
     auto after = [&](const BookmarkStore::Bookmark& mark) {
-        const double at =
-            reading_.elapsed({mark.place.section, mark.place.clip, mark.place.seconds});
-        return mark.place.section != section ? mark.place.section > section : at > here + 0.5;
+        return mark.place.section != section ? mark.place.section > section : at(mark) > here + 0.5;
     };
     auto before = [&](const BookmarkStore::Bookmark& mark) {
-        const double at =
-            reading_.elapsed({mark.place.section, mark.place.clip, mark.place.seconds});
-        return mark.place.section != section ? mark.place.section < section : at < here - 2.0;
+        return mark.place.section != section ? mark.place.section < section : at(mark) < here - 2.0;
     };
     int found = -1;
     if (forward) {

@@ -125,6 +125,9 @@ void FrmCD::findInBook() {
         stepper.start();
     };
     connect(search, &QPushButton::clicked, &dialog, start);
+    // Closed, also by a new book in the drive, the search stops at once: no step of it runs on
+    // in the moment before the dialog's own loop ends.
+    connect(&dialog, &QDialog::finished, &stepper, &QTimer::stop);
     // Enter in the field presses Search, the dialog's default button.
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
@@ -139,9 +142,8 @@ void FrmCD::findInBook() {
     findDialog_ = &dialog;
     const bool chosen = dialog.exec() == QDialog::Accepted;
     findDialog_ = nullptr;
-    stepper.stop();
     const int row = std::max(list->currentRow(), 0);
-    if (!chosen || row < 0 || row >= static_cast<int>(hits.size())) return;
+    if (!chosen || row >= static_cast<int>(hits.size())) return;
     const BookSearch::Hit hit = hits[static_cast<std::size_t>(row)];
     if (!jumpTo({hit.section, hit.clip, 0}))
         return sayOnceActive(tr("That place is not in the book any more."));
