@@ -504,6 +504,11 @@ void GstMediaPlayer::stop() {
     pipeline_->pending.reset();
     pipeline_->seekingTo.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
+    // The streams are stopped: an end or an error they left on the bus (the reading may have
+    // been crossing into another file) must not overrule the reader's Stop, and a failure after
+    // a new Play is that Play's own.
+    forgetQueuedMessages(*pipeline_);
+    pipeline_->failed = false;
     report(psStopped, "Stopped");
 }
 

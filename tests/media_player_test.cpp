@@ -180,6 +180,32 @@ TEST_F(MediaPlayer, WhatTheEarlierMediaLeftOnTheBusNeverActsOnTheNext) {
     }
 }
 
+TEST_F(MediaPlayer, WhatTheStreamLeftOnTheBusNeverOverridesAStop) {
+    // The stream ends, or fails, while nothing reads the bus; Stop is pressed right then, as when
+    // the reader stops just as the reading crosses into another file. The reader stopped: the
+    // player says so and stays so, and neither the end nor the error left waiting acts on it.
+    TempDir dir;
+    const std::string notAudio = dir.write("notes.mp3", "this is not audio at all");
+    for (const std::string& location : {sampleSection(), notAudio}) {
+        SCOPED_TRACE(location);
+        platform::GstMediaPlayer player;
+        Recorder recorder(player);
+        player.playClip(location, 0, 0.3);
+        g_usleep(1200 * 1000);
+        player.stop();
+        runFor(500);
+        EXPECT_EQ(player.status(), "Stopped");
+        EXPECT_EQ(player.playState(), platform::psStopped);
+        EXPECT_FALSE(recorder.sawState(platform::psMediaEnded));
+        // Played again, it plays, and a failure of its own is reported again.
+        recorder.statuses.clear();
+        player.play();
+        EXPECT_TRUE(runUntil([&] {
+            return !recorder.statuses.empty() && recorder.statuses.back() != "Stopped";
+        })) << "nothing said after Play";
+    }
+}
+
 TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
     // The sample section is a few seconds long; a clip written a minute past its end.
     platform::GstMediaPlayer player;
