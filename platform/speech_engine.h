@@ -6,6 +6,7 @@
 #include "notification.h"
 
 #include <string>
+#include <vector>
 
 namespace quillo::platform {
 
@@ -21,6 +22,27 @@ class ISpeechEngine {
     virtual void cancel() = 0;
     // The speed, 1 for the reader's own rate; 0.5 to 3.
     virtual void setRate(double rate) = 0;
+
+    // A voice of the speech server: its name, its language, and its kind (male, female, a
+    // dialect) where the server says.
+    struct Voice {
+        std::string name;
+        std::string language;
+        std::string variant;
+    };
+    // The voices the server offers (none where speech cannot be had).
+    virtual std::vector<Voice> voices() { return {}; }
+    // The reader's settings, applied from what is spoken next on: a voice by name (empty: the one
+    // the text's language chooses), and the rate, pitch and volume, each -100 to 100 with 0 the
+    // server's own. The rate is that of speed 1; a faster or slower speed goes from there.
+    struct Settings {
+        std::string voice;
+        int rate = 0;
+        int pitch = 0;
+        int volume = 0;
+        bool operator==(const Settings&) const = default;
+    };
+    virtual void setSettings(const Settings&) {}
 
     Signal<> Finished;
     Signal<std::string> Failed;

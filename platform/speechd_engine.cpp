@@ -68,8 +68,12 @@ SpeechdEngine::~SpeechdEngine() {
     connection_.reset();
 }
 
-int SpeechdEngine::voiceRate(double speed) {
-    const double rate = speed >= 1.0 ? (speed - 1.0) / 2.0 * 100.0 : (speed - 1.0) * 200.0;
+int SpeechdEngine::voiceRate(double speed, int base) {
+    // Faster goes from the reader's rate up to the fastest at speed 3, slower down to the
+    // slowest at speed 0.5.
+    const double from = std::clamp(base, -100, 100);
+    const double rate = speed >= 1.0 ? from + (speed - 1.0) / 2.0 * (100.0 - from)
+                                     : from + (speed - 1.0) * 2.0 * (from + 100.0);
     return std::clamp(static_cast<int>(rate + (rate < 0 ? -0.5 : 0.5)), -100, 100);
 }
 
@@ -91,7 +95,7 @@ bool SpeechdEngine::connect() {
     spd->callback_cancel = onSpeechEvent;
     spd_set_notification_on(spd, SPD_END);
     spd_set_notification_on(spd, SPD_CANCEL);
-    spd_set_voice_rate(spd, voiceRate(rate_));
+    applySettings();
     std::lock_guard<std::mutex> hold(engineLock);
     speakingEngine = this;
     return true;
@@ -107,6 +111,9 @@ void SpeechdEngine::speak(const std::string& text, const std::string& language) 
     if (const std::string tag = speechLanguage(language); tag != connection_->language) {
         connection_->language = tag;
         if (!tag.empty()) spd_set_language(connection_->spd, tag.c_str());
+        // A language chooses its voice: the reader's own voice, when fixed, is chosen again.
+        if (!settings_.voice.empty())
+            spd_set_synthesis_voice(connection_->spd, settings_.voice.c_str());
     }
     connection_->message = 0;
     spd_cancel(connection_->spd);
@@ -154,7 +161,51 @@ void SpeechdEngine::cancel() {
 
 void SpeechdEngine::setRate(double rate) {
     rate_ = rate;
-    if (connection_) spd_set_voice_rate(connection_->spd, voiceRate(rate_));
+    if (connection_) spd_set_voice_rate(connection_->spd, voiceRate(rate_, settings_.rate));
+}
+
+void SpeechdEngine::applySettings() {
+    SPDConnection* spd = connection_->spd;
+    spd_set_voice_rate(spd, voiceRate(rate_, settings_.rate));
+    spd_set_voice_pitch(spd, std::clamp(settings_.pitch, -100, 100));
+    spd_set_volume(spd, std::clamp(settings_.volume, -100, 100));
+    if (!settings_.voice.empty()) {
+        spd_set_synthesis_voice(spd, settings_.voice.c_str());
+    } else if (!connection_->language.empty()) {
+        // Back to the voice the language chooses.
+        spd_set_language(spd, connection_->language.c_str());
+    }
+}
+
+void SpeechdEngine::setSettings(const Settings& settings) {
+    settings_ = settings;
+    // A name goes to the server within a command line of its own: one that could end the line
+    // (from a changed choices file) is no voice.
+    if (std::any_of(settings_.voice.begin(), settings_.voice.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        settings_.voice.clear();
+    const bool voiceLeft = !fixedVoice_.empty() && settings_.voice.empty();
+    fixedVoice_ = settings_.voice;
+    if (!connection_) return;
+    // A voice no longer fixed: the server's default voice type again, then the language's.
+    if (voiceLeft) spd_set_voice_type(connection_->spd, SPD_MALE1);
+    applySettings();
+}
+
+std::vector<ISpeechEngine::Voice> SpeechdEngine::voices() {
+    std::vector<Voice> list;
+    if (!connect()) return list;
+    SPDVoice** found = spd_list_synthesis_voices(connection_->spd);
+    if (found == nullptr) return list;
+    for (SPDVoice** voice = found; *voice != nullptr; ++voice) {
+        if ((*voice)->name == nullptr) continue;
+        list.push_back({(*voice)->name, (*voice)->language ? (*voice)->language : "",
+                        (*voice)->variant && std::string((*voice)->variant) != "none"
+                            ? (*voice)->variant
+                            : ""});
+    }
+    free_spd_voices(found);
+    return list;
 }
 
 }  // namespace quillo::platform

@@ -19,19 +19,24 @@ class SpeechdEngine final : public ISpeechEngine {
     void speak(const std::string& text, const std::string& language) override;
     void cancel() override;
     void setRate(double rate) override;
+    std::vector<Voice> voices() override;
+    void setSettings(const Settings& settings) override;
 
-    // speech-dispatcher's voice rate (-100 to 100) for a speed (0.5 to 3; 1 is 0).
-    static int voiceRate(double speed);
+    // speech-dispatcher's voice rate (-100 to 100) for a speed (0.5 to 3; 1 is `base`).
+    static int voiceRate(double speed, int base = 0);
     // On the main context: the server has spoken `message` to its end, or cut it off.
     void messageEnded(std::size_t message, bool cancelled);
 
   private:
     struct Connection;
     bool connect();
+    void applySettings();
     void say();
     std::unique_ptr<Connection> connection_;
     std::string problem_;  // why there is no connection, once it failed
     double rate_ = 1.0;
+    Settings settings_;
+    std::string fixedVoice_;  // the voice last set by name on the connection
 };
 
 }  // namespace quillo::platform

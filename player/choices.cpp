@@ -105,6 +105,34 @@ bool ReaderChoices::setShows(const QString& name, bool on, QString* error) {
     return setFlag("view", name, on, error);
 }
 
+QJsonValue ReaderChoices::speech(const QString& name) const {
+    return root_.value("speech").toObject().value(name);
+}
+
+bool ReaderChoices::setSpeech(const QString& name, const QJsonValue& value, QString* error) {
+    return update(
+        [&] {
+            QJsonObject speech = root_.value("speech").toObject();
+            if (value.isUndefined())
+                speech.remove(name);
+            else
+                speech.insert(name, value);
+            root_.insert("speech", speech);
+        },
+        error);
+}
+
+bool ReaderChoices::forgetVoice(QString* error) {
+    return update(
+        [&] {
+            QJsonObject speech = root_.value("speech").toObject();
+            for (const char* name : {"voice", "rate", "pitch", "volume"})
+                speech.remove(QLatin1String(name));
+            root_.insert("speech", speech);
+        },
+        error);
+}
+
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
     makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: what another saved is kept.

@@ -36,6 +36,15 @@ class ReaderChoices {
     std::optional<bool> shows(const QString& name) const;
     bool setShows(const QString& name, bool on, QString* error);
 
+    // A choice of how text is read aloud, by `name`: "voice" (a voice's name), "rate", "pitch"
+    // and "volume" (-100 to 100), "pauses" ("none", "short", "long"), "readText" (the text
+    // spoken in place of the recordings); undefined until the reader chose.
+    QJsonValue speech(const QString& name) const;
+    // An undefined `value` forgets the choice.
+    bool setSpeech(const QString& name, const QJsonValue& value, QString* error);
+    // Forgets every choice of the voice (voice, rate, pitch, volume).
+    bool forgetVoice(QString* error);
+
     static constexpr int kVersion = 1;
 
   private:

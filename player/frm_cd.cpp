@@ -86,6 +86,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {
             return texts_.text(location).value_or(std::string());
         });
+    applyVoiceChoices();
 
     // Key preview: this window sees every key before the control that has the focus.
     qApp->installEventFilter(this);
@@ -272,11 +273,17 @@ void FrmCD::buildMenus() {
 
     buildReadingMenus();
     buildSkipMenu();
+    buildVoiceMenu();
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
     add(help, tr("&Manual"), "mnuHelpManual", [this] { showManual(); });
     add(help, tr("&About"), "mnuHelpAbout", [this] { showAbout(); });
+    // A key says what it does instead of doing it, for learning the keys.
+    help->addSeparator();
+    addCommand(help, tr("&Key Describer"), "mnuHelpKeyDescriber", Qt::CTRL | Qt::SHIFT | Qt::Key_K,
+               [this] { setKeyDescriber(!describesKeys_); })
+        ->setCheckable(true);
 }
 
 QAction* FrmCD::menuAction(const QString& name) const {
@@ -796,6 +803,16 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
         reading_PhraseStarted(reading_.phrase());
         return false;
     }
+    // Describing keys: a key that would act through a shortcut comes as a key press, to be
+    // described.
+    if (describesKeys_ && event->type() == QEvent::ShortcutOverride &&
+        watched == qApp->focusWidget()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (auto* widget = qobject_cast<QWidget*>(watched);
+            widget != nullptr && widget->window() == this && !keyDescription(key, widget).isEmpty())
+            event->accept();
+        return false;
+    }
     if (event->type() != QEvent::KeyPress) return false;
     // A key travels from the focused control up its parents; act once, on its first delivery,
     // and only for keys meant for this window (not a menu, the manual or a message box).
@@ -816,6 +833,16 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
         return false;
 
     const auto* key = static_cast<QKeyEvent*>(event);
+    // Describing keys: a key that acts says what it does instead, but the one that stops this;
+    // the keys that move around still move.
+    if (describesKeys_ &&
+        !(key->key() == Qt::Key_K &&
+          (key->modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier))) {
+        const QString what = keyDescription(key, widget);
+        if (what.isEmpty()) return false;
+        if (!key->isAutoRepeat()) setStatusText(what, Announce::Always);
+        return true;
+    }
     // A focused button does what it says on Enter and on Space, and nothing else runs.
     if (auto* button = qobject_cast<QPushButton*>(widget);
         button != nullptr && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||

@@ -15,6 +15,8 @@
 
 #include <quillo/client.h>
 
+#include <QElapsedTimer>
+#include <QJsonValue>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
@@ -31,6 +33,7 @@ class QAction;
 class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QListWidget;
@@ -186,6 +189,17 @@ class FrmCD : public QMainWindow {
     // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
     // the desktop's size (0); says the new size.
     void zoom(int direction);
+
+    // Voice and rest.
+    void showSpeechSettings();
+    void setReadsText(bool on);
+    // 0 none, 1 short, 2 long.
+    void setPauseLength(int length);
+    // After `minutes`, or at the end of the section (0); none: off.
+    void setSleepTimer(std::optional<int> minutes);
+    std::optional<int> sleepTimer() const { return sleepMinutes_; }
+    void setKeyDescriber(bool on);
+    bool describesKeys() const { return describesKeys_; }
     int zoomPercent() const { return zoomPercent_; }
 
     // Twips to pixels and back, at this window's logical DPI.
@@ -215,6 +229,17 @@ class FrmCD : public QMainWindow {
     void buildReadingMenus();
     void buildSkipMenu();
     void buildBookmarksMenu();
+    void buildVoiceMenu();
+    void applyVoiceChoices();
+    quillo::platform::ISpeechEngine::Settings speechSettings() const;
+    bool setSpeechChoice(const QString& name, const QJsonValue& value);
+    qint64 sleepMsLeft();
+    void tmrSleep_Timer();
+    void sleepNow();
+    void endSleepFade();
+    static qint64 sleepMinuteMs();
+    // What a key does, as the key describer says it; empty: a key that only moves around.
+    QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
     void buildFindCommands(QMenu* go);
     QString hitText(std::size_t section, const std::string& context) const;
     void stopFinding();
@@ -315,6 +340,14 @@ class FrmCD : public QMainWindow {
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     QTimer tmrDelayedPlay_;
+    QTimer tmrSleep_;
+    std::optional<int> sleepMinutes_;          // the sleep timer's choice; 0: end of section
+    std::optional<std::size_t> sleepSection_;  // the section it ends with
+    QElapsedTimer sleepEnds_;                  // since it was set, for minutes
+    bool sleepWarned_ = false;                 // a minute before was said
+    bool sleepFading_ = false;
+    int sleepVolume_ = 0;  // what the fade takes off the speech volume
+    bool describesKeys_ = false;
     QTimer tmrPlace_;  // the place is kept a few seconds after a section starts, not at each
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;

@@ -104,6 +104,17 @@ std::vector<Reading::Clip> Reading::readable(const std::vector<Clip>& from, bool
                 continue;
             }
         }
+        // Text read aloud in place of the recording: a phrase recorded in several clips is
+        // said once, with its first clip, and its other clips pass in silence.
+        if (Clip& added = list.back();
+            speaksText_ && speech_ != nullptr && !added.audio.empty() && !added.text.empty()) {
+            const bool repeated = list.size() > 1 && list[list.size() - 2].text == added.text;
+            added.audio.clear();
+            if (repeated) {
+                added.sentence = true;
+                added.words.clear();
+            }
+        }
         // A phrase of text alone is only read where it can be spoken.
         if (list.back().audio.empty() && speech_ == nullptr) list.pop_back();
     }
@@ -210,6 +221,7 @@ Reading::Run Reading::runFrom(Place place) {
 }
 
 void Reading::startAt(Place place, std::optional<double> from) {
+    restartOnResume_ = false;
     if (clipAt(place).audio.empty()) return speakAt(place);
     silence();
     // The run named to follow is the one that goes on; any other start forgets what was named.
@@ -500,8 +512,28 @@ void Reading::pause() {
     player_.pause();
 }
 
+void Reading::setSpeaksText(bool on) {
+    if (on == speaksText_) return;
+    speaksText_ = on;
+    // The clips are made again the new way, at the same places; a note being read keeps its
+    // own.
+    for (auto it = clips_.begin(); it != clips_.end();)
+        it = it->first == kNote ? std::next(it) : clips_.erase(it);
+    prepared_.clear();
+    if (state_ == State::Paused) restartOnResume_ = true;
+    if (state_ != State::Playing || !place_ || place_->section == kNote) return;
+    cancelTimers();
+    startAt(phraseStart(*place_));
+    if (speaking()) StatusChange();
+}
+
 void Reading::resume() {
     if (state_ != State::Paused) return;
+    if (std::exchange(restartOnResume_, false) && place_ && place_->section != kNote) {
+        startAt(phraseStart(*place_));
+        if (speaking()) StatusChange();
+        return;
+    }
     if (speaking()) {
         speakAt(run_.places.front());
         StatusChange();
@@ -557,7 +589,8 @@ void Reading::onSpeechFinished() {
     speakingNow_ = false;
     // The pause a listener needs after a heading or a paragraph; paused in it, the phrase is said
     // again on resuming, as any phrase of speech is.
-    const int pause = run_.places.empty() ? 0 : clipAt(run_.places.front()).pauseAfterMs;
+    const int pause =
+        run_.places.empty() ? 0 : clipAt(run_.places.front()).pauseAfterMs * pauseLength_;
     if (pause > 0) return scheduleRunEnded(static_cast<unsigned>(pause));
     onRunEnded();
 }
@@ -835,6 +868,7 @@ void Reading::halt(bool release) {
         player_.stop();
     stopping_ = false;
     state_ = State::Stopped;
+    restartOnResume_ = false;
     trackEnded_ = false;
     run_ = {};
     prepared_.clear();

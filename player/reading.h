@@ -37,6 +37,14 @@ class Reading {
     // Phrases without audio are spoken with `speech` (null: they are passed over, and a section
     // with nothing to hear is said to have no audio), their text found with `textOf`.
     void setSpeech(quillo::platform::ISpeechEngine* speech, TextOf textOf);
+    // Whether phrases that have both text and a recording are spoken instead of played, from
+    // the phrase being read on (a paused reading goes on the new way when it resumes). A phrase
+    // recorded in several clips is said once. Without speech, recordings are played.
+    void setSpeaksText(bool on);
+    bool speaksText() const { return speaksText_; }
+    // How long the pause after a heading or a paragraph read aloud is: 0 none, 1 short (the
+    // book's own), 2 long.
+    void setPauseLength(int length) { pauseLength_ = length; }
     // The book's language, for speech (a code such as "en-US"); empty: the reader's default.
     void setLanguage(std::string language) { language_ = std::move(language); }
     // Whether what is read now (or was last) is spoken rather than played.
@@ -221,6 +229,9 @@ class Reading {
     TextOf textOf_;
     std::string language_;
     bool speakingNow_ = false;  // a phrase is being spoken (not paused, not stopped)
+    bool speaksText_ = false;
+    bool restartOnResume_ = false;  // paused, then changed between speech and recordings
+    int pauseLength_ = 1;
     const Book* book_ = nullptr;
     std::map<std::size_t, std::vector<Clip>> clips_;
     std::set<std::string> skipped_;

@@ -16,9 +16,11 @@ def wait_for(condition, timeout=15.0, what="condition"):
     raise AssertionError("timed out waiting for %s" % what)
 
 
-def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reader=False, then=""):
+def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reader=False, then="",
+                     with_settings=False):
     """Starts speech-dispatcher in XDG_RUNTIME_DIR writing to `spoken`: each line the text, or
-    with `with_rate` the rate asked for, a space, then the text. Each utterance takes `seconds`
+    with `with_rate` the rate asked for, a space, then the text, or with `with_settings` the
+    rate, pitch, volume and voice, each followed by a space, then the text. Each utterance takes `seconds`
     to "say", and runs the shell command `then` after it is written (a sound played in its
     place, say). `screen_reader` adds the symbol rules a screen reader relies on. Sets
     SPEECHD_ADDRESS for the programs started after it; returns the process."""
@@ -34,7 +36,9 @@ def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reade
     # The module runs a shell command with the text in $DATA; dotconf unescapes \\ and \', so
     # the shell sees: printf '%s\n' '<text>' >> "<file>". One unit separator as the only
     # delimiter keeps an utterance on one line.
-    if with_rate:
+    if with_settings:
+        command = r"""printf '%s %s %s %s %s\\n' \'$RATE\' \'$PITCH\' \'$VOLUME\' \'$VOICE\' \'$DATA\' >> \"SPOKEN\"""".replace("SPOKEN", spoken)
+    elif with_rate:
         command = r"""printf '%s %s\\n' \'$RATE\' \'$DATA\' >> \"SPOKEN\"""".replace("SPOKEN", spoken)
     else:
         command = r"""printf '%s\\n' \'$DATA\' >> \"SPOKEN\"""".replace("SPOKEN", spoken)
@@ -45,7 +49,7 @@ def start_dispatcher(spoken, log_dir, with_rate=False, seconds=0.0, screen_reade
     with open(os.path.join(config, "modules", "capture.conf"), "w") as f:
         f.write('Debug 0\nGenericExecuteSynth "%s"\n' % command +
                 'GenericDelimiters "\x1f"\nGenericMaxChunkLength 100000\nGenericRateForceInteger 1\n'
-                'AddVoice "en" "MALE1" "en"\nAddVoice "fr" "MALE1" "fr"\n'
+                'AddVoice "en" "MALE1" "en"\nAddVoice "en" "FEMALE1" "en-second"\nAddVoice "fr" "MALE1" "fr"\n'
                 'GenericLanguage "en" "en" "utf-8"\nGenericLanguage "fr" "fr" "utf-8"\n')
     with open(os.path.join(os.environ["HOME"], ".libao"), "w") as f:
         f.write("default_driver=null\n")  # no sound card needed

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Books without recordings read aloud by the installed player through the real
-speech-dispatcher. Its only output module writes each text it is given, with the rate asked
-for, to a file, and takes half a second to "say" it, as a voice would take time."""
+speech-dispatcher. Its only output module writes each text it is given, with the rate, pitch,
+volume and voice asked for, to a file, and takes half a second to "say" it, as a voice would take time."""
 import json
 from html import escape
 import os
@@ -24,10 +24,15 @@ SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
 NCC_ONLY = os.path.join(BOOKS, "daisy202", "windows-1252-ncc-only")
 
 
+def heard():
+    """(rate, pitch, volume, voice, text) of each utterance so far."""
+    with open(SPOKEN, encoding="utf-8", errors="replace") as f:
+        return [tuple(line.rstrip("\n").split(" ", 4)) for line in f if line.strip()]
+
+
 def spoken():
     """(rate, text) of each utterance so far."""
-    with open(SPOKEN, encoding="utf-8", errors="replace") as f:
-        return [tuple(line.rstrip("\n").split(" ", 1)) for line in f if line.strip()]
+    return [(said[0], said[4]) for said in heard()]
 
 
 def texts():
@@ -37,7 +42,7 @@ def texts():
 def setUpModule():
     global DISPATCHER
     # Each text takes half a second to "say", as a voice takes time: Pause has something to stop.
-    DISPATCHER = start_dispatcher(SPOKEN, ARTIFACTS, with_rate=True, seconds=0.5)
+    DISPATCHER = start_dispatcher(SPOKEN, ARTIFACTS, with_settings=True, seconds=0.5)
 
 
 def tearDownModule():
@@ -111,8 +116,9 @@ class Player:
     """The installed player; what it prints (its status texts with --print-status) is gathered
     as it comes."""
 
-    def __init__(self, *arguments):
-        suite.new_reader()
+    def __init__(self, *arguments, fresh=True):
+        if fresh:
+            suite.new_reader()
         env = dict(os.environ, QUILLO_AUDIO_SINK="fakesink sync=true", QUILLO_CD_DRIVES="")
         env.pop("QUILLO_DISC_ARGUMENTS", None)
         env.pop("QT_QPA_PLATFORM", None)
@@ -128,7 +134,8 @@ class Player:
     def keys(self, *names):
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
                                 "--name", "."], capture_output=True, text=True, timeout=30)
-        subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[0]], check=True)
+        # The newest window: a dialog open over the main window takes the keys.
+        subprocess.run(["xdotool", "windowfocus", "--sync", found.stdout.split()[-1]], check=True)
         for name in names:
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
             time.sleep(0.2)
@@ -247,6 +254,56 @@ class ReadAloud(unittest.TestCase):
         self.assertEqual(texts()[paused_at], last)
         player.keys("ctrl+Right")
         wait_for(lambda: "Next section." in texts(), what="Next to reach the next section (%r)" % texts()[-3:])
+
+    def test_the_voice_chosen_is_what_the_server_receives_and_is_kept(self):
+        book = os.path.join(self.folder, "voice")
+        write_book(book, [("One", ["Phrase %d." % n for n in range(1, 60)])], language="en")
+        player = Player("--print-status", book)
+        self.addCleanup(player.close)
+        player.keys("ctrl+shift+v")
+        # The voices for the book's language come first, after the language's own choice.
+        player.keys("Down", "Down", "Tab", "ctrl+a", "4", "0", "Tab", "ctrl+a", "minus", "2", "0", "Escape")
+        player.keys("Return")
+        try:
+            wait_for(lambda: heard(), what="speech")
+        except AssertionError:
+            self.fail(player.output())
+        self.assertEqual(heard()[0][:4], ("40", "-20.00", "0.00", "en-second"), heard()[0])
+        # Faster goes on from the reader's rate.
+        player.keys("ctrl+Up", "ctrl+Up")
+        wait_for(lambda: int(heard()[-1][0]) > 40, what="a faster rate (%r)" % heard()[-2:])
+        player.close()
+        open(SPOKEN, "w").close()
+        player = Player("--print-status", book, fresh=False)
+        self.addCleanup(player.close)
+        player.keys("Return")
+        wait_for(lambda: heard(), what="speech after a restart")
+        self.assertEqual(heard()[0][:4], ("40", "-20.00", "0.00", "en-second"), "the voice kept")
+
+    def test_a_recorded_book_is_read_with_speech_and_back_from_the_phrase_being_read(self):
+        book = os.path.join(self.folder, "recorded")
+        phrases = ["Phrase %d." % n for n in range(1, 13)]
+        write_book(book, [("One", phrases)], recorded=(0,))
+        player = Player("--print-status", book)
+        self.addCleanup(player.close)
+        player.keys("Return")
+        wait_for(lambda: "Playing - One" in player.output(), what="the recording to play")
+        time.sleep(2.5)  # the third phrase's recording
+        self.assertEqual(texts(), [], "the recording is what is heard")
+        player.keys("ctrl+shift+r")
+        wait_for(lambda: texts(), what="speech")
+        # From the phrase being read on, each once.
+        self.assertIn(texts()[0], phrases[2:4])
+        wait_for(lambda: len(texts()) >= 3, what="speech to go on (%r)" % texts())
+        said = texts()
+        self.assertEqual(said, phrases[phrases.index(said[0]):][:len(said)])
+        player.keys("ctrl+shift+r")
+        time.sleep(1)
+        count = len(texts())
+        # The recording plays on to the book's end, and nothing more is spoken.
+        wait_for(lambda: "Finished - One" in player.output(), what="the end (%r)" % player.output())
+        self.assertEqual(len(texts()), count, "still spoken after going back to the recording")
+        self.assertLess(len(texts()), 6)
 
 
 if __name__ == "__main__":

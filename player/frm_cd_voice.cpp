@@ -1,0 +1,415 @@
+// The main window's voice and rest: the reader's speech settings, the text read aloud in place of
+// the recordings, the pauses after headings and paragraphs, the sleep timer, and the key
+// describer.
+#include "announcer.h"
+#include "choices.h"
+#include "frm_cd.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalle {
+
+namespace platform = quillo::platform;
+
+namespace {
+
+constexpr const char* kPauseLengths[] = {"none", "short", "long"};
+// The sleep timer's choices, in minutes; 0 is the end of the section.
+constexpr int kSleepMinutes[] = {15, 30, 45, 60, 90, 0};
+constexpr int kFadeMs = 10000;
+constexpr int kSleepTickMs = 200;
+
+// A voice as the list shows it: its name, then its language and kind where the server says.
+QString voiceText(const platform::ISpeechEngine::Voice& voice) {
+    QStringList about;
+    if (!voice.language.empty()) about << QString::fromStdString(voice.language);
+    if (!voice.variant.empty()) about << QString::fromStdString(voice.variant);
+    const QString name = QString::fromStdString(voice.name);
+    return about.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, about.join(", "));
+}
+
+// Whether a voice speaks the language `tag` ("en-GB" speaks "en" and "en-US").
+bool speaks(const std::string& voice, const std::string& tag) {
+    const auto primary = [](const std::string& code) {
+        std::string part = code.substr(0, code.find_first_of("-_"));
+        std::transform(part.begin(), part.end(), part.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return part;
+    };
+    return !tag.empty() && !voice.empty() && primary(voice) == primary(tag);
+}
+
+}  // namespace
+
+void FrmCD::buildVoiceMenu() {
+    // E: the other letters of the name are the buttons', the list's and the other menus'.
+    QMenu* voice = menuBar()->addMenu(tr("Voic&e"));
+    voice->setObjectName(QStringLiteral("mnuVoice"));
+    addCommand(voice, tr("&Speech Settings..."), "mnuVoiceSettings",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_V, [this] { showSpeechSettings(); });
+    QAction* readText = addCommand(voice, tr("&Read with Synthetic Speech"), "mnuVoiceReadText",
+                                   Qt::CTRL | Qt::SHIFT | Qt::Key_R,
+                                   [this] { setReadsText(!reading_.speaksText()); });
+    readText->setCheckable(true);
+    QMenu* pauses = voice->addMenu(tr("&Pauses After Headings and Paragraphs"));
+    pauses->setObjectName(QStringLiteral("mnuVoicePauses"));
+    auto* lengths = new QActionGroup(pauses);
+    const QString captions[] = {tr("&None"), tr("&Short"), tr("&Long")};
+    for (int length = 0; length < 3; ++length) {
+        QAction* entry = pauses->addAction(captions[length]);
+        entry->setObjectName(QStringLiteral("mnuVoicePauses%1").arg(length));
+        entry->setCheckable(true);
+        lengths->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, length] { setPauseLength(length); });
+    }
+
+    QMenu* controls = findChild<QMenu*>(QStringLiteral("mnuControls"));
+    controls->addSeparator();
+    QMenu* sleep = controls->addMenu(tr("Sleep &Timer"));
+    sleep->setObjectName(QStringLiteral("mnuControlsSleep"));
+    // One key goes through the choices, as on a player in the hand; the menu names each.
+    addCommand(sleep, tr("&Next Choice"), "mnuControlsSleepNext", Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
+               [this] {
+                   const auto* at = std::find(std::begin(kSleepMinutes), std::end(kSleepMinutes),
+                                              sleepMinutes_.value_or(-1));
+                   if (!sleepMinutes_) return setSleepTimer(kSleepMinutes[0]);
+                   if (at + 1 < std::end(kSleepMinutes)) return setSleepTimer(*(at + 1));
+                   setSleepTimer(std::nullopt);
+               });
+    sleep->addSeparator();
+    auto* times = new QActionGroup(sleep);
+    const auto addTime = [&](const QString& caption, const QString& name,
+                             std::optional<int> minutes) {
+        QAction* entry = sleep->addAction(caption);
+        entry->setObjectName(name);
+        entry->setCheckable(true);
+        times->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, minutes] { setSleepTimer(minutes); });
+    };
+    addTime(tr("&Off"), QStringLiteral("mnuControlsSleepOff"), std::nullopt);
+    for (int minutes : kSleepMinutes) {
+        if (minutes == 0)
+            addTime(tr("&End of Section"), QStringLiteral("mnuControlsSleepSection"), 0);
+        else
+            addTime(tr("%1 &Minutes").arg(minutes),
+                    QStringLiteral("mnuControlsSleep%1").arg(minutes), minutes);
+    }
+    tmrSleep_.setInterval(kSleepTickMs);
+    connect(&tmrSleep_, &QTimer::timeout, this, [this] { tmrSleep_Timer(); });
+}
+
+void FrmCD::applyVoiceChoices() {
+    const QString pauses = choices_->speech(QStringLiteral("pauses")).toString();
+    int length = 1;
+    for (int i = 0; i < 3; ++i)
+        if (pauses == QLatin1String(kPauseLengths[i])) length = i;
+    reading_.setPauseLength(length);
+    if (QAction* entry = menuAction(QStringLiteral("mnuVoicePauses%1").arg(length)))
+        entry->setChecked(true);
+    const bool readText = speech_ && choices_->speech(QStringLiteral("readText")).toBool();
+    reading_.setSpeaksText(readText);
+    if (QAction* entry = menuAction(QStringLiteral("mnuVoiceReadText")))
+        entry->setChecked(readText);
+    if (speech_) speech_->setSettings(speechSettings());
+}
+
+platform::ISpeechEngine::Settings FrmCD::speechSettings() const {
+    platform::ISpeechEngine::Settings settings;
+    settings.voice = choices_->speech(QStringLiteral("voice")).toString().toStdString();
+    const auto number = [this](const char* name) {
+        return std::clamp(choices_->speech(QLatin1String(name)).toInt(), -100, 100);
+    };
+    settings.rate = number("rate");
+    settings.pitch = number("pitch");
+    settings.volume = number("volume") + sleepVolume_;
+    return settings;
+}
+
+bool FrmCD::setSpeechChoice(const QString& name, const QJsonValue& value) {
+    QString error;
+    if (!choices_->setSpeech(name, value, &error)) {
+        setStatusText(error, Announce::Always);
+        return false;
+    }
+    if (speech_) speech_->setSettings(speechSettings());
+    return true;
+}
+
+void FrmCD::showSpeechSettings() {
+    if (!speech_) return setStatusText(tr("Speech is not available."), Announce::Always);
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("dlgSpeech"));
+    dialog.setWindowTitle(tr("Speech Settings"));
+    new Announcer(&dialog);
+    auto* form = new QFormLayout(&dialog);
+    auto* voice = new QComboBox(&dialog);
+    voice->setObjectName(QStringLiteral("cboVoice"));
+    // The voices for the book's language first, then the others.
+    voice->addItem(tr("Chosen by the book's language"), QString());
+    std::vector<platform::ISpeechEngine::Voice> voices = speech_->voices();
+    std::stable_partition(voices.begin(), voices.end(), [this](const auto& each) {
+        return speaks(each.language, book_.language);
+    });
+    for (const auto& each : voices)
+        voice->addItem(voiceText(each), QString::fromStdString(each.name));
+    const platform::ISpeechEngine::Settings now = speechSettings();
+    voice->setCurrentIndex(std::max(0, voice->findData(QString::fromStdString(now.voice))));
+    const auto number = [&](const char* name, int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setObjectName(QLatin1String(name));
+        box->setRange(-100, 100);
+        box->setSingleStep(10);
+        box->setValue(value);
+        return box;
+    };
+    QSpinBox* rate = number("spnRate", now.rate);
+    QSpinBox* pitch = number("spnPitch", now.pitch);
+    QSpinBox* volume = number("spnVolume", now.volume - sleepVolume_);
+    form->addRow(tr("&Voice:"), voice);
+    form->addRow(tr("&Rate:"), rate);
+    form->addRow(tr("&Pitch:"), pitch);
+    form->addRow(tr("V&olume:"), volume);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QPushButton* tryIt = buttons->addButton(tr("&Try"), QDialogButtonBox::ActionRole);
+    QPushButton* defaults = buttons->addButton(tr("&Defaults"), QDialogButtonBox::ResetRole);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+
+    // Each change applies at once, to what is spoken next, and is kept.
+    connect(voice, &QComboBox::currentIndexChanged, &dialog, [this, voice] {
+        const QString name = voice->currentData().toString();
+        setSpeechChoice(QStringLiteral("voice"),
+                        name.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(name));
+    });
+    const auto keep = [&](QSpinBox* box, const char* name) {
+        connect(box, &QSpinBox::valueChanged, &dialog,
+                [this, name](int value) { setSpeechChoice(QLatin1String(name), value); });
+    };
+    keep(rate, "rate");
+    keep(pitch, "pitch");
+    keep(volume, "volume");
+    connect(tryIt, &QPushButton::clicked, &dialog, [this] {
+        // The book's own reading aloud is the voice heard: nothing is said over it.
+        if (reading_.state() == Reading::State::Playing && reading_.speaking())
+            return setStatusText(tr("The book is being read in this voice."), Announce::Always);
+        speech_->speak(tr("This is how the book's text is read.").toStdString(), book_.language);
+    });
+    connect(defaults, &QPushButton::clicked, &dialog, [&, this] {
+        QString error;
+        if (!choices_->forgetVoice(&error)) return setStatusText(error, Announce::Always);
+        const QSignalBlocker a(voice), b(rate), c(pitch), d(volume);
+        voice->setCurrentIndex(0);
+        rate->setValue(0);
+        pitch->setValue(0);
+        volume->setValue(0);
+        speech_->setSettings(speechSettings());
+        setStatusText(tr("The voice is the speech server's own again."), Announce::Always);
+    });
+    voice->setFocus();
+    dialog.exec();
+}
+
+void FrmCD::setReadsText(bool on) {
+    QAction* entry = menuAction(QStringLiteral("mnuVoiceReadText"));
+    if (!speech_) {
+        if (entry) entry->setChecked(false);
+        return setStatusText(tr("Speech is not available."), Announce::Always);
+    }
+    if (entry) entry->setChecked(on);
+    setSpeechChoice(QStringLiteral("readText"), on ? QJsonValue(true) : QJsonValue::Undefined);
+    reading_.setSpeaksText(on);
+    setStatusText(
+        on ? tr("The text is read with synthetic speech.") : tr("The recordings are played."),
+        Announce::Always);
+}
+
+void FrmCD::setPauseLength(int length) {
+    reading_.setPauseLength(length);
+    if (QAction* entry = menuAction(QStringLiteral("mnuVoicePauses%1").arg(length)))
+        entry->setChecked(true);
+    setSpeechChoice(QStringLiteral("pauses"), length == 1 ? QJsonValue(QJsonValue::Undefined)
+                                                          : QJsonValue(kPauseLengths[length]));
+    const QString said[] = {tr("No pauses after headings and paragraphs."),
+                            tr("Short pauses after headings and paragraphs."),
+                            tr("Long pauses after headings and paragraphs.")};
+    setStatusText(said[length], Announce::Always);
+}
+
+// ---- Sleep timer ---------------------------------------------------------------------------
+
+void FrmCD::setSleepTimer(std::optional<int> minutes) {
+    const bool wasSet = sleepMinutes_.has_value();
+    endSleepFade();
+    sleepMinutes_ = minutes;
+    sleepWarned_ = false;
+    const QString entry = !minutes        ? QStringLiteral("mnuControlsSleepOff")
+                          : *minutes == 0 ? QStringLiteral("mnuControlsSleepSection")
+                                          : QStringLiteral("mnuControlsSleep%1").arg(*minutes);
+    if (QAction* action = menuAction(entry)) action->setChecked(true);
+    if (!minutes) {
+        tmrSleep_.stop();
+        if (wasSet) setStatusText(tr("Sleep timer off."), Announce::Always);
+        return;
+    }
+    if (*minutes == 0) {
+        sleepSection_ = currentSection();
+        sleepEnds_.invalidate();
+        setStatusText(tr("The reading pauses at the end of this section."), Announce::Always);
+    } else {
+        sleepSection_.reset();
+        sleepEnds_.start();
+        setStatusText(tr("The reading pauses in %n minute(s).", nullptr, *minutes),
+                      Announce::Always);
+    }
+    tmrSleep_.start();
+}
+
+qint64 FrmCD::sleepMsLeft() {
+    if (!sleepMinutes_) return -1;
+    if (*sleepMinutes_ > 0)
+        return std::max<qint64>(0, qint64(*sleepMinutes_) * sleepMinuteMs() - sleepEnds_.elapsed());
+    // The end of the section: known where the section's clips are timed.
+    const std::optional<std::size_t> section = reading_.section();
+    if (!section || !reading_.timed(*section)) return -1;
+    const double left = reading_.duration(*section) - reading_.elapsedInSection();
+    return std::max<qint64>(0, static_cast<qint64>(left * 1000 / speed_));
+}
+
+void FrmCD::tmrSleep_Timer() {
+    if (!sleepMinutes_) return tmrSleep_.stop();
+    // The end of the section: the next one has begun, or the first one read since it was set.
+    if (*sleepMinutes_ == 0) {
+        const std::optional<std::size_t> now = reading_.section();
+        if (!sleepSection_) sleepSection_ = now;
+        if (now && sleepSection_ && *now != *sleepSection_) return sleepNow();
+    }
+    const qint64 left = sleepMsLeft();
+    if (left < 0) return;
+    if (left <= 60000 && left > kFadeMs && !sleepWarned_) {
+        sleepWarned_ = true;
+        setStatusText(tr("The reading pauses in one minute."), Announce::Always);
+    }
+    if (left == 0 && *sleepMinutes_ > 0) return sleepNow();
+    // The last ten seconds fade out; nothing fades while nothing is heard.
+    if (left <= kFadeMs && reading_.state() == Reading::State::Playing) {
+        const double share = static_cast<double>(left) / kFadeMs;
+        wmp_->setVolume(static_cast<int>(std::lround(sliVolume_->value() * share)));
+        const int speechVolume = static_cast<int>(std::lround(-200 * (1 - share)));
+        if (speechVolume != sleepVolume_ && speech_) {
+            sleepVolume_ = speechVolume;
+            speech_->setSettings(speechSettings());
+        }
+        sleepFading_ = true;
+    }
+}
+
+void FrmCD::sleepNow() {
+    const bool heard = reading_.state() == Reading::State::Playing;
+    if (heard) reading_.pause();
+    sleepMinutes_.reset();
+    tmrSleep_.stop();
+    endSleepFade();
+    if (QAction* action = menuAction(QStringLiteral("mnuControlsSleepOff")))
+        action->setChecked(true);
+    setStatusText(heard ? tr("Sleep timer: the reading is paused; your place is kept.")
+                        : tr("The sleep timer has ended."),
+                  Announce::Always);
+}
+
+void FrmCD::endSleepFade() {
+    if (!std::exchange(sleepFading_, false)) return;
+    setVolumeFromSlider();
+    sleepVolume_ = 0;
+    if (speech_) speech_->setSettings(speechSettings());
+}
+
+qint64 FrmCD::sleepMinuteMs() {
+    // A shorter minute, for trying the timer out.
+    bool ok = false;
+    const double seconds = qEnvironmentVariable("ORVALLE_SLEEP_MINUTE_SECONDS").toDouble(&ok);
+    return ok && seconds > 0 ? static_cast<qint64>(seconds * 1000) : 60000;
+}
+
+// ---- Key describer -------------------------------------------------------------------------
+
+void FrmCD::setKeyDescriber(bool on) {
+    describesKeys_ = on;
+    if (QAction* entry = menuAction(QStringLiteral("mnuHelpKeyDescriber"))) entry->setChecked(on);
+    setStatusText(on ? tr("Key describer on: each key says what it does. %1 again to leave.")
+                           .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)
+                                    .toString(QKeySequence::NativeText))
+                     : tr("Key describer off."),
+                  Announce::Always);
+}
+
+QString FrmCD::keyDescription(const QKeyEvent* key, QWidget* focus) const {
+    const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    const QString keyName = QKeySequence(combination).toString(QKeySequence::NativeText);
+    const auto said = [&](const QAction* action) {
+        QString what = action->text().section(QLatin1Char('\t'), 0, 0);
+        what.remove(QLatin1Char('&'));
+        if (what.endsWith(QLatin1String("..."))) what.chop(3);
+        return QStringLiteral("%1: %2").arg(keyName, what);
+    };
+    if (const auto command = commandKeys_.find(combination.toCombined());
+        command != commandKeys_.end())
+        return said(command->second);
+    // The window's other keys, and the keys of its menus' entries.
+    for (QAction* action : findChildren<QAction*>())
+        if (action->shortcuts().contains(QKeySequence(combination))) return said(action);
+    // The buttons' own keys (Alt and the letter underlined in each).
+    if (combination.keyboardModifiers() == Qt::AltModifier)
+        for (const QPushButton* button : {cmdPrevious_, cmdPlay_, cmdNext_, cmdStop_, cmdPause_})
+            if (QKeySequence::mnemonic(button->text()) == QKeySequence(combination))
+                return tr("%1: presses %2").arg(keyName, button->text().remove(QLatin1Char('&')));
+    const bool ctrl = combination.keyboardModifiers() == Qt::ControlModifier;
+    if (auto* button = qobject_cast<QPushButton*>(focus);
+        button != nullptr && combination.keyboardModifiers() == Qt::NoModifier &&
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+         key->key() == Qt::Key_Space))
+        return tr("%1: presses %2")
+            .arg(keyName, button->accessibleName().isEmpty()
+                              ? button->text().remove(QLatin1Char('&'))
+                              : button->accessibleName());
+    switch (key->key()) {
+        case Qt::Key_Left:
+            if (ctrl) return tr("%1: Previous").arg(keyName);
+            break;
+        case Qt::Key_Right:
+            if (ctrl) return tr("%1: Next").arg(keyName);
+            break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (combination.keyboardModifiers() == Qt::NoModifier)
+                return tr("%1: Play").arg(keyName);
+            break;
+        case Qt::Key_Space:
+            if (combination.keyboardModifiers() == Qt::NoModifier)
+                return tr("%1: Pause or go on").arg(keyName);
+            break;
+        case Qt::Key_Escape:
+            if (combination.keyboardModifiers() == Qt::NoModifier)
+                return tr("%1: Stop").arg(keyName);
+            break;
+        default:
+            break;
+    }
+    return QString();
+}
+
+}  // namespace orvalle
