@@ -300,11 +300,13 @@ void FrmCD::tmrSleep_Timer() {
     }
     const qint64 left = sleepMsLeft();
     if (left < 0) return;
-    if (left <= 60000 && left > kFadeMs && !sleepWarned_) {
+    if (left <= sleepMinuteMs() && left > kFadeMs && !sleepWarned_) {
         sleepWarned_ = true;
         setStatusText(tr("The reading pauses in one minute."), Announce::Always);
     }
-    if (left == 0 && *sleepMinutes_ > 0) return sleepNow();
+    // Its time is up; or the section read to its end was the book's last.
+    if (left == 0 && (*sleepMinutes_ > 0 || reading_.state() != Reading::State::Playing))
+        return sleepNow();
     // The last ten seconds fade out; nothing fades while nothing is heard.
     if (left <= kFadeMs && reading_.state() == Reading::State::Playing) {
         const double share = static_cast<double>(left) / kFadeMs;

@@ -1012,6 +1012,185 @@
         <source>No more &quot;%1&quot; before this place.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Key Describer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Voic&amp;e</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Speech Settings...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Read with Synthetic Speech</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Pauses After Headings and Paragraphs</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Short</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Long</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sleep &amp;Timer</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next Choice</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Off</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;End of Section</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 &amp;Minutes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speech is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speech Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chosen by the book&apos;s language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Voice:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Pitch:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V&amp;olume:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Try</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book is being read in this voice.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is how the book&apos;s text is read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The voice is the speech server&apos;s own again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text is read with synthetic speech.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recordings are played.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No pauses after headings and paragraphs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Short pauses after headings and paragraphs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Long pauses after headings and paragraphs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sleep timer off.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The reading pauses at the end of this section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>The reading pauses in %n minute(s).</source>
+        <translation>
+            <numerusform>The reading pauses in %n minute.</numerusform>
+            <numerusform>The reading pauses in %n minutes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The reading pauses in one minute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sleep timer: the reading is paused; your place is kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sleep timer has ended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key describer on: each key says what it does. %1 again to leave.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Key describer off.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: presses %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: Previous</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: Pause or go on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -1206,9 +1385,9 @@
     </message>
     <message numerus="yes">
         <source>%n phrase(s).</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n phrase.</numerusform>
+            <numerusform>%n phrases.</numerusform>
         </translation>
     </message>
     <message>

@@ -377,6 +377,36 @@ class Heard(unittest.TestCase):
         self.assertEqual(got[jumped:], [1650, 1870], got)
         self.assertNoSilence(heard, commands=1)
 
+    def test_the_sleep_timer_fades_the_reading_out_and_pauses_it(self):
+        # A minute of the timer lasts 0.8 s here: 15 minutes end 12 s after it is set, within the
+        # book's 16 s of tones of one loudness. The last 10 s fade to nothing; then it is paused.
+        os.environ["ORVALLE_SLEEP_MINUTE_SECONDS"] = "0.8"
+        self.addCleanup(os.environ.pop, "ORVALLE_SLEEP_MINUTE_SECONDS")
+        player = Player("--print-status", os.path.join(TONE_BOOK, "skip-tones"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-sleep.wav" % SERVER))
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            player.keys("ctrl+shift+z")
+            player.wait_status("The reading pauses in 15 minutes.")
+            player.wait_status("Sleep timer: the reading is paused; your place is kept.", timeout=20)
+            time.sleep(2)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        levels = loudness(heard, RATE)
+        loud = [i for i, level in enumerate(levels) if level >= SILENT]
+        first, last = loud[0], loud[-1]
+        full = sorted(levels[first + 20:first + 150])[65]
+        heard_for = (last - first) / 100
+        self.assertTrue(11 < heard_for < 14.5, "heard for %.2f s, not the timer's 12 s" % heard_for)
+        self.assertTrue(all(level < SILENT for level in levels[last + 1:]), "heard again after the pause")
+        # Each second of the last ten is quieter than the one before, from near full to near none.
+        seconds = [sum(levels[last - 100 * (s + 1):last - 100 * s]) / 100 / full for s in range(10)][::-1]
+        self.assertGreater(seconds[0], 0.75, seconds)
+        self.assertLess(seconds[-1], 0.2, seconds)
+        self.assertTrue(all(b < a + 0.03 for a, b in zip(seconds, seconds[1:])), "not a fade: %s" % seconds)
+
     def test_mountains_skip_with_page_numbers_off_and_on(self):
         if not os.path.isdir(BOOKS):
             if os.environ.get("CI"):
