@@ -106,7 +106,7 @@ void FrmCD::buildVoiceMenu() {
         if (minutes == 0)
             addTime(tr("&End of Section"), QStringLiteral("mnuControlsSleepSection"), 0);
         else
-            addTime(tr("%1 &Minutes").arg(minutes),
+            addTime(tr("&%1 Minutes").arg(minutes),
                     QStringLiteral("mnuControlsSleep%1").arg(minutes), minutes);
     }
     tmrSleep_.setInterval(kSleepTickMs);

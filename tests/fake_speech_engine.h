@@ -32,6 +32,8 @@ class FakeSpeechEngine final : public platform::ISpeechEngine {
         speaking = false;
     }
     void setRate(double value) override { rate = value; }
+    Settings settings;
+    void setSettings(const Settings& value) override { settings = value; }
 
     // The phrase being spoken has been said to its end.
     void finish() {

@@ -1791,7 +1791,11 @@ class PlayerTest : public QObject {
             {"mnuFileOpen", "&Open Book...\tCtrl+O"},
             {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"},
             {"mnuSkipLeave", "&Leave Structure\tCtrl+E"},
-            {"mnuSkipReadNote", "Read &Note\tCtrl+N"}};
+            {"mnuSkipReadNote", "Read &Note\tCtrl+N"},
+            {"mnuVoiceSettings", "&Speech Settings...\tCtrl+Shift+V"},
+            {"mnuVoiceReadText", "&Read with Synthetic Speech\tCtrl+Shift+R"},
+            {"mnuControlsSleepNext", "&Next Choice\tCtrl+Shift+Z"},
+            {"mnuHelpKeyDescriber", "&Key Describer\tCtrl+Shift+K"}};
         for (const auto& [name, text] : entries) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
             QVERIFY2(action != nullptr, name);
@@ -1800,6 +1804,110 @@ class PlayerTest : public QObject {
         // On a CD the book's commands say why they do nothing.
         w.frm->nextHeading();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
+    }
+
+    void theKeyDescriberSaysWhatEachKeyDoesAndDoesNothing() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        w.frm->lstTracks()->setFocus();
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
+        QWidget* list = w.frm->lstTracks();
+        const auto shift = Qt::ControlModifier | Qt::ShiftModifier;
+        QTest::keyClick(list, Qt::Key_K, shift);
+        QVERIFY(w.frm->describesKeys());
+        w.player->calls.clear();
+        const int row = w.frm->lstTracks()->currentRow();
+        const std::tuple<Qt::Key, Qt::KeyboardModifiers, const char*> keys[] = {
+            {Qt::Key_Return, Qt::NoModifier, "Return: Play"},
+            {Qt::Key_Space, Qt::NoModifier, "Space: Pause or go on"},
+            {Qt::Key_Right, Qt::ControlModifier, "Ctrl+Right: Next"},
+            {Qt::Key_H, Qt::ControlModifier, "Ctrl+H: Next Heading"},
+            {Qt::Key_Plus, Qt::ControlModifier, "Ctrl++: Zoom In"},
+            {Qt::Key_P, Qt::AltModifier, "Alt+P: presses Play"},
+            {Qt::Key_Z, shift, "Ctrl+Shift+Z: Next Choice"},
+            {Qt::Key_V, shift, "Ctrl+Shift+V: Speech Settings"}};
+        for (const auto& [key, modifiers, said] : keys) {
+            QTest::keyClick(list, key, modifiers);
+            QCOMPARE(w.frm->statusText(), QString::fromLatin1(said));
+        }
+        QCOMPARE(callNames(*w.player), QString());
+        QVERIFY(!w.frm->sleepTimer());
+        // The keys that move around still move.
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(w.frm->lstTracks()->currentRow(), row + 1);
+        QTest::keyClick(list, Qt::Key_K, shift);
+        QVERIFY(!w.frm->describesKeys());
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Key describer off."));
+        QTest::keyClick(list, Qt::Key_Return);
+        QVERIFY(callNames(*w.player).contains("play"));
+    }
+
+    void theSleepTimerIsSaidAsItIsSetAndPausesTheReadingAtItsEnd() {
+        qputenv("ORVALLE_SLEEP_MINUTE_SECONDS", "0.02");  // 15 minutes in 0.3 s
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->sliVolume()->setValue(80);
+        w.frm->Play();
+        QAction* next = w.frm->menuAction("mnuControlsSleepNext");
+        const char* said[] = {"The reading pauses in 15 minutes.",
+                              "The reading pauses in 30 minutes.",
+                              "The reading pauses in 45 minutes.",
+                              "The reading pauses in 60 minutes.",
+                              "The reading pauses in 90 minutes.",
+                              "The reading pauses at the end of this section.",
+                              "Sleep timer off."};
+        for (const char* text : said) {
+            next->trigger();
+            QCOMPARE(w.frm->statusText(), QString::fromLatin1(text));
+        }
+        QVERIFY(!w.frm->sleepTimer());
+        QVERIFY(w.frm->menuAction("mnuControlsSleepOff")->isChecked());
+        next->trigger();
+        QCOMPARE(*w.frm->sleepTimer(), 15);
+        QTRY_COMPARE(w.frm->statusText(),
+                     QStringLiteral("Sleep timer: the reading is paused; your place is kept."));
+        QCOMPARE(w.frm->reading().state(), Reading::State::Paused);
+        QCOMPARE(w.player->volume(), 80);  // the volume back after the fade
+        QVERIFY(!w.frm->sleepTimer());
+        qunsetenv("ORVALLE_SLEEP_MINUTE_SECONDS");
+    }
+
+    void theVoiceChoicesAreKeptAndGivenToSpeech() {
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        QTemporaryDir config;
+        FrmCD::Options options;
+        options.choicesFile = config.filePath("choices.json");
+        {
+            Window w(disc.path(), options, true);
+            QVERIFY(w.loaded());
+            w.frm->setReadsText(true);
+            w.frm->setPauseLength(2);
+            QCOMPARE(w.frm->statusText(),
+                     QStringLiteral("Long pauses after headings and paragraphs."));
+            ReaderChoices choices(options.choicesFile);
+            QString error;
+            QVERIFY(choices.setSpeech("voice", QStringLiteral("en-second"), &error));
+            QVERIFY(choices.setSpeech("rate", 40, &error));
+        }
+        Window w(disc.path(), options, true);
+        QVERIFY(w.loaded());
+        QVERIFY(w.frm->reading().speaksText());
+        QVERIFY(w.frm->menuAction("mnuVoiceReadText")->isChecked());
+        QVERIFY(w.frm->menuAction("mnuVoicePauses2")->isChecked());
+        QCOMPARE(w.speech->settings.voice, std::string("en-second"));
+        QCOMPARE(w.speech->settings.rate, 40);
+        // Read with speech: the recorded phrases are spoken.
+        w.frm->Play();
+        QCOMPARE(w.speech->said.size(), 1u);
+        QCOMPARE(callNames(*w.player), QString());
+        // Without a speech engine, recordings play whatever was chosen.
+        Window silent(disc.path(), options);
+        QVERIFY(silent.loaded());
+        QVERIFY(!silent.frm->reading().speaksText());
     }
 
     void anEpubWithoutOverlaysIsSpokenASentenceAtATimeWithItsBlockMarked() {

@@ -235,7 +235,8 @@ class AccessibilityTree(unittest.TestCase):
         expected = {"File": ["Open Book...", "Open Book Folder...", "Recent Books", "No books opened yet",
                              "Exit"],
                     "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
-                                                   "Slower", "Normal Speed"],
+                                 "Slower", "Normal Speed", "Sleep Timer", "Next Choice", "Off", "15 Minutes",
+                                 "30 Minutes", "45 Minutes", "60 Minutes", "90 Minutes", "End of Section"],
                     "View": ["Zoom In", "Zoom Out", "Normal Size", "Show Bookmarks in Text"],
                     "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
@@ -246,7 +247,9 @@ class AccessibilityTree(unittest.TestCase):
                                   "Export Bookmarks...", "Remember My Place", "Forget This Book"],
                     # The book marks its pages: page numbers are the one kind it can skip.
                     "Skip": ["Page Numbers", "Book's Choice", "Leave Structure", "Read Note"],
-                    "Help": ["Manual", "About"]}
+                    "Voice": ["Speech Settings...", "Read with Synthetic Speech",
+                              "Pauses After Headings and Paragraphs", "None", "Short", "Long"],
+                    "Help": ["Manual", "About", "Key Describer"]}
         bar = p.control(pyatspi.ROLE_MENU_BAR)
         menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)]
         self.assertEqual([m.name for m in menus], list(expected))
