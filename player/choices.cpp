@@ -133,6 +133,21 @@ bool ReaderChoices::forgetVoice(QString* error) {
         error);
 }
 
+QJsonObject ReaderChoices::textAppearance() const {
+    return root_.value("text").toObject();
+}
+
+bool ReaderChoices::setTextAppearance(const QJsonObject& shown, QString* error) {
+    return update(
+        [&] {
+            if (shown.isEmpty())
+                root_.remove("text");
+            else
+                root_.insert("text", shown);
+        },
+        error);
+}
+
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
     makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: what another saved is kept.

@@ -45,6 +45,11 @@ class ReaderChoices {
     // Forgets every choice of the voice (voice, rate, pitch, volume).
     bool forgetVoice(QString* error);
 
+    // How the text pane shows the book (TextAppearance's keys); empty until the reader chose.
+    QJsonObject textAppearance() const;
+    // An empty `shown` forgets it.
+    bool setTextAppearance(const QJsonObject& shown, QString* error);
+
     static constexpr int kVersion = 1;
 
   private:

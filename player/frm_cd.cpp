@@ -48,8 +48,10 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Read now, written only when the reader sets a bookmark or asks for places to be kept.
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     choices_ = std::make_unique<ReaderChoices>(options_.choicesFile);
+    appearance_ = TextAppearance::fromJson(choices_->textAppearance());
     buildControls();
     buildMenus();
+    applyAppearance();
     setAcceptDrops(true);  // a book folder or file dropped on the window is opened
     resize(toPixels(9345), toPixels(5145));
 
@@ -189,7 +191,7 @@ void FrmCD::buildControls() {
 
     lblText_ = new QLabel(tr("Te&xt"), client);
     lblText_->setObjectName(QStringLiteral("lblText"));
-    txtText_ = new QPlainTextEdit(client);
+    txtText_ = makeTextPane(client);
     txtText_->setObjectName(QStringLiteral("txtText"));
     txtText_->setAccessibleName(tr("Text"));
     // The book's text is read, not edited; the caret stays so that it can be read line by line.
@@ -264,6 +266,8 @@ void FrmCD::buildMenus() {
     add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] {
         zoom(0);
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    addCommand(view, tr("Text &Appearance..."), "mnuViewAppearance",
+               Qt::CTRL | Qt::SHIFT | Qt::Key_A, [this] { showTextAppearance(); });
     view->addSeparator();
     QAction* marks = view->addAction(tr("Show &Bookmarks in Text"));
     marks->setObjectName(QStringLiteral("mnuViewBookmarkMarks"));
@@ -589,6 +593,7 @@ void FrmCD::showSectionText(std::size_t section) {
         txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
     else if (link.empty() && phraseBlocks_.empty() && reading_.phrases(section).empty())
         txtText_->setPlainText(QString());
+    applyLineSpacing();
     showBookmarkMarks();
     reading_PhraseStarted(reading_.phrase());
 }
@@ -630,8 +635,8 @@ void FrmCD::applyTextMarks() {
     if (highlightedBlock_) {
         QTextEdit::ExtraSelection highlight;
         highlight.cursor = wholeBlock(*highlightedBlock_);
-        highlight.format = phraseHighlightFormat(txtText_->palette());
-        selections.append(highlight);
+        highlight.format = appearance_.emphasisFormat(txtText_->palette());
+        if (!highlight.format.properties().isEmpty()) selections.append(highlight);
     }
     txtText_->setExtraSelections(selections);
 }
@@ -774,15 +779,16 @@ void FrmCD::zoom(int direction) {
 }
 
 void FrmCD::applyZoom() {
-    // The desktop's font, which the list and the pane would have without a zoom, scaled.
-    for (QWidget* widget : {static_cast<QWidget*>(lstTracks_), static_cast<QWidget*>(txtText_)}) {
-        QFont font = QApplication::font(widget);
-        if (font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * zoomPercent_ / 100.0);
-        else
-            font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
-        widget->setFont(font);
-    }
+    // The desktop's font, which the list would have without a zoom, scaled; the pane's is the
+    // reader's, scaled.
+    QFont font = QApplication::font(lstTracks_);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * zoomPercent_ / 100.0);
+    else
+        font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
+    lstTracks_->setFont(font);
+    txtText_->setFont(appearance_.font(QApplication::font(txtText_), zoomPercent_));
+    applyLineLength();
 }
 
 void FrmCD::followContrast(bool on) {
@@ -896,6 +902,7 @@ void FrmCD::closeEvent(QCloseEvent* event) {
 void FrmCD::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Form_Resize();
+    applyLineLength();
 }
 
 void FrmCD::changeEvent(QEvent* event) {

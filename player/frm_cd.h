@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "media_player.h"
 #include "reading.h"
+#include "text_appearance.h"
 #include "text_lookup.h"
 
 #include <quillo/client.h>
@@ -190,6 +191,11 @@ class FrmCD : public QMainWindow {
     // the desktop's size (0); says the new size.
     void zoom(int direction);
 
+    // How the text pane shows the book; `keep`: kept as the reader's choice.
+    void showTextAppearance();
+    void setAppearance(const TextAppearance& shown, bool keep);
+    const TextAppearance& appearance() const { return appearance_; }
+
     // Voice and rest.
     void showSpeechSettings();
     void setReadsText(bool on);
@@ -230,6 +236,10 @@ class FrmCD : public QMainWindow {
     void buildSkipMenu();
     void buildBookmarksMenu();
     void buildVoiceMenu();
+    static QPlainTextEdit* makeTextPane(QWidget* parent);
+    void applyAppearance();
+    void applyLineSpacing();
+    void applyLineLength();
     void applyVoiceChoices();
     quillo::platform::ISpeechEngine::Settings speechSettings() const;
     bool setSpeechChoice(const QString& name, const QJsonValue& value);
@@ -348,6 +358,7 @@ class FrmCD : public QMainWindow {
     bool sleepFading_ = false;
     int sleepVolume_ = 0;  // what the fade takes off the speech volume
     bool describesKeys_ = false;
+    TextAppearance appearance_;
     QTimer tmrPlace_;  // the place is kept a few seconds after a section starts, not at each
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;

@@ -20,6 +20,7 @@
 #include "manual.h"
 #include "phrase_highlight.h"
 #include "reading.h"
+#include "text_appearance.h"
 #include "text_lookup.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 #include <QTranslator>
@@ -1793,6 +1795,7 @@ class PlayerTest : public QObject {
             {"mnuSkipLeave", "&Leave Structure\tCtrl+E"},
             {"mnuSkipReadNote", "Read &Note\tCtrl+N"},
             {"mnuVoiceSettings", "&Speech Settings...\tCtrl+Shift+V"},
+            {"mnuViewAppearance", "Text &Appearance...\tCtrl+Shift+A"},
             {"mnuVoiceReadText", "&Read with Synthetic Speech\tCtrl+Shift+R"},
             {"mnuControlsSleepNext", "&Next Choice\tCtrl+Shift+Z"},
             {"mnuHelpKeyDescriber", "&Key Describer\tCtrl+Shift+K"}};
@@ -1908,6 +1911,72 @@ class PlayerTest : public QObject {
         Window silent(disc.path(), options);
         QVERIFY(silent.loaded());
         QVERIFY(!silent.frm->reading().speaksText());
+    }
+
+    void theTextAppearanceIsShownKeptAndItsEmphasisStandsOut() {
+        // Every preset, emphasis style and colour: the text and the phrase being read stand out
+        // from their ground by 7:1 or more.
+        for (const QString& colours : TextAppearance::colourPresets()) {
+            for (const QString& style : TextAppearance::emphasisStyles()) {
+                for (const QString& colour : TextAppearance::emphasisColours()) {
+                    TextAppearance shown;
+                    shown.colours = colours;
+                    shown.emphasisStyle = style;
+                    shown.emphasisColour = colour;
+                    const QPalette palette = shown.palette().resolve(QApplication::palette());
+                    const QColor text = palette.color(QPalette::Text);
+                    const QColor ground = palette.color(QPalette::Base);
+                    const QTextCharFormat format = shown.emphasisFormat(palette);
+                    const QColor front = format.hasProperty(QTextFormat::ForegroundBrush)
+                                             ? format.foreground().color()
+                                             : text;
+                    const QColor back = format.hasProperty(QTextFormat::BackgroundBrush)
+                                            ? format.background().color()
+                                            : ground;
+                    const QString what = colours + " " + style + " " + colour;
+                    QVERIFY2(colours == "desktop" || contrastRatio(text, ground) >= 7.0,
+                             qPrintable(what));
+                    QVERIFY2(contrastRatio(front, back) >= 7.0 || contrastRatio(text, ground) < 7.0,
+                             qPrintable(what));
+                    if (format.hasProperty(QTextFormat::TextUnderlineColor))
+                        QVERIFY2(contrastRatio(format.underlineColor(), back) >= 7.0 ||
+                                     format.underlineColor() == text,
+                                 qPrintable(what));
+                    QVERIFY2(format.fontUnderline(), qPrintable(what));
+                }
+            }
+        }
+
+        QTemporaryDir config;
+        FrmCD::Options options;
+        options.choicesFile = config.filePath("choices.json");
+        TextAppearance shown;
+        shown.colours = QStringLiteral("yellowOnBlack");
+        shown.sizePercent = 150;
+        shown.bold = true;
+        shown.lineSpacingPercent = 150;
+        shown.lineLength = 30;
+        {
+            Window w(QStringLiteral(QUILLO_SAMPLE_BOOK_DIR), options);
+            QVERIFY(w.loaded());
+            w.frm->resize(900, 600);
+            w.frm->Play();
+            const int before = w.frm->txtText()->viewport()->width();
+            w.frm->setAppearance(shown, true);
+            QCOMPARE(w.frm->txtText()->palette().color(QPalette::Text), QColor(255, 255, 0));
+            QCOMPARE(w.frm->txtText()->palette().color(QPalette::Base), QColor(0, 0, 0));
+            QVERIFY(w.frm->txtText()->font().bold());
+            QCOMPARE(w.frm->txtText()->document()->firstBlock().blockFormat().lineHeight(), 150.0);
+            QVERIFY2(w.frm->txtText()->viewport()->width() < before,
+                     "lines of 30 characters are narrower than the pane");
+        }
+        Window w(QStringLiteral(QUILLO_SAMPLE_BOOK_DIR), options);
+        QVERIFY(w.loaded());
+        QVERIFY(w.frm->appearance() == shown);
+        QVERIFY(w.frm->txtText()->font().bold());
+        // The desktop's again: nothing of it is kept.
+        w.frm->setAppearance(TextAppearance(), true);
+        QVERIFY(ReaderChoices(options.choicesFile).textAppearance().isEmpty());
     }
 
     void anEpubWithoutOverlaysIsSpokenASentenceAtATimeWithItsBlockMarked() {

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The installed player as a blind reader meets it: read only through the accessibility tree
 (AT-SPI), driven only by keys (xdotool), playing real books and a CD image with GStreamer."""
+import json
 import os
 import shutil
 import subprocess
@@ -72,8 +73,9 @@ def wait_for_display():
 class Player:
     """The installed OrvalleDaisy on the given discs."""
 
-    def __init__(self, *discs):
-        suite.new_reader()
+    def __init__(self, *discs, fresh=True):
+        if fresh:
+            suite.new_reader()
         env = dict(os.environ)
         env.update(QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QUILLO_AUDIO_SINK="fakesink sync=true",
                    QUILLO_CD_DRIVES="")
@@ -237,7 +239,7 @@ class AccessibilityTree(unittest.TestCase):
                     "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
                                  "Slower", "Normal Speed", "Sleep Timer", "Next Choice", "Off", "15 Minutes",
                                  "30 Minutes", "45 Minutes", "60 Minutes", "90 Minutes", "End of Section"],
-                    "View": ["Zoom In", "Zoom Out", "Normal Size", "Show Bookmarks in Text"],
+                    "View": ["Zoom In", "Zoom Out", "Normal Size", "Text Appearance...", "Show Bookmarks in Text"],
                     "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
                            "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...",
@@ -453,14 +455,65 @@ class ReadingSession(unittest.TestCase):
         p.wait_status("Playing - Track 2")
         p.wait_status("Playing - Track 3", timeout=10)
 
-    def screenshot(self):
-        target = os.path.join(ARTIFACTS, "orvalle-daisy.png")
+    def test_the_text_appearance_is_seen_and_kept(self):
+        # Chosen in the dialog by keys: the yellow on black preset, 150 % and lines of 60
+        # characters. Then the other presets, each seen in a screenshot of the text pane.
+        p = self.player = Player(BROCHURE)
+        p.keys("alt+t", "Down", "Return")
+        p.wait_status("Playing - DAISY: A Global Effort to Provide Accessible Information")
+        p.keys("space")
+        p.keys("ctrl+shift+a")
+        p.dialog("Text Appearance")
+        time.sleep(0.5)
+        p.press("Down", "Down", "Down", "Tab", "Tab", "ctrl+a", "1", "5", "0", "alt+n", "ctrl+a", "6", "0", "Escape")
+        wait_for(lambda: not find(p.app, pyatspi.ROLE_DIALOG), what="the dialog to close")
+        for colours, ground in (("yellowOnBlack", (0, 0, 0)), ("whiteOnBlack", (0, 0, 0)),
+                                ("blackOnWhite", (255, 255, 255)), ("sepia", (0xf4, 0xec, 0xd8))):
+            if colours != "yellowOnBlack":
+                self.assertEqual(p.close(), 0)
+                config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+                path = os.path.join(config, "orvalle-daisy", "choices.json")
+                with open(path) as f:
+                    kept = json.load(f)
+                self.assertEqual(kept["text"]["sizePercent"], 150)
+                self.assertEqual(kept["text"]["lineLength"], 60)
+                kept["text"]["colours"] = colours
+                with open(path, "w") as f:
+                    json.dump(kept, f)
+                # Started again, in the colours kept.
+                p = self.player = Player(BROCHURE, fresh=False)
+                p.keys("Return")
+                p.wait_status("Playing - DAISY: A Global Effort to Provide Accessible Information")
+                p.keys("space")
+            pane = p.control(pyatspi.ROLE_TEXT, "Text")
+            wait_for(lambda: "Accessible Information" in p.text(), what="the section's text")
+            time.sleep(0.5)
+            shot = self.screenshot("appearance-%s.png" % colours)
+            if shot is None:
+                continue
+            box = pane.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            x, y = box.x + box.width - 30, box.y + box.height - 8  # the pane's ground, by its edge
+            origin = self.window_origin()
+            pixel = subprocess.run(["convert", shot, "-crop", "1x1+%d+%d" % (x - origin[0], y - origin[1]),
+                                    "-depth", "8", "txt:-"], capture_output=True, text=True).stdout
+            self.assertIn("(%d,%d,%d" % ground, pixel.replace(" ", ""), "%s: %s" % (colours, pixel))
+
+    def window_origin(self):
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.player.window],
+                                  capture_output=True, text=True).stdout
+        values = dict(line.split("=") for line in geometry.split())
+        return int(values["X"]), int(values["Y"])
+
+    def screenshot(self, name="orvalle-daisy.png"):
+        target = os.path.join(ARTIFACTS, name)
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.player.window],
                                   capture_output=True, text=True).stdout
         values = dict(line.split("=") for line in geometry.split())
         crop = "%sx%s+%s+%s" % (values["WIDTH"], values["HEIGHT"], values["X"], values["Y"])
         if shutil.which("import"):
             subprocess.run(["import", "-window", "root", "-crop", crop, target], check=False)
+            return target
+        return None
 
 
 if __name__ == "__main__":
