@@ -665,7 +665,10 @@ void FrmCD::reading_PhraseStarted(const std::string& phrase) {
     if (!txtText_->hasFocus()) {
         txtText_->setTextCursor(cursor);
         txtText_->ensureCursorVisible();
+        return;
     }
+    // Reading in the pane: the view still follows the phrase, the caret staying where it is.
+    keepInView(cursor.block().blockNumber());
 }
 
 void FrmCD::reading_SectionEnded(std::size_t section) {

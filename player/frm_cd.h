@@ -240,6 +240,7 @@ class FrmCD : public QMainWindow {
     void applyAppearance();
     void applyLineSpacing();
     void applyLineLength();
+    void keepInView(int block);
     void applyVoiceChoices();
     quillo::platform::ISpeechEngine::Settings speechSettings() const;
     bool setSpeechChoice(const QString& name, const QJsonValue& value);

@@ -35,7 +35,21 @@ class TextPane : public QPlainTextEdit {
         setAutoFillBackground(true);
     }
     using QPlainTextEdit::setViewportMargins;
+
+    // Scrolls the paragraph `number` to the top when any of it is out of view.
+    void keepInView(int number) {
+        const QTextBlock block = document()->findBlockByNumber(number);
+        if (!block.isValid()) return;
+        const QRectF phrase = blockBoundingGeometry(block).translated(contentOffset());
+        const QRectF shown = viewport()->rect();
+        if (phrase.top() < shown.top() || phrase.bottom() > shown.bottom())
+            verticalScrollBar()->setValue(block.firstLineNumber());
+    }
 };
+
+void FrmCD::keepInView(int block) {
+    static_cast<TextPane*>(txtText_)->keepInView(block);
+}
 
 QPlainTextEdit* FrmCD::makeTextPane(QWidget* parent) {
     return new TextPane(parent);

@@ -1913,6 +1913,36 @@ class PlayerTest : public QObject {
         QVERIFY(!silent.frm->reading().speaksText());
     }
 
+    void theViewFollowsThePhraseWhileTheReaderIsInTheText() {
+        QTemporaryDir disc;
+        std::string smil = "<smil><body><seq>", html = "<html><body>";
+        for (int n = 0; n < 80; ++n) {
+            const std::string id = std::to_string(n);
+            smil += "<par id='p" + id + "'><text src='t.html#t" + id +
+                    "'/><audio src='a.mp3' clip-begin='npt=" + id +
+                    "s' clip-end='npt=" + std::to_string(n + 1) + "s'/></par>";
+            html += "<p id='t" + id + "'>Paragraph " + id + ".</p>";
+        }
+        std::ofstream(QDir(disc.path()).filePath("ncc.html").toStdString())
+            << "<html><head><title>Long</title></head><body><h1><a href='s.smil#p0'>One</a></h1>"
+               "</body></html>";
+        std::ofstream(QDir(disc.path()).filePath("s.smil").toStdString())
+            << smil << "</seq></body></smil>";
+        std::ofstream(QDir(disc.path()).filePath("t.html").toStdString())
+            << html << "</body></html>";
+        Window w(disc.path());
+        QVERIFY(w.ready());
+        w.frm->Play();
+        w.frm->txtText()->setFocus();
+        QTRY_VERIFY(w.frm->txtText()->hasFocus());
+        const int caret = w.frm->txtText()->textCursor().position();
+        QVERIFY(w.frm->reading().playFrom({0, 70, 70.0}));
+        QTextCursor phrase(w.frm->txtText()->document()->findBlockByNumber(70));
+        QVERIFY(
+            w.frm->txtText()->viewport()->rect().contains(w.frm->txtText()->cursorRect(phrase)));
+        QCOMPARE(w.frm->txtText()->textCursor().position(), caret);
+    }
+
     void theTextAppearanceIsShownKeptAndItsEmphasisStandsOut() {
         // Every preset, emphasis style and colour: the text and the phrase being read stand out
         // from their ground by 7:1 or more.
