@@ -374,10 +374,6 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
 
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     pipeline.segmented = false;
-    if (clip.begin <= 0 && !clip.end && rate_ == 1.0) {  // the whole media, from its start
-        pipeline.end.reset();
-        return;
-    }
     // An end within a moment of the media's own end is its end: clip times written by
     // production tools fall a little short of the audio, and stopping there would cut the
     // last syllable and gain nothing.
@@ -385,6 +381,13 @@ void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
         duration > 0 && *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
         clip.end.reset();
+    // The whole media, from its start, is played as it is: no seek. (A short media is read to
+    // its end while it prerolls, and the media after it may already be handed on to playbin.)
+    if (clip.begin <= 0 && !clip.end && rate_ == 1.0) {
+        pipeline.end.reset();
+        return;
+    }
+    releaseChainWait();  // the seek would wait for a streaming thread waiting for a next clip
     // Within what a media can hold (31 years): a time beyond would not fit the conversion.
     const auto nanoseconds = [](double seconds) {
         return static_cast<gint64>(std::clamp(seconds, 0.0, 1e9) * GST_SECOND);
@@ -534,6 +537,10 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             if (GST_MESSAGE_SRC(message) != GST_OBJECT(from.playbin)) break;
             GstState previous, to;
             gst_message_parse_state_changed(message, &previous, &to, nullptr);
+            // The sound server may give a new stream the volume it last knew (or its own): the
+            // reader's volume is set again as the stream starts to play.
+            if (to == GST_STATE_PLAYING)
+                g_object_set(from.playbin, "volume", volume_ / 100.0, nullptr);
             // Transitions that a later command overtook are passed over.
             if (to == GST_STATE_PLAYING && intent_ == Intent::Play)
                 report(psPlaying, "Playing");

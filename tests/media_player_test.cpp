@@ -121,7 +121,7 @@ Heard listen(const std::string& location, int volume) {
     {
         platform::GstMediaPlayer player;
         Recorder recorder(player);
-        player.setVolume(volume);
+        if (volume >= 0) player.setVolume(volume);
         player.setURL(location);
         if (!runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000))
             return heard;
@@ -156,6 +156,9 @@ TEST_F(MediaPlayer, VolumeIsWhatTheSinkReceives) {
     const Heard low = listen(platform::cdTrackLocation(cdImageCue(), 1), 20);
     ASSERT_NEAR(full.peak, 9830, 200);
     EXPECT_NEAR(double(low.peak) / full.peak, 0.2, 0.02);
+    // Never set: the player's own 50 from the first sound on, as its volume() says.
+    const Heard unset = listen(platform::cdTrackLocation(cdImageCue(), 1), -1);
+    EXPECT_NEAR(double(unset.peak) / full.peak, 0.5, 0.02);
 }
 
 TEST_F(MediaPlayer, WhatTheEarlierMediaLeftOnTheBusNeverActsOnTheNext) {

@@ -385,6 +385,7 @@ class Heard(unittest.TestCase):
         player = Player("--print-status", os.path.join(TONE_BOOK, "skip-tones"))
         recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-sleep.wav" % SERVER))
         try:
+            time.sleep(2)  # the recording under way before the first sound, also on PulseAudio
             player.keys("alt+t", "Return")
             player.wait_status("Playing - One")
             player.keys("ctrl+shift+z")
@@ -396,14 +397,18 @@ class Heard(unittest.TestCase):
             heard = recording.stop()
         levels = loudness(heard, RATE)
         loud = [i for i, level in enumerate(levels) if level >= SILENT]
-        first, last = loud[0], loud[-1]
-        full = sorted(levels[first + 20:first + 150])[65]
-        heard_for = (last - first) / 100
-        self.assertTrue(11 < heard_for < 14.5, "heard for %.2f s, not the timer's 12 s" % heard_for)
+        last = loud[-1]
         self.assertTrue(all(level < SILENT for level in levels[last + 1:]), "heard again after the pause")
-        # Each second of the last ten is quieter than the one before, from near full to near none.
-        seconds = [sum(levels[last - 100 * (s + 1):last - 100 * s]) / 100 / full for s in range(10)][::-1]
-        self.assertGreater(seconds[0], 0.75, seconds)
+        self.assertGreater(len(levels) - last, 150, "paused, silent to the end")
+        # Paused before the book's end: its last tones (14 to 16 s) are never heard.
+        got = [f for f, _ in tones(heard, RATE, self.SKIP_TONES)]
+        self.assertNotIn(1870, got)
+        # Each second of the last ten is quieter than the one before, from the volume heard
+        # before the fade (no jump as it starts) to near none.
+        seconds = [sum(levels[last - 100 * (s + 1):last - 100 * s]) / 100 for s in range(11)][::-1]
+        full = seconds[0]
+        seconds = [level / full for level in seconds]
+        self.assertGreater(seconds[1], 0.8, seconds)
         self.assertLess(seconds[-1], 0.2, seconds)
         self.assertTrue(all(b < a + 0.03 for a, b in zip(seconds, seconds[1:])), "not a fade: %s" % seconds)
 

@@ -301,7 +301,10 @@ class ReadAloud(unittest.TestCase):
         time.sleep(1)
         count = len(texts())
         # The recording plays on to the book's end, and nothing more is spoken.
-        wait_for(lambda: "Finished - One" in player.output(), what="the end (%r)" % player.output())
+        try:
+            wait_for(lambda: "Finished - One" in player.output(), what="the end")
+        except AssertionError:
+            self.fail("no end: %r %r" % (player.output(), heard()))
         self.assertEqual(len(texts()), count, "still spoken after going back to the recording")
         self.assertLess(len(texts()), 6)
 
