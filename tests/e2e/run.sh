@@ -13,4 +13,4 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 export ORVALLE_PREFIX="$prefix" ORVALLE_BOOKS="$2" ORVALLE_CD_IMAGE="$3" ORVALLE_ARTIFACTS="$build/e2e-artifacts"
 mkdir -p "$ORVALLE_ARTIFACTS"
 export PYTHONPATH="$here/.."
-exec xvfb-run -a -s '-screen 0 1024x768x24' dbus-run-session -- /usr/bin/python3 "$here/e2e_test.py"
+exec xvfb-run -a -s '-screen 0 1024x768x24 -noreset' dbus-run-session -- /usr/bin/python3 "$here/e2e_test.py"
