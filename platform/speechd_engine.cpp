@@ -178,14 +178,14 @@ void SpeechdEngine::applySettings() {
 }
 
 void SpeechdEngine::setSettings(const Settings& settings) {
-    settings_ = settings;
+    Settings given = settings;
     // A name goes to the server within a command line of its own: one that could end the line
     // (from a changed choices file) is no voice.
-    if (std::any_of(settings_.voice.begin(), settings_.voice.end(),
+    if (std::any_of(given.voice.begin(), given.voice.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        settings_.voice.clear();
-    const bool voiceLeft = !fixedVoice_.empty() && settings_.voice.empty();
-    fixedVoice_ = settings_.voice;
+        given.voice.clear();
+    const bool voiceLeft = !settings_.voice.empty() && given.voice.empty();
+    settings_ = std::move(given);
     if (!connection_) return;
     // A voice no longer fixed: the server's default voice type again, then the language's.
     if (voiceLeft) spd_set_voice_type(connection_->spd, SPD_MALE1);

@@ -36,7 +36,6 @@ class SpeechdEngine final : public ISpeechEngine {
     std::string problem_;  // why there is no connection, once it failed
     double rate_ = 1.0;
     Settings settings_;
-    std::string fixedVoice_;  // the voice last set by name on the connection
 };
 
 }  // namespace quillo::platform

@@ -355,6 +355,7 @@ class FrmCD : public QMainWindow {
     std::optional<int> sleepMinutes_;          // the sleep timer's choice; 0: end of section
     std::optional<std::size_t> sleepSection_;  // the section it ends with
     QElapsedTimer sleepEnds_;                  // since it was set, for minutes
+    qint64 sleepMinute_ = 60000;               // how long its minute lasts, in milliseconds
     bool sleepWarned_ = false;                 // a minute before was said
     bool sleepFading_ = false;
     int sleepVolume_ = 0;  // what the fade takes off the speech volume

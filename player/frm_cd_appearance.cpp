@@ -57,10 +57,9 @@ QPlainTextEdit* FrmCD::makeTextPane(QWidget* parent) {
 
 void FrmCD::applyAppearance() {
     txtText_->setPalette(appearance_.palette());
-    applyZoom();
     txtText_->document()->setDocumentMargin(appearance_.margin);
+    applyZoom();  // the font, and the line length in it
     applyLineSpacing();
-    applyLineLength();
     applyTextMarks();
 }
 

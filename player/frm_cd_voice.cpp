@@ -256,6 +256,7 @@ void FrmCD::setSleepTimer(std::optional<int> minutes) {
     const bool wasSet = sleepMinutes_.has_value();
     endSleepFade();
     sleepMinutes_ = minutes;
+    sleepMinute_ = sleepMinuteMs();
     sleepWarned_ = false;
     const QString entry = !minutes        ? QStringLiteral("mnuControlsSleepOff")
                           : *minutes == 0 ? QStringLiteral("mnuControlsSleepSection")
@@ -282,7 +283,7 @@ void FrmCD::setSleepTimer(std::optional<int> minutes) {
 qint64 FrmCD::sleepMsLeft() {
     if (!sleepMinutes_) return -1;
     if (*sleepMinutes_ > 0)
-        return std::max<qint64>(0, qint64(*sleepMinutes_) * sleepMinuteMs() - sleepEnds_.elapsed());
+        return std::max<qint64>(0, qint64(*sleepMinutes_) * sleepMinute_ - sleepEnds_.elapsed());
     // The end of the section: known where the section's clips are timed.
     const std::optional<std::size_t> section = reading_.section();
     if (!section || !reading_.timed(*section)) return -1;
@@ -300,7 +301,7 @@ void FrmCD::tmrSleep_Timer() {
     }
     const qint64 left = sleepMsLeft();
     if (left < 0) return;
-    if (left <= sleepMinuteMs() && left > kFadeMs && !sleepWarned_) {
+    if (left <= sleepMinute_ && left > kFadeMs && !sleepWarned_) {
         sleepWarned_ = true;
         setStatusText(tr("The reading pauses in one minute."), Announce::Always);
     }

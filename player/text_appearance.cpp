@@ -63,13 +63,15 @@ TextAppearance TextAppearance::fromJson(const QJsonObject& object) {
     // A family is only a name to look for: one the machine lacks gives a near one.
     shown.family = object.value("family").toString().left(200);
     shown.sizePercent = number(object, "sizePercent", shown.sizePercent, 50, 400);
-    shown.bold = object.value("bold").toBool(false);
-    shown.lineSpacingPercent = number(object, "lineSpacingPercent", 100, 100, 300);
-    shown.wordSpacing = number(object, "wordSpacing", 0, 0, 40);
-    shown.letterSpacingPercent = number(object, "letterSpacingPercent", 100, 100, 200);
+    shown.bold = object.value("bold").toBool(shown.bold);
+    shown.lineSpacingPercent =
+        number(object, "lineSpacingPercent", shown.lineSpacingPercent, 100, 300);
+    shown.wordSpacing = number(object, "wordSpacing", shown.wordSpacing, 0, 40);
+    shown.letterSpacingPercent =
+        number(object, "letterSpacingPercent", shown.letterSpacingPercent, 100, 200);
     shown.margin = number(object, "margin", shown.margin, 0, 200);
-    shown.lineLength = number(object, "lineLength", 0, 0, 400);
-    shown.emphasis = object.value("emphasis").toBool(true);
+    shown.lineLength = number(object, "lineLength", shown.lineLength, 0, 400);
+    shown.emphasis = object.value("emphasis").toBool(shown.emphasis);
     shown.emphasisStyle = oneOf(object, "emphasisStyle", emphasisStyles(), shown.emphasisStyle);
     shown.emphasisColour = oneOf(object, "emphasisColour", emphasisColours(), shown.emphasisColour);
     return shown;
