@@ -89,6 +89,10 @@ struct GstMediaPlayer::Pipeline {
     gulong aboutToFinish = 0;
     GstPtr<GstPad> filterPad;  // the speed filter's input, where chained streams get their speed
     gulong filterProbe = 0;
+    GstPtr<GstPad> filterOutPad;  // its output, where a chained stream's first buffer goes on
+    gulong filterOutProbe = 0;
+    // A chained stream was given the speed: its first buffer out of the filter follows on.
+    std::atomic<bool> chainedAtSpeed{false};
     std::string location;         // what is open in it
     std::optional<Clip> pending;  // a clip to seek to once the media is ready
     std::optional<double> end;    // where what plays stops, when not at the media's end
@@ -107,6 +111,7 @@ struct GstMediaPlayer::Pipeline {
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
         if (filterProbe != 0) gst_pad_remove_probe(filterPad.get(), filterProbe);
+        if (filterOutProbe != 0) gst_pad_remove_probe(filterOutPad.get(), filterOutProbe);
         if (aboutToFinish != 0) g_signal_handler_disconnect(playbin, aboutToFinish);
         if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_NULL);
     }
@@ -142,6 +147,22 @@ struct GstMediaPlayer::Pipeline {
         gst_event_set_seqnum(replacement, gst_event_get_seqnum(event));
         gst_event_unref(event);
         GST_PAD_PROBE_INFO_DATA(info) = replacement;
+        static_cast<Pipeline*>(self)->chainedAtSpeed = true;
+        return GST_PAD_PROBE_OK;
+    }
+
+    // On a streaming thread: the filter's first output of a chained stream begins with what it
+    // still held of the stream before, stretched into it, so it follows that stream's last
+    // sample. Marked as a break, it made the sink start it at its own time instead: a few
+    // milliseconds of silence and a click at each change of file at any speed but the normal.
+    static GstPadProbeReturn onFilterBuffer(GstPad*, GstPadProbeInfo* info, gpointer self) {
+        auto* pipeline = static_cast<Pipeline*>(self);
+        if (!pipeline->chainedAtSpeed.exchange(false)) return GST_PAD_PROBE_OK;
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (!GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT)) return GST_PAD_PROBE_OK;
+        buffer = gst_buffer_make_writable(buffer);
+        GST_BUFFER_FLAG_UNSET(buffer, GST_BUFFER_FLAG_DISCONT);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
         return GST_PAD_PROBE_OK;
     }
 };
@@ -161,6 +182,10 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
         pipeline->filterProbe =
             gst_pad_add_probe(pipeline->filterPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
                               &Pipeline::onFilterEvent, pipeline.get(), nullptr);
+        pipeline->filterOutPad.reset(gst_element_get_static_pad(tempo, "src"));
+        pipeline->filterOutProbe =
+            gst_pad_add_probe(pipeline->filterOutPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+                              &Pipeline::onFilterBuffer, pipeline.get(), nullptr);
         g_object_set(playbin, "audio-filter", tempo, nullptr);
     }
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
