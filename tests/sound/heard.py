@@ -52,28 +52,53 @@ def silences(levels):
     return found
 
 
+def dropouts(data, rate):
+    """Seconds from the first sound at which 5 ms between the first sound and the last are
+    silent: a break too short for the loudness every 10 ms, heard as a click in a voice."""
+    step = rate // 200
+    levels = [(sum(x * x for x in data[i:i + step]) / step) ** 0.5 for i in range(0, len(data) - step + 1, step)]
+    loud = [i for i, level in enumerate(levels) if level >= SILENT]
+    return [round((i - loud[0]) * 0.005, 3) for i in range(loud[0], loud[-1]) if levels[i] < SILENT] if loud else []
+
+
 def tones(data, rate, candidates):
     """The tones heard, in order, as [frequency, seconds]: each 20 ms of sound is given the
     nearest of `candidates` by its zero crossings; runs of one tone are joined, and a silence
-    ends a run (a tone heard on after a pause is a run of its own)."""
+    ends a run (a tone heard on after a pause is a run of its own). A frame that straddles a
+    change of tone sounds between the two (or, near the change, like either): it joins neither,
+    and the change is put in the middle of such frames, so that a run is as long as its tone
+    sounded and not a frame or two longer or shorter by where the frames fell."""
     step = rate // 50
-    heard = []
+    runs = []  # [frequency, first clear frame, last clear frame, after a silence]
     after_silence = True
-    for i in range(0, len(data) - step + 1, step):
+    unclear = 0
+    for n, i in enumerate(range(0, len(data) - step + 1, step)):
         chunk = data[i:i + step]
         if (sum(x * x for x in chunk) / step) ** 0.5 < SILENT:
             after_silence = True
+            unclear = 0
             continue
         crossings = sum(1 for a, b in zip(chunk, chunk[1:]) if (a < 0) != (b < 0))
-        frequency = min(candidates, key=lambda f: abs(f - crossings * 50 / 2))
-        if heard and heard[-1][0] == frequency and not after_silence:
-            heard[-1][1] += 0.02
+        heard = crossings * 50 / 2
+        frequency = min(candidates, key=lambda f: abs(f - heard))
+        # A tone of f Hz crosses zero 2f/50 times in 20 ms, give or take one: a frame a
+        # crossing further from it holds something else as well.
+        if abs(frequency - heard) > 25:
+            unclear += 1
+            continue
+        if runs and runs[-1][0] == frequency and not after_silence:
+            runs[-1][2] = n
         else:
-            heard.append([frequency, 0.02])
+            runs.append([frequency, n, n, after_silence])
         after_silence = False
-    # A frame that straddles two tones, or the speed filter's first moment, may be taken for
-    # another tone: runs of less than 60 ms go.
-    return [[f, round(s, 2)] for f, s in heard if s > 0.05]
+        unclear = 0
+    seconds = []
+    for k, (frequency, first, last, fresh) in enumerate(runs):
+        start = first if fresh or k == 0 else (runs[k - 1][2] + 1 + first) / 2
+        end = last + 1 if k + 1 == len(runs) or runs[k + 1][3] else (last + 1 + runs[k + 1][1]) / 2
+        seconds.append([frequency, (end - start) * 0.02])
+    # The speed filter's first moment may be taken for another tone: runs of less than 60 ms go.
+    return [[f, round(s, 2)] for f, s in seconds if s > 0.05]
 
 
 class SoundServer:
@@ -139,6 +164,28 @@ class Recording:
                                          "--rate=%d" % RATE, "--channels=1", "--latency-msec=%d" % RECORDING_LATENCY_MS[server],
                                          self.path])
         time.sleep(0.3)
+
+    def so_far(self):
+        """What has been recorded until now (the WAV file is written as it goes)."""
+        with open(self.path, "rb") as f:
+            head = f.read(4096)
+            start = head.find(b"data")
+            if start < 0:
+                return []
+            f.seek(start + 8)
+            raw = f.read()
+        raw = raw[:len(raw) // 2 * 2]
+        return [x / 32768.0 for x in struct.unpack("<%dh" % (len(raw) // 2), raw)]
+
+    def wait_for_tone(self, frequency, candidates, timeout=60):
+        """Waits until the last tone heard is `frequency`, one of `candidates`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            heard = tones(self.so_far()[-RATE:], RATE, candidates)
+            if heard and heard[-1][0] == frequency:
+                return
+            time.sleep(0.05)
+        raise AssertionError("%d Hz was not heard" % frequency)
 
     def stop(self):
         self.process.send_signal(signal.SIGINT)

@@ -17,7 +17,7 @@ import time
 import unittest
 
 from heard import (ADDED_SILENCE_MS, GRAIN_MS, RATE, SILENT, Recording, SoundServer, decoded_loudness, loudness,
-                   silence_at, silences, tones)
+                   dropouts, silence_at, silences, tones)
 from speechd_capture import wait_for
 import suite
 
@@ -195,6 +195,9 @@ class Heard(unittest.TestCase):
         # The pitch is kept: the same tones, each for half the time.
         self.assertTones(heard, [770, 990, 1210, 1430], 1.0)
         self.assertNoSilence(heard)
+        # Not even a click where the file changes: the speed filter's output goes on from the one
+        # file into the other (it once broke off for 5 to 10 ms there).
+        self.assertEqual(dropouts(heard, RATE), [], "moments of silence (s from the first sound)")
 
     def test_a_zipped_epub_through_its_overlays_from_mp3_into_aac_without_a_gap(self):
         # Enter on section 2: 2 and 3 from chapter one's MP3, then chapter two's AAC in MP4 (MP3
@@ -319,14 +322,17 @@ class Heard(unittest.TestCase):
         heard_in_order = [f for i, (f, _) in enumerate(got) if i == 0 or got[i - 1][0] != f]
         self.assertEqual(heard_in_order, [330, 770, 990, 1210, 1430, 1650, 1870], got)
 
-    def keyed(self, name, at, keys):
-        """Reads skip-tones from its start and types `keys` `at` seconds after it began."""
+    def keyed(self, name, tone, after, keys):
+        """Reads skip-tones from its start and types `keys` `after` seconds into `tone`, as heard:
+        the time since the status said "Playing" is not what was heard when the start is slow,
+        as in the sanitizer build."""
         player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "skip-tones"))
         recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s.wav" % (SERVER, name)))
         try:
             player.keys("alt+t", "Return")
             player.wait_status("Playing - One")
-            time.sleep(at)
+            recording.wait_for_tone(tone, self.SKIP_TONES)
+            time.sleep(after)
             player.keys(*keys)
             self.assertEqual(player.finish(), 0)
         finally:
@@ -337,7 +343,7 @@ class Heard(unittest.TestCase):
     def test_leaving_a_table_goes_on_with_what_follows_it(self):
         # Ctrl+E in the middle of the table (its two cells sound from 4 to 8 s): the rest of it is
         # not heard, and what follows it is.
-        heard = self.keyed("leave-table", 5.5, ("ctrl+e",))
+        heard = self.keyed("leave-table", 770, 1.5, ("ctrl+e",))
         got = tones(heard, RATE, self.SKIP_TONES)
         self.assertEqual([f for f, _ in got if f not in (770, 990)], [330, 550, 1210, 1430, 1650, 1870], got)
         self.assertLess(sum(length for f, length in got if f in (770, 990)), 3.5, "the table was left: %s" % got)
@@ -346,7 +352,7 @@ class Heard(unittest.TestCase):
     def test_a_note_asked_for_is_read_and_the_reading_comes_back(self):
         # Ctrl+N in the sidebar, the phrase after the note: the note again, then the reading goes
         # on after its reference, past the note.
-        heard = self.keyed("note", 13.0, ("ctrl+n",))
+        heard = self.keyed("note", 1650, 1.0, ("ctrl+n",))
         got = tones(heard, RATE, self.SKIP_TONES)
         self.assertEqual([f for f, _ in got], [330, 550, 770, 990, 1210, 1430, 1650, 1430, 1650, 1870], got)
         # Into the note is the key's jump; back out of it the reading goes on in the file.
