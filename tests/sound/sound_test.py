@@ -18,7 +18,7 @@ import unittest
 
 from heard import (ADDED_SILENCE_MS, GRAIN_MS, RATE, SILENT, Recording, SoundServer, decoded_loudness, loudness,
                    dropouts, silence_at, silences, tones)
-from speechd_capture import wait_for
+from speechd_capture import start_dispatcher, stop, wait_for
 import suite
 
 SERVER = sys.argv[1]
@@ -382,6 +382,44 @@ class Heard(unittest.TestCase):
         self.assertLessEqual(jumped, 2, got)
         self.assertEqual(got[jumped:], [1650, 1870], got)
         self.assertNoSilence(heard, commands=1)
+
+    def test_a_recorded_book_read_with_speech_and_back_to_its_recording(self):
+        # Ctrl+Shift+R in section 2: its text and what follows are spoken (captured; each takes a
+        # second), and no tone sounds meanwhile; Ctrl+Shift+R again: the recording goes on from
+        # the phrase then being spoken, to the end.
+        spoken = os.path.join(ARTIFACTS, "%s-spoken.txt" % SERVER)
+        dispatcher = start_dispatcher(spoken, ARTIFACTS, seconds=1.0)
+        self.addCleanup(os.environ.pop, "SPEECHD_ADDRESS", None)
+        self.addCleanup(stop, dispatcher)
+
+        def said():
+            with open(spoken, encoding="utf-8") as f:
+                return [line.strip() for line in f if line.strip()]
+
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "mp3-files"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-read-with-speech.wav" % SERVER))
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            recording.wait_for_tone(550, self.TONES)
+            time.sleep(0.5)
+            player.keys("ctrl+shift+r")
+            wait_for(lambda: len(said()) >= 2, what="two phrases spoken")
+            player.keys("ctrl+shift+r")
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        texts = said()
+        self.assertEqual(texts, [str(n) for n in range(2, 2 + len(texts))], "spoken")
+        last = int(texts[-1])
+        got = tones(heard, RATE, self.TONES)
+        self.assertEqual([f for f, _ in got], [330, 550] + self.TONES[last - 1:], got)
+        # While the text was spoken the recording was not heard, and once back it goes on without
+        # a gap.
+        found = silences(loudness(heard, RATE))
+        self.assertTrue(any(length >= 900 for _, length in found), "no silence while spoken: %s" % found)
+        self.assertEqual(len([s for s in found if s[1] > ADDED_SILENCE_MS]), 1, found)
 
     def test_the_sleep_timer_fades_the_reading_out_and_pauses_it(self):
         # A minute of the timer lasts 0.8 s here: 15 minutes end 12 s after it is set, within the
