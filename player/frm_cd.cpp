@@ -196,6 +196,7 @@ void FrmCD::buildControls() {
     txtText_->setAccessibleName(tr("Text"));
     // The book's text is read, not edited; the caret stays so that it can be read line by line.
     txtText_->setReadOnly(true);
+    txtText_->document()->setUndoRedoEnabled(false);  // it is written by the player alone
     txtText_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     txtText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtText_->setTabChangesFocus(true);
@@ -358,6 +359,7 @@ void FrmCD::mCDManager_GotCD() {
     lstTracks_->clear();
     setStatusText(QString());
     txtText_->setPlainText(QString());
+    paneBlocks_.clear();
 
     book_ = readBook(mCDManager.get());
     // An EPUB read aloud is read a sentence at a time, as a voice reads it best; a recording
@@ -573,26 +575,62 @@ void FrmCD::showSectionText(std::size_t section) {
     if (shownSection_ == section) return;
     shownSection_ = section;
     phraseBlocks_.clear();
+    std::vector<PaneBlock> blocks;
     QStringList paragraphs;
     for (const TextLocation& phrase : reading_.phrases(section)) {
-        const std::optional<std::string> text = texts_.text(phrase);
+        ContentTexts::Element element;
+        const std::optional<std::string> text = texts_.text(phrase, &element);
         if (!text || text->empty()) continue;
         phraseBlocks_.emplace(phrase.name, static_cast<int>(paragraphs.size()));
         paragraphs << QString::fromStdString(*text);
+        blocks.push_back({std::move(element), phrase});
     }
     const TextLocation link = reading_.textLocation(section);
     if (paragraphs.isEmpty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
-        if (const auto text = texts_.text(link)) paragraphs << QString::fromStdString(*text);
+        ContentTexts::Element element;
+        if (const auto text = texts_.text(link, &element)) {
+            paragraphs << QString::fromStdString(*text);
+            blocks.push_back({std::move(element), link});
+        }
     }
     highlightedBlock_.reset();
     txtText_->setExtraSelections({});
     // Text that cannot be found leaves the text shown before; an entry with none at all (a
     // disc's track) empties the pane.
-    if (!paragraphs.isEmpty())
-        txtText_->setPlainText(paragraphs.join(QLatin1Char('\n')));
-    else if (link.empty() && phraseBlocks_.empty() && reading_.phrases(section).empty())
+    if (!paragraphs.isEmpty()) {
+        // A paragraph a phrase, shown as what it is in the book: a heading larger and bold, a
+        // list's item after a bullet, a link or note reference underlined.
+        paneBlocks_ = std::move(blocks);
+        txtText_->document()->clear();
+        QTextCursor cursor(txtText_->document());
+        cursor.beginEditBlock();  // laid out once, at the end
+        for (int i = 0; i < paragraphs.size(); ++i) {
+            const ContentTexts::Element& element = paneBlocks_[static_cast<std::size_t>(i)].element;
+            if (i > 0) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            QTextBlockFormat block;
+            QTextCharFormat format;
+            if (element.headingLevel > 0) {
+                block.setHeadingLevel(element.headingLevel);
+                format.setFontWeight(QFont::Bold);
+                const int larger = element.headingLevel <= 2 ? 2 : element.headingLevel <= 4;
+                format.setProperty(QTextFormat::FontSizeAdjustment, larger);
+            }
+            if (!element.link.empty()) {
+                format.setFontUnderline(true);
+                format.setAnchor(true);
+                format.setAnchorHref(QString::fromStdString(element.link));
+            }
+            cursor.setBlockFormat(block);
+            cursor.insertText(
+                element.listItem ? QStringLiteral("\u2022 ") + paragraphs[i] : paragraphs[i],
+                format);
+        }
+        cursor.endEditBlock();
+    } else if (link.empty() && phraseBlocks_.empty() && reading_.phrases(section).empty()) {
+        paneBlocks_.clear();
         txtText_->setPlainText(QString());
+    }
     applyLineSpacing();
     showBookmarkMarks();
     reading_PhraseStarted(reading_.phrase());
@@ -861,6 +899,11 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     }
     // The reading commands' own keys.
     const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
+    if (const auto command = textKeys_.find(combination.toCombined());
+        widget == txtText_ && command != textKeys_.end()) {
+        if (!key->isAutoRepeat() || key->key() != Qt::Key_Return) command->second->trigger();
+        return true;
+    }
     if (const auto command = commandKeys_.find(combination.toCombined());
         command != commandKeys_.end()) {
         if (command->second->isEnabled()) command->second->trigger();

@@ -289,6 +289,11 @@ class FrmCD : public QMainWindow {
     // The answer to what was chosen in a dialog: said now, and again once this window is active.
     void sayOnceActive(const QString& text);
     void showSectionText(std::size_t section);
+    // In the text pane: the caret to the next (or previous) paragraph of a kind, said.
+    enum class InText { Heading, Link, List, Table };
+    void moveInText(InText kind, bool forward);
+    void readFromCaret();
+    void buildTextMenu(QMenu* go);
     QString entryText(int index) const;
     int selectedIndex() const;
     void select(int index);
@@ -304,9 +309,16 @@ class FrmCD : public QMainWindow {
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     ContentTexts texts_;    // the book's content files, each parsed once
-    std::optional<std::size_t> shownSection_;            // whose text the text pane holds
-    std::map<std::string, int> phraseBlocks_;            // phrase text location -> its paragraph
-    std::optional<int> highlightedBlock_;                // the paragraph of the phrase being read
+    std::optional<std::size_t> shownSection_;  // whose text the text pane holds
+    std::map<std::string, int> phraseBlocks_;  // phrase text location -> its paragraph
+    // What each paragraph of the pane is in the book's structure, and the phrase it shows.
+    struct PaneBlock {
+        ContentTexts::Element element;
+        TextLocation phrase;
+    };
+    std::vector<PaneBlock> paneBlocks_;
+    std::map<int, QAction*> textKeys_;     // key combination -> its command, in the text pane
+    std::optional<int> highlightedBlock_;  // the paragraph of the phrase being read
     std::vector<std::pair<int, QString>> markedBlocks_;  // bookmarked paragraphs, their colours
     QString heardInTheList_;
     int zoomPercent_ = 100;  // of the desktop's font size, for this session only

@@ -1,5 +1,5 @@
 // The main window's reading commands beyond the five buttons: speed, phrases, time, headings,
-// pages, where am I and the remembered place.
+// pages, the text pane's structure, where am I and the remembered place.
 #include "bookmarks.h"
 #include "frm_cd.h"
 #include "spoken.h"
@@ -9,6 +9,8 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 
 #include <algorithm>
 #include <cmath>
@@ -83,11 +85,128 @@ void FrmCD::buildReadingMenus() {
                [this] { goForward(); });
     go->addSeparator();
     buildFindCommands(go);
+    buildTextMenu(go);
     go->addSeparator();
     addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I,
                [this] { whereAmI(); });
 
     buildBookmarksMenu();
+}
+
+// ---- In the text pane ----------------------------------------------------------------------
+
+void FrmCD::buildTextMenu(QMenu* go) {
+    // Keys of the text pane alone, as a web page's for a screen reader's reader: letters that
+    // type nothing in read-only text. Chosen from the menu, they act in the pane too.
+    QMenu* text = go->addMenu(tr("Text &Structure"));
+    text->setObjectName(QStringLiteral("mnuGoText"));
+    const auto add = [this, text](const QString& caption, const char* name, QKeyCombination key,
+                                  std::function<void()> run) {
+        QAction* action = text->addAction(caption + QLatin1Char('\t') +
+                                          QKeySequence(key).toString(QKeySequence::NativeText));
+        action->setObjectName(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, std::move(run));
+        textKeys_[key.toCombined()] = action;
+    };
+    struct Entry {
+        QString next, previous;
+        const char *nextName, *previousName;
+        Qt::Key key;
+        InText kind;
+    };
+    const Entry entries[] = {
+        {tr("Next &Heading in Text"), tr("Previous H&eading in Text"), "mnuGoTextNextHeading",
+         "mnuGoTextPreviousHeading", Qt::Key_H, InText::Heading},
+        {tr("Next &Link in Text"), tr("Previous L&ink in Text"), "mnuGoTextNextLink",
+         "mnuGoTextPreviousLink", Qt::Key_K, InText::Link},
+        {tr("Next Li&st in Text"), tr("Previous Lis&t in Text"), "mnuGoTextNextList",
+         "mnuGoTextPreviousList", Qt::Key_L, InText::List},
+        {tr("Next T&able in Text"), tr("Previous Ta&ble in Text"), "mnuGoTextNextTable",
+         "mnuGoTextPreviousTable", Qt::Key_T, InText::Table},
+    };
+    for (const Entry& entry : entries) {
+        const InText kind = entry.kind;
+        add(entry.next, entry.nextName, QKeyCombination(entry.key),
+            [this, kind] { moveInText(kind, true); });
+        add(entry.previous, entry.previousName, Qt::SHIFT | entry.key,
+            [this, kind] { moveInText(kind, false); });
+    }
+    text->addSeparator();
+    add(tr("&Read from Here"), "mnuGoTextReadFromHere", Qt::CTRL | Qt::Key_Return,
+        [this] { readFromCaret(); });
+}
+
+void FrmCD::moveInText(InText kind, bool forward) {
+    const int count = static_cast<int>(paneBlocks_.size());
+    const auto element = [this](int i) -> const ContentTexts::Element& {
+        return paneBlocks_[static_cast<std::size_t>(i)].element;
+    };
+    // A list or a table is found at its first paragraph.
+    const auto is = [&](int i) {
+        switch (kind) {
+            case InText::Heading:
+                return element(i).headingLevel > 0;
+            case InText::Link:
+                return !element(i).link.empty();
+            case InText::List:
+                return element(i).listItem && (i == 0 || !element(i - 1).listItem);
+            case InText::Table:
+                return element(i).tableCell && (i == 0 || !element(i - 1).tableCell);
+        }
+        return false;
+    };
+    const int from = txtText_->textCursor().blockNumber();
+    int found = -1;
+    for (int i = forward ? from + 1 : from - 1; i >= 0 && i < count; i += forward ? 1 : -1)
+        if (is(i)) {
+            found = i;
+            break;
+        }
+    if (found < 0) {
+        static const char* const none[][2] = {
+            {QT_TR_NOOP("No more headings in the text."),
+             QT_TR_NOOP("No heading before this in the text.")},
+            {QT_TR_NOOP("No more links in the text."),
+             QT_TR_NOOP("No link before this in the text.")},
+            {QT_TR_NOOP("No more lists in the text."),
+             QT_TR_NOOP("No list before this in the text.")},
+            {QT_TR_NOOP("No more tables in the text."),
+             QT_TR_NOOP("No table before this in the text.")},
+        };
+        return setStatusText(tr(none[static_cast<int>(kind)][forward ? 0 : 1]), Announce::Always);
+    }
+    const QTextBlock block = txtText_->document()->findBlockByNumber(found);
+    txtText_->setFocus(Qt::OtherFocusReason);
+    txtText_->setTextCursor(QTextCursor(block));
+    txtText_->ensureCursorVisible();
+    const QString text = block.text();
+    switch (kind) {
+        case InText::Heading:
+            return setStatusText(
+                tr("Heading level %1, %2").arg(element(found).headingLevel).arg(text),
+                Announce::Always);
+        case InText::Link:
+            return setStatusText(tr("Link: %1").arg(text), Announce::Always);
+        case InText::List:
+            return setStatusText(tr("List: %1").arg(text), Announce::Always);
+        case InText::Table:
+            return setStatusText(tr("Table: %1").arg(text), Announce::Always);
+    }
+}
+
+void FrmCD::readFromCaret() {
+    const int at = txtText_->textCursor().blockNumber();
+    if (!book_.isBook() || !shownSection_ || at < 0 || at >= static_cast<int>(paneBlocks_.size()))
+        return setStatusText(tr("No text to read from."), Announce::Always);
+    const PaneBlock& block = paneBlocks_[static_cast<std::size_t>(at)];
+    const std::vector<Reading::Clip>& clips = reading_.clips(*shownSection_);
+    const auto clip = std::find_if(clips.begin(), clips.end(),
+                                   [&](const Reading::Clip& c) { return c.text == block.phrase; });
+    if (clip == clips.end()) return setStatusText(tr("No text to read from."), Announce::Always);
+    if (!jumpTo({*shownSection_, static_cast<std::size_t>(clip - clips.begin()), clip->begin}))
+        return setStatusText(tr("No text to read from."), Announce::Always);
+    // A note reference leads to its note, which is read; the reading then comes back.
+    if (!block.element.link.empty() && !clip->note.empty()) readNote();
 }
 
 // ---- Speed ---------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -369,6 +370,9 @@ QString FrmCD::keyDescription(const QKeyEvent* key, QWidget* focus) const {
         if (what.endsWith(QLatin1String("..."))) what.chop(3);
         return QStringLiteral("%1: %2").arg(keyName, what);
     };
+    if (const auto command = textKeys_.find(combination.toCombined());
+        focus == txtText_ && command != textKeys_.end())
+        return said(command->second);
     if (const auto command = commandKeys_.find(combination.toCombined());
         command != commandKeys_.end())
         return said(command->second);

@@ -84,6 +84,21 @@ ContentTexts::Element elementOf(xmlNode* node) {
     ContentTexts::Element element;
     element.language = languageOf(node);
     if (node->name != nullptr) element.name = lowerAscii(reinterpret_cast<const char*>(node->name));
+    for (xmlNode* at = node; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+        if (at->name == nullptr) continue;
+        const std::string name = lowerAscii(reinterpret_cast<const char*>(at->name));
+        if (element.headingLevel == 0 && name.size() == 2 && name[0] == 'h' && name[1] >= '1' &&
+            name[1] <= '6')
+            element.headingLevel = name[1] - '0';
+        else if (name == "li")
+            element.listItem = true;
+        else if (name == "td" || name == "th")
+            element.tableCell = true;
+        else if (element.link.empty() && name == "a")
+            element.link = collapseWhiteSpace(attributeText(at, "href"));
+        else if (element.link.empty() && (name == "noteref" || name == "annoref"))
+            element.link = collapseWhiteSpace(attributeText(at, "idref"));
+    }
     return element;
 }
 

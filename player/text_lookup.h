@@ -50,6 +50,14 @@ class ContentTexts {
     struct Element {
         std::string language;
         std::string name;
+        // Where it stands in the document's structure, from itself and its ancestors: the
+        // level of the heading it is (in) (1-6; 0: none), whether it is in a list's item or a
+        // table's cell, and where the link or note reference it is (in) leads, as written (an
+        // href, or a DTBook reference's idref); empty: none.
+        int headingLevel = 0;
+        bool listItem = false;
+        bool tableCell = false;
+        std::string link;
     };
     // As text(), telling also what the element is.
     std::optional<std::string> text(const TextLocation& location, Element* element);

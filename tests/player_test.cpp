@@ -1764,6 +1764,87 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->reading().position()->clip, 4u);
     }
 
+    void theTextPaneShowsTheStructureAndItsKeysWalkIt() {
+        // Headings larger and bold, a list's items after a bullet; in the pane H and L (Shift
+        // back) move the caret to the next heading or list and say what it is.
+        QTemporaryDir disc;
+        const char* const elements[] = {
+            "<h1 id='t0'>Chapter One</h1>", "<p id='t1'>Opening words.</p>",
+            "<ul><li id='t2'>Apples</li>",  "<li id='t3'>Pears</li></ul>",
+            "<h2 id='t4'>Section Two</h2>", "<p id='t5'>Last words.</p>"};
+        std::string smil = "<smil><body><seq>", html = "<html><body>";
+        for (int n = 0; n < 6; ++n) {
+            const std::string id = std::to_string(n);
+            smil += "<par id='p" + id + "'><text src='t.html#t" + id +
+                    "'/><audio src='a.mp3' clip-begin='npt=" + id +
+                    "s' clip-end='npt=" + std::to_string(n + 1) + "s'/></par>";
+            html += elements[n];
+        }
+        std::ofstream(QDir(disc.path()).filePath("ncc.html").toStdString())
+            << "<html><head><title>Walked</title></head><body><h1><a href='s.smil#p0'>One</a></h1>"
+               "</body></html>";
+        std::ofstream(QDir(disc.path()).filePath("s.smil").toStdString())
+            << smil << "</seq></body></smil>";
+        std::ofstream(QDir(disc.path()).filePath("t.html").toStdString())
+            << html << "</body></html>";
+        Window w(disc.path());
+        QVERIFY(w.ready());
+        w.frm->Play();
+        QPlainTextEdit* pane = w.frm->txtText();
+        QTRY_COMPARE(pane->toPlainText(), QStringLiteral("Chapter One\nOpening words.\n\u2022 "
+                                                         "Apples\n\u2022 Pears\nSection Two\n"
+                                                         "Last words."));
+        const QTextBlock heading = pane->document()->firstBlock();
+        QCOMPARE(heading.blockFormat().headingLevel(), 1);
+        QCOMPARE(heading.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
+        QCOMPARE(heading.next().begin().fragment().charFormat().fontWeight(), int(QFont::Normal));
+        // Letters in the track list are the list's: they walk nothing.
+        w.frm->activateWindow();
+        w.frm->lstTracks()->setFocus();
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
+        const QString before = w.frm->statusText();
+        QTest::keyClick(w.frm->lstTracks(), Qt::Key_H);
+        QCOMPARE(w.frm->statusText(), before);
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        pane->setTextCursor(QTextCursor(pane->document()));
+        const std::tuple<Qt::Key, Qt::KeyboardModifiers, int, const char*> walk[] = {
+            {Qt::Key_H, Qt::NoModifier, 4, "Heading level 2, Section Two"},
+            {Qt::Key_H, Qt::NoModifier, 4, "No more headings in the text."},
+            {Qt::Key_H, Qt::ShiftModifier, 0, "Heading level 1, Chapter One"},
+            {Qt::Key_L, Qt::NoModifier, 2, "List: \u2022 Apples"},
+            {Qt::Key_L, Qt::ShiftModifier, 2, "No list before this in the text."},
+            {Qt::Key_T, Qt::NoModifier, 2, "No more tables in the text."}};
+        for (const auto& [key, modifiers, block, said] : walk) {
+            QTest::keyClick(pane, key, modifiers);
+            QCOMPARE(pane->textCursor().blockNumber(), block);
+            QCOMPARE(w.frm->statusText(), QString::fromUtf8(said));
+        }
+    }
+
+    void aNoteReferenceInTheTextLeadsToItsNote() {
+        // In the tone book's text: T finds the table, K the note reference; Ctrl+Return there
+        // reads from it, which reads its note, and Back comes back to it.
+        Window w(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/skip-tones"));
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QPlainTextEdit* pane = w.frm->txtText();
+        QTRY_COMPARE(pane->toPlainText(), QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8"));
+        w.frm->activateWindow();
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        pane->setTextCursor(QTextCursor(pane->document()));
+        QTest::keyClick(pane, Qt::Key_T);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Table: 3"));
+        QTest::keyClick(pane, Qt::Key_K);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Link: 5"));
+        QCOMPARE(pane->textCursor().blockNumber(), 4);
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Reading the note"));
+        w.frm->goBack();
+        QCOMPARE(w.frm->reading().position()->clip, 4u);
+    }
+
     void everyNewCommandHasAMenuEntryWithItsKey() {
         Window w(cdImage());
         QVERIFY(w.loaded());
@@ -1798,7 +1879,11 @@ class PlayerTest : public QObject {
             {"mnuViewAppearance", "Text &Appearance...\tCtrl+Shift+A"},
             {"mnuVoiceReadText", "&Read with Synthetic Speech\tCtrl+Shift+R"},
             {"mnuControlsSleepNext", "&Next Choice\tCtrl+Shift+Z"},
-            {"mnuHelpKeyDescriber", "&Key Describer\tCtrl+Shift+K"}};
+            {"mnuHelpKeyDescriber", "&Key Describer\tCtrl+Shift+K"},
+            {"mnuGoTextNextHeading", "Next &Heading in Text\tH"},
+            {"mnuGoTextPreviousLink", "Previous L&ink in Text\tShift+K"},
+            {"mnuGoTextNextTable", "Next T&able in Text\tT"},
+            {"mnuGoTextReadFromHere", "&Read from Here\tCtrl+Return"}};
         for (const auto& [name, text] : entries) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
             QVERIFY2(action != nullptr, name);

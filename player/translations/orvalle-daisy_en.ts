@@ -1319,6 +1319,98 @@
         <source>&amp;%1 Minutes</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Text &amp;Structure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &amp;Heading in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous H&amp;eading in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &amp;Link in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous L&amp;ink in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next Li&amp;st in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous Lis&amp;t in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next T&amp;able in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous Ta&amp;ble in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Read from Here</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more headings in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No heading before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more links in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No link before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more lists in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No list before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more tables in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No table before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text to read from.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heading level %1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>

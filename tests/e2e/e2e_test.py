@@ -244,7 +244,10 @@ class AccessibilityTree(unittest.TestCase):
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",
                            "Level 6 (All Headings)", "Next Page", "Previous Page", "Go to Page...",
                            "Go to Time in Section...", "Go to Time in Book...", "Back", "Forward", "Find in Book...",
-                           "Find Next", "Find Previous", "Where Am I"],
+                           "Find Next", "Find Previous", "Text Structure", "Next Heading in Text",
+                           "Previous Heading in Text", "Next Link in Text", "Previous Link in Text",
+                           "Next List in Text", "Previous List in Text", "Next Table in Text",
+                           "Previous Table in Text", "Read from Here", "Where Am I"],
                     "Bookmarks": ["Set Bookmark", "Bookmarks...", "Next Bookmark", "Previous Bookmark",
                                   "Export Bookmarks...", "Remember My Place", "Forget This Book"],
                     # The book marks its pages: page numbers are the one kind it can skip.

@@ -538,6 +538,30 @@ class HeardOnARealBook(unittest.TestCase):
         self.assertIn("1. Pipeline flavours", text)
         self.assertIn("Read this again", text)
 
+    def test_the_text_walked_by_its_headings_and_lines(self):
+        if not os.path.isdir(BOOKS):
+            if os.environ.get("CI"):
+                self.fail("books missing: ../shared/books")
+            self.skipTest("the shared books are not beside the project")
+        player = Player(PLAYER, os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("List with", player.mark)
+        key("Down", "Down", "Down", "Down")
+        at = SPEECH.wait("Vision, level 2", at)
+        key("Return", "space")
+        at = SPEECH.wait("Paused - Vision", at)
+        # In the text, its heading and lines: the section's one heading, then a line down and
+        # back up to the heading by its key.
+        key("alt+x")
+        at = SPEECH.wait("Text", at)
+        at = SPEECH.quiet()
+        key("h")
+        at = SPEECH.wait("No more headings in the text.", at)
+        key("Down")
+        at = SPEECH.quiet()
+        key("shift+h")
+        SPEECH.wait("Heading level 2, Vision", at)
+
 
 class HeardOnOtherDiscs(unittest.TestCase):
     def test_a_section_that_cannot_be_played_and_the_end_of_the_book(self):
