@@ -293,6 +293,8 @@ class FrmCD : public QMainWindow {
     enum class InText { Heading, Link, List, Table };
     void moveInText(InText kind, bool forward);
     void readFromCaret();
+    // Where a link written in a phrase's text leads among the book's phrases; none: out of it.
+    std::optional<Reading::Position> linkTarget(const TextLocation& from, const std::string& link);
     void buildTextMenu(QMenu* go);
     QString entryText(int index) const;
     int selectedIndex() const;

@@ -6,11 +6,13 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -203,10 +205,50 @@ void FrmCD::readFromCaret() {
     const auto clip = std::find_if(clips.begin(), clips.end(),
                                    [&](const Reading::Clip& c) { return c.text == block.phrase; });
     if (clip == clips.end()) return setStatusText(tr("No text to read from."), Announce::Always);
+    const std::string& link = block.element.link;
+    if (!link.empty() && clip->note.empty()) {
+        // A link elsewhere in the book is followed there; one out of it is not opened.
+        const std::optional<Reading::Position> to = linkTarget(block.phrase, link);
+        if (!to) return setStatusText(tr("That link leads out of the book."), Announce::Always);
+        if (!jumpTo(*to))
+            return setStatusText(tr("That place is not in the book any more."), Announce::Always);
+        return setStatusText(tr("Link followed to %1.")
+                                 .arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
+                             Announce::Always);
+    }
     if (!jumpTo({*shownSection_, static_cast<std::size_t>(clip - clips.begin()), clip->begin}))
         return setStatusText(tr("No text to read from."), Announce::Always);
     // A note reference leads to its note, which is read; the reading then comes back.
-    if (!block.element.link.empty() && !clip->note.empty()) readNote();
+    if (!link.empty()) readNote();
+}
+
+std::optional<Reading::Position> FrmCD::linkTarget(const TextLocation& from,
+                                                   const std::string& link) {
+    const QUrl target = QUrl::fromLocalFile(QString::fromStdString(from.file))
+                            .resolved(QUrl(QString::fromStdString(link)));
+    if (!target.isLocalFile() || target.fragment().isEmpty()) return std::nullopt;
+    const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
+    const std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
+    if (file.isEmpty()) return std::nullopt;
+    // The first phrase with that id in that file, in the book's order.
+    std::map<std::string, bool> sameFile;
+    for (std::size_t section = 0; section < reading_.sectionCount(); ++section) {
+        const std::vector<Reading::Clip>& clips = reading_.clips(section);
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            const TextLocation& text = clips[i].text;
+            if (text.fragment != fragment) continue;
+            auto known = sameFile.find(text.file);
+            if (known == sameFile.end())
+                known =
+                    sameFile
+                        .emplace(text.file,
+                                 QFileInfo(QString::fromStdString(text.file)).canonicalFilePath() ==
+                                     file)
+                        .first;
+            if (known->second) return Reading::Position{section, i, clips[i].begin};
+        }
+    }
+    return std::nullopt;
 }
 
 // ---- Speed ---------------------------------------------------------------------------------

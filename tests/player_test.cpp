@@ -1771,9 +1771,11 @@ class PlayerTest : public QObject {
         const char* const elements[] = {
             "<h1 id='t0'>Chapter One</h1>", "<p id='t1'>Opening words.</p>",
             "<ul><li id='t2'>Apples</li>",  "<li id='t3'>Pears</li></ul>",
-            "<h2 id='t4'>Section Two</h2>", "<p id='t5'>Last words.</p>"};
+            "<h2 id='t4'>Section Two</h2>", "<p id='t5'>Last words.</p>",
+            "<p><a id='t6' href='t.html#t4'>Back to two</a></p>",
+            "<p><a id='t7' href='https://example.org/#t4'>Elsewhere</a></p>"};
         std::string smil = "<smil><body><seq>", html = "<html><body>";
-        for (int n = 0; n < 6; ++n) {
+        for (int n = 0; n < 8; ++n) {
             const std::string id = std::to_string(n);
             smil += "<par id='p" + id + "'><text src='t.html#t" + id +
                     "'/><audio src='a.mp3' clip-begin='npt=" + id +
@@ -1793,7 +1795,7 @@ class PlayerTest : public QObject {
         QPlainTextEdit* pane = w.frm->txtText();
         QTRY_COMPARE(pane->toPlainText(), QStringLiteral("Chapter One\nOpening words.\n\u2022 "
                                                          "Apples\n\u2022 Pears\nSection Two\n"
-                                                         "Last words."));
+                                                         "Last words.\nBack to two\nElsewhere"));
         const QTextBlock heading = pane->document()->firstBlock();
         QCOMPARE(heading.blockFormat().headingLevel(), 1);
         QCOMPARE(heading.begin().fragment().charFormat().fontWeight(), int(QFont::Bold));
@@ -1814,12 +1816,24 @@ class PlayerTest : public QObject {
             {Qt::Key_H, Qt::ShiftModifier, 0, "Heading level 1, Chapter One"},
             {Qt::Key_L, Qt::NoModifier, 2, "List: \u2022 Apples"},
             {Qt::Key_L, Qt::ShiftModifier, 2, "No list before this in the text."},
-            {Qt::Key_T, Qt::NoModifier, 2, "No more tables in the text."}};
+            {Qt::Key_T, Qt::NoModifier, 2, "No more tables in the text."},
+            {Qt::Key_K, Qt::NoModifier, 6, "Link: Back to two"}};
         for (const auto& [key, modifiers, block, said] : walk) {
             QTest::keyClick(pane, key, modifiers);
             QCOMPARE(pane->textCursor().blockNumber(), block);
             QCOMPARE(w.frm->statusText(), QString::fromUtf8(said));
         }
+        // A link within the book is followed, and the reading goes on there; one out of the
+        // book is not opened.
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Link followed to One")),
+                 qPrintable(w.frm->statusText()));
+        QCOMPARE(w.frm->reading().position()->clip, 4u);
+        QTest::keyClick(pane, Qt::Key_K);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Link: Elsewhere"));
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("That link leads out of the book."));
+        QCOMPARE(w.frm->reading().position()->clip, 4u);
     }
 
     void aNoteReferenceInTheTextLeadsToItsNote() {

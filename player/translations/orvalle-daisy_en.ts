@@ -1411,6 +1411,14 @@
         <source>Heading level %1, %2</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>That link leads out of the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link followed to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
