@@ -138,6 +138,37 @@ TEST(Structures, Epub3OverlaysAndTextReadAloud) {
                                         "f2 note [note]", "b - []"}));
 }
 
+TEST(Structures, AnOverlaysStructureIsKnownByTheTextItReads) {
+    // A table read in two parts around a page break, each part naming the table (epub:textref):
+    // one structure. A second table, named by nothing, is one of its own; a textref out of the
+    // book names nothing.
+    TempDir disc;
+    disc.write("read.xhtml",
+               "<html><body><table id='tb'><tr><td id='c1'>a</td></tr><tr><td "
+               "id='c2'>b</td></tr></table><p id='pg'>2</p><table><tr><td "
+               "id='c3'>c</td></tr></table></body></html>");
+    const auto par = [](const std::string& id, int at) {
+        return "<par><text src='read.xhtml#" + id + "'/><audio src='a.mp3' clipBegin='" +
+               std::to_string(at) + "s' clipEnd='" + std::to_string(at + 1) + "s'/></par>";
+    };
+    disc.write(
+        "read.smil",
+        smil("", "<seq epub:type='table' epub:textref='read.xhtml#tb'>" + par("c1", 0) + "</seq>" +
+                     par("pg", 1) + "<seq epub:type='table' epub:textref='read.xhtml#tb'>" +
+                     par("c2", 2) + "</seq><seq epub:type='table' " +
+                     "epub:textref='../../outside.xhtml#x'>" + par("c3", 3) + "</seq>"));
+    const std::string read = disc.str() + "/read.xhtml";
+    BookTimeline book(disc.str(), {fileUrlFromPath(read)}, {disc.str() + "/read.smil"});
+    book.setOverlays({{read, disc.str() + "/read.smil"}});
+    const SectionTimeline& section = book.section(0);
+    ASSERT_EQ(section.clips.size(), 4u);
+    EXPECT_EQ(section.clips[0].escapable, "table " + read + "#tb");
+    EXPECT_EQ(section.clips[1].escapable, "");
+    EXPECT_EQ(section.clips[2].escapable, section.clips[0].escapable);
+    EXPECT_EQ(section.clips[3].escapable.rfind("table " + disc.str() + "/read.smil#", 0), 0u)
+        << section.clips[3].escapable;
+}
+
 TEST(Structures, ARealBookOfEachFormat) {
     QUILLO_REQUIRE_BOOKS();
     // Mountains_skip's chapter 2: the note reference, its footnote and the page number after.

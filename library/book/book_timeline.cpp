@@ -59,21 +59,30 @@ bool within(const xmlNode* node, const xmlNode* ancestor) {
     return false;
 }
 
+std::string linkTarget(const std::string& root, const std::string& path, std::string_view href);
+
 // The marked structures open at a point of a walk in document order: what a phrase there is
 // part of.
 class OpenStructures {
   public:
-    explicit OpenStructures(std::string path) : path_(std::move(path)) {}
+    OpenStructures(std::string root, std::string path)
+        : root_(std::move(root)), path_(std::move(path)) {}
 
     // The walk has come to `node`, marked as `mark`.
     void enter(xmlNode* node, StructureMark mark) {
         while (!open_.empty() && !within(node, open_.back().node)) open_.pop_back();
         if (!mark.marked()) return;
         ++count_;
-        open_.push_back({node, mark.skip,
-                         mark.escape != nullptr
-                             ? std::string(mark.escape) + ' ' + path_ + '#' + std::to_string(count_)
-                             : std::string()});
+        std::string line;
+        if (mark.escape != nullptr) {
+            // An overlay's structure is known by the element of the text it reads
+            // (epub:textref), where it names one: read in two parts, it is still one structure;
+            // else by its place in this file.
+            std::string identity = linkTarget(root_, path_, epubAttribute(node, "textref"));
+            if (identity.empty()) identity = path_ + '#' + std::to_string(count_);
+            line = std::string(mark.escape) + ' ' + identity;
+        }
+        open_.push_back({node, mark.skip, std::move(line)});
     }
     // The innermost skippable kind.
     const char* skip() const {
@@ -107,6 +116,7 @@ class OpenStructures {
         const char* skip;
         std::string line;  // "kind identity"; empty when it cannot be left
     };
+    std::string root_;
     std::string path_;
     std::vector<Open> open_;
     std::size_t count_ = 0;
@@ -265,7 +275,7 @@ void BookTimeline::parse(File& file, const std::string& path) {
     std::string lastTextSource;
     const std::optional<DiscLocation>* lastText = nullptr;
     const xmlNode* top = asTop(doc.get());
-    OpenStructures structures(path);
+    OpenStructures structures(root_, path);
     xmlNode* lastParNode = nullptr;
     for (xmlNode* node = xmlDocGetRootElement(doc.get()); node != nullptr;
          node = nextElement(node, top)) {
@@ -457,7 +467,7 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
     // Ids name the phrase they are in, else the next one (a section holding paragraphs).
     std::vector<std::pair<std::string, std::size_t>> ids;
     xmlNode* lastPhrase = nullptr;
-    OpenStructures structures(path);
+    OpenStructures structures(root_, path);
     for (xmlNode* node = root; node != nullptr; node = nextElement(node, root)) {
         bool inLast = false;
         for (xmlNode* up = node; lastPhrase != nullptr && up != nullptr; up = up->parent)

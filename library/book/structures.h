@@ -38,6 +38,8 @@ const char* kindOfBookStruct(std::string_view bookStruct);
 
 // epub:type, whether the parser kept its namespace (XML) or its prefixed name (HTML).
 std::string epubType(xmlNode* node);
+// Any attribute of the EPUB namespace (`name` without its prefix: "textref"), read the same way.
+std::string epubAttribute(xmlNode* node, const char* name);
 // Whether a space-separated list holds `token`.
 bool hasToken(std::string_view list, std::string_view token);
 
