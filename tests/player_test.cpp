@@ -1769,9 +1769,12 @@ class PlayerTest : public QObject {
         // back) move the caret to the next heading or list and say what it is.
         QTemporaryDir disc;
         const char* const elements[] = {
-            "<h1 id='t0'>Chapter One</h1>", "<p id='t1'>Opening words.</p>",
-            "<ul><li id='t2'>Apples</li>",  "<li id='t3'>Pears</li></ul>",
-            "<h2 id='t4'>Section Two</h2>", "<p id='t5'>Last words.</p>",
+            "<h1 id='t0'>Chapter One</h1>",
+            "<p id='t1'>Opening words.</p>",
+            "<ul><li id='t2'>Apples</li>",
+            "<li id='t3'>Pears</li></ul>",
+            "<h2 id='t4'>Section Two</h2>",
+            "<p id='t5'>Last words.</p>",
             "<p><a id='t6' href='t.html#t4'>Back to two</a></p>",
             "<p><a id='t7' href='https://example.org/#t4'>Elsewhere</a></p>"};
         std::string smil = "<smil><body><seq>", html = "<html><body>";
