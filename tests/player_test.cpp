@@ -1941,6 +1941,15 @@ class PlayerTest : public QObject {
         // The keys that move around still move.
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(w.frm->lstTracks()->currentRow(), row + 1);
+        // The text pane's own keys, there.
+        w.frm->txtText()->setFocus();
+        QTRY_VERIFY(w.frm->txtText()->hasFocus());
+        QTest::keyClick(w.frm->txtText(), Qt::Key_H);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("H: Next Heading in Text"));
+        QTest::keyClick(w.frm->txtText(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Ctrl+Return: Read from Here"));
+        w.frm->lstTracks()->setFocus();
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
         QTest::keyClick(list, Qt::Key_K, shift);
         QVERIFY(!w.frm->describesKeys());
         QCOMPARE(w.frm->statusText(), QStringLiteral("Key describer off."));
