@@ -516,7 +516,17 @@ void GstMediaPlayer::play() {
     if (!valid() || url_.empty()) return;
     intent_ = Intent::Play;
     if (state_ != psPlaying) report(psTransitioning, status_);
-    gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING);
+    if (gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        // A media that failed once, played again, fails again at once; its error message
+        // reached the bus in most runs but not every time on a busy machine (sanitizer build), and
+        // the reader was then told nothing. This one follows it: the first to arrive is said.
+        GError* error = g_error_new_literal(GST_CORE_ERROR, GST_CORE_ERROR_STATE_CHANGE,
+                                            "The media could not be played.");
+        gst_element_post_message(
+            pipeline_->playbin,
+            gst_message_new_error(GST_OBJECT(pipeline_->playbin), error, url_.c_str()));
+        g_error_free(error);
+    }
 }
 
 void GstMediaPlayer::pause() {
