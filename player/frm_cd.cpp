@@ -613,7 +613,9 @@ void FrmCD::showSectionText(std::size_t section) {
             if (element.headingLevel > 0) {
                 block.setHeadingLevel(element.headingLevel);
                 format.setFontWeight(QFont::Bold);
-                const int larger = element.headingLevel <= 2 ? 2 : element.headingLevel <= 4;
+                const int larger = element.headingLevel <= 2   ? 2
+                                   : element.headingLevel <= 4 ? 1
+                                                               : 0;
                 format.setProperty(QTextFormat::FontSizeAdjustment, larger);
             }
             if (!element.link.empty()) {

@@ -84,19 +84,23 @@ ContentTexts::Element elementOf(xmlNode* node) {
     ContentTexts::Element element;
     element.language = languageOf(node);
     if (node->name != nullptr) element.name = lowerAscii(reinterpret_cast<const char*>(node->name));
+    // Every element with an id passes here: its ancestors' names are compared where they are.
+    const auto is = [](const xmlNode* at, const char* name) {
+        return xmlStrcasecmp(at->name, BAD_CAST name) == 0;
+    };
     for (xmlNode* at = node; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
         if (at->name == nullptr) continue;
-        const std::string name = lowerAscii(reinterpret_cast<const char*>(at->name));
-        if (element.headingLevel == 0 && name.size() == 2 && name[0] == 'h' && name[1] >= '1' &&
-            name[1] <= '6')
+        const xmlChar* name = at->name;
+        if (element.headingLevel == 0 && (name[0] == 'h' || name[0] == 'H') && name[1] >= '1' &&
+            name[1] <= '6' && name[2] == '\0')
             element.headingLevel = name[1] - '0';
-        else if (name == "li")
+        else if (is(at, "li"))
             element.listItem = true;
-        else if (name == "td" || name == "th")
+        else if (is(at, "td") || is(at, "th"))
             element.tableCell = true;
-        else if (element.link.empty() && name == "a")
+        else if (element.link.empty() && is(at, "a"))
             element.link = collapseWhiteSpace(attributeText(at, "href"));
-        else if (element.link.empty() && (name == "noteref" || name == "annoref"))
+        else if (element.link.empty() && (is(at, "noteref") || is(at, "annoref")))
             element.link = collapseWhiteSpace(attributeText(at, "idref"));
     }
     return element;

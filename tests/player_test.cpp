@@ -59,6 +59,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace orvalle;
 using quillo::test::FakeMediaPlayer;
@@ -182,6 +184,25 @@ void writeStructuredBook(const QString& folder) {
     write("ncc.html", ncc + "</body></html>");
     write("s.smil", smil + "</seq></body></smil>");
     write("t.html", text + "</body></html>");
+}
+
+// A book of one section "One" whose phrases are `elements` of t.html, each a second of a.mp3,
+// the phrase with id "t<n>" the n-th (counted from 0).
+void writeOneSectionBook(const QString& folder, const char* title,
+                         const std::vector<std::string>& elements) {
+    std::string smil = "<smil><body><seq>", html = "<html><body>";
+    for (std::size_t n = 0; n < elements.size(); ++n) {
+        const std::string id = std::to_string(n);
+        smil += "<par id='p" + id + "'><text src='t.html#t" + id +
+                "'/><audio src='a.mp3' clip-begin='npt=" + id +
+                "s' clip-end='npt=" + std::to_string(n + 1) + "s'/></par>";
+        html += elements[n];
+    }
+    std::ofstream(QDir(folder).filePath("ncc.html").toStdString())
+        << "<html><head><title>" << title
+        << "</title></head><body><h1><a href='s.smil#p0'>One</a></h1></body></html>";
+    std::ofstream(QDir(folder).filePath("s.smil").toStdString()) << smil << "</seq></body></smil>";
+    std::ofstream(QDir(folder).filePath("t.html").toStdString()) << html << "</body></html>";
 }
 
 // A book whose sections are read by speech, recording or both: One (two phrases of text
@@ -1768,30 +1789,12 @@ class PlayerTest : public QObject {
         // Headings larger and bold, a list's items after a bullet; in the pane H and L (Shift
         // back) move the caret to the next heading or list and say what it is.
         QTemporaryDir disc;
-        const char* const elements[] = {
-            "<h1 id='t0'>Chapter One</h1>",
-            "<p id='t1'>Opening words.</p>",
-            "<ul><li id='t2'>Apples</li>",
-            "<li id='t3'>Pears</li></ul>",
-            "<h2 id='t4'>Section Two</h2>",
-            "<p id='t5'>Last words.</p>",
-            "<p><a id='t6' href='t.html#t4'>Back to two</a></p>",
-            "<p><a id='t7' href='https://example.org/#t4'>Elsewhere</a></p>"};
-        std::string smil = "<smil><body><seq>", html = "<html><body>";
-        for (int n = 0; n < 8; ++n) {
-            const std::string id = std::to_string(n);
-            smil += "<par id='p" + id + "'><text src='t.html#t" + id +
-                    "'/><audio src='a.mp3' clip-begin='npt=" + id +
-                    "s' clip-end='npt=" + std::to_string(n + 1) + "s'/></par>";
-            html += elements[n];
-        }
-        std::ofstream(QDir(disc.path()).filePath("ncc.html").toStdString())
-            << "<html><head><title>Walked</title></head><body><h1><a href='s.smil#p0'>One</a></h1>"
-               "</body></html>";
-        std::ofstream(QDir(disc.path()).filePath("s.smil").toStdString())
-            << smil << "</seq></body></smil>";
-        std::ofstream(QDir(disc.path()).filePath("t.html").toStdString())
-            << html << "</body></html>";
+        writeOneSectionBook(disc.path(), "Walked",
+                            {"<h1 id='t0'>Chapter One</h1>", "<p id='t1'>Opening words.</p>",
+                             "<ul><li id='t2'>Apples</li>", "<li id='t3'>Pears</li></ul>",
+                             "<h2 id='t4'>Section Two</h2>", "<p id='t5'>Last words.</p>",
+                             "<p><a id='t6' href='t.html#t4'>Back to two</a></p>",
+                             "<p><a id='t7' href='https://example.org/#t4'>Elsewhere</a></p>"});
         Window w(disc.path());
         QVERIFY(w.ready());
         w.frm->Play();
@@ -2026,21 +2029,11 @@ class PlayerTest : public QObject {
 
     void theViewFollowsThePhraseWhileTheReaderIsInTheText() {
         QTemporaryDir disc;
-        std::string smil = "<smil><body><seq>", html = "<html><body>";
-        for (int n = 0; n < 80; ++n) {
-            const std::string id = std::to_string(n);
-            smil += "<par id='p" + id + "'><text src='t.html#t" + id +
-                    "'/><audio src='a.mp3' clip-begin='npt=" + id +
-                    "s' clip-end='npt=" + std::to_string(n + 1) + "s'/></par>";
-            html += "<p id='t" + id + "'>Paragraph " + id + ".</p>";
-        }
-        std::ofstream(QDir(disc.path()).filePath("ncc.html").toStdString())
-            << "<html><head><title>Long</title></head><body><h1><a href='s.smil#p0'>One</a></h1>"
-               "</body></html>";
-        std::ofstream(QDir(disc.path()).filePath("s.smil").toStdString())
-            << smil << "</seq></body></smil>";
-        std::ofstream(QDir(disc.path()).filePath("t.html").toStdString())
-            << html << "</body></html>";
+        std::vector<std::string> paragraphs;
+        for (int n = 0; n < 80; ++n)
+            paragraphs.push_back("<p id='t" + std::to_string(n) + "'>Paragraph " +
+                                 std::to_string(n) + ".</p>");
+        writeOneSectionBook(disc.path(), "Long", paragraphs);
         Window w(disc.path());
         QVERIFY(w.ready());
         w.frm->Play();

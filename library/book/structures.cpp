@@ -118,13 +118,13 @@ std::string epubType(xmlNode* node) {
 }
 
 std::string epubAttribute(xmlNode* node, const char* name) {
-    const std::string prefixedName = std::string("epub:") + name;
     for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
         const bool ops = attribute->ns != nullptr && attribute->ns->href != nullptr &&
                          xmlStrEqual(attribute->ns->href, BAD_CAST kOpsNamespace) &&
                          xmlStrEqual(attribute->name, BAD_CAST name);
-        const bool prefixed =
-            attribute->ns == nullptr && xmlStrEqual(attribute->name, BAD_CAST prefixedName.c_str());
+        const bool prefixed = attribute->ns == nullptr &&
+                              xmlStrncmp(attribute->name, BAD_CAST "epub:", 5) == 0 &&
+                              xmlStrEqual(attribute->name + 5, BAD_CAST name);
         if (!ops && !prefixed) continue;
         XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
         return value ? collapseWhiteSpace(reinterpret_cast<const char*>(value.get())) : "";

@@ -442,6 +442,14 @@ class HeardWhenABookIsOpened(unittest.TestCase):
             wait_for(heard, 20, "the book opened to be heard")
 
 
+def need_books(test):
+    """The shared books beside the project: missing, they fail a CI run and skip elsewhere."""
+    if not os.path.isdir(BOOKS):
+        if os.environ.get("CI"):
+            test.fail("books missing: ../shared/books")
+        test.skipTest("the shared books are not beside the project")
+
+
 def type_text(text):
     SPEECH.note("type " + text)
     subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
@@ -455,10 +463,7 @@ def dialog_shown(player, title):
 
 class HeardOnARealBook(unittest.TestCase):
     def test_levels_find_and_a_bookmark_with_a_note_kept_and_exported(self):
-        if not os.path.isdir(BOOKS):
-            if os.environ.get("CI"):
-                self.fail("books missing: ../shared/books")
-            self.skipTest("the shared books are not beside the project")
+        need_books(self)
         brochure = os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium")
         exported = os.path.join(os.path.abspath(tempfile.mkdtemp(dir=ARTIFACTS)), "brochure marks.txt")
         player = Player(PLAYER, brochure)
@@ -539,10 +544,7 @@ class HeardOnARealBook(unittest.TestCase):
         self.assertIn("Read this again", text)
 
     def test_the_text_walked_by_its_headings_and_lines(self):
-        if not os.path.isdir(BOOKS):
-            if os.environ.get("CI"):
-                self.fail("books missing: ../shared/books")
-            self.skipTest("the shared books are not beside the project")
+        need_books(self)
         player = Player(PLAYER, os.path.join(BOOKS, "daisy202", "1Brochure-DAISY-Consortium"))
         self.addCleanup(player.close)
         at = SPEECH.wait("List with", player.mark)
@@ -596,10 +598,7 @@ class HeardOnOtherDiscs(unittest.TestCase):
         SPEECH.wait("A locked book is protected and cannot be read here.", player.mark)
 
     def test_the_skip_menu_and_its_commands(self):
-        if not os.path.isdir(BOOKS):
-            if os.environ.get("CI"):
-                self.fail("books missing: ../shared/books")
-            self.skipTest("the shared books are not beside the project")
+        need_books(self)
         player = Player(PLAYER, os.path.join(BOOKS, "daisy202", "Mountains_skip"))
         self.addCleanup(player.close)
         at = SPEECH.wait("Climbing the Highest Mountain - Orvalle Daisy", player.mark)
