@@ -62,10 +62,11 @@ class Book {
 
     Kind kind = Kind::Nothing;
     std::string title;
-    std::string key;                // the book's identity for its bookmarks; empty for a CD
-    std::string language;           // a code such as "en-US"; empty when the book has none
-    std::optional<double> playing;  // the book's own playing time, in seconds, where it says
-    std::string format;             // "DAISY 2.02", "DAISY 3", "EPUB 3", "EPUB 2"; empty for a CD
+    std::vector<std::string> authors;  // the book's authors, as it names them
+    std::string key;                   // the book's identity for its bookmarks; empty for a CD
+    std::string language;              // a code such as "en-US"; empty when the book has none
+    std::optional<double> playing;     // the book's own playing time, in seconds, where it says
+    std::string format;        // "DAISY 2.02", "DAISY 3", "EPUB 3", "EPUB 2"; empty for a CD
     std::string problem;       // why the book in the drive cannot be read here; empty when it can
     bool fixedLayout = false;  // its pages are drawn by the book, not here
     std::optional<std::size_t> bodyMatter;  // the entry where the body matter starts, if said

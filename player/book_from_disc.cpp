@@ -166,7 +166,7 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
     }
     if (const auto format =
             document ? document.as<_CDaisyBookFormat>(IID__CDaisyBookFormat) : nullptr) {
-        BStr name, problem;
+        BStr name, problem, creators;
         std::int32_t fixed = 0, bodyMatter = 0;
         format->get_bodyMatter(&bodyMatter);
         if (bodyMatter > 0 && static_cast<std::size_t>(bodyMatter) <= book.size())
@@ -174,6 +174,13 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
         format->get_format(name.put());
         format->get_readProblem(problem.put());
         format->get_fixedLayout(&fixed);
+        format->get_creators(creators.put());
+        const std::string all = creators.utf8();
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t end = std::min(all.find('\n', at), all.size());
+            if (end > at) book.authors.push_back(all.substr(at, end - at));
+            at = end + 1;
+        }
         book.format = name.utf8();
         book.problem = problem.utf8();
         book.fixedLayout = fixed != 0;

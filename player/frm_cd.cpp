@@ -155,6 +155,7 @@ void FrmCD::buildControls() {
     lstTracks_->setItemDelegate(new ContentsLevels(lstTracks_));
     new EntryOnFocus(lstTracks_, true);
     lblTracks_->setBuddy(lstTracks_);
+    connect(lstTracks_, &QListWidget::currentRowChanged, this, &FrmCD::changed);
 
     auto button = [client](const QString& caption, const char* name) {
         auto* b = new QPushButton(caption, client);
@@ -181,8 +182,11 @@ void FrmCD::buildControls() {
     sliVolume_->setObjectName(QStringLiteral("sliVolume"));
     sliVolume_->setAccessibleName(tr("Volume"));
     // A bare number means little when heard: say what it measures.
-    sliVolume_->setAccessibleDescription(tr("Volume in percent, from 0 (silent) to 100 (full)"));
-    sliVolume_->setRange(0, 100);
+    sliVolume_->setAccessibleDescription(
+        tr("Volume in percent, from 0 (silent) to 100 (the recording's own), and up to %1 to make "
+           "a quiet book louder")
+            .arg(kMaxVolume));
+    sliVolume_->setRange(0, kMaxVolume);
     sliVolume_->setSingleStep(5);
     sliVolume_->setPageStep(10);
     lblVolume_->setBuddy(sliVolume_);
@@ -462,6 +466,7 @@ void FrmCD::mCDManager_GotCD() {
         firstGotCDHandled_ = true;
         if (options_.playOnFirstGotCD && enable) Play();
     }
+    emit changed();
 }
 
 // ---- Playback ------------------------------------------------------------------------------
@@ -539,6 +544,7 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     bookFinished_ = false;
     refreshSkipping();  // the section may hold kinds the book did not list
     if (!tmrPlace_.isActive()) tmrPlace_.start();
+    emit changed();
 }
 
 void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
@@ -744,6 +750,7 @@ void FrmCD::wmp_StatusChange() {
                       announce);
     else
         setStatusText(tr("%1 - %2").arg(status, entry), announce);
+    emit changed();
 }
 
 void FrmCD::setStatusText(const QString& text, Announce announce) {
@@ -791,6 +798,16 @@ QString FrmCD::statusText() const {
 
 void FrmCD::setVolumeFromSlider() {
     wmp_->setVolume(sliVolume_->value());
+    emit changed();
+}
+
+void FrmCD::setVolume(int percent) {
+    sliVolume_->setValue(std::clamp(percent, 0, kMaxVolume));
+    setStatusText(tr("Volume %1%").arg(sliVolume_->value()), Announce::Always);
+}
+
+int FrmCD::volume() const {
+    return sliVolume_->value();
 }
 
 // ---- Text size -----------------------------------------------------------------------------

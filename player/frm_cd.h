@@ -126,6 +126,8 @@ class FrmCD : public QMainWindow {
     // Reading commands beyond the five buttons; each says what it did in the status bar.
     // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
     void changeSpeed(int direction);
+    // The speed nearest `speed` among the steps, said as changeSpeed says it.
+    void setSpeed(double speed);
     double speed() const { return speed_; }
     void nextPhrase();
     void previousPhrase();
@@ -146,6 +148,7 @@ class FrmCD : public QMainWindow {
     // Asks for a time; goToTime reads from that time into the section or the book.
     void askForTime(bool inBook);
     void goToTime(const QString& time, bool inBook);
+    void goToSeconds(double seconds, bool inBook);
     void setBookmark();
     void showBookmarks();
     // Goes to the book's bookmark `index` (0-based, in the book's order), or deletes it.
@@ -208,9 +211,24 @@ class FrmCD : public QMainWindow {
     bool describesKeys() const { return describesKeys_; }
     int zoomPercent() const { return zoomPercent_; }
 
+    // The volume in percent: 100 is the recording's own loudness, up to 400 (+12 dB) for quiet
+    // books; said in the status bar.
+    void setVolume(int percent);
+    int volume() const;
+    static constexpr int kMaxVolume = 400;
+    const Book& book() const { return book_; }
+    // The entry being read, else the one selected; none without a book.
+    std::optional<std::size_t> currentSection() const;
+    QString entryText(int index) const;
+    int selectedIndex() const;
+
     // Twips to pixels and back, at this window's logical DPI.
     int toPixels(float twips) const;
     float toTwips(int pixels) const;
+
+  signals:
+    // What the reading, the entry, the book, the speed or the volume is has changed.
+    void changed();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -280,7 +298,6 @@ class FrmCD : public QMainWindow {
     void jumpFrom();
     void goThroughJumps(bool back);
     void rememberPlace();
-    std::optional<std::size_t> currentSection() const;
     void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.
@@ -296,8 +313,7 @@ class FrmCD : public QMainWindow {
     // Where a link written in a phrase's text leads among the book's phrases; none: out of it.
     std::optional<Reading::Position> linkTarget(const TextLocation& from, const std::string& link);
     void buildTextMenu(QMenu* go);
-    QString entryText(int index) const;
-    int selectedIndex() const;
+    void saySpeed(int direction, double before);
     void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;

@@ -260,6 +260,17 @@ void FrmCD::changeSpeed(int direction) {
                                                                      : direction < 0 ? -1
                                                                                      : 0);
     speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
+    saySpeed(direction, before);
+}
+
+void FrmCD::setSpeed(double speed) {
+    const double before = speed_;
+    // The speeds a reader steps through: tenths from 0.5 to 3.0.
+    speed_ = std::clamp(static_cast<int>(std::lround(speed * 10)), 5, 30) / 10.0;
+    saySpeed(speed > before ? 1 : speed < before ? -1 : 0, before);
+}
+
+void FrmCD::saySpeed(int direction, double before) {
     reading_.setRate(speed_);
     const QString number = QString::number(speed_, 'f', 1);
     QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
@@ -267,6 +278,7 @@ void FrmCD::changeSpeed(int direction) {
         text = direction > 0 ? tr("Speed %1, the fastest").arg(number)
                              : tr("Speed %1, the slowest").arg(number);
     setStatusText(text, Announce::Always);
+    emit changed();
 }
 
 // ---- Phrases and time ----------------------------------------------------------------------
@@ -418,9 +430,14 @@ void FrmCD::goToTime(const QString& text, bool inBook) {
                                 "or hours, minutes and seconds (1:02:03).")
                                  .arg(text.trimmed().isEmpty() ? tr("Nothing") : text.trimmed()),
                              Announce::Always);
+    goToSeconds(*wanted, inBook);
+}
+
+void FrmCD::goToSeconds(double wanted, bool inBook) {
+    if (book_.empty()) return setStatusText(tr("No disc to read."), Announce::Always);
     // The section the time falls in, counting the recorded time of the sections before it.
     std::size_t section = currentSection().value_or(0);
-    double into = *wanted;
+    double into = wanted;
     if (inBook) {
         double before = 0;
         std::size_t s = 0;

@@ -6,6 +6,7 @@
 #include "gst_media_player.h"
 #include "icon.h"
 #include "manual.h"
+#include "mpris.h"
 #include "speechd_engine.h"
 
 #include <QApplication>
@@ -93,6 +94,8 @@ int main(int argc, char** argv) {
         std::make_unique<quillo::platform::SpeechdEngine>());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    // The desktop's media controls and media keys, where there is a session bus.
+    new orvalle::Mpris(*window, QDBusConnection::sessionBus());
     orvalle::leaveCleanlyOnSignals();
     if (!missing.isEmpty())
         QTimer::singleShot(0, window, [window, missing] { window->openLocation(missing); });
