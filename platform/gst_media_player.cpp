@@ -2,11 +2,13 @@
 
 #include "glib_ptr.h"
 
+#include <gst/audio/audio.h>
 #include <gst/gst.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +25,12 @@ constexpr guint kPlayFlagSoftVolume = 1 << 4;
 constexpr double kChainableStart = 0.05;
 // How long a streaming thread that has read its media waits for the next clip to be named.
 constexpr std::chrono::milliseconds kNextClipWait{500};
+// The loudest a sample leaves the limiter: 1 dB below full scale.
+constexpr float kLimiterCeiling = 0.891f;
+// How long the limiter's gain takes to come back most of the way after a peak, in seconds:
+// long enough that it does not follow the waveform, which would distort it.
+constexpr double kLimiterRelease = 0.2;
+
 // The message that asks the main context for the next clip.
 constexpr const char* kNextClipWanted = "quillo-next-clip-wanted";
 
@@ -91,6 +99,14 @@ struct GstMediaPlayer::Pipeline {
     gulong filterProbe = 0;
     GstPtr<GstPad> filterOutPad;  // its output, where a chained stream's first buffer goes on
     gulong filterOutProbe = 0;
+    // Past the recording's own loudness: a gain after the speed filter (owned by the filter's
+    // bin), and a limiter at its output that keeps the peaks below full scale.
+    GstElement* boost = nullptr;
+    GstPtr<GstPad> limiterPad;
+    gulong limiterProbe = 0;
+    std::atomic<bool> limiting{false};
+    // On the streaming thread: the limiter's gain now (1: none), and how fast it comes back.
+    float limiterGain = 1.0f;
     // A chained stream was given the speed: its first buffer out of the filter follows on.
     std::atomic<bool> chainedAtSpeed{false};
     std::string location;         // what is open in it
@@ -112,6 +128,7 @@ struct GstMediaPlayer::Pipeline {
         if (busWatch != 0) g_source_remove(busWatch);
         if (filterProbe != 0) gst_pad_remove_probe(filterPad.get(), filterProbe);
         if (filterOutProbe != 0) gst_pad_remove_probe(filterOutPad.get(), filterOutProbe);
+        if (limiterProbe != 0) gst_pad_remove_probe(limiterPad.get(), limiterProbe);
         if (aboutToFinish != 0) g_signal_handler_disconnect(playbin, aboutToFinish);
         if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_NULL);
     }
@@ -165,7 +182,83 @@ struct GstMediaPlayer::Pipeline {
         GST_PAD_PROBE_INFO_DATA(info) = buffer;
         return GST_PAD_PROBE_OK;
     }
+
+    // The limiter, on the streaming thread: a peak above the ceiling lowers the gain at once to
+    // bring it there, and the gain comes back smoothly after it; every channel of a frame gets
+    // the same gain, so that the sound keeps its place.
+    static GstPadProbeReturn onLimiterBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+        auto* pipeline = static_cast<Pipeline*>(self);
+        if (!pipeline->limiting.load()) {
+            pipeline->limiterGain = 1.0f;
+            return GST_PAD_PROBE_OK;
+        }
+        GstAudioInfo format;
+        GstCaps* caps = gst_pad_get_current_caps(pad);
+        const bool known = caps != nullptr && gst_audio_info_from_caps(&format, caps);
+        if (caps != nullptr) gst_caps_unref(caps);
+        if (!known || GST_AUDIO_INFO_FORMAT(&format) != GST_AUDIO_FORMAT_F32LE)
+            return GST_PAD_PROBE_OK;
+        const int channels = std::max(GST_AUDIO_INFO_CHANNELS(&format), 1);
+        const float release = static_cast<float>(
+            1.0 - std::exp(-1.0 / (kLimiterRelease * std::max(GST_AUDIO_INFO_RATE(&format), 1))));
+        GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_PAD_PROBE_OK;
+        auto* samples = reinterpret_cast<float*>(map.data);
+        const std::size_t frames = map.size / sizeof(float) / static_cast<std::size_t>(channels);
+        float gain = pipeline->limiterGain;
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            float* first = samples + frame * static_cast<std::size_t>(channels);
+            float peak = 0;
+            for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(first[c]));
+            if (peak * gain > kLimiterCeiling) gain = kLimiterCeiling / peak;
+            for (int c = 0; c < channels; ++c) first[c] *= gain;
+            gain += (1.0f - gain) * release;
+        }
+        pipeline->limiterGain = gain;
+        gst_buffer_unmap(buffer, &map);
+        return GST_PAD_PROBE_OK;
+    }
 };
+
+namespace {
+// The speed filter, followed by a gain for a volume past 100 and 32-bit float samples for the
+// limiter, in one bin; the speed filter alone when they cannot be made.
+GstElement* readerFilterBin(GstElement* tempo, GstElement** boost, GstPad** limiterPad) {
+    GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* gain = gst_element_factory_make("volume", nullptr);
+    GstElement* floats = gst_element_factory_make("capsfilter", nullptr);
+    GstElement* bin = gst_bin_new(nullptr);
+    if (convert == nullptr || gain == nullptr || floats == nullptr || bin == nullptr) {
+        for (GstElement* element : {convert, gain, floats, bin})
+            if (element != nullptr) gst_object_unref(gst_object_ref_sink(element));
+        return tempo;
+    }
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=F32LE,layout=interleaved");
+    g_object_set(floats, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(bin), convert, tempo, gain, floats, nullptr);
+    gst_element_link_many(convert, tempo, gain, floats, nullptr);
+    const GstPtr<GstPad> in(gst_element_get_static_pad(convert, "sink"));
+    GstPad* out = gst_element_get_static_pad(floats, "src");
+    gst_element_add_pad(bin, gst_ghost_pad_new("sink", in.get()));
+    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
+    *boost = gain;
+    *limiterPad = out;
+    return bin;
+}
+
+}  // namespace
+
+void GstMediaPlayer::applyVolume(Pipeline& pipeline) const {
+    if (pipeline.playbin == nullptr) return;
+    // Up to 100 the sound server's stream volume; past it a gain of our own, limited.
+    g_object_set(pipeline.playbin, "volume", std::min(volume_, 100) / 100.0, nullptr);
+    if (pipeline.boost == nullptr) return;
+    g_object_set(pipeline.boost, "volume", std::max(volume_, 100) / 100.0, nullptr);
+    pipeline.limiting = volume_ > 100;
+}
 
 std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     auto pipeline = std::make_unique<Pipeline>();
@@ -174,8 +267,7 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     if (playbin == nullptr) return pipeline;
     pipeline->owner.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
     pipeline->playbin = playbin;
-    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, "volume", volume_ / 100.0,
-                 nullptr);
+    g_object_set(playbin, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
     // Faster or slower without the voice going higher or lower.
     if (GstElement* tempo = gst_element_factory_make("scaletempo", nullptr); tempo != nullptr) {
         pipeline->filterPad.reset(gst_element_get_static_pad(tempo, "sink"));
@@ -186,8 +278,17 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
         pipeline->filterOutProbe =
             gst_pad_add_probe(pipeline->filterOutPad.get(), GST_PAD_PROBE_TYPE_BUFFER,
                               &Pipeline::onFilterBuffer, pipeline.get(), nullptr);
-        g_object_set(playbin, "audio-filter", tempo, nullptr);
+        GstPad* limiterPad = nullptr;
+        g_object_set(playbin, "audio-filter", readerFilterBin(tempo, &pipeline->boost, &limiterPad),
+                     nullptr);
+        if (limiterPad != nullptr) {
+            pipeline->limiterPad.reset(limiterPad);
+            pipeline->limiterProbe =
+                gst_pad_add_probe(limiterPad, GST_PAD_PROBE_TYPE_BUFFER, &Pipeline::onLimiterBuffer,
+                                  pipeline.get(), nullptr);
+        }
     }
+    applyVolume(*pipeline);
     if (const char* sink = std::getenv("QUILLO_AUDIO_SINK"); sink != nullptr && *sink != '\0') {
         GstElement* bin = gst_parse_bin_from_description(sink, TRUE, nullptr);
         if (bin != nullptr) g_object_set(playbin, "audio-sink", bin, nullptr);
@@ -562,8 +663,8 @@ void GstMediaPlayer::close() {
 }
 
 void GstMediaPlayer::setVolume(int volume) {
-    volume_ = volume < 0 ? 0 : volume > 100 ? 100 : volume;
-    if (valid()) g_object_set(pipeline_->playbin, "volume", volume_ / 100.0, nullptr);
+    volume_ = std::clamp(volume, 0, kMaxVolume);
+    if (valid()) applyVolume(*pipeline_);
 }
 
 void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
@@ -574,8 +675,7 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             gst_message_parse_state_changed(message, &previous, &to, nullptr);
             // The sound server may give a new stream the volume it last knew (or its own): the
             // reader's volume is set again as the stream starts to play.
-            if (to == GST_STATE_PLAYING)
-                g_object_set(from.playbin, "volume", volume_ / 100.0, nullptr);
+            if (to == GST_STATE_PLAYING) applyVolume(from);
             // Transitions that a later command overtook are passed over.
             if (to == GST_STATE_PLAYING && intent_ == Intent::Play)
                 report(psPlaying, "Playing");

@@ -44,6 +44,7 @@ class GstMediaPlayer final : public IMediaPlayer {
 
   private:
     struct Pipeline;
+    void applyVolume(Pipeline& pipeline) const;
     enum class Intent { None, Play, Pause, Stop };
     // A clip: where it begins and ends in its media.
     struct Clip {

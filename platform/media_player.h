@@ -59,7 +59,9 @@ class IMediaPlayer {
     // One line of status, exactly "Paused" while paused.
     virtual std::string status() const = 0;
     virtual PlayState playState() const = 0;
-    // settings.volume, 0 (silent) to 100 (full).
+    // settings.volume, 0 (silent) to 100 (full: the recording's own loudness), and past it up to
+    // kMaxVolume (+12 dB) for a quiet recording, limited so that its peaks never clip.
+    static constexpr int kMaxVolume = 400;
     virtual int volume() const = 0;
     virtual void setVolume(int volume) = 0;
     // Stops and releases the media.

@@ -215,7 +215,7 @@ class FrmCD : public QMainWindow {
     // books; said in the status bar.
     void setVolume(int percent);
     int volume() const;
-    static constexpr int kMaxVolume = 400;
+    static constexpr int kMaxVolume = quillo::platform::IMediaPlayer::kMaxVolume;
     const Book& book() const { return book_; }
     // The entry being read, else the one selected; none without a book.
     std::optional<std::size_t> currentSection() const;

@@ -285,7 +285,8 @@ TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
 
 TEST_F(MediaPlayer, VolumeIsKeptInRange) {
     platform::GstMediaPlayer player;
-    for (const auto& [set, expected] : {std::pair{80, 80}, {0, 0}, {150, 100}, {-5, 0}}) {
+    for (const auto& [set, expected] :
+         {std::pair{80, 80}, {0, 0}, {150, 150}, {400, 400}, {500, 400}, {-5, 0}}) {
         player.setVolume(set);
         EXPECT_EQ(player.volume(), expected);
     }
