@@ -155,13 +155,15 @@ class SoundServer:
 
 
 class Recording:
-    """What reaches the null sink of a `server` ("pulseaudio" or "pipewire"), from now until
-    stop(), into the WAV file `path`."""
+    """What reaches the null sink `sink` of a `server` ("pulseaudio" or "pipewire"), from now
+    until stop(), into the WAV file `path`: mixed down to one channel, or, `channels=2`, the
+    first of the sink's own two, at the level it was played (a mix down adds 3 dB)."""
 
-    def __init__(self, server, path):
+    def __init__(self, server, path, sink="rec", channels=1):
         self.path = path
-        self.process = subprocess.Popen(["parec", "-d", "rec.monitor", "--file-format=wav", "--format=s16le",
-                                         "--rate=%d" % RATE, "--channels=1", "--latency-msec=%d" % RECORDING_LATENCY_MS[server],
+        self.channels = channels
+        self.process = subprocess.Popen(["parec", "-d", sink + ".monitor", "--file-format=wav", "--format=s16le",
+                                         "--rate=%d" % RATE, "--channels=%d" % channels, "--latency-msec=%d" % RECORDING_LATENCY_MS[server],
                                          self.path])
         time.sleep(0.3)
 
@@ -174,8 +176,8 @@ class Recording:
                 return []
             f.seek(start + 8)
             raw = f.read()
-        raw = raw[:len(raw) // 2 * 2]
-        return [x / 32768.0 for x in struct.unpack("<%dh" % (len(raw) // 2), raw)]
+        raw = raw[:len(raw) // (2 * self.channels) * 2 * self.channels]
+        return [x / 32768.0 for x in struct.unpack("<%dh" % (len(raw) // 2), raw)][::self.channels]
 
     def wait_for_tone(self, frequency, candidates, timeout=60):
         """Waits until the last tone heard is `frequency`, one of `candidates`."""

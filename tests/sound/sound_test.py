@@ -38,6 +38,24 @@ def choose(skip):
     with open(os.path.join(config, "orvalle-daisy", "choices.json"), "w", encoding="utf-8") as out:
         json.dump({"format": "orvalle-daisy choices", "version": 1, "skip": skip}, out)
 
+MPRIS_NAME = "org.mpris.MediaPlayer2.orvalle_daisy"
+MPRIS_PLAYER = "org.mpris.MediaPlayer2.Player"
+
+
+def mpris(method, *arguments):
+    """Calls the player as the desktop's media controls do; gdbus's answer."""
+    return subprocess.run(["gdbus", "call", "--session", "--dest", MPRIS_NAME, "--object-path",
+                           "/org/mpris/MediaPlayer2", "--method", method, *arguments],
+                          check=True, capture_output=True, text=True, timeout=20).stdout.strip()
+
+
+def mpris_property(name, value=None):
+    """A property of the player's media controls, read; or set to `value` (GVariant text)."""
+    if value is None:
+        return mpris("org.freedesktop.DBus.Properties.Get", MPRIS_PLAYER, name)
+    return mpris("org.freedesktop.DBus.Properties.Set", MPRIS_PLAYER, name, value)
+
+
 def correlation(a, b):
     """Pearson's correlation of two loudness series, over the shorter's length."""
     n = min(len(a), len(b))
@@ -484,6 +502,74 @@ class Heard(unittest.TestCase):
                                        msg="10 ms steps into the file where the sound after the page's place is")
                 self.assertGreater(correlation(after, own[1642 + offset:1642 + offset + 300]), 0.9,
                                    "the section as heard matches its file")
+
+    def test_the_desktops_media_controls_are_heard_as_the_keys_would_be(self):
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "mp3-files"))
+        monitor = subprocess.Popen(["gdbus", "monitor", "--session", "--dest", MPRIS_NAME],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-mpris.wav" % SERVER))
+        try:
+            mpris(MPRIS_PLAYER + ".PlayPause")
+            player.wait_status("Playing - One")
+            recording.wait_for_tone(330, self.TONES)
+            mpris(MPRIS_PLAYER + ".Next")
+            player.wait_status("Playing - Two")
+            recording.wait_for_tone(550, self.TONES)
+            time.sleep(0.5)
+            mpris(MPRIS_PLAYER + ".PlayPause")
+            player.wait_status("Paused - Two")
+            # What the desktop reads back is what the window shows.
+            self.assertEqual(mpris_property("PlaybackStatus"), "(<'Paused'>,)")
+            self.assertIn("'xesam:title': <'Two'>", mpris_property("Metadata"))
+            time.sleep(1.0)
+            mpris(MPRIS_PLAYER + ".PlayPause")
+            player.wait_status("Playing - Two")
+            mpris_property("Rate", "<2.0>")
+            player.wait_status("Speed 2.0")
+            self.assertEqual(mpris_property("Rate"), "(<2.0>,)")
+            # Two seconds on from the start of Four: into Five.
+            recording.wait_for_tone(990, self.TONES)
+            mpris(MPRIS_PLAYER + ".Seek", "2000000")
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = recording.stop()
+            monitor.terminate()
+            told = monitor.communicate(timeout=10)[0]
+        got = tones(heard, RATE, self.TONES)
+        self.assertEqual([f for f, _ in got], [330, 550, 550, 770, 990, 1210, 1430], got)
+        # Three was read whole at twice the speed.
+        self.assertAlmostEqual(got[3][1], 1.0, delta=0.05, msg="how long 770 Hz sounded: %s" % got)
+        self.assertLess(got[4][1], 0.6, "Four was left by the seek: %s" % got)
+        found = [s for s in silences(loudness(heard, RATE)) if s[1] > ADDED_SILENCE_MS]
+        self.assertEqual(len([s for s in found if s[1] >= 500]), 1, "one long silence, the pause: %s" % found)
+        self.assertLessEqual(len(found), 3, "the pause, and a jump's silence at Next and at the seek: %s" % found)
+        for change in ("'PlaybackStatus': <'Playing'>", "'PlaybackStatus': <'Paused'>", "'Rate': <2.0>",
+                       "'xesam:title': <'Two'>", "'xesam:title': <'Five'>", "Player.Seeked"):
+            self.assertIn(change, told, "the desktop was told of each change")
+
+    def test_a_quiet_book_made_louder_never_clips(self):
+        # The volume to its top, +12 dB: the quiet tone (0.1 of full scale) is four times as
+        # loud, and the loud one (0.9) is held below full scale by the limiter, still a sine.
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "quiet-loud"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-louder.wav" % SERVER), channels=2)
+        try:
+            player.keys("alt+v", "End")
+            self.assertEqual(mpris_property("Volume"), "(<4.0>,)")
+            player.keys("alt+t", "Home", "Return")
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        start = next(i for i, x in enumerate(heard) if abs(x) > 0.05)
+        quiet = heard[start + RATE // 5:start + RATE * 9 // 5]
+        loud = heard[start + RATE * 11 // 5:start + RATE * 19 // 5]
+        peak = lambda part: max(abs(x) for x in part)
+        rms = lambda part: (sum(x * x for x in part) / len(part)) ** 0.5
+        self.assertAlmostEqual(peak(quiet), 0.4, delta=0.04, msg="the quiet tone's peak")
+        self.assertLess(peak(loud), 0.95, "the loud tone's peak")
+        self.assertGreater(peak(loud), 0.8, "the loud tone's peak")
+        self.assertAlmostEqual(peak(loud) / rms(loud), 2 ** 0.5, delta=0.05, msg="a clipped sine is flatter")
 
     def test_a_cd_images_tracks_in_a_row(self):
         heard = self.listen("cd", "--play", CD_IMAGE)
