@@ -339,6 +339,28 @@ class HeardOnTheSampleBook(unittest.TestCase):
         key("ctrl+shift+Delete")
         SPEECH.wait("The place in this book is forgotten", at)
 
+    def test_the_desktops_media_controls_are_said_as_the_keys_are(self):
+        # Called as a headset's keys and the desktop's media controls call the player, while the
+        # focus stays in its list.
+        at = SPEECH.wait("List with 3 items", self.player.mark)
+
+        def mpris(*call):
+            subprocess.run(["gdbus", "call", "--session", "--dest", "org.mpris.MediaPlayer2.orvalle_daisy",
+                            "--object-path", "/org/mpris/MediaPlayer2", "--method", *call],
+                           check=True, capture_output=True, timeout=20)
+
+        def set_property(name, value):
+            mpris("org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player", name, value)
+
+        mpris("org.mpris.MediaPlayer2.Player.PlayPause")
+        at = SPEECH.wait("Playing - Welcome", at)
+        mpris("org.mpris.MediaPlayer2.Player.PlayPause")
+        at = SPEECH.wait("Paused - Welcome", at)
+        set_property("Rate", "<1.5>")
+        at = SPEECH.wait("Speed 1.5", at)
+        set_property("Volume", "<1.2>")
+        SPEECH.wait("Volume 120", at)
+
     def test_the_menus(self):
         at = SPEECH.wait("List with 3 items", self.player.mark)
         key("alt+c")
