@@ -173,6 +173,7 @@ void CQuilloCDHandler::checkFirstDrive() {
 
 void CQuilloCDHandler::checkDrive(std::int32_t index) {
     mCDType = cdNone;
+    cdText_.reset();
     std::int32_t counter = 0;
     mDriveLetter.clear();
     std::string root;
@@ -388,10 +389,12 @@ void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive,
 
 HRESULT CQuilloCDHandler::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
                                         LCID lcid, DISPID* ids) {
-    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    return hr == DISP_E_UNKNOWNNAME && count == 1
-               ? idsOfNames(kCQuilloCDLocationInfo, names, count, ids)
-               : hr;
+    HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
+    if (hr == DISP_E_UNKNOWNNAME && count == 1)
+        hr = idsOfNames(kCQuilloCDLocationInfo, names, count, ids);
+    if (hr == DISP_E_UNKNOWNNAME && count == 1)
+        hr = idsOfNames(kCQuilloCDTextInfo, names, count, ids);
+    return hr;
 }
 
 HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
@@ -409,6 +412,18 @@ HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t 
         const HRESULT hr = member == DISPID_CQuilloCDLocation_location
                                ? get_location(&value.bstrVal)
                                : get_locationProblem(&value.bstrVal);
+        return deliverResult(hr, value, result);
+    }
+    if (findMember(kCQuilloCDTextInfo, member, flags) != nullptr) {
+        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        Variant value;
+        value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
+        const HRESULT hr =
+            member == DISPID_CQuilloCDText_discTitle       ? get_discTitle(&value.bstrVal)
+            : member == DISPID_CQuilloCDText_discPerformer ? get_discPerformer(&value.bstrVal)
+            : member == DISPID_CQuilloCDText_trackTitles   ? get_trackTitles(&value.bstrVal)
+                                                           : get_trackPerformers(&value.bstrVal);
         return deliverResult(hr, value, result);
     }
     if (findMember(kCQuilloCDHandlerInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
@@ -468,6 +483,42 @@ HRESULT CQuilloCDHandler::get_audioList(_Collection** tracks) {
         for (const std::string& location : *entries) list->appendString(location);
     *tracks = list.detach();
     return S_OK;
+}
+
+const platform::CdText& CQuilloCDHandler::cdText() {
+    if (!cdText_)
+        cdText_ = mCDType == cdMusic ? host_->wmp().cdText(mDriveLetter) : platform::CdText{};
+    return *cdText_;
+}
+
+namespace {
+// One a line; empty when every one is.
+std::string lines(const std::vector<std::string>& texts) {
+    std::string joined;
+    bool any = false;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += texts[i];
+        any = any || !texts[i].empty();
+    }
+    return any ? joined : std::string();
+}
+}  // namespace
+
+HRESULT CQuilloCDHandler::get_discTitle(BSTR* title) {
+    return handOutString(cdText().title, title);
+}
+
+HRESULT CQuilloCDHandler::get_discPerformer(BSTR* performer) {
+    return handOutString(cdText().performer, performer);
+}
+
+HRESULT CQuilloCDHandler::get_trackTitles(BSTR* titles) {
+    return handOutString(lines(cdText().trackTitles), titles);
+}
+
+HRESULT CQuilloCDHandler::get_trackPerformers(BSTR* performers) {
+    return handOutString(lines(cdText().trackPerformers), performers);
 }
 
 HRESULT CQuilloCDHandler::EnumConnectionPoints(IUnknown** enumerator) {

@@ -25,7 +25,7 @@ class CGotCDConnectionPoint;
 
 class CQuilloCDHandler final
     : public DispatchObject<CQuilloCDHandler, kCQuilloCDHandlerInfo, _CQuilloCDHandler,
-                            IConnectionPointContainer, _CQuilloCDLocation> {
+                            IConnectionPointContainer, _CQuilloCDLocation, _CQuilloCDText> {
   public:
     // Loads its host, creates its book document and checks CD drive 0. GotCD is never raised
     // here: it follows from the event loop, once the creator has subscribed.
@@ -52,7 +52,7 @@ class CQuilloCDHandler final
     CControlHost& host() { return *host_; }
 
     // IDispatch: the type-information calls come from DispatchObject; names and members of
-    // _CQuilloCDLocation too.
+    // _CQuilloCDLocation and _CQuilloCDText too.
     HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
                           DISPID* ids) override;
     HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
@@ -70,6 +70,11 @@ class CQuilloCDHandler final
     HRESULT get_location(BSTR* location) override;
     HRESULT put_location(BSTR location) override;
     HRESULT get_locationProblem(BSTR* problem) override;
+    // _CQuilloCDText
+    HRESULT get_discTitle(BSTR* title) override;
+    HRESULT get_discPerformer(BSTR* performer) override;
+    HRESULT get_trackTitles(BSTR* titles) override;
+    HRESULT get_trackPerformers(BSTR* performers) override;
 
   private:
     friend class RefCounted<CQuilloCDHandler>;
@@ -94,6 +99,10 @@ class CQuilloCDHandler final
     // event loop; its drive is looked at again once it is.
     void unpackDrive(std::int32_t index, const std::string& archive, const std::string& key);
     void driveUnpacked(std::int32_t index, const std::string& key, platform::UnpackedBook unpacked);
+
+    // What the audio CD in the drive names, read when first asked for.
+    const platform::CdText& cdText();
+    std::optional<platform::CdText> cdText_;
 
     CCDType mCDType = cdNone;
     // The examined drive's identity (device node or virtual drive path); empty when none.

@@ -209,6 +209,42 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
     return book;
 }
 
+// One a line, as the library gives several texts in one.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size() && !text.empty();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+// An audio CD, its tracks named as the disc names them (CD-Text, or its image's .cue sheet).
+Book audioCDOf(_CQuilloCDHandler* manager) {
+    Book cd = Book::audioCD(tracksOf(manager));
+    const auto text = ComPtr<_CQuilloCDHandler>(manager).as<_CQuilloCDText>(IID__CQuilloCDText);
+    if (!text) return cd;
+    BStr title, performer, titles, performers;
+    text->get_discTitle(title.put());
+    text->get_discPerformer(performer.put());
+    text->get_trackTitles(titles.put());
+    text->get_trackPerformers(performers.put());
+    cd.title = title.utf8();
+    if (!performer.utf8().empty()) cd.authors.push_back(performer.utf8());
+    const std::vector<std::string> trackTitles = linesOf(titles.utf8());
+    const std::vector<std::string> trackPerformers = linesOf(performers.utf8());
+    for (std::size_t i = 0; i < cd.size() && i < trackTitles.size(); ++i) {
+        std::string& name = cd.entries[i].title;
+        name = trackTitles[i];
+        // A track of another performer than the disc's (a compilation's) says whose it is.
+        if (!name.empty() && i < trackPerformers.size() && !trackPerformers[i].empty() &&
+            trackPerformers[i] != performer.utf8())
+            name += " - " + trackPerformers[i];
+    }
+    return cd;
+}
+
 ComPtr<_CQuilloCDLocation> locationsOf(_CQuilloCDHandler* manager) {
     return manager
                ? ComPtr<_CQuilloCDHandler>(manager).as<_CQuilloCDLocation>(IID__CQuilloCDLocation)
@@ -220,7 +256,7 @@ ComPtr<_CQuilloCDLocation> locationsOf(_CQuilloCDHandler* manager) {
 Book readBook(_CQuilloCDHandler* manager) {
     CCDType type = cdNone;
     if (manager == nullptr || FAILED(manager->get_cdType(&type))) return Book();
-    if (type == cdMusic) return Book::audioCD(tracksOf(manager));
+    if (type == cdMusic) return audioCDOf(manager);
     if (type == cdDaisy) {
         Book book = daisyBookOf(manager);
         if (book.problem.empty()) return book;

@@ -395,7 +395,10 @@ void FrmCD::mCDManager_GotCD() {
     if (!enable && mCDManager) lstTracks_->addItem(Spoken::contents(book_));
     switch (book_.kind) {
         case Book::Kind::AudioCD:
-            setWindowTitle(tr("Audio CD - Orvalle CD Player"));
+            setWindowTitle(
+                book_.title.empty()
+                    ? tr("Audio CD - Orvalle CD Player")
+                    : tr("%1 - Orvalle CD Player").arg(QString::fromStdString(book_.title)));
             break;
         case Book::Kind::Daisy:
             setWindowTitle(tr("%1 - Orvalle Daisy").arg(QString::fromStdString(book_.title)));

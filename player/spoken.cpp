@@ -13,16 +13,20 @@
 namespace orvalle {
 
 QString Spoken::entryName(const Book& book, std::size_t entry) {
-    if (book.kind == Book::Kind::AudioCD) return tr("Track %1").arg(entry + 1);
     const QString title =
         entry < book.size() ? QString::fromStdString(book.entries[entry].title) : QString();
-    return title.trimmed().isEmpty() ? tr("Section %1").arg(entry + 1) : title;
+    if (!title.trimmed().isEmpty()) return title;
+    return book.kind == Book::Kind::AudioCD ? tr("Track %1").arg(entry + 1)
+                                            : tr("Section %1").arg(entry + 1);
 }
 
 QString Spoken::contents(const Book& book) {
     const int count = static_cast<int>(book.size());
     switch (book.kind) {
         case Book::Kind::AudioCD:
+            if (!book.title.empty())
+                return tr("%1, an audio CD, %n track(s).", nullptr, count)
+                    .arg(QString::fromStdString(book.title));
             return tr("An audio CD, %n track(s).", nullptr, count);
         case Book::Kind::Daisy: {
             const QString title = QString::fromStdString(book.title);

@@ -276,6 +276,32 @@ TEST(Boundary, AudioCdByMemberIdentifier) {
     EXPECT_EQ(tracks->Item(&position, &beyond), DISP_E_BADINDEX);
 }
 
+TEST(Boundary, AudioCdTitlesThroughTheirOwnInterface) {
+    const std::string titled = (fs::path(QUILLO_CD_IMAGE).parent_path() / "titled.cue").string();
+    Manager manager(titled);
+    auto text = manager.object.as<_CQuilloCDText>(IID__CQuilloCDText);
+    ASSERT_TRUE(text);
+    BStr title, titles, performers;
+    // Through the table, as a client compiled against it calls it, and by member identifier.
+    ASSERT_EQ(callSlot(text.get(), 7, title.put()), S_OK);
+    EXPECT_EQ(title.utf8(), "Café Tones");
+    ASSERT_EQ(text->get_trackTitles(titles.put()), S_OK);
+    EXPECT_EQ(titles.utf8(), "Low – two hundred and twenty\nMiddle\n");
+    Variant performer;
+    ASSERT_EQ(invokeGet(text.get(), DISPID_CQuilloCDText_trackPerformers, &performer), S_OK);
+    EXPECT_EQ(bstrToUtf8(performer.bstrVal), "\nA Guest\n");
+    // A disc that names nothing, and a book, which is no audio CD.
+    Manager plain(QUILLO_CD_IMAGE);
+    BStr none, bookTitle;
+    ASSERT_EQ(plain.object.as<_CQuilloCDText>(IID__CQuilloCDText)->get_trackTitles(none.put()),
+              S_OK);
+    EXPECT_EQ(none.utf8(), "");
+    Manager daisy(book());
+    ASSERT_EQ(daisy.object.as<_CQuilloCDText>(IID__CQuilloCDText)->get_discTitle(bookTitle.put()),
+              S_OK);
+    EXPECT_EQ(bookTitle.utf8(), "");
+}
+
 TEST(Boundary, TypeInformation) {
     Manager manager(book());
     ComPtr<ITypeInfo> info;
@@ -350,7 +376,7 @@ TEST(Boundary, TypeInformation) {
     // The nine described types keep their places; the timeline's two interfaces follow, then
     // the structure's, the book's, the location's, the format's, and the skippable structures'
     // of a clip and of a book.
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 17u);
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 18u);
     ComPtr<ITypeInfo> location;
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CQuilloCDLocation, location.put()), S_OK);
     EXPECT_EQ(help(location.get(), DISPID_CQuilloCDLocation_locationProblem),

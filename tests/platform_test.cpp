@@ -97,6 +97,39 @@ TEST(DriveList, SystemListHasTheVirtualDrivesFirstAndThisMachinesOpticalDrives) 
     EXPECT_EQ(platform::opticalDeviceNodes().size(), sysfsDrives);
 }
 
+TEST(CdSide, TitlesOfImagesInUtf8AndLatin1AndOfDiscsWithout) {
+    platform::CdioCdSide cd;
+    const std::string folder = fs::path(cdImageCue()).parent_path().string();
+    const platform::CdText titled = cd.cdText(folder + "/titled.cue");
+    EXPECT_EQ(titled.title, "Café Tones");
+    EXPECT_EQ(titled.performer, "The Sines");
+    EXPECT_EQ(titled.trackTitles,
+              (std::vector<std::string>{"Low – two hundred and twenty", "Middle", ""}));
+    EXPECT_EQ(titled.trackPerformers, (std::vector<std::string>{"", "A Guest", ""}));
+    const platform::CdText latin1 = cd.cdText(folder + "/latin1.cue");
+    EXPECT_EQ(latin1.title, "Frühe Töne");
+    EXPECT_EQ(latin1.trackTitles, (std::vector<std::string>{"Grüße", "", ""}));
+    const platform::CdText none = cd.cdText(cdImageCue());
+    EXPECT_EQ(none.title, "");
+    EXPECT_EQ(none.trackTitles, (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(cd.cdText("/dev/no-such-drive").trackTitles.size(), 0u);
+}
+
+TEST(CdSide, DiscTextIsReadableWhateverItsEncoding) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Plain", "Plain"},
+        {"Caf\xC3\xA9", "Café"},          // UTF-8
+        {"Caf\xE9", "Café"},              // Latin-1
+        {"Caf\xC3\x83\xC2\xA9", "Café"},  // UTF-8 read as Latin-1 (a .cue through libcdio)
+        {"\x82\xA0\x82\xA2", "\xC2\x82\xC2\xA0\xC2\x82\xC2\xA2"},  // not UTF-8: as Latin-1, valid
+        {" Line\none\ttab\x7F ", "Line one tab"},                  // control characters, trimmed
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},              // a surrogate is no UTF-8
+        {"", ""},
+    };
+    for (const auto& [text, readable] : cases)
+        EXPECT_EQ(platform::readableDiscText(text), readable) << text;
+}
+
 TEST(CdSide, PlaylistsOfImagesFoldersAndUnreachableDrives) {
     platform::CdioCdSide cd;
     const auto image = cd.playlist(cdImageCue());

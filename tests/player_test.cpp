@@ -20,6 +20,7 @@
 #include "manual.h"
 #include "phrase_highlight.h"
 #include "reading.h"
+#include "spoken.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
 
@@ -272,6 +273,9 @@ class PlayerTest : public QObject {
                               << 9 << "Don't Worry, Be Happy" << true;
         QTest::newRow("audio CD") << cdImage() << "Audio CD - Orvalle CD Player" << 3 << "Track 1"
                                   << true;
+        QTest::newRow("audio CD with titles")
+            << QStringLiteral(QUILLO_FIXTURES_DIR "/cd/titled.cue")
+            << "Café Tones - Orvalle CD Player" << 3 << "Low – two hundred and twenty" << true;
         QTest::newRow("no disc") << QDir::tempPath() << "Orvalle Daisy and CD Player" << 1
                                  << "No audio or Daisy available. Try another CD." << false;
     }
@@ -295,6 +299,23 @@ class PlayerTest : public QObject {
             QCOMPARE(w.frm->menuAction("mnuControls" + b->objectName().mid(3))->isEnabled(),
                      enabled);
         }
+    }
+
+    void aCdsTracksAreNamedAsItNamesThem() {
+        // Its own names where it has them, the performer of a track not the disc's, else the
+        // track's number.
+        Window w(QStringLiteral(QUILLO_FIXTURES_DIR "/cd/titled.cue"));
+        QVERIFY(w.loaded());
+        QStringList entries;
+        for (int i = 0; i < w.frm->lstTracks()->count(); ++i)
+            entries << w.frm->lstTracks()->item(i)->text();
+        QCOMPARE(entries,
+                 (QStringList{"Low – two hundred and twenty", "Middle - A Guest", "Track 3"}));
+        QCOMPARE(w.frm->book().authors, std::vector<std::string>{"The Sines"});
+        w.frm->Play();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Low – two hundred and twenty"));
+        QCOMPARE(Spoken::contents(w.frm->book()),
+                 QStringLiteral("Café Tones, an audio CD, 3 tracks."));
     }
 
     void machineWithoutDriveKeepsItsLoadState() {

@@ -66,6 +66,7 @@ QUILLO_IDENTITIES(_CDaisyItemNavigation, &IID__CDaisyItemNavigation);
 QUILLO_IDENTITIES(_CDaisyBookInfo, &IID__CDaisyBookInfo);
 QUILLO_IDENTITIES(_CDaisyBookFormat, &IID__CDaisyBookFormat);
 QUILLO_IDENTITIES(_CQuilloCDLocation, &IID__CQuilloCDLocation);
+QUILLO_IDENTITIES(_CQuilloCDText, &IID__CQuilloCDText);
 QUILLO_IDENTITIES(_CDaisyClipStructure, &IID__CDaisyClipStructure);
 QUILLO_IDENTITIES(_CDaisyBookSkippable, &IID__CDaisyBookSkippable);
 QUILLO_IDENTITIES(_CDaisyClip, &IID_IDispatch, &IID__CDaisyClip);

@@ -59,6 +59,7 @@ extern const TypeDescription kCDaisyItemNavigationInfo;
 extern const TypeDescription kCDaisyBookInfoInfo;
 extern const TypeDescription kCDaisyBookFormatInfo;
 extern const TypeDescription kCQuilloCDLocationInfo;
+extern const TypeDescription kCQuilloCDTextInfo;
 extern const TypeDescription kCDaisyClipStructureInfo;
 extern const TypeDescription kCDaisyBookSkippableInfo;
 // The general collection's interface; not part of this library's type information.

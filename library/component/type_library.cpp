@@ -118,6 +118,17 @@ constexpr MemberInfo kLocationMembers[] = {
      nullptr, "Why the location last examined gives nothing to play, in words; empty otherwise."},
 };
 
+constexpr MemberInfo kCDTextMembers[] = {
+    {"discTitle", DISPID_CQuilloCDText_discTitle, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
+     "The audio CD's title (CD-Text, or its .cue sheet's TITLE); empty when it names none."},
+    {"discPerformer", DISPID_CQuilloCDText_discPerformer, INVOKE_PROPERTYGET, 8, VT_BSTR, nullptr,
+     "The audio CD's performer; empty when it names none."},
+    {"trackTitles", DISPID_CQuilloCDText_trackTitles, INVOKE_PROPERTYGET, 9, VT_BSTR, nullptr,
+     "Each track's title, one a line in audioList's order; empty when no track has one."},
+    {"trackPerformers", DISPID_CQuilloCDText_trackPerformers, INVOKE_PROPERTYGET, 10, VT_BSTR,
+     nullptr, "Each track's performer, one a line in audioList's order; empty when none has one."},
+};
+
 constexpr MemberInfo kDocumentMembers[] = {
     {"Title", DISPID_CDaisyDocument_Title, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
      "Title of the Daisy book."},
@@ -147,6 +158,7 @@ constexpr ImplInfo kHandlerImpls[] = {
     {&IID__CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT},
     {&DIID___CQuilloCDHandler, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE},
     {&IID__CQuilloCDLocation, 0},
+    {&IID__CQuilloCDText, 0},
 };
 constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT},
                                    {&IID__CDaisyItemTimeline, 0},
@@ -336,6 +348,20 @@ const TypeDescription kCQuilloCDLocationInfo{
     0,
     nullptr,
     10};
+const TypeDescription kCQuilloCDTextInfo{
+    "_CQuilloCDText",
+    IID__CQuilloCDText,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "The titles and performers an audio CD names: its CD-Text, or a CD image's .cue sheet.",
+    kCDTextMembers,
+    countOf(kCDTextMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    11};
 const TypeDescription kCDaisyClipStructureInfo{
     "_CDaisyClipStructure",
     IID__CDaisyClipStructure,
@@ -397,6 +423,7 @@ const TypeDescription* const* libraryTypes(std::size_t* count) {
         &kCDaisyBookFormatInfo,
         &kCDaisyClipStructureInfo,
         &kCDaisyBookSkippableInfo,
+        &kCQuilloCDTextInfo,
     };
     *count = countOf(types);
     return types;

@@ -146,10 +146,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Volume in percent, from 0 (silent) to 100 (full)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Te&amp;xt</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1419,6 +1415,18 @@
         <source>Link followed to %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Volume in percent, from 0 (silent) to 100 (the recording&apos;s own), and up to %1 to make a quiet book louder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 - Orvalle CD Player</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -1625,6 +1633,13 @@
     <message>
         <source>Its pages are not drawn here: it is read as text and recording.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%1, an audio CD, %n track(s).</source>
+        <translation>
+            <numerusform>%1, an audio CD, %n track.</numerusform>
+            <numerusform>%1, an audio CD, %n tracks.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -61,6 +61,11 @@ constexpr IID IID__CDaisyBookSkippable = {
 constexpr IID IID__CQuilloCDLocation = {
     0x97E6622B, 0x03C4, 0x4391, {0x82, 0xAF, 0xE8, 0x20, 0x07, 0xA1, 0x5B, 0xCD}};
 
+// What an audio CD says of itself (CD-Text, or a CD image's .cue sheet), answered by the disc
+// manager.
+constexpr IID IID__CQuilloCDText = {
+    0xB93AA69D, 0x6B1D, 0x430B, {0x8A, 0x41, 0xA9, 0x86, 0x51, 0xE6, 0x0A, 0x21}};
+
 // The event interface (a pure dispatch interface: GotCD, member identifier 1).
 constexpr IID DIID___CQuilloCDHandler = {
     0xDB04EAD5, 0x9554, 0x4C98, {0xBF, 0xEC, 0xCA, 0xC5, 0xD9, 0xD8, 0x14, 0x40}};
@@ -117,6 +122,10 @@ constexpr DISPID DISPID_CDaisyClipStructure_skippable = 0x68030070;
 constexpr DISPID DISPID_CDaisyClipStructure_escapable = 0x68030071;
 constexpr DISPID DISPID_CDaisyClipStructure_note = 0x68030072;
 constexpr DISPID DISPID_CDaisyBookSkippable_skippable = 0x68030080;
+constexpr DISPID DISPID_CQuilloCDText_discTitle = 0x68030090;
+constexpr DISPID DISPID_CQuilloCDText_discPerformer = 0x68030091;
+constexpr DISPID DISPID_CQuilloCDText_trackTitles = 0x68030092;
+constexpr DISPID DISPID_CQuilloCDText_trackPerformers = 0x68030093;
 
 // The kind of page an entry marks.
 enum CPageKind : std::int32_t {
@@ -245,6 +254,21 @@ struct _CQuilloCDLocation : IDispatch {
     // Why the location last examined gives nothing to play, in words for the reader (an archive
     // that is damaged, encrypted or far too large, a folder without a book); empty otherwise.
     virtual HRESULT get_locationProblem(BSTR* problem) = 0;
+};
+
+// The titles and performers an audio CD names, in UTF-8: its CD-Text, or a CD image's .cue sheet
+// (TITLE and PERFORMER, in UTF-8 or Latin-1). The disc manager answers to it. Table indexes
+// 7..10. Every text is empty where the disc names nothing, and for a disc that is no audio CD.
+struct _CQuilloCDText : IDispatch {
+    // The disc's title.
+    virtual HRESULT get_discTitle(BSTR* title) = 0;
+    // The disc's performer.
+    virtual HRESULT get_discPerformer(BSTR* performer) = 0;
+    // Each track's title, one a line in audioList's order (an empty line for a track that has
+    // none); empty when no track has one.
+    virtual HRESULT get_trackTitles(BSTR* titles) = 0;
+    // Each track's performer, as trackTitles.
+    virtual HRESULT get_trackPerformers(BSTR* performers) = 0;
 };
 
 // The disc manager. Table indexes 7..10.
