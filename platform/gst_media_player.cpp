@@ -95,6 +95,7 @@ struct GstMediaPlayer::Pipeline {
     GstElement* playbin = nullptr;  // owner.get()
     guint busWatch = 0;
     gulong aboutToFinish = 0;
+    gulong elementAdded = 0;
     GstPtr<GstPad> filterPad;  // the speed filter's input, where chained streams get their speed
     gulong filterProbe = 0;
     GstPtr<GstPad> filterOutPad;  // its output, where a chained stream's first buffer goes on
@@ -130,6 +131,7 @@ struct GstMediaPlayer::Pipeline {
         if (filterOutProbe != 0) gst_pad_remove_probe(filterOutPad.get(), filterOutProbe);
         if (limiterProbe != 0) gst_pad_remove_probe(limiterPad.get(), limiterProbe);
         if (aboutToFinish != 0) g_signal_handler_disconnect(playbin, aboutToFinish);
+        if (elementAdded != 0) g_signal_handler_disconnect(playbin, elementAdded);
         if (playbin != nullptr) gst_element_set_state(playbin, GST_STATE_NULL);
     }
 
@@ -297,7 +299,46 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     pipeline->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, pipeline.get());
     pipeline->aboutToFinish = g_signal_connect(
         playbin, "about-to-finish", G_CALLBACK(&Pipeline::onAboutToFinish), pipeline.get());
+    // The sound server's sink, whenever playbin makes one, plays through the output chosen.
+    pipeline->elementAdded = g_signal_connect(playbin, "deep-element-added",
+                                              G_CALLBACK(&GstMediaPlayer::onElementAdded), this);
     return pipeline;
+}
+
+namespace {
+// Whether an element is the sound server's sink, whose `device` names the output.
+bool isServerSink(GstElement* element) {
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory != nullptr &&
+           std::strcmp(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "pulsesink") == 0;
+}
+}  // namespace
+
+void GstMediaPlayer::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer self) {
+    if (!isServerSink(element)) return;
+    auto* player = static_cast<GstMediaPlayer*>(self);
+    const std::lock_guard<std::mutex> lock(player->outputMutex_);
+    if (!player->output_.empty()) g_object_set(element, "device", player->output_.c_str(), nullptr);
+}
+
+void GstMediaPlayer::setOutput(const std::string& output, const std::string& defaultNow) {
+    {
+        const std::lock_guard<std::mutex> lock(outputMutex_);
+        output_ = output;
+    }
+    if (!valid()) return;
+    // The stream that plays moves there at once: the sound server moves it.
+    const std::string now = output.empty() ? defaultNow : output;
+    if (now.empty()) return;
+    GstIterator* elements = gst_bin_iterate_recurse(GST_BIN(pipeline_->playbin));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(elements, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        if (isServerSink(element)) g_object_set(element, "device", now.c_str(), nullptr);
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(elements);
 }
 
 GstMediaPlayer::GstMediaPlayer() {

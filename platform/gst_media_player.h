@@ -10,6 +10,8 @@
 #include <mutex>
 
 struct _GstMessage;
+struct _GstBin;
+struct _GstElement;
 
 namespace quillo::platform {
 
@@ -38,6 +40,7 @@ class GstMediaPlayer final : public IMediaPlayer {
     int volume() const override { return volume_; }
     void setVolume(int volume) override;
     void close() override;
+    void setOutput(const std::string& output, const std::string& defaultNow) override;
 
     // Whether playbin could be made at all (GStreamer and its base plugins are there).
     bool valid() const;
@@ -45,6 +48,7 @@ class GstMediaPlayer final : public IMediaPlayer {
   private:
     struct Pipeline;
     void applyVolume(Pipeline& pipeline) const;
+    static void onElementAdded(_GstBin* bin, _GstBin* child, _GstElement* element, void* self);
     enum class Intent { None, Play, Pause, Stop };
     // A clip: where it begins and ends in its media.
     struct Clip {
@@ -100,6 +104,9 @@ class GstMediaPlayer final : public IMediaPlayer {
 
     // Shared with the streaming thread that asks for the next media.
     std::mutex chainMutex_;
+    // The output chosen (empty: the default), also read on the thread that makes the sink.
+    std::mutex outputMutex_;
+    std::string output_;
     std::optional<MediaClip> next_;  // prepared to follow what plays
     std::deque<MediaClip> chained_;  // handed to playbin, each to start when the one before ends
     // A streaming thread waits here a moment for the next clip, which the main thread is asked

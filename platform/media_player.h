@@ -66,6 +66,11 @@ class IMediaPlayer {
     virtual void setVolume(int volume) = 0;
     // Stops and releases the media.
     virtual void close() = 0;
+    // The sound server's output to play through (an AudioOutputs id), from now on and for what
+    // plays now; empty: the desktop's default, which what plays now moves to as `defaultNow`.
+    virtual void setOutput(const std::string& output, const std::string& defaultNow) {
+        (void)output, (void)defaultNow;
+    }
 
     // Events, on the GLib main context. PlayStateChange carries the new play state.
     Signal<int> PlayStateChange;

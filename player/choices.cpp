@@ -148,6 +148,21 @@ bool ReaderChoices::setTextAppearance(const QJsonObject& shown, QString* error) 
         error);
 }
 
+QString ReaderChoices::output() const {
+    return root_.value("output").toString();
+}
+
+bool ReaderChoices::setOutput(const QString& output, QString* error) {
+    return update(
+        [&] {
+            if (output.isEmpty())
+                root_.remove("output");
+            else
+                root_.insert("output", output);
+        },
+        error);
+}
+
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
     makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: what another saved is kept.

@@ -50,6 +50,12 @@ class ReaderChoices {
     // An empty `shown` forgets it.
     bool setTextAppearance(const QJsonObject& shown, QString* error);
 
+    // The sound server's output the reading goes to (an AudioOutputs id); empty until the reader
+    // chose one, and for the desktop's default.
+    QString output() const;
+    // Empty forgets it.
+    bool setOutput(const QString& output, QString* error);
+
     static constexpr int kVersion = 1;
 
   private:

@@ -1,6 +1,7 @@
 #include "frm_cd.h"
 
 #include "accessible_focus.h"
+#include "audio_outputs.h"
 #include "book_from_disc.h"
 #include "book_search.h"
 #include "bookmarks.h"
@@ -283,6 +284,7 @@ void FrmCD::buildMenus() {
     buildReadingMenus();
     buildSkipMenu();
     buildVoiceMenu();
+    buildOutputMenu();
 
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));

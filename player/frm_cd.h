@@ -42,6 +42,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 
+namespace quillo::platform {
+class AudioOutputs;
+}
+
 namespace orvalle {
 
 class BookSearch;
@@ -199,6 +203,10 @@ class FrmCD : public QMainWindow {
     void setAppearance(const TextAppearance& shown, bool keep);
     const TextAppearance& appearance() const { return appearance_; }
 
+    // The sound server's output the reading goes to (empty: the desktop's default), kept; `name`
+    // as the desktop shows it, said.
+    void chooseOutput(const QString& id, const QString& name);
+
     // Voice and rest.
     void showSpeechSettings();
     void setReadsText(bool on);
@@ -254,6 +262,13 @@ class FrmCD : public QMainWindow {
     void buildSkipMenu();
     void buildBookmarksMenu();
     void buildVoiceMenu();
+    void buildOutputMenu();
+    void fillOutputMenu(QMenu* menu, bool lookForOutputs);
+    quillo::platform::AudioOutputs& outputs();
+    // The desktop's default output now; empty when it is not known.
+    std::string defaultOutput();
+    // The reader's kept output, when it is there (`sayIt`: said in the status bar).
+    void applyOutput(bool sayIt = false);
     static QPlainTextEdit* makeTextPane(QWidget* parent);
     void applyAppearance();
     void applyLineSpacing();
@@ -394,6 +409,10 @@ class FrmCD : public QMainWindow {
     QTimer tmrPlace_;  // the place is kept a few seconds after a section starts, not at each
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
+    std::unique_ptr<quillo::platform::AudioOutputs> outputs_;  // looked for once first wanted
+    std::vector<quillo::platform::Connection> outputConnections_;
+    QString outputName_;       // the output chosen, as the desktop shows it
+    bool outputLost_ = false;  // ... is not there: the reading goes to the default meanwhile
 };
 
 }  // namespace orvalle

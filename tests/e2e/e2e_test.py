@@ -227,7 +227,7 @@ class AccessibilityTree(unittest.TestCase):
             self.assertIsNotNone(p.control(pyatspi.ROLE_PUSH_BUTTON, button), button)
         slider = p.control(pyatspi.ROLE_SLIDER, "Volume")
         value = slider.queryValue()
-        self.assertEqual((value.minimumValue, value.maximumValue, value.currentValue), (0, 100, 50))
+        self.assertEqual((value.minimumValue, value.maximumValue, value.currentValue), (0, 400, 50))
         self.assertIn("percent", slider.description)
         self.assertIsNotNone(p.control(pyatspi.ROLE_TEXT, "Text"))
         self.assertEqual(p.control(pyatspi.ROLE_STATUS_BAR).name, "Status")
@@ -238,7 +238,8 @@ class AccessibilityTree(unittest.TestCase):
                              "Exit"],
                     "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
                                  "Slower", "Normal Speed", "Sleep Timer", "Next Choice", "Off", "15 Minutes",
-                                 "30 Minutes", "45 Minutes", "60 Minutes", "90 Minutes", "End of Section"],
+                                 "30 Minutes", "45 Minutes", "60 Minutes", "90 Minutes", "End of Section",
+                                 "Output Device", "Desktop's Default"],
                     "View": ["Zoom In", "Zoom Out", "Normal Size", "Text Appearance...", "Show Bookmarks in Text"],
                     "Go": ["Next Phrase", "Previous Phrase", "Forward 10 Seconds", "Back 10 Seconds", "Next Heading",
                            "Previous Heading", "Heading Level", "Level 1", "Level 2", "Level 3", "Level 4", "Level 5",

@@ -102,7 +102,8 @@ def tones(data, rate, candidates):
 
 
 class SoundServer:
-    """A private PulseAudio or PipeWire whose default sink is the null sink "rec"."""
+    """A private PulseAudio or PipeWire whose default sink is the null sink "rec"; a second one,
+    "other", is the output called "Headset"."""
 
     def __init__(self, kind, log):
         self.processes = []
@@ -124,12 +125,15 @@ class SoundServer:
             wait_for(self._answers, what="pipewire-pulse")
             subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=rec"], check=True,
                            capture_output=True)
+            subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=other",
+                            "sink_properties=device.description=Headset"], check=True, capture_output=True)
             # The session manager takes a moment to see the new sink.
             wait_for(lambda: subprocess.run(["pactl", "set-default-sink", "rec"], capture_output=True).returncode == 0,
                      what="the null sink made the default")
         else:
             self._start("pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
                         "-L", "module-native-protocol-unix", "-L", "module-null-sink sink_name=rec",
+                        "-L", "module-null-sink sink_name=other sink_properties=device.description=Headset",
                         "-L", "module-always-sink")
             wait_for(self._answers, what="pulseaudio")
         wait_for(lambda: "rec" in subprocess.run(["pactl", "get-default-sink"], capture_output=True,

@@ -571,6 +571,70 @@ class Heard(unittest.TestCase):
         self.assertGreater(peak(loud), 0.8, "the loud tone's peak")
         self.assertAlmostEqual(peak(loud) / rms(loud), 2 ** 0.5, delta=0.05, msg="a clipped sine is flatter")
 
+    def output_change(self, name, change):
+        """Reads mp3-files from its start on the default output ("rec"), and has `change(player)`
+        run once the second section is heard there; what the default and "other" (Headset) heard."""
+        player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "mp3-files"))
+        speakers = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s-speakers.wav" % (SERVER, name)))
+        headset = Recording(SERVER, os.path.join(ARTIFACTS, "%s-%s-headset.wav" % (SERVER, name)), sink="other")
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            speakers.wait_for_tone(550, self.TONES)
+            change(player, headset)
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = speakers.stop(), headset.stop()
+        return [[f for f, _ in tones(sound, RATE, self.TONES)] for sound in heard]
+
+    def test_a_change_of_output_device_moves_the_reading_and_is_kept(self):
+        # To the headset during Two, back to the desktop's default during Four: each output hears
+        # its part, and the headset is the reader's choice while it is chosen.
+        config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+        kept = []
+
+        def there_and_back(player, headset):
+            player.keys("alt+c", "o", "1")  # Controls > Output Device > 1 Headset
+            player.wait_status("Output: Headset.")
+            with open(os.path.join(config, "orvalle-daisy", "choices.json"), encoding="utf-8") as chosen:
+                kept.append(json.load(chosen).get("output"))
+            headset.wait_for_tone(990, self.TONES)
+            player.keys("alt+c", "o", "d")  # Desktop's Default
+            player.wait_status("Output: the desktop's default.")
+        speakers, headset = self.output_change("output", there_and_back)
+        self.assertEqual(kept, ["other"], "the choice is kept")
+        self.assertEqual(speakers[:2], [330, 550], speakers)
+        self.assertEqual(speakers[-1], 1430, speakers)
+        self.assertIn(770, headset)
+        self.assertIn(990, headset)
+        self.assertNotIn(770, speakers)
+        self.assertEqual(sorted(set(speakers + headset)), self.TONES, (speakers, headset))
+
+    def test_an_output_that_goes_away_hands_the_reading_to_the_default(self):
+        module = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=gone",
+                                 "sink_properties=device.description=Earphones"],
+                                check=True, capture_output=True, text=True).stdout.strip()
+        # The session manager may make a new sink the default: the default stays the recorded one.
+        subprocess.run(["pactl", "set-default-sink", "rec"], check=True)
+        unloaded = []
+        try:
+            def away(player, headset):
+                player.keys("alt+c", "o", "1")  # 1 Earphones, before Headset
+                player.wait_status("Output: Earphones.")
+                time.sleep(1.0)
+                subprocess.run(["pactl", "unload-module", module], check=True)
+                unloaded.append(True)
+                player.wait_status("Earphones is gone: the reading goes on through the desktop's default output.")
+            speakers, _ = self.output_change("output-gone", away)
+        finally:
+            if not unloaded:
+                subprocess.run(["pactl", "unload-module", module])
+        # Read on through the default to the end, nothing heard twice or lost but what the
+        # earphones had.
+        self.assertEqual(speakers[:2], [330, 550], speakers)
+        self.assertEqual(speakers[-1], 1430, speakers)
+
     def test_a_cd_images_tracks_in_a_row(self):
         heard = self.listen("cd", "--play", CD_IMAGE)
         got = tones(heard, RATE, [220, 440, 660])
