@@ -389,6 +389,8 @@ class HeardOnTheSampleBook(unittest.TestCase):
         key("ctrl+shift+z")
         at = SPEECH.wait("The reading pauses in 30 minutes", at)
         key("alt+c", "Up")
+        at = SPEECH.wait("Output Device", at)
+        key("Up")
         at = SPEECH.wait("Sleep Timer", at)
         key("Escape", "Escape")
         key("ctrl+shift+v")
