@@ -17,7 +17,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-ugly gstreamer1.0-libav
   fonts-dejavu-core
   # tests and the sample book: CD images, speech, a virtual display
-  python3 sox espeak-ng lame xvfb xauth dbus at-spi2-core python3-pyatspi xdotool imagemagick
+  python3 sox espeak-ng lame xvfb xauth dbus libglib2.0-bin at-spi2-core python3-pyatspi xdotool imagemagick
   # the screen-reader tests: Orca speaking through speech-dispatcher
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
   # what a reader hears: private sound servers with a null sink, recorded from its monitor
