@@ -527,8 +527,10 @@ class Heard(unittest.TestCase):
             mpris_property("Rate", "<2.0>")
             player.wait_status("Speed 2.0")
             self.assertEqual(mpris_property("Rate"), "(<2.0>,)")
-            # Two seconds on from the start of Four: into Five.
-            recording.wait_for_tone(990, self.TONES)
+            # Two seconds on from the start of Four: into Five. Four lasts a second at this speed,
+            # less than the recording may lag behind: the status says when it starts.
+            player.wait_status("Playing - Four")
+            time.sleep(0.2)
             mpris(MPRIS_PLAYER + ".Seek", "2000000")
             self.assertEqual(player.finish(), 0)
         finally:
