@@ -155,15 +155,17 @@ QVariantMap Mpris::properties(const QString& interface) const {
     all[QStringLiteral("CanGoPrevious")] = count > 0 && selected > 0;
     all[QStringLiteral("CanPlay")] = count > 0;
     all[QStringLiteral("CanPause")] = count > 0;
-    all[QStringLiteral("CanSeek")] =
-        section && *section < book.size() && reading.position() && reading.timed(*section);
+    // Only the section being read is looked into: the one merely selected is not read for the
+    // desktop's sake.
+    const bool read = section && *section < book.size() && reading.section() == section;
+    all[QStringLiteral("CanSeek")] = read && reading.position() && reading.timed(*section);
     all[QStringLiteral("CanControl")] = true;
 
     QVariantMap metadata;
     metadata[QStringLiteral("mpris:trackid")] = QVariant::fromValue(QDBusObjectPath(trackId()));
     if (section && *section < book.size()) {
         metadata[QStringLiteral("xesam:title")] = window.entryText(static_cast<int>(*section));
-        if (reading.timed(*section))
+        if (read && reading.timed(*section))
             metadata[QStringLiteral("mpris:length")] =
                 static_cast<qint64>(std::llround(reading.duration(*section) * 1e6));
     }
