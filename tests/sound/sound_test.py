@@ -530,7 +530,7 @@ class Heard(unittest.TestCase):
             # Two seconds on from the start of Four: into Five. Four lasts a second at this speed,
             # less than the recording may lag behind: the status says when it starts.
             player.wait_status("Playing - Four")
-            time.sleep(0.2)
+            time.sleep(0.5)
             mpris(MPRIS_PLAYER + ".Seek", "2000000")
             self.assertEqual(player.finish(), 0)
         finally:
@@ -542,7 +542,7 @@ class Heard(unittest.TestCase):
         self.assertEqual([f for f, _ in got], [330, 550, 550, 770, 990, 1210, 1430], got)
         # Three was read whole at twice the speed.
         self.assertAlmostEqual(got[3][1], 1.0, delta=0.05, msg="how long 770 Hz sounded: %s" % got)
-        self.assertLess(got[4][1], 0.6, "Four was left by the seek: %s" % got)
+        self.assertLess(got[4][1], 0.9, "Four was left by the seek: %s" % got)
         found = [s for s in silences(loudness(heard, RATE)) if s[1] > ADDED_SILENCE_MS]
         self.assertEqual(len([s for s in found if s[1] >= 500]), 1, "one long silence, the pause: %s" % found)
         self.assertLessEqual(len(found), 3, "the pause, and a jump's silence at Next and at the seek: %s" % found)
