@@ -60,6 +60,17 @@ std::vector<std::pair<std::string, std::string>> splitLines(const std::string& l
     return split;
 }
 
+// One a line, as the library gives several texts in one.
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at <= text.size() && !text.empty();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
 // Clips as the book reads them, their text found with `locate`.
 template <typename Locate>
 std::vector<Book::Clip> clipsIn(_Collection* collection, Locate& locate) {
@@ -175,12 +186,8 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
         format->get_readProblem(problem.put());
         format->get_fixedLayout(&fixed);
         format->get_creators(creators.put());
-        const std::string all = creators.utf8();
-        for (std::size_t at = 0; at < all.size();) {
-            const std::size_t end = std::min(all.find('\n', at), all.size());
-            if (end > at) book.authors.push_back(all.substr(at, end - at));
-            at = end + 1;
-        }
+        for (std::string& author : linesOf(creators.utf8()))
+            if (!author.empty()) book.authors.push_back(std::move(author));
         book.format = name.utf8();
         book.problem = problem.utf8();
         book.fixedLayout = fixed != 0;
@@ -207,17 +214,6 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
                    (slash == std::string::npos ? std::string() : path.substr(0, slash));
     }
     return book;
-}
-
-// One a line, as the library gives several texts in one.
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at <= text.size() && !text.empty();) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
 }
 
 // An audio CD, its tracks named as the disc names them (CD-Text, or its image's .cue sheet).
