@@ -1,0 +1,202 @@
+// A reader's account at an online library that lends DAISY books through the DAISY Online
+// Delivery Protocol (v2.0.2, SOAP over HTTP): log on, the bookshelf, a book's files, its return,
+// the lastmark the library keeps, the library's announcements. Every call is asynchronous and
+// answers once, through its callback, on the thread the object lives on; nothing waits.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace quillo::platform {
+
+// Why a call failed, in words a reader can act on.
+struct LibraryError {
+    enum class Kind {
+        None,
+        Address,    // an address the reader has not allowed (plain http to another machine)
+        Network,    // the library cannot be reached
+        Timeout,    // it did not answer in time
+        Fault,      // it answered with one of the protocol's faults (fault names which)
+        Answer,     // its answer is not one the protocol gives (not XML, too large, ...)
+        Download,   // a book's file is not what the library declared, or its name is unsafe
+        NotABook,   // the files downloaded do not make a book
+        Disk,       // the book cannot be written (the disc is full, the folder cannot be made)
+        Cancelled,  // the reader cancelled
+    };
+    Kind kind = Kind::None;
+    QString fault;    // the protocol's name for a fault: "unauthorizedFault", ...
+    QString message;  // what the reader is told
+
+    explicit operator bool() const { return kind != Kind::None; }
+    static LibraryError none() { return {}; }
+};
+
+// A book on a list the library keeps (the bookshelf, new books), with what it says of it.
+struct LibraryItem {
+    QString id;
+    QString title;
+    QString format;
+    QStringList creators;
+    qint64 size = -1;  // bytes, when the library says
+    QString returnBy;  // when the loan ends, as the library writes it
+    QString accessPermission;
+    QList<QPair<QString, QString>> metadata;  // "dc:title" -> value, in the library's order
+};
+
+// One file of a book: where it is fetched from, where it goes inside the book's folder.
+struct LibraryResource {
+    QUrl uri;
+    QString localUri;
+    QString mimeType;
+    qint64 size = -1;
+};
+
+// The place where the reader stopped, as the library keeps it.
+struct LibraryLastmark {
+    QString ncxRef;      // the navigation entry: "ncc.html#id"
+    QString uri;         // the audio's place: "file.smil#id"
+    QString timeOffset;  // "hh:mm:ss.fff" into it
+    bool isSet() const { return !uri.isEmpty(); }
+};
+
+struct LibraryAnnouncement {
+    QString id;
+    QString text;
+    QString priority;  // HIGH, MEDIUM, LOW
+};
+
+// The path inside a book's folder where a resource named `localUri` goes, or an empty string
+// when that name would leave the folder or is not a plain relative path.
+QString safeResourcePath(const QString& localUri);
+
+// A name for a folder made from what a library calls something (its address, a book's id):
+// letters, digits, '.', '-' and '_' kept, anything else as %XX, never "." or "..".
+QString folderName(const QString& name);
+
+// Why this address may not be used, or an empty string when it may: https anywhere; plain http
+// only to this machine (127.0.0.1, ::1, localhost) unless the reader confirmed it for this service.
+QString addressProblem(const QUrl& service, bool plainHttpConfirmed);
+
+// Files a DAISY 2.02, DAISY 3 or EPUB book needs one of: ncc.html, a package file, an .epub.
+bool resourcesMakeABook(const QList<LibraryResource>& resources);
+
+class BookDownload;
+
+class OnlineLibrary : public QObject {
+    Q_OBJECT
+  public:
+    // Nothing is sent before the first call.
+    OnlineLibrary(const QUrl& service, const QString& user, const QString& password,
+                  QObject* parent = nullptr);
+    ~OnlineLibrary() override;
+
+    // How long an answer may take to start and to keep coming, and how large it may be.
+    void setTimeout(int milliseconds) { timeoutMs_ = milliseconds; }
+    void setMaxAnswerBytes(qint64 bytes) { maxAnswerBytes_ = bytes; }
+    // Plain http to another machine, which the reader confirmed for this service.
+    void allowPlainHttp(bool allowed) { plainHttpConfirmed_ = allowed; }
+
+    // Asked when the library wants its terms of service accepted first: the terms, and what to
+    // answer (true accepts them, and the call goes on). Without it the call fails with the fault.
+    using TermsQuestion = std::function<void(const QString& terms, std::function<void(bool)>)>;
+    void setTermsQuestion(TermsQuestion question) { termsQuestion_ = std::move(question); }
+
+    using Done = std::function<void(const LibraryError&)>;
+    void logOn(Done done);
+    void logOff(Done done);
+    // "bookshelf", "new", or another list the library names.
+    void contentList(const QString& list,
+                     std::function<void(const QList<LibraryItem>&, const LibraryError&)> done);
+    void contentResources(
+        const QString& id,
+        std::function<void(const QList<LibraryResource>&, const LibraryError&)> done);
+    void returnContent(const QString& id, Done done);
+    void lastmark(const QString& id,
+                  std::function<void(const LibraryLastmark&, const LibraryError&)> done);
+    void setLastmark(const QString& id, const QString& title, const LibraryLastmark& mark,
+                     Done done);
+    void announcements(
+        std::function<void(const QList<LibraryAnnouncement>&, const LibraryError&)> done);
+
+    // Downloads a book's files into `destination` (made; it must not be there yet as a file):
+    // into a folder beside it first, moved into place once every file is whole. Starts at once.
+    BookDownload* download(const QList<LibraryResource>& resources, const QString& destination,
+                           QObject* parent = nullptr);
+
+    // The service's own name for itself, once logged on (may be empty).
+    QString serviceId() const { return serviceId_; }
+    QUrl address() const { return service_; }
+    bool loggedOn() const { return loggedOn_; }
+
+  private:
+    struct Answer;
+    using Handler = std::function<void(const Answer&, const LibraryError&)>;
+    void call(const QString& operation, const QByteArray& body, Handler handler,
+              bool retried = false);
+    void send(const QString& operation, const QByteArray& body, Handler handler);
+    void answerTerms(const QString& operation, const QByteArray& body, Handler handler);
+    QByteArray logOnBody() const;
+
+    QUrl service_;
+    QString user_;
+    QString password_;
+    QNetworkAccessManager* network_;
+    int timeoutMs_ = 30000;
+    qint64 maxAnswerBytes_ = 16 * 1024 * 1024;
+    bool plainHttpConfirmed_ = false;
+    bool loggedOn_ = false;
+    QString serviceId_;
+    TermsQuestion termsQuestion_;
+
+    friend class BookDownload;
+};
+
+// One book's files on their way: each checked against the size the library declared, cut
+// transfers taken up again where they stopped (or restarted when the server cannot), and the book
+// moved into place only when all of it is there. Cancelling or failing leaves nothing behind.
+class BookDownload : public QObject {
+    Q_OBJECT
+  public:
+    ~BookDownload() override;
+    void cancel();
+    QString destination() const { return destination_; }
+
+  signals:
+    void progress(qint64 bytesDone, qint64 bytesTotal);
+    void finished(const quillo::platform::LibraryError& error);
+
+  private:
+    friend class OnlineLibrary;
+    BookDownload(OnlineLibrary* library, const QList<LibraryResource>& resources,
+                 const QString& destination, QObject* parent);
+    void start();
+    void fetch();
+    void fail(LibraryError error);
+    void finishFile();
+    void install();
+
+    QPointer<OnlineLibrary> library_;
+    QList<LibraryResource> resources_;
+    QString destination_;
+    QString staging_;
+    int index_ = 0;
+    int attempts_ = 0;
+    qint64 done_ = 0;   // bytes of the finished files
+    qint64 total_ = 0;  // bytes declared
+    struct Transfer;
+    std::unique_ptr<Transfer> transfer_;
+    bool over_ = false;
+};
+
+}  // namespace quillo::platform

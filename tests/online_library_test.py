@@ -1,0 +1,278 @@
+#!/usr/bin/env python3
+"""quillo-library end to end, against a real DAISY Online Delivery Protocol server (v2.0.2) on
+127.0.0.1: log on, the bookshelf, a book downloaded whole and read by quillo-info, the lastmark,
+the return; and a library that lends hostile books or answers badly."""
+import filecmp
+import http.server
+import json
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+import suite
+
+QUILLO_LIBRARY, QUILLO_INFO, KADOS, BOOKS = sys.argv[1:5]
+del sys.argv[1:5]
+MOUNTAINS = os.path.join(BOOKS, "daisy202", "Mountains_skip")
+
+# Books that lie: (id, title, [(file name the library gives, file served, declared bytes)]).
+NCC = b"<html><head><title>x</title></head><body><h1 id='a'><a href='a.smil#p'>x</a></h1></body></html>"
+HOSTILE = [
+    (20, "Larger than said", [("ncc.html", "ncc.html", len(NCC) - 10)]),
+    (21, "Smaller than said", [("ncc.html", "ncc.html", len(NCC) + 10)]),
+    (22, "Climbing out", [("ncc.html", "ncc.html", len(NCC)), ("../../escaped.html", "other.html", len(NCC))]),
+    (23, "Absolute", [("ncc.html", "ncc.html", len(NCC)), ("/tmp/quillo-absolute.html", "other.html", len(NCC))]),
+    (24, "Not a book", [("readme.txt", "ncc.html", len(NCC))]),
+]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def hostile_sql():
+    lines = []
+    for number, (content, title, files) in enumerate(HOSTILE):
+        lines.append(f"INSERT INTO contents VALUES({content}, 1, 1, '{title}', '2024-01-01', '2024-01-01');")
+        for k, (key, value) in enumerate([("dc:title", title), ("dc:identifier", f"con_{content}"),
+                                          ("dc:format", "Daisy 2.02")]):
+            lines.append(f"INSERT INTO content_metadata VALUES({1000 + content * 10 + k}, {content}, '{key}', "
+                         f"'{value}', '2024-01-01', '2024-01-01');")
+        for k, (local, served, size) in enumerate(files):
+            lines.append(f"INSERT INTO content_resources VALUES({2000 + content * 10 + k}, {content}, '{local}', "
+                         f"{size}, 'text/html', '2024-01-01', '2024-01-01', '{served}');")
+        lines.append(f"INSERT INTO user_contents VALUES({100 + number}, 1, {content}, 1, 2, 0, 0, NULL, 1, "
+                     "'2024-01-01', '2024-01-01');")
+    return "\n".join(lines) + "\n"
+
+
+class Library(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("php") is None:
+            if os.environ.get("CI"):
+                raise AssertionError("php is not installed")
+            raise unittest.SkipTest("php is not installed")
+        cls.scratch = tempfile.mkdtemp(prefix="online-library-")
+        state = os.path.join(cls.scratch, "server")
+        os.makedirs(state)
+        sql = os.path.join(cls.scratch, "hostile.sql")
+        with open(sql, "w") as f:
+            f.write(hostile_sql())
+        cls.port = free_port()
+        started = subprocess.run(["bash", os.path.join(KADOS, "start.sh"), str(cls.port), state, sql],
+                                 capture_output=True, text=True, timeout=60)
+        if started.returncode != 0:
+            raise AssertionError("the server did not start: " + started.stderr)
+        cls.server_pid = int(started.stdout.split()[0].split("=")[1])
+        cls.url = started.stdout.split()[1].split("=", 1)[1]
+        for content, _, _ in HOSTILE:
+            folder = os.path.join(state, "public", "contents", str(content), "resources")
+            os.makedirs(folder)
+            for name in ("ncc.html", "other.html"):
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(NCC)
+
+    @classmethod
+    def tearDownClass(cls):
+        os.kill(cls.server_pid, 15)
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    def setUp(self):
+        self.data = tempfile.mkdtemp(dir=self.scratch)
+        self.library = os.path.join(self.data, "orvalle-daisy", "library", f"127.0.0.1_{self.port}")
+
+    def run_library(self, *args, password="kolibre", stdin=None, url=None, terms=True):
+        env = dict(os.environ, XDG_DATA_HOME=self.data)
+        env.pop("QUILLO_LIBRARY_PASSWORD", None)
+        if password is not None:
+            env["QUILLO_LIBRARY_PASSWORD"] = password
+        command = [QUILLO_LIBRARY, "--url", url or self.url, "--user", "kolibre"]
+        command += (["--accept-terms"] if terms else []) + list(args)
+        done = subprocess.run(command, capture_output=True, text=True, env=env, input=stdin or "", timeout=120)
+        return done.returncode, done.stdout, done.stderr
+
+    def leftovers(self):
+        """Every file under the reader's data folder and the server's, but the book's own."""
+        found = []
+        for root, _, files in os.walk(self.data):
+            found += [os.path.relpath(os.path.join(root, f), self.data) for f in files]
+        return found
+
+    def test_a_book_borrowed_read_marked_and_returned(self):
+        # The terms of service are asked for before anything else, and declining them stops there.
+        status, out, err = self.run_library("list", terms=False)
+        self.assertEqual((status, out), (1, ""))
+        self.assertIn("free to use", err)
+        self.assertIn("terms of service must be accepted", err)
+
+        status, out, err = self.run_library("list")
+        self.assertEqual(status, 0, err)
+        shelf = {book["id"]: book for book in json.loads(out)}
+        mountain = shelf["con_3"]
+        self.assertEqual(mountain["title"], "Climbing the Highest Mountain")
+        self.assertEqual(mountain["creators"], ["Per Sennels"])
+        self.assertEqual(mountain["format"], "Daisy 2.02")
+        self.assertEqual(mountain["metadata"]["dc:publisher"], ["DAISY Consortium"])
+        self.assertGreater(mountain["size"], 0)
+        self.assertEqual(json.loads(self.run_library("list", "new")[1]), [])
+
+        # The password may come on standard input instead.
+        status, out, err = self.run_library("get", "con_3", password=None, stdin="kolibre\n")
+        self.assertEqual(status, 0, err)
+        book = out.strip()
+        self.assertEqual(book, os.path.join(self.library, "con_3"))
+        downloaded = sorted(os.listdir(book))
+        self.assertEqual(len(downloaded), 20)
+        for name in downloaded:
+            self.assertTrue(filecmp.cmp(os.path.join(book, name), os.path.join(MOUNTAINS, name), shallow=False), name)
+        self.assertEqual([f for f in os.listdir(self.library)], ["con_3"])  # nothing half-written beside it
+
+        # quillo-info reads the downloaded copy as the book on the shelf.
+        def info(folder):
+            done = subprocess.run([QUILLO_INFO, folder], capture_output=True, text=True, timeout=60,
+                                  env={k: v for k, v in os.environ.items() if k != "QUILLO_CD_DRIVES"})
+            self.assertEqual(done.returncode, 0, done.stderr)
+            read = json.loads(done.stdout)
+            return read["cdType"], read["title"], [(e["Title"], os.path.basename(e["href"])) for e in read["daisyList"]]
+        self.assertEqual(info(book), info(MOUNTAINS))
+
+        # Downloading it again replaces the copy whole.
+        self.assertEqual(self.run_library("get", "con_3")[0], 0)
+        self.assertEqual(sorted(os.listdir(book)), downloaded)
+
+        status, _, err = self.run_library("lastmark", "con_3", "ncc.html#bagw_0003", "bagw0003.smil#t1",
+                                          "00:00:12.500")
+        self.assertEqual(status, 0, err)
+        status, out, err = self.run_library("lastmark", "con_3")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(json.loads(out), {"ncxRef": "ncc.html#bagw_0003", "uri": "bagw0003.smil#t1",
+                                           "timeOffset": "00:00:12.500"})
+
+        status, out, err = self.run_library("announcements")
+        self.assertEqual(status, 0, err)
+        self.assertIn("Welcome", json.loads(out)[0]["text"])
+
+        status, _, err = self.run_library("return", "con_3")
+        self.assertEqual(status, 0, err)
+        self.assertFalse(os.path.exists(book))
+        self.assertNotIn("con_3", self.run_library("list")[1])
+
+    def test_books_that_lie_leave_nothing_behind(self):
+        cases = [
+            ("con_20", "larger than the library said"),
+            ("con_21", "smaller than the library said"),
+            ("con_22", "outside the book's folder"),
+            ("con_23", "outside the book's folder"),
+            ("con_24", "do not make a book"),
+        ]
+        for content, said in cases:
+            with self.subTest(content):
+                status, out, err = self.run_library("get", content)
+                self.assertEqual((status, out), (1, ""))
+                self.assertIn(said, err)
+                self.assertEqual(self.leftovers(), [])
+        self.assertFalse(os.path.exists("/tmp/quillo-absolute.html"))
+        self.assertFalse(os.path.exists(os.path.join(self.data, "orvalle-daisy", "escaped.html")))
+
+    def test_faults_are_said_in_words(self):
+        cases = [
+            (("get", "con_999"), {}, "The library does not know that"),
+            (("return", "con_999"), {}, "The library does not know that"),
+            (("lastmark", "con_999"), {}, "The library does not know that"),
+            (("list",), {"password": "wrong"}, "The library did not accept the name and password."),
+        ]
+        for args, options, said in cases:
+            with self.subTest(args=args, **options):
+                status, out, err = self.run_library(*args, **options)
+                self.assertEqual((status, out), (1, ""))
+                self.assertIn(said, err)
+                self.assertNotIn("Traceback", err)
+
+    def test_what_is_refused_before_anything_is_sent(self):
+        cases = [
+            (["--url", "http://192.0.2.1/service.php", "--user", "kolibre", "list"], "plain http"),
+            (["--url", "ftp://127.0.0.1/service.php", "--user", "kolibre", "list"], "not an http"),
+            (["--url", self.url, "--user", "kolibre", "--password", "kolibre", "list"], "not taken from the command line"),
+            (["--url", self.url, "list"], "--user"),
+            (["--url", self.url, "--user", "kolibre", "borrow", "con_3"], "unknown command"),
+        ]
+        for args, said in cases:
+            with self.subTest(args=args):
+                done = subprocess.run([QUILLO_LIBRARY, *args], capture_output=True, text=True, timeout=30,
+                                      env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="kolibre"))
+                self.assertEqual(done.returncode, 2)
+                self.assertIn(said, done.stderr)
+
+
+class BadAnswer(http.server.BaseHTTPRequestHandler):
+    """A service that answers, but not as the protocol does: by the path asked."""
+
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if self.path == "/slow":
+            time.sleep(3)
+        body = {
+            "/html": b"<html><body>Service unavailable</body></html>",
+            "/huge": b"<x>" + b"a" * (20 * 1024 * 1024) + b"</x>",
+            "/entities": b'<?xml version="1.0"?><!DOCTYPE x [<!ENTITY a "aaaaaaaaaa">]><x>&a;</x>',
+            "/slow": b"",
+        }.get(self.path, b"not xml")
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
+class BadServices(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), BadAnswer)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+
+    def test_answers_that_are_not_the_protocols(self):
+        cases = [
+            ("/html", [], "is not a DAISY Online answer"),
+            ("/garbage", [], "is not a DAISY Online answer"),
+            ("/entities", [], "is not a DAISY Online answer"),
+            ("/huge", [], "too large"),
+            ("/slow", ["--timeout", "1"], "did not answer within 1 seconds"),
+        ]
+        for path, options, said in cases:
+            with self.subTest(path):
+                done = subprocess.run([QUILLO_LIBRARY, "--url", self.base + path, "--user", "u", *options, "list"],
+                                      capture_output=True, text=True, timeout=60,
+                                      env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="p"))
+                self.assertEqual((done.returncode, done.stdout), (1, ""))
+                self.assertIn(said, done.stderr)
+
+    def test_a_library_that_cannot_be_reached(self):
+        done = subprocess.run([QUILLO_LIBRARY, "--url", f"http://127.0.0.1:{free_port()}/service.php",
+                               "--user", "u", "list"], capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="p"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot be reached", done.stderr)
+
+
+if __name__ == "__main__":
+    suite.main()
