@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -178,6 +179,14 @@ QString folderName(const QString& name) {
                            .toUpper();
     }
     return out.isEmpty() ? QStringLiteral("%00") : out.left(200);
+}
+
+QString libraryFolder(const QUrl& service) {
+    const QString host = service.port() > 0
+                             ? QStringLiteral("%1_%2").arg(service.host()).arg(service.port())
+                             : service.host();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/orvalle-daisy/library/") + folderName(host);
 }
 
 QString addressProblem(const QUrl& service, bool plainHttpConfirmed) {

@@ -84,6 +84,10 @@ QString safeResourcePath(const QString& localUri);
 // letters, digits, '.', '-' and '_' kept, anything else as %XX, never "." or "..".
 QString folderName(const QString& name);
 
+// Where the player keeps the books borrowed from the library at `service`, one folder each
+// (named by folderName(id)): $XDG_DATA_HOME/orvalle-daisy/library/HOST_PORT.
+QString libraryFolder(const QUrl& service);
+
 // Why this address may not be used, or an empty string when it may: https anywhere; plain http
 // only to this machine (127.0.0.1, ::1, localhost) unless the reader confirmed it for this service.
 QString addressProblem(const QUrl& service, bool plainHttpConfirmed);

@@ -48,8 +48,9 @@ class Book {
     // A section of a book, or a track of a disc.
     struct Entry {
         std::string title;
-        int level = 0;     // heading level; 0 when it is no heading
-        int pageKind = 0;  // 0 none; 1 normal, 2 front, 3 special
+        int level = 0;       // heading level; 0 when it is no heading
+        int pageKind = 0;    // 0 none; 1 normal, 2 front, 3 special
+        std::string href{};  // where the book's navigation links it (a URL); empty for a CD
     };
     // Reads an entry's clips and text location; asked once an entry, when they are first wanted
     // (it may read the entry's SMIL file).

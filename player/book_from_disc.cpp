@@ -146,6 +146,9 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
         BStr title;
         items[i]->get_Title(title.put());
         entries[i].title = title.utf8();
+        BStr href;
+        items[i]->get_href(href.put());
+        entries[i].href = href.utf8();
         if (auto navigation = items[i].as<_CDaisyItemNavigation>(IID__CDaisyItemNavigation)) {
             std::int32_t level = 0, pageKind = pageNone;
             navigation->get_level(&level);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLockFile>
 #include <QSaveFile>
@@ -161,6 +162,45 @@ bool ReaderChoices::setOutput(const QString& output, QString* error) {
                 root_.insert("output", output);
         },
         error);
+}
+
+QString ReaderChoices::libraryAddress() const {
+    return root_.value("library").toObject().value("address").toString();
+}
+
+QString ReaderChoices::libraryUser() const {
+    return root_.value("library").toObject().value("user").toString();
+}
+
+bool ReaderChoices::setLibraryAccount(const QString& address, const QString& user, QString* error) {
+    return update(
+        [&] {
+            QJsonObject library = root_.value("library").toObject();
+            library.insert("address", address);
+            library.insert("user", user);
+            root_.insert("library", library);
+        },
+        error);
+}
+
+bool ReaderChoices::plainHttpConfirmed(const QString& address) const {
+    return root_.value("library").toObject().value("plainHttp").toArray().contains(address);
+}
+
+bool ReaderChoices::confirmPlainHttp(const QString& address, QString* error) {
+    return update(
+        [&] {
+            QJsonObject library = root_.value("library").toObject();
+            QJsonArray confirmed = library.value("plainHttp").toArray();
+            if (!confirmed.contains(address)) confirmed.append(address);
+            library.insert("plainHttp", confirmed);
+            root_.insert("library", library);
+        },
+        error);
+}
+
+bool ReaderChoices::forgetLibrary(QString* error) {
+    return update([&] { root_.remove("library"); }, error);
 }
 
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {

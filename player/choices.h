@@ -56,6 +56,18 @@ class ReaderChoices {
     // Empty forgets it.
     bool setOutput(const QString& output, QString* error);
 
+    // The online library the reader borrows from: its address and the reader's name there
+    // (the password is in the desktop's secret store, never here); empty until the reader
+    // logged on once.
+    QString libraryAddress() const;
+    QString libraryUser() const;
+    bool setLibraryAccount(const QString& address, const QString& user, QString* error);
+    // Plain http addresses the reader confirmed, each once for its library.
+    bool plainHttpConfirmed(const QString& address) const;
+    bool confirmPlainHttp(const QString& address, QString* error);
+    // Forgets the library's address, name and confirmations.
+    bool forgetLibrary(QString* error);
+
     static constexpr int kVersion = 1;
 
   private:

@@ -12,6 +12,8 @@
 #include "event_loop.h"
 #include "frm_help.h"
 #include "icon.h"
+#include "library_dialog.h"
+#include "online_library.h"
 #include "phrase_highlight.h"
 #include "sentences.h"
 #include "spoken.h"
@@ -965,6 +967,10 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
 void FrmCD::closeEvent(QCloseEvent* event) {
     rememberPlace();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && lastmarksPending_ > 0) {
+        hide();
+        waitForLastmark();
+    }
 }
 
 // ---- Layout --------------------------------------------------------------------------------

@@ -34,6 +34,7 @@ class QAction;
 class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
+class QEventLoop;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -44,7 +45,9 @@ class QSlider;
 
 namespace quillo::platform {
 class AudioOutputs;
-}
+class OnlineLibrary;
+struct LibraryLastmark;
+}  // namespace quillo::platform
 
 namespace orvalle {
 
@@ -52,6 +55,7 @@ class BookSearch;
 
 class ReaderChoices;
 class FrmHelp;
+class LibraryDialog;
 class HighContrastSetting;
 
 struct FrmCDOptions {
@@ -230,6 +234,10 @@ class FrmCD : public QMainWindow {
     QString entryText(int index) const;
     int selectedIndex() const;
 
+    // File > Online Library: the bookshelf of the library the reader borrows from.
+    void showOnlineLibrary();
+    LibraryDialog* libraryDialog() const;
+
     // Twips to pixels and back, at this window's logical DPI.
     int toPixels(float twips) const;
     float toTwips(int pixels) const;
@@ -313,6 +321,17 @@ class FrmCD : public QMainWindow {
     void jumpFrom();
     void goThroughJumps(bool back);
     void rememberPlace();
+    // A book opened from the online library's folder: its place at the library is asked for.
+    void libraryBookOpened(const QString& location);
+    // Runs `use` with the account of the library the open book is from, once logged on with the
+    // password kept; never without one.
+    void withLibraryAccount(std::function<void(quillo::platform::OnlineLibrary*)> use);
+    void takeLastmark(const quillo::platform::LibraryLastmark& mark);
+    void sendLastmark();
+    // At closing: until the place sent last has reached the library, for a few seconds at most.
+    void waitForLastmark();
+    // A section's link as the library's lastmark names it: relative to the book's folder.
+    QString libraryHref(std::size_t section) const;
     void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.
@@ -413,6 +432,18 @@ class FrmCD : public QMainWindow {
     std::vector<quillo::platform::Connection> outputConnections_;
     QString outputName_;       // the output chosen, as the desktop shows it
     bool outputLost_ = false;  // ... is not there: the reading goes to the default meanwhile
+    QPointer<LibraryDialog> libraryDialog_;
+    struct LibraryBook {
+        QString address;
+        QString user;
+        QString id;            // the library's for it
+        QString folder;        // where it was downloaded
+        QString lastmarkSent;  // the place the library last had, as sent or read
+    };
+    std::optional<LibraryBook> libraryBook_;  // the open book, when it is one of the library's
+    std::unique_ptr<quillo::platform::OnlineLibrary> libraryAccount_;
+    int lastmarksPending_ = 0;  // places sent to the library and not yet answered
+    QPointer<QEventLoop> closingLoop_;
 };
 
 }  // namespace orvalle

@@ -67,6 +67,8 @@ void FrmCD::buildFileMenu(QMenu* file) {
                [this] { openBook(); });
     addCommand(file, tr("Open Book &Folder..."), "mnuFileOpenFolder",
                Qt::CTRL | Qt::SHIFT | Qt::Key_O, [this] { openBookFolder(); });
+    addCommand(file, tr("Online &Library..."), "mnuFileLibrary", Qt::CTRL | Qt::Key_L,
+               [this] { showOnlineLibrary(); });
     QMenu* recent = file->addMenu(tr("&Recent Books"));
     recent->setObjectName(QStringLiteral("mnuFileRecent"));
     connect(recent, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
@@ -211,6 +213,7 @@ void FrmCD::locationShown() {
     if (!bookmarks_->addRecentLocation(opened, QString::fromStdString(book_.title).trimmed(),
                                        &error))
         setStatusText(error, Announce::Always);
+    libraryBookOpened(opened);
 }
 
 void FrmCD::forgetRecent(QAction* entry) {

@@ -12,7 +12,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStandardPaths>
 
 #include <termios.h>
 #include <unistd.h>
@@ -77,15 +76,6 @@ std::string readPassword() {
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
-}
-
-// Where the player keeps a library's books: one folder per service, one per book.
-QString libraryFolder(const QUrl& service) {
-    const QString host = service.port() > 0
-                             ? QStringLiteral("%1_%2").arg(service.host()).arg(service.port())
-                             : service.host();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/orvalle-daisy/library/") + quillo::platform::folderName(host);
 }
 
 void print(const QJsonValue& value) {
@@ -214,7 +204,8 @@ int main(int argc, char** argv) {
             });
     } else if (command == QLatin1String("get")) {
         const QString id = words.first();
-        const QString folder = words.size() > 1 ? words.at(1) : libraryFolder(service);
+        const QString folder =
+            words.size() > 1 ? words.at(1) : quillo::platform::libraryFolder(service);
         const QString destination = QDir(folder).absoluteFilePath(quillo::platform::folderName(id));
         library.contentResources(
             id, [&, destination](const QList<quillo::platform::LibraryResource>& resources,
@@ -236,7 +227,7 @@ int main(int argc, char** argv) {
         library.returnContent(id, [&, id](const LibraryError& e) {
             if (!e) {
                 // The loan is over: the copy in the player's library goes too.
-                QDir copy(QDir(libraryFolder(service))
+                QDir copy(QDir(quillo::platform::libraryFolder(service))
                               .absoluteFilePath(quillo::platform::folderName(id)));
                 if (copy.exists() && copy.removeRecursively())
                     std::fprintf(stderr, "quillo-library: removed %s\n", qPrintable(copy.path()));

@@ -1427,6 +1427,34 @@
         <source>Volume %1%</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The library&apos;s place: resuming at %1, %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Online &amp;Library...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Output Device</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is gone: the reading goes on through the desktop&apos;s default output.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Output: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Output: the desktop&apos;s default.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Desktop&apos;s Default</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -1440,6 +1468,180 @@
     </message>
     <message>
         <source>Manual</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::LibraryDialog</name>
+    <message>
+        <source>Online Library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Keep the password in the desktop&apos;s keyring</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Log On</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Library &amp;address:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bookshelf:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookshelf</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Download and Open</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Return Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Cancel Download</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cl&amp;ose</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> and </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not downloaded</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>return by %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plain HTTP</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is plain http: your password and your books would cross the network unprotected. Use it anyway for this library?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not logged on: the address is plain http.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library&apos;s address and your name are needed.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library asks you to accept its terms of service.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Accept</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Decline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logging on to %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not logged on: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The bookshelf cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Logged on. Your bookshelf is empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Logged on. %n book(s) on your bookshelf.</source>
+        <translation>
+            <numerusform>Logged on. %n book on your bookshelf.</numerusform>
+            <numerusform>Logged on. %n books on your bookshelf.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The library says: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloading %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be downloaded: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Downloading: %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The download of %1 was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 downloaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Return Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give %1 back to the library? Its downloaded copy is removed from this computer.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Give %1 back to the library?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Returning %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 was not returned: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 returned.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -2,9 +2,11 @@
 """The installed player heard through Orca: what the screen reader says, captured from
 speech-dispatcher through an output module that writes each utterance to a file (no sound card).
 Keys go in with xdotool, as a reader's would."""
+import json
 import os
 import re
 import shutil
+import socket
 import subprocess
 import tempfile
 import time
@@ -659,6 +661,101 @@ class HeardOnOtherDiscs(unittest.TestCase):
         player.process.stdin.write(b"gotcd\n")
         player.process.stdin.close()
         SPEECH.wait("The disc changed, so playback stopped. Welcome to Orvalle Daisy, 3 sections.", at)
+
+
+KADOS = os.path.join(os.path.dirname(BOOKS), "servers", "kados")
+
+
+class BorrowedFromAnOnlineLibrary(unittest.TestCase):
+    """The player at a real DAISY Online server on 127.0.0.1, by keys alone, with the desktop's
+    keyring (gnome-keyring) on the session bus for the password."""
+
+    @classmethod
+    def setUpClass(cls):
+        if shutil.which("php") is None or not os.path.isdir(KADOS):
+            if os.environ.get("CI"):
+                raise AssertionError("php or the library server is missing")
+            raise unittest.SkipTest("php or the library server is missing")
+        keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
+                                 input="session", capture_output=True, text=True, timeout=30)
+        cls.keyring_pid = next((int(line.split("=")[1]) for line in keyring.stdout.split()
+                                if line.startswith("GNOME_KEYRING_PID=")), None)
+        cls.state = tempfile.mkdtemp(dir=ARTIFACTS, prefix="library-")
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        started = subprocess.run(["bash", os.path.join(KADOS, "start.sh"), str(port), cls.state],
+                                 capture_output=True, text=True, timeout=60, check=True)
+        cls.server_pid = int(started.stdout.split()[0].split("=")[1])
+        cls.url = started.stdout.split()[1].split("=", 1)[1]
+        cls.shelf = os.path.join(os.environ["XDG_DATA_HOME"], "orvalle-daisy", "library", "127.0.0.1_%d" % port)
+
+    @classmethod
+    def tearDownClass(cls):
+        os.kill(cls.server_pid, 15)
+        if cls.keyring_pid:
+            os.kill(cls.keyring_pid, 15)
+
+    def library_lastmark(self):
+        done = subprocess.run([os.path.join(PREFIX, "bin", "quillo-library"), "--url", self.url, "--user", "kolibre",
+                               "lastmark", "con_3"], capture_output=True, text=True, timeout=60,
+                              env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="kolibre"))
+        return done.stdout
+
+    def test_a_book_borrowed_by_keys_alone_read_and_its_place_kept_at_the_library(self):
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        player = Player(PLAYER, folder)
+        try:
+            at = SPEECH.wait("Tracks", player.mark)
+            key("ctrl+l")
+            at = SPEECH.wait("Online Library", at)
+            at = SPEECH.wait("Library address", at)
+            at = type_text(self.url)
+            key("Tab")
+            at = SPEECH.wait("Name", at)
+            at = type_text("kolibre")
+            key("Tab")
+            at = SPEECH.wait("Password", at)
+            at = type_text("kolibre")
+            key("Return")
+            # The library's terms, asked once, accepted with Enter.
+            at = SPEECH.wait("free to use", at, timeout=20)
+            key("Return")
+            at = SPEECH.wait("Logged on. 1 book on your bookshelf.", at, timeout=20)
+            at = SPEECH.wait("Climbing the Highest Mountain, Per Sennels, Daisy 2.02, not downloaded", at)
+            key("Return")
+            # Said once the window is back, with the book it opens.
+            SPEECH.wait("Climbing the Highest Mountain downloaded.", at, timeout=60)
+            at = SPEECH.wait("Climbing the Highest Mountain - Orvalle Daisy", at, timeout=20)
+            self.assertEqual(len(os.listdir(os.path.join(self.shelf, "con_3"))), 20)
+            # The password is in the keyring, not in the reader's files.
+            kept = subprocess.run(["secret-tool", "lookup", "service", self.url, "user", "kolibre"],
+                                  capture_output=True, text=True, timeout=20)
+            self.assertEqual(kept.stdout, "kolibre")
+            with open(os.path.join(os.environ["XDG_CONFIG_HOME"], "orvalle-daisy", "choices.json")) as f:
+                choices = f.read()
+            self.assertIn(self.url, choices)
+            self.assertNotIn("password", choices.lower())
+            # Read a while: the place kept goes to the library too.
+            key("Down", "Down")
+            at = SPEECH.quiet()
+            key("Return")
+            at = SPEECH.wait("Playing", at)
+            time.sleep(7)
+        finally:
+            player.close()
+        # The place the reader closed the book at, at the library.
+        mark = json.loads(self.library_lastmark())
+        self.assertRegex(mark["uri"], r"^bagw000[2-4]\.smil#")
+        self.assertRegex(mark["timeOffset"], r"^00:00:\d\d\.\d{3}$")
+
+        # Another machine: no place kept here, the book opened from the library's folder.
+        os.remove(os.path.join(os.environ["XDG_DATA_HOME"], "orvalle-daisy", "bookmarks.json"))
+        player = Player(PLAYER, os.path.join(self.shelf, "con_3"), keep_places=True)
+        self.addCleanup(player.close)
+        at = SPEECH.wait("The library's place", player.mark, timeout=20)
+        SPEECH.wait("resuming at Chapter 1", at - 1)
 
 
 if __name__ == "__main__":

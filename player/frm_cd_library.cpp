@@ -1,0 +1,204 @@
+// Books borrowed from an online library: File > Online Library, and the reading place of a
+// borrowed book kept at the library too (its lastmark), so that it opens where the reader left it
+// on another machine. The place goes to the library when the player keeps it, and only then: with
+// Remember My Place off, the library is told nothing either.
+#include "book_from_disc.h"
+#include "choices.h"
+#include "frm_cd.h"
+#include "library_dialog.h"
+#include "online_library.h"
+#include "secret_store.h"
+#include "spoken.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace orvalle {
+
+using quillo::platform::LibraryError;
+using quillo::platform::LibraryLastmark;
+using quillo::platform::OnlineLibrary;
+
+namespace {
+
+// "hh:mm:ss.fff", as the library keeps a time offset.
+QString clockText(double seconds) {
+    const qint64 ms = std::llround(std::max(0.0, seconds) * 1000);
+    return QStringLiteral("%1:%2:%3.%4")
+        .arg(ms / 3600000, 2, 10, QChar(u'0'))
+        .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
+        .arg(ms % 1000, 3, 10, QChar(u'0'));
+}
+
+// Seconds from "hh:mm:ss.fff", "mm:ss" or "ss.f"; none when it is none of them.
+std::optional<double> clockSeconds(const QString& text) {
+    double seconds = 0;
+    const QStringList parts = text.trimmed().split(u':');
+    if (parts.size() > 3) return std::nullopt;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const double value = part.toDouble(&ok);
+        if (!ok || value < 0) return std::nullopt;
+        seconds = seconds * 60 + value;
+    }
+    return seconds;
+}
+
+}  // namespace
+
+void FrmCD::showOnlineLibrary() {
+    if (libraryDialog_) {
+        libraryDialog_->raise();
+        libraryDialog_->activateWindow();
+        return;
+    }
+    auto* dialog = new LibraryDialog(*choices_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    libraryDialog_ = dialog;
+    connect(dialog, &LibraryDialog::downloaded, this,
+            [this](const QString& title) { sayOnceActive(tr("%1 downloaded.").arg(title)); });
+    connect(dialog, &LibraryDialog::openBook, this,
+            [this](const QString& folder) { openWhenActive(folder); });
+    connect(dialog, &LibraryDialog::bookReturned, this, [this](const QString& folder) {
+        // A book given back is no longer one to open again.
+        QString error;
+        for (const QString& location : bookmarks_->recentLocations())
+            if (location == folder || location.startsWith(folder + u'/'))
+                bookmarks_->removeRecentLocation(location, &error);
+        if (libraryBook_ && libraryBook_->folder == folder) {
+            if (reading_.sounding()) Stop();
+            libraryBook_.reset();
+        }
+    });
+    dialog->open();
+}
+
+LibraryDialog* FrmCD::libraryDialog() const {
+    return libraryDialog_;
+}
+
+void FrmCD::libraryBookOpened(const QString& location) {
+    libraryBook_.reset();
+    const QString address = choices_->libraryAddress();
+    const QString user = choices_->libraryUser();
+    if (address.isEmpty() || user.isEmpty() || !book_.isBook()) return;
+    // A book of the library is a folder of its own in the library's folder.
+    const QString shelf = QDir::cleanPath(quillo::platform::libraryFolder(QUrl(address)));
+    const QString path = QDir::cleanPath(QFileInfo(location).absoluteFilePath());
+    if (!path.startsWith(shelf + u'/')) return;
+    const QString folderName = path.mid(shelf.size() + 1).section(u'/', 0, 0);
+    libraryBook_ = LibraryBook{address,
+                               user,
+                               QUrl::fromPercentEncoding(folderName.toUtf8()),
+                               shelf + u'/' + folderName,
+                               {}};
+    if (!bookmarks_->remembersPlaces()) return;
+    const std::string key = book_.key;
+    withLibraryAccount([this, key](OnlineLibrary* library) {
+        if (!libraryBook_ || book_.key != key) return;
+        library->lastmark(libraryBook_->id,
+                          [this, key](const LibraryLastmark& mark, const LibraryError& e) {
+                              if (e || !mark.isSet() || !libraryBook_ || book_.key != key) return;
+                              libraryBook_->lastmarkSent = mark.uri + u' ' + mark.timeOffset;
+                              takeLastmark(mark);
+                          });
+    });
+}
+
+void FrmCD::withLibraryAccount(std::function<void(OnlineLibrary*)> use) {
+    if (!libraryBook_) return;
+    if (libraryAccount_ && libraryAccount_->address() == QUrl(libraryBook_->address))
+        return use(libraryAccount_.get());
+    const QString address = libraryBook_->address, user = libraryBook_->user;
+    SecretStore::lookup(
+        address, user, this, [this, address, user, use](const QString& password, const QString&) {
+            // Without a password kept, the place stays on this machine.
+            if (password.isEmpty() || !libraryBook_ || libraryBook_->address != address) return;
+            libraryAccount_ = std::make_unique<OnlineLibrary>(QUrl(address), user, password);
+            libraryAccount_->allowPlainHttp(choices_->plainHttpConfirmed(address));
+            use(libraryAccount_.get());
+        });
+}
+
+void FrmCD::takeLastmark(const LibraryLastmark& mark) {
+    // Only before the reader has begun to read: a place taken afterwards would be a jump.
+    if (reading_.sounding() || reading_.position()) return;
+    const QString wanted = mark.uri.section(u'#', 0, 0);
+    const QString fragment = mark.uri.section(u'#', 1);
+    std::optional<std::size_t> section;
+    for (std::size_t i = 0; i < book_.size() && !section; ++i)
+        if (libraryHref(i) == mark.uri) section = i;
+    for (std::size_t i = 0; i < book_.size() && !section && fragment.isEmpty(); ++i)
+        if (libraryHref(i).section(u'#', 0, 0) == wanted) section = i;
+    if (!section) return;
+    const double seconds = clockSeconds(mark.timeOffset).value_or(0);
+    Reading::Position at =
+        reading_.at(*section, seconds).value_or(Reading::Position{*section, 0, 0});
+    if (startAt_ && startAt_->section == at.section &&
+        std::abs(reading_.elapsed(*startAt_) - reading_.elapsed(at)) < 1)
+        return;
+    select(static_cast<int>(at.section));
+    startAt_ = at;
+    setStatusText(
+        tr("The library's place: resuming at %1, %2.")
+            .arg(Spoken::entryName(book_, at.section), Spoken::time(reading_.elapsed(at))),
+        Announce::Always);
+}
+
+QString FrmCD::libraryHref(std::size_t section) const {
+    if (!libraryBook_ || section >= book_.size()) return {};
+    const QUrl href(QString::fromStdString(book_.entries[section].href));
+    const QString path = href.isLocalFile() ? href.toLocalFile() : href.path();
+    const QString relative = QDir(libraryBook_->folder).relativeFilePath(path);
+    return href.hasFragment() ? relative + u'#' + href.fragment() : relative;
+}
+
+void FrmCD::sendLastmark() {
+    if (!libraryBook_) return;
+    const auto position = reading_.position();
+    if (!position || position->section >= book_.size()) return;
+    LibraryLastmark mark;
+    mark.uri = libraryHref(position->section);
+    mark.ncxRef = mark.uri;
+    mark.timeOffset = clockText(reading_.elapsed(*position));
+    const QString sent = mark.uri + u' ' + mark.timeOffset;
+    if (mark.uri.isEmpty() || sent == libraryBook_->lastmarkSent) return;
+    libraryBook_->lastmarkSent = sent;
+    const QString id = libraryBook_->id;
+    const QString title = QString::fromStdString(book_.title);
+    ++lastmarksPending_;
+    QPointer<FrmCD> self(this);
+    auto once = std::make_shared<bool>(false);
+    auto answered = [self, once] {
+        if (!self || std::exchange(*once, true)) return;
+        if (--self->lastmarksPending_ == 0 && self->closingLoop_) self->closingLoop_->quit();
+    };
+    withLibraryAccount([id, title, mark, answered](OnlineLibrary* library) {
+        // Nothing is said either way: the place is kept here too.
+        library->setLastmark(id, title, mark, [answered](const LibraryError&) { answered(); });
+    });
+    // Without a password kept there is no account, and nothing goes: not waited for long.
+    QTimer::singleShot(libraryAccount_ ? 35000 : 4000, this, answered);
+}
+
+void FrmCD::waitForLastmark() {
+    // The window is gone from the screen already; the place the reader closed the book at
+    // reaches the library, or a few seconds pass.
+    if (lastmarksPending_ <= 0) return;
+    QEventLoop loop;
+    closingLoop_ = &loop;
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec();
+    closingLoop_ = nullptr;
+}
+
+}  // namespace orvalle

@@ -1,0 +1,419 @@
+#include "library_dialog.h"
+
+#include "accessible_focus.h"
+#include "announcer.h"
+#include "choices.h"
+#include "secret_store.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvalle {
+
+using quillo::platform::LibraryError;
+using quillo::platform::LibraryItem;
+using quillo::platform::LibraryResource;
+using quillo::platform::OnlineLibrary;
+
+namespace {
+
+QUrl addressUrl(const QString& typed) {
+    return QUrl::fromUserInput(typed.trimmed());
+}
+
+// A line edit that Tab enters without selecting its text. Qt selects it on Tab, and the screen
+// reader, told of the selection before the focus, moves to the field without saying it.
+class Field : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QFocusEvent entered(event->type(), Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&entered);
+    }
+};
+
+}  // namespace
+
+LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
+    : QDialog(parent), choices_(choices) {
+    setObjectName(QStringLiteral("dlgLibrary"));
+    setWindowTitle(tr("Online Library"));
+
+    txtAddress_ = new Field(choices_.libraryAddress(), this);
+    txtAddress_->setObjectName(QStringLiteral("txtLibraryAddress"));
+    txtAddress_->setPlaceholderText(QStringLiteral("https://"));
+    txtUser_ = new Field(choices_.libraryUser(), this);
+    txtUser_->setObjectName(QStringLiteral("txtLibraryUser"));
+    txtPassword_ = new Field(this);
+    txtPassword_->setObjectName(QStringLiteral("txtLibraryPassword"));
+    txtPassword_->setEchoMode(QLineEdit::Password);
+    chkKeepPassword_ = new QCheckBox(tr("&Keep the password in the desktop's keyring"), this);
+    chkKeepPassword_->setObjectName(QStringLiteral("chkKeepPassword"));
+    chkKeepPassword_->setChecked(true);
+    cmdLogOn_ = new QPushButton(tr("&Log On"), this);
+    cmdLogOn_->setObjectName(QStringLiteral("cmdLogOn"));
+    cmdLogOn_->setDefault(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(tr("Library &address:"), txtAddress_);
+    form->addRow(tr("&Name:"), txtUser_);
+    form->addRow(tr("&Password:"), txtPassword_);
+    form->addRow(QString(), chkKeepPassword_);
+    form->addRow(QString(), cmdLogOn_);
+
+    auto* shelfLabel = new QLabel(tr("&Bookshelf:"), this);
+    lstBookshelf_ = new ReaderList(this);
+    lstBookshelf_->setObjectName(QStringLiteral("lstBookshelf"));
+    lstBookshelf_->setAccessibleName(tr("Bookshelf"));
+    // Its entry is said when the reader comes to it, not when it is filled.
+    new EntryOnFocus(lstBookshelf_, true);
+    shelfLabel->setBuddy(lstBookshelf_);
+    prgDownload_ = new QProgressBar(this);
+    prgDownload_->setObjectName(QStringLiteral("prgDownload"));
+    prgDownload_->setAccessibleName(tr("Download"));
+    prgDownload_->setRange(0, 100);
+    prgDownload_->setValue(0);
+
+    cmdDownload_ = new QPushButton(tr("&Download and Open"), this);
+    cmdDownload_->setObjectName(QStringLiteral("cmdDownload"));
+    cmdReturn_ = new QPushButton(tr("&Return Book"), this);
+    cmdReturn_->setObjectName(QStringLiteral("cmdReturn"));
+    cmdCancel_ = new QPushButton(tr("&Cancel Download"), this);
+    cmdCancel_->setObjectName(QStringLiteral("cmdCancelDownload"));
+    auto* close = new QPushButton(tr("Cl&ose"), this);
+    close->setObjectName(QStringLiteral("cmdClose"));
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {cmdDownload_, cmdReturn_, cmdCancel_, close}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName(QStringLiteral("lblLibraryStatus"));
+    lblStatus_->setWordWrap(true);
+    lblStatus_->setTextFormat(Qt::PlainText);
+    lblNews_ = new QLabel(this);
+    lblNews_->setObjectName(QStringLiteral("lblLibraryNews"));
+    lblNews_->setWordWrap(true);
+    lblNews_->setTextFormat(Qt::PlainText);
+    lblNews_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    lblNews_->hide();
+    // What the window says while this dialog is open is said here too, where the reader is.
+    announcer_ = new Announcer(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(shelfLabel);
+    layout->addWidget(lstBookshelf_, 1);
+    layout->addWidget(prgDownload_);
+    layout->addLayout(buttons);
+    layout->addWidget(lblStatus_);
+    layout->addWidget(lblNews_);
+    resize(560, 460);
+
+    connect(cmdLogOn_, &QPushButton::clicked, this, &LibraryDialog::logOn);
+    connect(cmdDownload_, &QPushButton::clicked, this, &LibraryDialog::downloadSelected);
+    connect(lstBookshelf_, &QListWidget::itemActivated, this, &LibraryDialog::downloadSelected);
+    connect(cmdReturn_, &QPushButton::clicked, this, &LibraryDialog::returnSelected);
+    connect(cmdCancel_, &QPushButton::clicked, this, &LibraryDialog::cancelDownload);
+    connect(close, &QPushButton::clicked, this, &LibraryDialog::reject);
+    setBusy(false);
+
+    // The first field not filled in has the focus; with all of them, Log On does.
+    if (txtAddress_->text().isEmpty())
+        txtAddress_->setFocus();
+    else if (txtUser_->text().isEmpty())
+        txtUser_->setFocus();
+    else
+        txtPassword_->setFocus();
+    if (!txtAddress_->text().isEmpty() && !txtUser_->text().isEmpty()) {
+        const QString address = txtAddress_->text(), user = txtUser_->text();
+        SecretStore::lookup(address, user, this,
+                            [this, address, user](const QString& password, const QString&) {
+                                if (password.isEmpty() || !txtPassword_->text().isEmpty() ||
+                                    txtAddress_->text() != address || txtUser_->text() != user)
+                                    return;
+                                txtPassword_->setText(password);
+                                if (txtPassword_->hasFocus()) cmdLogOn_->setFocus();
+                            });
+    }
+}
+
+LibraryDialog::~LibraryDialog() {
+    if (download_) download_->cancel();
+}
+
+QString LibraryDialog::statusText() const {
+    return lblStatus_->text();
+}
+
+void LibraryDialog::say(const QString& text) {
+    lblStatus_->setText(text);
+    announcer_->announce(text);
+}
+
+void LibraryDialog::setBusy(bool busy) {
+    const bool loggedOn = library_ != nullptr && library_->loggedOn();
+    const bool downloading = download_ != nullptr;
+    cmdLogOn_->setEnabled(!busy && !downloading);
+    cmdDownload_->setEnabled(!busy && !downloading && loggedOn && lstBookshelf_->count() > 0);
+    cmdReturn_->setEnabled(!busy && !downloading && loggedOn && lstBookshelf_->count() > 0);
+    cmdCancel_->setEnabled(downloading);
+}
+
+QString LibraryDialog::bookFolder(const QString& id) const {
+    return quillo::platform::libraryFolder(addressUrl(txtAddress_->text())) + u'/' +
+           quillo::platform::folderName(id);
+}
+
+QString LibraryDialog::itemText(const LibraryItem& item) const {
+    QStringList parts{item.title.isEmpty() ? item.id : item.title};
+    if (!item.creators.isEmpty()) parts << item.creators.join(tr(" and "));
+    if (!item.format.isEmpty()) parts << item.format;
+    parts << (QFileInfo::exists(bookFolder(item.id)) ? tr("downloaded") : tr("not downloaded"));
+    const QDateTime returnBy = QDateTime::fromString(item.returnBy, Qt::ISODate);
+    if (returnBy.isValid())
+        parts << tr("return by %1").arg(QLocale().toString(returnBy.date(), QLocale::LongFormat));
+    return parts.join(QStringLiteral(", "));
+}
+
+bool LibraryDialog::confirmAddress(const QUrl& address) {
+    const QString key = address.toString();
+    if (quillo::platform::addressProblem(address, choices_.plainHttpConfirmed(key)).isEmpty())
+        return true;
+    if (address.scheme().toLower() != QLatin1String("http")) {
+        say(quillo::platform::addressProblem(address, false));
+        return false;
+    }
+    const auto answer = QMessageBox::warning(
+        this, tr("Plain HTTP"),
+        tr("%1 is plain http: your password and your books would cross the network unprotected. "
+           "Use it anyway for this library?")
+            .arg(address.host()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) {
+        say(tr("Not logged on: the address is plain http."));
+        return false;
+    }
+    QString error;
+    if (!choices_.confirmPlainHttp(key, &error)) say(error);
+    return true;
+}
+
+void LibraryDialog::logOn() {
+    const QUrl address = addressUrl(txtAddress_->text());
+    const QString user = txtUser_->text().trimmed();
+    const QString password = txtPassword_->text();
+    if (txtAddress_->text().trimmed().isEmpty() || user.isEmpty()) {
+        say(tr("The library's address and your name are needed."));
+        (txtAddress_->text().trimmed().isEmpty() ? txtAddress_ : txtUser_)->setFocus();
+        return;
+    }
+    if (!confirmAddress(address)) return;
+    library_ = std::make_unique<OnlineLibrary>(address, user, password);
+    library_->allowPlainHttp(choices_.plainHttpConfirmed(address.toString()));
+    library_->setTermsQuestion([this](const QString& terms, std::function<void(bool)> answer) {
+        auto* box = new QMessageBox(QMessageBox::Question, tr("Terms of Service"),
+                                    terms.isEmpty() ? tr("The library asks you to accept its "
+                                                         "terms of service.")
+                                                    : terms,
+                                    QMessageBox::NoButton, this);
+        box->setObjectName(QStringLiteral("dlgLibraryTerms"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        QPushButton* accept = box->addButton(tr("&Accept"), QMessageBox::AcceptRole);
+        box->addButton(tr("&Decline"), QMessageBox::RejectRole);
+        box->setDefaultButton(accept);
+        connect(box, &QMessageBox::finished, this,
+                [box, accept, answer] { answer(box->clickedButton() == accept); });
+        box->open();
+    });
+    lstBookshelf_->clear();
+    shelf_.clear();
+    setBusy(true);
+    say(tr("Logging on to %1...").arg(address.host()));
+    OnlineLibrary* library = library_.get();
+    library->logOn([this, library, address, user, password](const LibraryError& e) {
+        if (library != library_.get()) return;
+        if (e) {
+            setBusy(false);
+            say(tr("Not logged on: %1").arg(e.message));
+            return;
+        }
+        QString error;
+        if (!choices_.setLibraryAccount(address.toString(), user, &error)) say(error);
+        if (chkKeepPassword_->isChecked())
+            SecretStore::store(address.toString(), user, password, this, [](const QString&) {});
+        else
+            SecretStore::forget(address.toString(), user, this, [](const QString&) {});
+        library->contentList(QStringLiteral("bookshelf"), [this, library](
+                                                              const QList<LibraryItem>& items,
+                                                              const LibraryError& e2) {
+            if (library != library_.get()) return;
+            setBusy(false);
+            if (e2) {
+                say(tr("The bookshelf cannot be read: %1").arg(e2.message));
+                return;
+            }
+            shelf_ = items;
+            showShelf();
+            lstBookshelf_->setFocus();
+            say(items.isEmpty() ? tr("Logged on. Your bookshelf is empty.")
+                                : tr("Logged on. %n book(s) on your bookshelf.", "", items.size()));
+            // What the library has to say, once, after the shelf.
+            library->announcements(
+                [this, library](const QList<quillo::platform::LibraryAnnouncement>& list,
+                                const LibraryError& e3) {
+                    if (library != library_.get() || e3 || list.isEmpty()) return;
+                    QStringList texts;
+                    for (const auto& a : list) texts << a.text;
+                    lblNews_->setText(tr("The library says: %1").arg(texts.join(u' ')));
+                    lblNews_->show();
+                    announcer_->announce(lblNews_->text());
+                });
+        });
+    });
+}
+
+void LibraryDialog::showShelf() {
+    const int row = std::max(0, lstBookshelf_->currentRow());
+    lstBookshelf_->clear();
+    for (const LibraryItem& item : shelf_) lstBookshelf_->addItem(itemText(item));
+    if (lstBookshelf_->count() > 0)
+        lstBookshelf_->setCurrentRow(std::min(row, lstBookshelf_->count() - 1));
+    setBusy(false);
+}
+
+void LibraryDialog::downloadSelected() {
+    const int row = lstBookshelf_->currentRow();
+    if (!library_ || row < 0 || row >= shelf_.size() || download_ != nullptr) return;
+    const LibraryItem item = shelf_.at(row);
+    const QString title = item.title.isEmpty() ? item.id : item.title;
+    const QString folder = bookFolder(item.id);
+    if (QFileInfo::exists(folder)) {
+        emit openBook(folder);
+        accept();
+        return;
+    }
+    setBusy(true);
+    say(tr("Downloading %1...").arg(title));
+    OnlineLibrary* library = library_.get();
+    library->contentResources(
+        item.id, [this, library, item, title, folder](const QList<LibraryResource>& resources,
+                                                      const LibraryError& e) {
+            if (library != library_.get()) return;
+            if (e) {
+                setBusy(false);
+                say(tr("%1 cannot be downloaded: %2").arg(title, e.message));
+                return;
+            }
+            download_ = library->download(resources, folder, this);
+            lastQuarterSaid_ = 0;
+            prgDownload_->setValue(0);
+            setBusy(false);
+            cmdCancel_->setFocus();
+            connect(download_, &quillo::platform::BookDownload::progress, this,
+                    [this](qint64 done, qint64 total) {
+                        const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+                        prgDownload_->setValue(percent);
+                        // Said at each quarter, not at each file.
+                        const int quarter = percent / 25;
+                        if (quarter > lastQuarterSaid_ && percent < 100) {
+                            lastQuarterSaid_ = quarter;
+                            say(tr("Downloading: %1%").arg(quarter * 25));
+                        }
+                    });
+            connect(download_, &quillo::platform::BookDownload::finished, this,
+                    [this, item, title](const LibraryError& done) {
+                        downloadFinished(done, item.id, title);
+                    });
+        });
+}
+
+void LibraryDialog::downloadFinished(const LibraryError& error, const QString& id,
+                                     const QString& title) {
+    download_ = nullptr;
+    setBusy(false);
+    if (error) {
+        prgDownload_->setValue(0);
+        say(error.kind == LibraryError::Kind::Cancelled
+                ? tr("The download of %1 was cancelled.").arg(title)
+                : tr("%1 cannot be downloaded: %2").arg(title, error.message));
+        lstBookshelf_->setFocus();
+        return;
+    }
+    showShelf();
+    say(tr("%1 downloaded.").arg(title));
+    emit downloaded(title);
+    emit openBook(bookFolder(id));
+    accept();
+}
+
+void LibraryDialog::cancelDownload() {
+    if (download_) download_->cancel();
+}
+
+void LibraryDialog::returnSelected() {
+    const int row = lstBookshelf_->currentRow();
+    if (!library_ || row < 0 || row >= shelf_.size() || download_ != nullptr) return;
+    const LibraryItem item = shelf_.at(row);
+    const QString title = item.title.isEmpty() ? item.id : item.title;
+    const QString folder = bookFolder(item.id);
+    const bool here = QFileInfo::exists(folder);
+    if (QMessageBox::question(this, tr("Return Book"),
+                              here ? tr("Give %1 back to the library? Its downloaded copy is "
+                                        "removed from this computer.")
+                                         .arg(title)
+                                   : tr("Give %1 back to the library?").arg(title),
+                              QMessageBox::Yes | QMessageBox::No,
+                              QMessageBox::No) != QMessageBox::Yes)
+        return;
+    setBusy(true);
+    say(tr("Returning %1...").arg(title));
+    OnlineLibrary* library = library_.get();
+    library->returnContent(item.id, [this, library, item, title, folder](const LibraryError& e) {
+        if (library != library_.get()) return;
+        if (e) {
+            setBusy(false);
+            say(tr("%1 was not returned: %2").arg(title, e.message));
+            return;
+        }
+        if (QFileInfo::exists(folder)) {
+            QDir(folder).removeRecursively();
+            emit bookReturned(folder);
+        }
+        for (qsizetype i = 0; i < shelf_.size(); ++i)
+            if (shelf_.at(i).id == item.id) shelf_.removeAt(i--);
+        showShelf();
+        lstBookshelf_->setFocus();
+        say(tr("%1 returned.").arg(title));
+    });
+}
+
+void LibraryDialog::done(int result) {
+    if (download_) download_->cancel();
+    if (library_ && library_->loggedOn()) {
+        // Logged off on the way out; the answer is not waited for, and the account goes with
+        // the window if it never comes.
+        OnlineLibrary* library = library_.release();
+        library->setParent(parent());
+        library->logOff([library](const LibraryError&) { library->deleteLater(); });
+    }
+    QDialog::done(result);
+}
+
+}  // namespace orvalle

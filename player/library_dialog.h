@@ -1,0 +1,91 @@
+// File > Online Library: the reader logs on to a library that lends DAISY books (DAISY Online
+// Delivery Protocol), hears the bookshelf, downloads a book (with a progress bar that is shown
+// and said at each quarter) and opens it, or gives one back. The library's address and the
+// reader's name are kept as the reader's choices, the password in the desktop's secret store.
+// The window never waits on the network: every call answers later, and a download can be
+// cancelled.
+#pragma once
+
+#include "online_library.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace orvalle {
+
+class Announcer;
+class ReaderChoices;
+
+class LibraryDialog : public QDialog {
+    Q_OBJECT
+  public:
+    LibraryDialog(ReaderChoices& choices, QWidget* parent);
+    ~LibraryDialog() override;
+
+    // The commands of its buttons.
+    void logOn();
+    // Downloads the book selected on the bookshelf and opens it; one already here opens at once.
+    void downloadSelected();
+    void returnSelected();
+    void cancelDownload();
+
+    QString statusText() const;
+    QListWidget* bookshelf() const { return lstBookshelf_; }
+    QLineEdit* address() const { return txtAddress_; }
+    QLineEdit* user() const { return txtUser_; }
+    QLineEdit* password() const { return txtPassword_; }
+    bool downloading() const { return download_ != nullptr; }
+    // Where a book of this library is kept once downloaded.
+    QString bookFolder(const QString& id) const;
+
+  signals:
+    // A book downloaded (or here already) to open: its folder, and the library's id for it.
+    void openBook(const QString& folder);
+    // A book downloaded whole: its title, to say once the window is active again.
+    void downloaded(const QString& title);
+    // A book given back: its folder, which is gone.
+    void bookReturned(const QString& folder);
+
+  protected:
+    void done(int result) override;
+
+  private:
+    void say(const QString& text);
+    void showShelf();
+    void setBusy(bool busy);
+    QString itemText(const quillo::platform::LibraryItem& item) const;
+    bool confirmAddress(const QUrl& address);
+    void downloadFinished(const quillo::platform::LibraryError& error, const QString& id,
+                          const QString& title);
+
+    ReaderChoices& choices_;
+    std::unique_ptr<quillo::platform::OnlineLibrary> library_;
+    QPointer<quillo::platform::BookDownload> download_;
+    QList<quillo::platform::LibraryItem> shelf_;
+    int lastQuarterSaid_ = 0;
+
+    QLineEdit* txtAddress_ = nullptr;
+    QLineEdit* txtUser_ = nullptr;
+    QLineEdit* txtPassword_ = nullptr;
+    QCheckBox* chkKeepPassword_ = nullptr;
+    QPushButton* cmdLogOn_ = nullptr;
+    QListWidget* lstBookshelf_ = nullptr;
+    QProgressBar* prgDownload_ = nullptr;
+    QPushButton* cmdDownload_ = nullptr;
+    QPushButton* cmdReturn_ = nullptr;
+    QPushButton* cmdCancel_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QLabel* lblNews_ = nullptr;  // the library's announcements
+    Announcer* announcer_ = nullptr;
+};
+
+}  // namespace orvalle
