@@ -638,7 +638,8 @@ BookDownload* OnlineLibrary::download(const QList<LibraryResource>& resources,
 struct BookDownload::Transfer {
     QPointer<QNetworkReply> reply;
     QFile file;
-    qint64 written = 0;
+    qint64 written = 0;   // bytes of the file in hand, this answer's and earlier ones'
+    qint64 received = 0;  // bytes of this answer
     bool resuming = false;
     LibraryError stopped;
     QTimer stall;
@@ -795,6 +796,7 @@ void BookDownload::fetch() {
             return;
         }
         t->written += data.size();
+        t->received += data.size();
         emit progress(done_ + t->written, total_);
     });
     connect(reply, &QNetworkReply::finished, this, [this, t, reply] {
@@ -824,6 +826,15 @@ void BookDownload::fetch() {
             fail(error(LibraryError::Kind::Disk,
                        QStringLiteral("The book cannot be written (%1): the disc may be full.")
                            .arg(t->file.errorString())));
+            return;
+        }
+        // An answer that ended before the length it announced was cut, whatever the network
+        // layer says: taken up again, as above.
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        if (t->written < resource.size && announced > 0 && t->received < announced &&
+            ++attempts_ < 4) {
+            t->file.flush();
+            fetch();
             return;
         }
         if (t->written != resource.size) {

@@ -204,3 +204,4 @@ class BookDownload : public QObject {
 };
 
 }  // namespace quillo::platform
+Q_DECLARE_METATYPE(quillo::platform::LibraryError)

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -64,6 +65,11 @@ void FrmCD::showOnlineLibrary() {
     auto* dialog = new LibraryDialog(*choices_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     libraryDialog_ = dialog;
+    if (options_.printStatus)
+        connect(dialog, &LibraryDialog::said, this, [](const QString& text) {
+            std::printf("%s\n", text.toUtf8().constData());
+            std::fflush(stdout);
+        });
     connect(dialog, &LibraryDialog::downloaded, this,
             [this](const QString& title) { sayOnceActive(tr("%1 downloaded.").arg(title)); });
     connect(dialog, &LibraryDialog::openBook, this,

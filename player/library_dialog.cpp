@@ -165,6 +165,7 @@ QString LibraryDialog::statusText() const {
 void LibraryDialog::say(const QString& text) {
     lblStatus_->setText(text);
     announcer_->announce(text);
+    emit said(text);
 }
 
 void LibraryDialog::setBusy(bool busy) {

@@ -50,6 +50,8 @@ class LibraryDialog : public QDialog {
   signals:
     // A book downloaded (or here already) to open: its folder, and the library's id for it.
     void openBook(const QString& folder);
+    // What the dialog says, as it says it.
+    void said(const QString& text);
     // A book downloaded whole: its title, to say once the window is active again.
     void downloaded(const QString& title);
     // A book given back: its folder, which is gone.

@@ -1914,6 +1914,7 @@ class PlayerTest : public QObject {
             {"mnuGoFindPrevious", "Find Pre&vious\tShift+F3"},
             {"mnuFileOpen", "&Open Book...\tCtrl+O"},
             {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"},
+            {"mnuFileLibrary", "Online &Library...\tCtrl+L"},
             {"mnuSkipLeave", "&Leave Structure\tCtrl+E"},
             {"mnuSkipReadNote", "Read &Note\tCtrl+N"},
             {"mnuVoiceSettings", "&Speech Settings...\tCtrl+Shift+V"},

@@ -28,3 +28,15 @@ def new_reader():
             os.remove(path)
         except FileNotFoundError:
             pass
+
+
+def start_keyring():
+    """The desktop's keyring (gnome-keyring's secret service) on the session bus, unlocked, as a
+    desktop session has it; without it, the bus would start one that asks for a new keyring's
+    password in a window of its own. Returns its process id, to stop it."""
+    import subprocess
+    started = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
+                             input="session", capture_output=True, text=True, timeout=30, check=True)
+    return next((int(line.split("=")[1]) for line in started.stdout.split()
+                 if line.startswith("GNOME_KEYRING_PID=")), None)
+

@@ -234,8 +234,8 @@ class AccessibilityTree(unittest.TestCase):
 
     def test_menus_and_entries_with_their_access_keys(self):
         p = self.player
-        expected = {"File": ["Open Book...", "Open Book Folder...", "Recent Books", "No books opened yet",
-                             "Exit"],
+        expected = {"File": ["Open Book...", "Open Book Folder...", "Online Library...", "Recent Books",
+                             "No books opened yet", "Exit"],
                     "Controls": ["Previous", "Play", "Next", "Stop", "Pause", "Volume", "Faster",
                                  "Slower", "Normal Speed", "Sleep Timer", "Next Choice", "Off", "15 Minutes",
                                  "30 Minutes", "45 Minutes", "60 Minutes", "90 Minutes", "End of Section",

@@ -676,10 +676,7 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
             if os.environ.get("CI"):
                 raise AssertionError("php or the library server is missing")
             raise unittest.SkipTest("php or the library server is missing")
-        keyring = subprocess.run(["gnome-keyring-daemon", "--unlock", "--components=secrets", "--daemonize"],
-                                 input="session", capture_output=True, text=True, timeout=30)
-        cls.keyring_pid = next((int(line.split("=")[1]) for line in keyring.stdout.split()
-                                if line.startswith("GNOME_KEYRING_PID=")), None)
+        cls.keyring_pid = suite.start_keyring()
         cls.state = tempfile.mkdtemp(dir=ARTIFACTS, prefix="library-")
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))

@@ -10,6 +10,7 @@ A sound server that does not start fails the suite: it is never skipped."""
 import json
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import tempfile
@@ -54,6 +55,12 @@ def mpris_property(name, value=None):
     if value is None:
         return mpris("org.freedesktop.DBus.Properties.Get", MPRIS_PLAYER, name)
     return mpris("org.freedesktop.DBus.Properties.Set", MPRIS_PLAYER, name, value)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
 
 
 def correlation(a, b):
@@ -636,6 +643,63 @@ class Heard(unittest.TestCase):
         # earphones had.
         self.assertEqual(speakers[:2], [330, 550], speakers)
         self.assertEqual(speakers[-1], 1430, speakers)
+
+    def test_a_book_borrowed_from_an_online_library_is_heard(self):
+        # Borrowed by keys from a real DAISY Online server on 127.0.0.1, then read: the first
+        # section as its recording sounds.
+        kados = os.path.join(os.path.dirname(BOOKS), "servers", "kados")
+        if shutil.which("php") is None or not os.path.isdir(kados):
+            if os.environ.get("CI"):
+                self.fail("php or the library server is missing")
+            self.skipTest("php or the library server is missing")
+        state = tempfile.mkdtemp(dir=self.folder)
+        port = free_port()
+        started = subprocess.run(["bash", os.path.join(kados, "start.sh"), str(port), state],
+                                 capture_output=True, text=True, timeout=60, check=True)
+        self.addCleanup(os.kill, int(started.stdout.split()[0].split("=")[1]), 15)
+        url = started.stdout.split()[1].split("=", 1)[1]
+        keyring = suite.start_keyring()
+        if keyring:
+            self.addCleanup(os.kill, keyring, 15)
+        own = decoded_loudness(os.path.join(BOOKS, "daisy202", "Mountains_skip", "bagw0019.mp3"),
+                               os.path.join(self.folder, "bagw0019.wav"))
+
+        def window(title):
+            wait_for(lambda: subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                                            capture_output=True).returncode == 0, what="the window %r" % title)
+
+        def type_text(text):
+            subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+        empty = tempfile.mkdtemp(dir=self.folder)
+        player = Player("--print-status", empty)
+        recording = None
+        try:
+            player.keys("ctrl+l")
+            window("Online Library")
+            type_text(url)
+            player.dialog_keys("Tab")
+            type_text("kolibre")
+            player.dialog_keys("Tab")
+            type_text("kolibre")
+            player.dialog_keys("Return")
+            window("Terms of Service")
+            player.dialog_keys("Return")
+            player.wait_status("Logged on. 1 book on your bookshelf.")
+            player.dialog_keys("Return")
+            player.wait_status("Climbing the Highest Mountain downloaded.")
+            window("Climbing the Highest Mountain - Orvalle Daisy")
+            recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-borrowed.wav" % SERVER))
+            player.keys("alt+t", "Home", "Return")
+            player.wait_status("Playing - Climbing the Highest Mountain")
+            time.sleep(6)
+        finally:
+            player.quit()
+            heard = loudness(recording.stop(), RATE) if recording else []
+        start = next(i for i, level in enumerate(heard) if level >= SILENT)
+        lag = max(range(max(0, start - 50), start + 1), key=lambda l: correlation(heard[l:l + 400], own[:400]))
+        self.assertGreater(correlation(heard[lag:lag + 400], own[:400]), 0.9,
+                           "the borrowed book's first section as heard matches its recording")
 
     def test_a_cd_images_tracks_in_a_row(self):
         heard = self.listen("cd", "--play", CD_IMAGE)
