@@ -40,13 +40,15 @@ contains orvalle-daisy usr/share/applications/orvalle-daisy.desktop
 contains orvalle-daisy usr/share/metainfo/org.orvalle.orvalle_daisy.metainfo.xml
 contains orvalle-daisy usr/share/icons/hicolor/scalable/apps/orvalle-daisy.svg
 contains orvalle-daisy usr/share/man/man1/OrvalleDaisy.1.gz
+contains orvalle-daisy usr/bin/quillo-library
+contains orvalle-daisy usr/share/man/man1/quillo-library.1.gz
 contains libquillocdmanager1 "usr/lib/$multiarch/libQuilloCDManager.so.1"
 contains libquillocdmanager-dev "usr/lib/$multiarch/libQuilloCDManager.so"
 contains libquillocdmanager-dev "usr/lib/$multiarch/pkgconfig/QuilloCDManager.pc"
 contains libquillocdmanager-dev usr/include/quillo/quillo_cd_manager.h
 # The dependencies that shlibs and the control file give: the library, GStreamer's plug-ins.
 depends=$(dpkg-deb -f "orvalle-daisy_${version}_${arch}.deb" Depends)
-for needed in "libquillocdmanager1 (= $version)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6widgets6; do
+for needed in "libquillocdmanager1 (= $version)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6widgets6 libqt6network6 libsecret-1-0; do
   case "$depends" in *"$needed"*) ;; *) echo "orvalle-daisy does not depend on $needed: $depends"; exit 1 ;; esac
 done
 if dpkg-deb -c "libquillocdmanager1_${version}_${arch}.deb" | grep -q "\./home\|\./root"; then
