@@ -628,7 +628,8 @@ void OnlineLibrary::announcements(
 
 BookDownload* OnlineLibrary::download(const QList<LibraryResource>& resources,
                                       const QString& destination, QObject* parent) {
-    auto* download = new BookDownload(this, resources, destination, parent);
+    auto* download =
+        new BookDownload(this, resources, destination, parent != nullptr ? parent : this);
     QTimer::singleShot(0, download, [download] { download->start(); });
     return download;
 }

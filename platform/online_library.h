@@ -135,6 +135,7 @@ class OnlineLibrary : public QObject {
 
     // Downloads a book's files into `destination` (made; it must not be there yet as a file):
     // into a folder beside it first, moved into place once every file is whole. Starts at once.
+    // Owned by `parent`, else by this object.
     BookDownload* download(const QList<LibraryResource>& resources, const QString& destination,
                            QObject* parent = nullptr);
 
