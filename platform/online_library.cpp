@@ -553,6 +553,22 @@ void OnlineLibrary::returnContent(const QString& id, Done done) {
          });
 }
 
+namespace {
+
+// A place inside a bm:lastmark or bm:bookmark.
+LibraryLastmark placeIn(const Node& node) {
+    return {node.childText(QStringLiteral("ncxRef")), node.childText(QStringLiteral("URI")),
+            node.childText(QStringLiteral("timeOffset"))};
+}
+
+void writePlace(QXmlStreamWriter& xml, const LibraryLastmark& place) {
+    text(xml, QStringLiteral("ncxRef"), place.ncxRef, kBookmark);
+    text(xml, QStringLiteral("URI"), place.uri, kBookmark);
+    text(xml, QStringLiteral("timeOffset"), place.timeOffset, kBookmark);
+}
+
+}  // namespace
+
 void OnlineLibrary::lastmark(
     const QString& id, std::function<void(const LibraryLastmark&, const LibraryError&)> done) {
     const QByteArray body = envelope(QStringLiteral("getBookmarks"), [&id](QXmlStreamWriter& xml) {
@@ -566,21 +582,51 @@ void OnlineLibrary::lastmark(
             const Node* set =
                 object != nullptr ? object->child(QStringLiteral("bookmarkSet")) : nullptr;
             if (const Node* last =
-                    set != nullptr ? set->child(QStringLiteral("lastmark")) : nullptr) {
-                mark.ncxRef = last->childText(QStringLiteral("ncxRef"));
-                mark.uri = last->childText(QStringLiteral("URI"));
-                mark.timeOffset = last->childText(QStringLiteral("timeOffset"));
-            }
+                    set != nullptr ? set->child(QStringLiteral("lastmark")) : nullptr)
+                mark = placeIn(*last);
         }
         done(mark, e);
     });
 }
 
+void OnlineLibrary::bookmarks(
+    const QString& id,
+    std::function<void(const LibraryLastmark&, const QList<LibraryBookmark>&, const LibraryError&)>
+        done) {
+    const QByteArray body = envelope(QStringLiteral("getBookmarks"), [&id](QXmlStreamWriter& xml) {
+        text(xml, QStringLiteral("contentID"), id);
+        text(xml, QStringLiteral("action"), QStringLiteral("ALL"));
+    });
+    call(QStringLiteral("getBookmarks"), body, [done](const Answer& answer, const LibraryError& e) {
+        LibraryLastmark mark;
+        QList<LibraryBookmark> marks;
+        const Node* object = e ? nullptr : answer.body.child(QStringLiteral("bookmarkObject"));
+        const Node* set =
+            object != nullptr ? object->child(QStringLiteral("bookmarkSet")) : nullptr;
+        for (const Node& node : set != nullptr ? set->children : std::vector<Node>{}) {
+            if (node.name == QLatin1String("lastmark")) mark = placeIn(node);
+            if (node.name != QLatin1String("bookmark")) continue;
+            const Node* note = node.child(QStringLiteral("note"));
+            marks.append({placeIn(node), node.attribute(QStringLiteral("label")),
+                          note != nullptr ? note->childText(QStringLiteral("text")) : QString()});
+        }
+        done(mark, marks, e);
+    });
+}
+
 void OnlineLibrary::setLastmark(const QString& id, const QString& title,
                                 const LibraryLastmark& mark, Done done) {
+    setBookmarks(id, title, mark, {}, false, std::move(done));
+}
+
+void OnlineLibrary::setBookmarks(const QString& id, const QString& title,
+                                 const LibraryLastmark& mark, const QList<LibraryBookmark>& marks,
+                                 bool replaceAll, Done done) {
     const QByteArray body = envelope(QStringLiteral("updateBookmarks"), [&](QXmlStreamWriter& xml) {
         text(xml, QStringLiteral("contentID"), id);
-        text(xml, QStringLiteral("action"), QStringLiteral("REPLACE_ALL"));
+        // ADD keeps what the library holds and replaces its lastmark with the one given.
+        text(xml, QStringLiteral("action"),
+             replaceAll ? QStringLiteral("REPLACE_ALL") : QStringLiteral("ADD"));
         xml.writeStartElement(kDaisyOnline, QStringLiteral("bookmarkObject"));
         xml.writeNamespace(kBookmark, QStringLiteral("bm"));
         xml.writeStartElement(kBookmark, QStringLiteral("bookmarkSet"));
@@ -588,11 +634,23 @@ void OnlineLibrary::setLastmark(const QString& id, const QString& title,
         text(xml, QStringLiteral("text"), title, kBookmark);
         xml.writeEndElement();
         text(xml, QStringLiteral("uid"), id, kBookmark);
-        xml.writeStartElement(kBookmark, QStringLiteral("lastmark"));
-        text(xml, QStringLiteral("ncxRef"), mark.ncxRef, kBookmark);
-        text(xml, QStringLiteral("URI"), mark.uri, kBookmark);
-        text(xml, QStringLiteral("timeOffset"), mark.timeOffset, kBookmark);
-        xml.writeEndElement();
+        if (mark.isSet()) {
+            xml.writeStartElement(kBookmark, QStringLiteral("lastmark"));
+            writePlace(xml, mark);
+            xml.writeEndElement();
+        }
+        for (const LibraryBookmark& bookmark : marks) {
+            xml.writeStartElement(kBookmark, QStringLiteral("bookmark"));
+            if (!bookmark.label.isEmpty())
+                xml.writeAttribute(QStringLiteral("label"), bookmark.label);
+            writePlace(xml, bookmark.place);
+            if (!bookmark.note.isEmpty()) {
+                xml.writeStartElement(kBookmark, QStringLiteral("note"));
+                text(xml, QStringLiteral("text"), bookmark.note, kBookmark);
+                xml.writeEndElement();
+            }
+            xml.writeEndElement();
+        }
         xml.writeEndElement();
         xml.writeEndElement();
     });
@@ -601,7 +659,7 @@ void OnlineLibrary::setLastmark(const QString& id, const QString& title,
              if (!e && answer.body.childText(QStringLiteral("updateBookmarksResult")) !=
                            QLatin1String("true"))
                  done(error(LibraryError::Kind::Fault,
-                            QStringLiteral("The library did not keep the place.")));
+                            QStringLiteral("The library did not keep the bookmarks.")));
              else
                  done(e);
          });
@@ -624,6 +682,17 @@ void OnlineLibrary::announcements(
              }
              done(list, e);
          });
+}
+
+void OnlineLibrary::markAnnouncementsRead(const QStringList& ids, Done done) {
+    const QByteArray body =
+        envelope(QStringLiteral("markAnnouncementsAsRead"), [&ids](QXmlStreamWriter& xml) {
+            xml.writeStartElement(kDaisyOnline, QStringLiteral("read"));
+            for (const QString& id : ids) text(xml, QStringLiteral("item"), id);
+            xml.writeEndElement();
+        });
+    call(QStringLiteral("markAnnouncementsAsRead"), body,
+         [done](const Answer&, const LibraryError& e) { done(e); });
 }
 
 BookDownload* OnlineLibrary::download(const QList<LibraryResource>& resources,

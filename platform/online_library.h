@@ -70,6 +70,13 @@ struct LibraryLastmark {
     bool isSet() const { return !uri.isEmpty(); }
 };
 
+// A bookmark as the library keeps it: its place, the reader's name for it and note.
+struct LibraryBookmark {
+    LibraryLastmark place;
+    QString label;
+    QString note;
+};
+
 struct LibraryAnnouncement {
     QString id;
     QString text;
@@ -128,10 +135,22 @@ class OnlineLibrary : public QObject {
     void returnContent(const QString& id, Done done);
     void lastmark(const QString& id,
                   std::function<void(const LibraryLastmark&, const LibraryError&)> done);
+    // Keeps the place; the bookmarks kept there stay.
     void setLastmark(const QString& id, const QString& title, const LibraryLastmark& mark,
                      Done done);
+    // The place and every bookmark kept for the book.
+    void bookmarks(const QString& id,
+                   std::function<void(const LibraryLastmark&, const QList<LibraryBookmark>&,
+                                      const LibraryError&)>
+                       done);
+    // Keeps `mark` (when set) and `marks`: in place of everything kept (`replaceAll`), or added to
+    // it.
+    void setBookmarks(const QString& id, const QString& title, const LibraryLastmark& mark,
+                      const QList<LibraryBookmark>& marks, bool replaceAll, Done done);
     void announcements(
         std::function<void(const QList<LibraryAnnouncement>&, const LibraryError&)> done);
+    // The announcements the reader has heard: the library does not give them again.
+    void markAnnouncementsRead(const QStringList& ids, Done done);
 
     // Downloads a book's files into `destination` (made; it must not be there yet as a file):
     // into a folder beside it first, moved into place once every file is whole. Starts at once.

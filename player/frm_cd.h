@@ -10,6 +10,7 @@
 #include "jump_history.h"
 #include "layout.h"
 #include "media_player.h"
+#include "online_library.h"
 #include "reading.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
@@ -45,8 +46,6 @@ class QSlider;
 
 namespace quillo::platform {
 class AudioOutputs;
-class OnlineLibrary;
-struct LibraryLastmark;
 }  // namespace quillo::platform
 
 namespace orvalle {
@@ -327,7 +326,11 @@ class FrmCD : public QMainWindow {
     // password kept; never without one.
     void withLibraryAccount(std::function<void(quillo::platform::OnlineLibrary*)> use);
     void takeLastmark(const quillo::platform::LibraryLastmark& mark);
-    void sendLastmark();
+    void takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks);
+    // Where a place the library keeps is in the book; none when the book has no such section.
+    std::optional<Reading::Position> libraryPlace(const quillo::platform::LibraryLastmark& mark);
+    // The place, and the bookmarks, to the library; only while places are remembered.
+    void sendToLibrary();
     // At closing: until the place sent last has reached the library, for a few seconds at most.
     void waitForLastmark();
     // A section's link as the library's lastmark names it: relative to the book's folder.
@@ -436,9 +439,11 @@ class FrmCD : public QMainWindow {
     struct LibraryBook {
         QString address;
         QString user;
-        QString id;            // the library's for it
-        QString folder;        // where it was downloaded
-        QString lastmarkSent;  // the place the library last had, as sent or read
+        QString id;                                    // the library's for it
+        QString folder;                                // where it was downloaded
+        quillo::platform::LibraryLastmark lastmark{};  // the place the library last had
+        bool merged = false;  // the library's bookmarks were taken in: ours are all of them
+        QString sent{};       // what was sent last
     };
     std::optional<LibraryBook> libraryBook_;  // the open book, when it is one of the library's
     std::unique_ptr<quillo::platform::OnlineLibrary> libraryAccount_;

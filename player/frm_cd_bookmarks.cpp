@@ -128,6 +128,7 @@ void FrmCD::setBookmark() {
         text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
     setStatusText(text, Announce::Always);
     showBookmarkMarks();
+    sendToLibrary();
 }
 
 void FrmCD::goToBookmark(int index) {
@@ -186,6 +187,7 @@ void FrmCD::deleteBookmark(int index) {
         return setStatusText(error, Announce::Always);
     setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
     showBookmarkMarks();
+    sendToLibrary();
 }
 
 bool FrmCD::changeBookmark(int index, const QString& name, const QString& note,
@@ -205,6 +207,7 @@ bool FrmCD::changeBookmark(int index, const QString& name, const QString& note,
     }
     setStatusText(tr("Bookmark saved, %1.").arg(changed.label), Announce::Always);
     showBookmarkMarks();
+    sendToLibrary();
     return true;
 }
 

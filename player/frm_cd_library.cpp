@@ -111,13 +111,60 @@ void FrmCD::libraryBookOpened(const QString& location) {
     const std::string key = book_.key;
     withLibraryAccount([this, key](OnlineLibrary* library) {
         if (!libraryBook_ || book_.key != key) return;
-        library->lastmark(libraryBook_->id,
-                          [this, key](const LibraryLastmark& mark, const LibraryError& e) {
-                              if (e || !mark.isSet() || !libraryBook_ || book_.key != key) return;
-                              libraryBook_->lastmarkSent = mark.uri + u' ' + mark.timeOffset;
-                              takeLastmark(mark);
-                          });
+        library->bookmarks(libraryBook_->id,
+                           [this, key](const LibraryLastmark& mark,
+                                       const QList<quillo::platform::LibraryBookmark>& marks,
+                                       const LibraryError& e) {
+                               if (!libraryBook_ || book_.key != key) return;
+                               // A book the library holds nothing for has nothing to merge.
+                               if (e && e.fault != QLatin1String("invalidParameterFault")) return;
+                               libraryBook_->merged = true;
+                               if (mark.isSet()) {
+                                   libraryBook_->lastmark = mark;
+                                   takeLastmark(mark);
+                               }
+                               takeLibraryBookmarks(marks);
+                           });
     });
+}
+
+void FrmCD::takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks) {
+    // The library's bookmarks that this machine does not have join the reader's own.
+    const QString key = bookKey(), title = QString::fromStdString(book_.title);
+    int added = 0;
+    for (const auto& mark : marks) {
+        const auto at = libraryPlace(mark.place);
+        if (!at) continue;
+        bool here = false;
+        for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(key))
+            here =
+                here ||
+                (own.place.section == at->section &&
+                 std::abs(reading_.elapsed({own.place.section, own.place.clip, own.place.seconds}) -
+                          reading_.elapsed(*at)) < 1);
+        if (here) continue;
+        BookmarkStore::Bookmark bookmark{{at->section, at->clip, at->at}, mark.label, mark.note};
+        if (bookmark.label.trimmed().isEmpty()) bookmark.label = bookmarkPlace(bookmark);
+        QString error;
+        if (bookmarks_->addBookmark(key, title, bookmark, &error)) ++added;
+    }
+    if (added > 0) {
+        showBookmarkMarks();
+        setStatusText(tr("%n bookmark(s) from the library.", "", added), Announce::Always);
+    }
+}
+
+std::optional<Reading::Position> FrmCD::libraryPlace(const LibraryLastmark& mark) {
+    const QString wanted = mark.uri.section(u'#', 0, 0);
+    const QString fragment = mark.uri.section(u'#', 1);
+    std::optional<std::size_t> section;
+    for (std::size_t i = 0; i < book_.size() && !section; ++i)
+        if (libraryHref(i) == mark.uri) section = i;
+    for (std::size_t i = 0; i < book_.size() && !section && fragment.isEmpty(); ++i)
+        if (libraryHref(i).section(u'#', 0, 0) == wanted) section = i;
+    if (!section) return std::nullopt;
+    const double seconds = clockSeconds(mark.timeOffset).value_or(0);
+    return reading_.at(*section, seconds).value_or(Reading::Position{*section, 0, 0});
 }
 
 void FrmCD::withLibraryAccount(std::function<void(OnlineLibrary*)> use) {
@@ -138,17 +185,9 @@ void FrmCD::withLibraryAccount(std::function<void(OnlineLibrary*)> use) {
 void FrmCD::takeLastmark(const LibraryLastmark& mark) {
     // Only before the reader has begun to read: a place taken afterwards would be a jump.
     if (reading_.sounding() || reading_.position()) return;
-    const QString wanted = mark.uri.section(u'#', 0, 0);
-    const QString fragment = mark.uri.section(u'#', 1);
-    std::optional<std::size_t> section;
-    for (std::size_t i = 0; i < book_.size() && !section; ++i)
-        if (libraryHref(i) == mark.uri) section = i;
-    for (std::size_t i = 0; i < book_.size() && !section && fragment.isEmpty(); ++i)
-        if (libraryHref(i).section(u'#', 0, 0) == wanted) section = i;
-    if (!section) return;
-    const double seconds = clockSeconds(mark.timeOffset).value_or(0);
-    Reading::Position at =
-        reading_.at(*section, seconds).value_or(Reading::Position{*section, 0, 0});
+    const auto found = libraryPlace(mark);
+    if (!found) return;
+    const Reading::Position at = *found;
     if (startAt_ && startAt_->section == at.section &&
         std::abs(reading_.elapsed(*startAt_) - reading_.elapsed(at)) < 1)
         return;
@@ -168,19 +207,36 @@ QString FrmCD::libraryHref(std::size_t section) const {
     return href.hasFragment() ? relative + u'#' + href.fragment() : relative;
 }
 
-void FrmCD::sendLastmark() {
-    if (!libraryBook_) return;
-    const auto position = reading_.position();
-    if (!position || position->section >= book_.size()) return;
-    LibraryLastmark mark;
-    mark.uri = libraryHref(position->section);
-    mark.ncxRef = mark.uri;
-    mark.timeOffset = clockText(reading_.elapsed(*position));
-    const QString sent = mark.uri + u' ' + mark.timeOffset;
-    if (mark.uri.isEmpty() || sent == libraryBook_->lastmarkSent) return;
-    libraryBook_->lastmarkSent = sent;
+void FrmCD::sendToLibrary() {
+    if (!libraryBook_ || !bookmarks_->remembersPlaces()) return;
+    LibraryLastmark mark = libraryBook_->lastmark;
+    if (const auto position = reading_.position(); position && position->section < book_.size()) {
+        mark.uri = libraryHref(position->section);
+        mark.ncxRef = mark.uri;
+        mark.timeOffset = clockText(reading_.elapsed(*position));
+    }
+    // The bookmarks go once the library's have been taken in, in place of all it holds; till
+    // then only the place goes, beside what it holds.
+    QList<quillo::platform::LibraryBookmark> marks;
+    QString sent = mark.uri + u' ' + mark.timeOffset;
+    if (libraryBook_->merged) {
+        for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(bookKey())) {
+            if (own.place.section >= book_.size()) continue;
+            LibraryLastmark at;
+            at.uri = libraryHref(own.place.section);
+            at.ncxRef = at.uri;
+            at.timeOffset =
+                clockText(reading_.elapsed({own.place.section, own.place.clip, own.place.seconds}));
+            marks.append({at, own.label, own.note});
+            sent += u'\n' + at.uri + u' ' + at.timeOffset + u' ' + own.label + u' ' + own.note;
+        }
+    }
+    if (sent == libraryBook_->sent || (!mark.isSet() && !libraryBook_->merged)) return;
+    libraryBook_->sent = sent;
+    libraryBook_->lastmark = mark;
     const QString id = libraryBook_->id;
     const QString title = QString::fromStdString(book_.title);
+    const bool replaceAll = libraryBook_->merged;
     ++lastmarksPending_;
     QPointer<FrmCD> self(this);
     auto once = std::make_shared<bool>(false);
@@ -188,9 +244,10 @@ void FrmCD::sendLastmark() {
         if (!self || std::exchange(*once, true)) return;
         if (--self->lastmarksPending_ == 0 && self->closingLoop_) self->closingLoop_->quit();
     };
-    withLibraryAccount([id, title, mark, answered](OnlineLibrary* library) {
-        // Nothing is said either way: the place is kept here too.
-        library->setLastmark(id, title, mark, [answered](const LibraryError&) { answered(); });
+    withLibraryAccount([id, title, mark, marks, replaceAll, answered](OnlineLibrary* library) {
+        // Nothing is said either way: the place and the bookmarks are kept here too.
+        library->setBookmarks(id, title, mark, marks, replaceAll,
+                              [answered](const LibraryError&) { answered(); });
     });
     // Without a password kept there is no account, and nothing goes: not waited for long.
     QTimer::singleShot(libraryAccount_ ? 35000 : 4000, this, answered);

@@ -515,7 +515,7 @@ void FrmCD::rememberPlace() {
     if (!bookmarks_->setPlace(bookKey(), QString::fromStdString(book_.title),
                               {position->section, position->clip, position->at}, &error))
         setStatusText(error, Announce::Always);
-    sendLastmark();
+    sendToLibrary();
 }
 
 }  // namespace orvalle

@@ -280,8 +280,13 @@ void LibraryDialog::logOn() {
                 [this, library](const QList<quillo::platform::LibraryAnnouncement>& list,
                                 const LibraryError& e3) {
                     if (library != library_.get() || e3 || list.isEmpty()) return;
-                    QStringList texts;
-                    for (const auto& a : list) texts << a.text;
+                    QStringList texts, ids;
+                    for (const auto& a : list) {
+                        texts << a.text;
+                        ids << a.id;
+                    }
+                    // Said once: the library does not give them again.
+                    library->markAnnouncementsRead(ids, [](const LibraryError&) {});
                     lblNews_->setText(tr("The library says: %1").arg(texts.join(u' ')));
                     lblNews_->show();
                     announcer_->announce(lblNews_->text());

@@ -156,6 +156,10 @@ class Library(unittest.TestCase):
         self.assertEqual(status, 0, err)
         self.assertEqual(json.loads(out), {"ncxRef": "ncc.html#bagw_0003", "uri": "bagw0003.smil#t1",
                                            "timeOffset": "00:00:12.500"})
+        status, out, err = self.run_library("bookmarks", "con_3")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(json.loads(out)["bookmarks"], [])
+        self.assertEqual(json.loads(out)["lastmark"]["uri"], "bagw0003.smil#t1")
 
         status, out, err = self.run_library("announcements")
         self.assertEqual(status, 0, err)

@@ -39,6 +39,7 @@ void usage(std::FILE* out) {
         "  lastmark ID                 the place where the reader stopped, as the library keeps "
         "it\n"
         "  lastmark ID NCXREF URI TIME keeps this place at the library\n"
+        "  bookmarks ID                the place and the bookmarks the library keeps, as JSON\n"
         "  announcements               the library's announcements, as JSON\n"
         "Options:\n"
         "  --accept-terms   accepts the library's terms of service when it asks (they are "
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
         (command == QLatin1String("get") && (words.size() == 1 || words.size() == 2)) ||
         (command == QLatin1String("return") && words.size() == 1) ||
         (command == QLatin1String("lastmark") && (words.size() == 1 || words.size() == 4)) ||
+        (command == QLatin1String("bookmarks") && words.size() == 1) ||
         (command == QLatin1String("announcements") && words.isEmpty());
     if (!known)
         return usageError(QStringLiteral("%1: unknown command or wrong arguments").arg(command));
@@ -247,6 +249,29 @@ int main(int argc, char** argv) {
         const quillo::platform::LibraryLastmark mark{words.at(1), words.at(2), words.at(3)};
         library.setLastmark(words.first(), words.first(), mark,
                             [&](const LibraryError& e) { finish(e); });
+    } else if (command == QLatin1String("bookmarks")) {
+        library.bookmarks(words.first(), [&](const quillo::platform::LibraryLastmark& mark,
+                                             const QList<quillo::platform::LibraryBookmark>& marks,
+                                             const LibraryError& e) {
+            if (!e) {
+                auto place = [](const quillo::platform::LibraryLastmark& at) {
+                    return QJsonObject{{QStringLiteral("ncxRef"), at.ncxRef},
+                                       {QStringLiteral("uri"), at.uri},
+                                       {QStringLiteral("timeOffset"), at.timeOffset}};
+                };
+                QJsonArray list;
+                for (const auto& bookmark : marks) {
+                    QJsonObject one = place(bookmark.place);
+                    one.insert(QStringLiteral("label"), bookmark.label);
+                    one.insert(QStringLiteral("note"), bookmark.note);
+                    list.append(one);
+                }
+                print(QJsonObject{{QStringLiteral("lastmark"),
+                                   mark.isSet() ? QJsonValue(place(mark)) : QJsonValue()},
+                                  {QStringLiteral("bookmarks"), list}});
+            }
+            finish(e);
+        });
     } else {
         library.announcements(
             [&](const QList<quillo::platform::LibraryAnnouncement>& list, const LibraryError& e) {

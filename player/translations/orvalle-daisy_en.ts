@@ -1455,6 +1455,17 @@
         <source>&amp;Desktop&apos;s Default</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 downloaded.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n bookmark(s) from the library.</source>
+        <translation>
+            <numerusform>%n bookmark from the library.</numerusform>
+            <numerusform>%n bookmarks from the library.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>

@@ -693,9 +693,9 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
         if cls.keyring_pid:
             os.kill(cls.keyring_pid, 15)
 
-    def library_lastmark(self):
+    def library_bookmarks(self):
         done = subprocess.run([os.path.join(PREFIX, "bin", "quillo-library"), "--url", self.url, "--user", "kolibre",
-                               "lastmark", "con_3"], capture_output=True, text=True, timeout=60,
+                               "bookmarks", "con_3"], capture_output=True, text=True, timeout=60,
                               env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="kolibre"))
         return done.stdout
 
@@ -739,13 +739,18 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
             at = SPEECH.quiet()
             key("Return")
             at = SPEECH.wait("Playing", at)
-            time.sleep(7)
+            time.sleep(4)
+            key("ctrl+b")
+            at = SPEECH.wait("Bookmark set", at)
+            time.sleep(3)
         finally:
             player.close()
-        # The place the reader closed the book at, at the library.
-        mark = json.loads(self.library_lastmark())
-        self.assertRegex(mark["uri"], r"^bagw000[2-4]\.smil#")
-        self.assertRegex(mark["timeOffset"], r"^00:00:\d\d\.\d{3}$")
+        # The place the reader closed the book at, and the bookmark, at the library.
+        kept = json.loads(self.library_bookmarks())
+        self.assertRegex(kept["lastmark"]["uri"], r"^bagw000[2-4]\.smil#")
+        self.assertRegex(kept["lastmark"]["timeOffset"], r"^00:00:\d\d\.\d{3}$")
+        self.assertEqual(len(kept["bookmarks"]), 1)
+        self.assertRegex(kept["bookmarks"][0]["label"], r", at \d+ seconds$")
 
         # Another machine: no place kept here, the book opened from the library's folder.
         os.remove(os.path.join(os.environ["XDG_DATA_HOME"], "orvalle-daisy", "bookmarks.json"))
@@ -753,6 +758,7 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
         self.addCleanup(player.close)
         at = SPEECH.wait("The library's place", player.mark, timeout=20)
         SPEECH.wait("resuming at Chapter 1", at - 1)
+        SPEECH.wait("1 bookmark from the library.", player.mark)
 
 
 if __name__ == "__main__":

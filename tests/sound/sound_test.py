@@ -696,9 +696,11 @@ class Heard(unittest.TestCase):
         finally:
             player.quit()
             heard = loudness(recording.stop(), RATE) if recording else []
+        # Its first section is the first 2.035 s of bagw0019.mp3; the next one is read from
+        # another place.
         start = next(i for i, level in enumerate(heard) if level >= SILENT)
-        lag = max(range(max(0, start - 50), start + 1), key=lambda l: correlation(heard[l:l + 400], own[:400]))
-        self.assertGreater(correlation(heard[lag:lag + 400], own[:400]), 0.9,
+        lag = max(range(max(0, start - 50), start + 1), key=lambda l: correlation(heard[l:l + 190], own[:190]))
+        self.assertGreater(correlation(heard[lag:lag + 190], own[:190]), 0.9,
                            "the borrowed book's first section as heard matches its recording")
 
     def test_a_cd_images_tracks_in_a_row(self):
