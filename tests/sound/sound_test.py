@@ -9,11 +9,13 @@ order and for how long, and every silence between them.
 A sound server that does not start fails the suite: it is never skipped."""
 import json
 import os
+import queue
 import shutil
 import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -125,12 +127,31 @@ class Player:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             time.sleep(0.3)
 
+    def status_line(self, timeout=30):
+        """The next printed status line (--print-status); None at the end of its output, or when
+        none comes within `timeout` seconds (a line that never comes fails the test, not the
+        suite's time limit)."""
+        if not hasattr(self, "_lines"):
+            self._lines = queue.Queue()
+
+            def read(stream, lines):
+                with stream:
+                    for line in stream:
+                        lines.put(line)
+                lines.put(None)
+            self._reader = threading.Thread(target=read, args=(self.process.stdout, self._lines), daemon=True)
+            self._reader.start()
+        try:
+            return self._lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
+
     def wait_status(self, text, timeout=30):
         """Reads the printed status lines (--print-status) until one is `text`."""
         deadline = time.monotonic() + timeout
         seen = []
         while time.monotonic() < deadline:
-            line = self.process.stdout.readline()
+            line = self.status_line(max(0.1, deadline - time.monotonic()))
             if not line:
                 break
             seen.append(line.strip())
@@ -151,7 +172,10 @@ class Player:
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(20)
-        self.process.stdout.close()
+        if hasattr(self, "_reader"):  # it closes the output at its end
+            self._reader.join(10)
+        else:
+            self.process.stdout.close()
 
 
 class Heard(unittest.TestCase):
@@ -273,7 +297,7 @@ class Heard(unittest.TestCase):
             deadline = time.monotonic() + 30
             while True:
                 player.keys("ctrl+i")
-                said = player.process.stdout.readline().strip()
+                said = (player.status_line() or "").strip()
                 if said.startswith("Four, section 4 of 6. 1 second read"):
                     break
                 self.assertLess(time.monotonic(), deadline, "never a second into section 4: %r" % said)
