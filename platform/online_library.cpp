@@ -107,7 +107,7 @@ QString faultMessage(const QString& fault, const QString& reason, const QString&
         return QStringLiteral("The library had an internal error%1.").arg(because);
     if (fault == QLatin1String("operationFailedFault"))
         return QStringLiteral("The library could not do that%1.").arg(because);
-    return QStringLiteral("The library refused%1.").arg(because.isEmpty() ? QString() : because);
+    return QStringLiteral("The library refused%1.").arg(because);
 }
 
 LibraryError error(LibraryError::Kind kind, const QString& message, const QString& fault = {}) {
@@ -144,6 +144,17 @@ QByteArray envelope(const QString& operation,
     xml.writeEndElement();
     xml.writeEndDocument();
     return out;
+}
+
+// An answer whose `result` element must say true; `refused` is said when it does not.
+template <class Answer, class Done>
+auto confirmed(const QString& result, const QString& refused, Done done) {
+    return [result, refused, done](const Answer& answer, const LibraryError& e) {
+        if (!e && answer.body.childText(result) != QLatin1String("true"))
+            done(error(LibraryError::Kind::Fault, refused));
+        else
+            done(e);
+    };
 }
 
 void text(QXmlStreamWriter& xml, const QString& name, const QString& value,
@@ -298,15 +309,7 @@ void OnlineLibrary::call(const QString& operation, const QByteArray& body, Handl
             if (e)
                 handler({}, e);
             else
-                send(operation, body,
-                     [this, operation, body, handler, retried](const Answer& a,
-                                                               const LibraryError& e2) {
-                         if (e2.fault == QLatin1String("termsOfServiceNotAcceptedFault") &&
-                             !retried && termsQuestion_)
-                             answerTerms(operation, body, handler);
-                         else
-                             handler(a, e2);
-                     });
+                call(operation, body, handler, retried);
         });
         return;
     }
@@ -398,6 +401,11 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
             });
     connect(reply, &QNetworkReply::finished, this, [this, reply, stopped, operation, handler] {
         reply->deleteLater();
+        const auto notAnAnswer = [this] {
+            return error(LibraryError::Kind::Answer,
+                         QStringLiteral("The answer from %1 is not a DAISY Online answer.")
+                             .arg(hostOf(service_)));
+        };
         if (*stopped) {
             handler({}, *stopped);
             return;
@@ -416,9 +424,7 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
                                   QStringLiteral("The library at %1 cannot be reached: %2.")
                                       .arg(hostOf(service_), reply->errorString())));
             } else {
-                handler({}, error(LibraryError::Kind::Answer,
-                                  QStringLiteral("The answer from %1 is not a DAISY Online answer.")
-                                      .arg(hostOf(service_))));
+                handler({}, notAnAnswer());
             }
             return;
         }
@@ -437,9 +443,7 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
             return;
         }
         if (bodyNode->name != operation + QLatin1String("Response")) {
-            handler({}, error(LibraryError::Kind::Answer,
-                              QStringLiteral("The answer from %1 is not a DAISY Online answer.")
-                                  .arg(hostOf(service_))));
+            handler({}, notAnAnswer());
             return;
         }
         handler(Answer{*bodyNode}, LibraryError::none());
@@ -543,14 +547,8 @@ void OnlineLibrary::returnContent(const QString& id, Done done) {
         text(xml, QStringLiteral("contentID"), id);
     });
     call(QStringLiteral("returnContent"), body,
-         [done](const Answer& answer, const LibraryError& e) {
-             if (!e && answer.body.childText(QStringLiteral("returnContentResult")) !=
-                           QLatin1String("true"))
-                 done(error(LibraryError::Kind::Fault,
-                            QStringLiteral("The library did not take the book back.")));
-             else
-                 done(e);
-         });
+         confirmed<Answer>(QStringLiteral("returnContentResult"),
+                           QStringLiteral("The library did not take the book back."), done));
 }
 
 namespace {
@@ -568,26 +566,6 @@ void writePlace(QXmlStreamWriter& xml, const LibraryLastmark& place) {
 }
 
 }  // namespace
-
-void OnlineLibrary::lastmark(
-    const QString& id, std::function<void(const LibraryLastmark&, const LibraryError&)> done) {
-    const QByteArray body = envelope(QStringLiteral("getBookmarks"), [&id](QXmlStreamWriter& xml) {
-        text(xml, QStringLiteral("contentID"), id);
-        text(xml, QStringLiteral("action"), QStringLiteral("LASTMARK"));
-    });
-    call(QStringLiteral("getBookmarks"), body, [done](const Answer& answer, const LibraryError& e) {
-        LibraryLastmark mark;
-        if (!e) {
-            const Node* object = answer.body.child(QStringLiteral("bookmarkObject"));
-            const Node* set =
-                object != nullptr ? object->child(QStringLiteral("bookmarkSet")) : nullptr;
-            if (const Node* last =
-                    set != nullptr ? set->child(QStringLiteral("lastmark")) : nullptr)
-                mark = placeIn(*last);
-        }
-        done(mark, e);
-    });
-}
 
 void OnlineLibrary::bookmarks(
     const QString& id,
@@ -655,14 +633,8 @@ void OnlineLibrary::setBookmarks(const QString& id, const QString& title,
         xml.writeEndElement();
     });
     call(QStringLiteral("updateBookmarks"), body,
-         [done](const Answer& answer, const LibraryError& e) {
-             if (!e && answer.body.childText(QStringLiteral("updateBookmarksResult")) !=
-                           QLatin1String("true"))
-                 done(error(LibraryError::Kind::Fault,
-                            QStringLiteral("The library did not keep the bookmarks.")));
-             else
-                 done(e);
-         });
+         confirmed<Answer>(QStringLiteral("updateBookmarksResult"),
+                           QStringLiteral("The library did not keep the bookmarks."), done));
 }
 
 void OnlineLibrary::announcements(
@@ -746,11 +718,9 @@ void BookDownload::start() {
                            .arg(resource.localUri)));
             return;
         }
-        const QString scheme = resource.uri.scheme().toLower();
         const bool plainConfirmed = library_ && (library_->plainHttpConfirmed_ ||
                                                  library_->service_.host() == resource.uri.host());
-        if (!addressProblem(resource.uri, plainConfirmed).isEmpty() ||
-            (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        if (!addressProblem(resource.uri, plainConfirmed).isEmpty()) {
             fail(error(LibraryError::Kind::Address,
                        QStringLiteral("The library sent a file's address that is not allowed: %1")
                            .arg(resource.uri.toDisplayString().left(200))));
@@ -879,14 +849,21 @@ void BookDownload::fetch() {
         }
         const LibraryResource& resource = resources_.at(index_);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status >= 300) {
-            // A transfer cut short is taken up again, a few times, where it stopped.
-            const bool cut = status == 0 || status == 200 || status == 206;
-            if (cut && ++attempts_ < 4 && reply->error() != QNetworkReply::OperationCanceledError) {
-                t->file.flush();
-                fetch();
-                return;
-            }
+        const bool failed = reply->error() != QNetworkReply::NoError || status >= 300;
+        // A transfer cut short is taken up again, a few times, where it stopped: one the network
+        // layer says failed, and one that ended before the length it announced, whatever the
+        // network layer says.
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        const bool cut =
+            failed ? (status == 0 || status == 200 || status == 206) &&
+                         reply->error() != QNetworkReply::OperationCanceledError
+                   : t->written < resource.size && announced > 0 && t->received < announced;
+        if (cut && ++attempts_ < 4) {
+            t->file.flush();
+            fetch();
+            return;
+        }
+        if (failed) {
             fail(error(LibraryError::Kind::Network,
                        QStringLiteral("\"%1\" could not be downloaded: %2.")
                            .arg(resource.localUri, reply->errorString())));
@@ -896,15 +873,6 @@ void BookDownload::fetch() {
             fail(error(LibraryError::Kind::Disk,
                        QStringLiteral("The book cannot be written (%1): the disc may be full.")
                            .arg(t->file.errorString())));
-            return;
-        }
-        // An answer that ended before the length it announced was cut, whatever the network
-        // layer says: taken up again, as above.
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        if (t->written < resource.size && announced > 0 && t->received < announced &&
-            ++attempts_ < 4) {
-            t->file.flush();
-            fetch();
             return;
         }
         if (t->written != resource.size) {

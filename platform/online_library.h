@@ -133,8 +133,6 @@ class OnlineLibrary : public QObject {
         const QString& id,
         std::function<void(const QList<LibraryResource>&, const LibraryError&)> done);
     void returnContent(const QString& id, Done done);
-    void lastmark(const QString& id,
-                  std::function<void(const LibraryLastmark&, const LibraryError&)> done);
     // Keeps the place; the bookmarks kept there stay.
     void setLastmark(const QString& id, const QString& title, const LibraryLastmark& mark,
                      Done done);

@@ -1,11 +1,13 @@
 // What a screen reader is told of the focus beyond what the toolkit tells it: a dialog's first
 // focus, reported again once the dialog is active; a list's current entry, when the list takes
-// the focus, and not while it does not have it.
+// the focus, and not while it does not have it; a line edit entered by Tab.
 #pragma once
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
@@ -86,6 +88,19 @@ class EntryOnFocus : public QObject {
 
     QPointer<QAbstractItemView> list_;
     bool makeCurrent_;
+};
+
+// A line edit that Tab enters without selecting its text. The toolkit selects it on Tab, and a
+// screen reader, told of the selection before the focus, moves to the field without saying it.
+class ReaderField : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QFocusEvent entered(event->type(), Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&entered);
+    }
 };
 
 // A list that tells a screen reader its current entry has the focus only when the list has it.

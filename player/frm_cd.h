@@ -335,6 +335,8 @@ class FrmCD : public QMainWindow {
     void waitForLastmark();
     // A section's link as the library's lastmark names it: relative to the book's folder.
     QString libraryHref(std::size_t section) const;
+    // A place of the reading as the library keeps one.
+    quillo::platform::LibraryLastmark libraryMark(const Reading::Position& at);
     void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.

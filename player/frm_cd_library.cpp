@@ -1,9 +1,9 @@
-// Books borrowed from an online library: File > Online Library, and the reading place of a
-// borrowed book kept at the library too (its lastmark), so that it opens where the reader left it
-// on another machine. The place goes to the library when the player keeps it, and only then: with
-// Remember My Place off, the library is told nothing either.
-#include "book_from_disc.h"
+// Books borrowed from an online library: File > Online Library, and the reading place and the
+// bookmarks of a borrowed book kept at the library too (its lastmark and bookmarks), so that it
+// opens where the reader left it on another machine. They go to the library when the player keeps
+// them, and only then: with Remember My Place off, the library is told nothing either.
 #include "choices.h"
+#include "clock_values.h"
 #include "frm_cd.h"
 #include "library_dialog.h"
 #include "online_library.h"
@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMenu>
 #include <QTimer>
 #include <QUrl>
 
@@ -38,20 +37,6 @@ QString clockText(double seconds) {
         .arg(ms / 60000 % 60, 2, 10, QChar(u'0'))
         .arg(ms / 1000 % 60, 2, 10, QChar(u'0'))
         .arg(ms % 1000, 3, 10, QChar(u'0'));
-}
-
-// Seconds from "hh:mm:ss.fff", "mm:ss" or "ss.f"; none when it is none of them.
-std::optional<double> clockSeconds(const QString& text) {
-    double seconds = 0;
-    const QStringList parts = text.trimmed().split(u':');
-    if (parts.size() > 3) return std::nullopt;
-    for (const QString& part : parts) {
-        bool ok = false;
-        const double value = part.toDouble(&ok);
-        if (!ok || value < 0) return std::nullopt;
-        seconds = seconds * 60 + value;
-    }
-    return seconds;
 }
 
 }  // namespace
@@ -163,7 +148,7 @@ std::optional<Reading::Position> FrmCD::libraryPlace(const LibraryLastmark& mark
     for (std::size_t i = 0; i < book_.size() && !section && fragment.isEmpty(); ++i)
         if (libraryHref(i).section(u'#', 0, 0) == wanted) section = i;
     if (!section) return std::nullopt;
-    const double seconds = clockSeconds(mark.timeOffset).value_or(0);
+    const double seconds = quillo::parseClockValue(mark.timeOffset.toStdString()).value_or(0);
     return reading_.at(*section, seconds).value_or(Reading::Position{*section, 0, 0});
 }
 
@@ -199,6 +184,14 @@ void FrmCD::takeLastmark(const LibraryLastmark& mark) {
         Announce::Always);
 }
 
+LibraryLastmark FrmCD::libraryMark(const Reading::Position& at) {
+    LibraryLastmark mark;
+    mark.uri = libraryHref(at.section);
+    mark.ncxRef = mark.uri;
+    mark.timeOffset = clockText(reading_.elapsed(at));
+    return mark;
+}
+
 QString FrmCD::libraryHref(std::size_t section) const {
     if (!libraryBook_ || section >= book_.size()) return {};
     const QUrl href(QString::fromStdString(book_.entries[section].href));
@@ -210,11 +203,8 @@ QString FrmCD::libraryHref(std::size_t section) const {
 void FrmCD::sendToLibrary() {
     if (!libraryBook_ || !bookmarks_->remembersPlaces()) return;
     LibraryLastmark mark = libraryBook_->lastmark;
-    if (const auto position = reading_.position(); position && position->section < book_.size()) {
-        mark.uri = libraryHref(position->section);
-        mark.ncxRef = mark.uri;
-        mark.timeOffset = clockText(reading_.elapsed(*position));
-    }
+    if (const auto position = reading_.position(); position && position->section < book_.size())
+        mark = libraryMark(*position);
     // The bookmarks go once the library's have been taken in, in place of all it holds; till
     // then only the place goes, beside what it holds.
     QList<quillo::platform::LibraryBookmark> marks;
@@ -222,11 +212,8 @@ void FrmCD::sendToLibrary() {
     if (libraryBook_->merged) {
         for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(bookKey())) {
             if (own.place.section >= book_.size()) continue;
-            LibraryLastmark at;
-            at.uri = libraryHref(own.place.section);
-            at.ncxRef = at.uri;
-            at.timeOffset =
-                clockText(reading_.elapsed({own.place.section, own.place.clip, own.place.seconds}));
+            const LibraryLastmark at =
+                libraryMark({own.place.section, own.place.clip, own.place.seconds});
             marks.append({at, own.label, own.note});
             sent += u'\n' + at.uri + u' ' + at.timeOffset + u' ' + own.label + u' ' + own.note;
         }

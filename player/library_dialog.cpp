@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,19 +33,6 @@ QUrl addressUrl(const QString& typed) {
     return QUrl::fromUserInput(typed.trimmed());
 }
 
-// A line edit that Tab enters without selecting its text. Qt selects it on Tab, and the screen
-// reader, told of the selection before the focus, moves to the field without saying it.
-class Field : public QLineEdit {
-  public:
-    using QLineEdit::QLineEdit;
-
-  protected:
-    void focusInEvent(QFocusEvent* event) override {
-        QFocusEvent entered(event->type(), Qt::OtherFocusReason);
-        QLineEdit::focusInEvent(&entered);
-    }
-};
-
 }  // namespace
 
 LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
@@ -54,12 +40,12 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
     setObjectName(QStringLiteral("dlgLibrary"));
     setWindowTitle(tr("Online Library"));
 
-    txtAddress_ = new Field(choices_.libraryAddress(), this);
+    txtAddress_ = new ReaderField(choices_.libraryAddress(), this);
     txtAddress_->setObjectName(QStringLiteral("txtLibraryAddress"));
     txtAddress_->setPlaceholderText(QStringLiteral("https://"));
-    txtUser_ = new Field(choices_.libraryUser(), this);
+    txtUser_ = new ReaderField(choices_.libraryUser(), this);
     txtUser_->setObjectName(QStringLiteral("txtLibraryUser"));
-    txtPassword_ = new Field(this);
+    txtPassword_ = new ReaderField(this);
     txtPassword_->setObjectName(QStringLiteral("txtLibraryPassword"));
     txtPassword_->setEchoMode(QLineEdit::Password);
     chkKeepPassword_ = new QCheckBox(tr("&Keep the password in the desktop's keyring"), this);
@@ -154,8 +140,17 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
     }
 }
 
-LibraryDialog::~LibraryDialog() {
-    if (download_) download_->cancel();
+// A download under way is a child of the dialog: it goes with it, leaving nothing behind.
+LibraryDialog::~LibraryDialog() = default;
+
+std::optional<LibraryItem> LibraryDialog::selectedItem() const {
+    const int row = lstBookshelf_->currentRow();
+    if (!library_ || row < 0 || row >= shelf_.size() || download_ != nullptr) return std::nullopt;
+    return shelf_.at(row);
+}
+
+QString LibraryDialog::titleOf(const LibraryItem& item) {
+    return item.title.isEmpty() ? item.id : item.title;
 }
 
 QString LibraryDialog::statusText() const {
@@ -183,7 +178,7 @@ QString LibraryDialog::bookFolder(const QString& id) const {
 }
 
 QString LibraryDialog::itemText(const LibraryItem& item) const {
-    QStringList parts{item.title.isEmpty() ? item.id : item.title};
+    QStringList parts{titleOf(item)};
     if (!item.creators.isEmpty()) parts << item.creators.join(tr(" and "));
     if (!item.format.isEmpty()) parts << item.format;
     parts << (QFileInfo::exists(bookFolder(item.id)) ? tr("downloaded") : tr("not downloaded"));
@@ -305,10 +300,10 @@ void LibraryDialog::showShelf() {
 }
 
 void LibraryDialog::downloadSelected() {
-    const int row = lstBookshelf_->currentRow();
-    if (!library_ || row < 0 || row >= shelf_.size() || download_ != nullptr) return;
-    const LibraryItem item = shelf_.at(row);
-    const QString title = item.title.isEmpty() ? item.id : item.title;
+    const std::optional<LibraryItem> selected = selectedItem();
+    if (!selected) return;
+    const LibraryItem item = *selected;
+    const QString title = titleOf(item);
     const QString folder = bookFolder(item.id);
     if (QFileInfo::exists(folder)) {
         emit openBook(folder);
@@ -374,10 +369,10 @@ void LibraryDialog::cancelDownload() {
 }
 
 void LibraryDialog::returnSelected() {
-    const int row = lstBookshelf_->currentRow();
-    if (!library_ || row < 0 || row >= shelf_.size() || download_ != nullptr) return;
-    const LibraryItem item = shelf_.at(row);
-    const QString title = item.title.isEmpty() ? item.id : item.title;
+    const std::optional<LibraryItem> selected = selectedItem();
+    if (!selected) return;
+    const LibraryItem item = *selected;
+    const QString title = titleOf(item);
     const QString folder = bookFolder(item.id);
     const bool here = QFileInfo::exists(folder);
     if (QMessageBox::question(this, tr("Return Book"),

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -65,6 +66,9 @@ class LibraryDialog : public QDialog {
     void showShelf();
     void setBusy(bool busy);
     QString itemText(const quillo::platform::LibraryItem& item) const;
+    // The book selected on the shelf, when one is and nothing is being downloaded.
+    std::optional<quillo::platform::LibraryItem> selectedItem() const;
+    static QString titleOf(const quillo::platform::LibraryItem& item);
     bool confirmAddress(const QUrl& address);
     void downloadFinished(const quillo::platform::LibraryError& error, const QString& id,
                           const QString& title);

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace orvalle {
 
 namespace {
@@ -28,13 +30,6 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
-// A callback waiting for the store, dropped unheard when its context is gone.
-template <class F>
-struct Pending {
-    QPointer<QObject> context;
-    F done;
-};
-
 QString takeError(GError* error) {
     if (error == nullptr) return {};
     const QString message = QString::fromUtf8(error->message);
@@ -43,58 +38,61 @@ QString takeError(GError* error) {
                              : message;
 }
 
+// A call waiting for the store: its result is always taken (`finish`), and told only while its
+// context is there (`heard`).
+struct Pending {
+    QPointer<QObject> context;
+    std::function<void(GAsyncResult*, bool heard)> finish;
+};
+
+void ready(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    pending->finish(result, !pending->context.isNull());
+}
+
+// For the calls that answer only whether they worked.
+Pending* answering(QObject* context, gboolean (*finish)(GAsyncResult*, GError**),
+                   std::function<void(const QString&)> done) {
+    return new Pending{context, [finish, done](GAsyncResult* result, bool heard) {
+                           GError* error = nullptr;
+                           finish(result, &error);
+                           const QString problem = takeError(error);
+                           if (heard) done(problem);
+                       }};
+}
+
 }  // namespace
 
 void SecretStore::lookup(const QString& service, const QString& user, QObject* context,
                          std::function<void(const QString&, const QString&)> done) {
-    using P = Pending<std::function<void(const QString&, const QString&)>>;
-    secret_password_lookup(
-        schema(), nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<P> pending(static_cast<P*>(data));
+    auto* pending = new Pending{
+        context, [done](GAsyncResult* result, bool heard) {
             GError* error = nullptr;
             gchar* password = secret_password_lookup_finish(result, &error);
             const QString found = password != nullptr ? QString::fromUtf8(password) : QString();
             if (password != nullptr) secret_password_free(password);
             const QString problem = takeError(error);
-            if (pending->context) pending->done(found, problem);
-        },
-        new P{context, std::move(done)}, "service", service.toUtf8().constData(), "user",
-        user.toUtf8().constData(), nullptr);
+            if (heard) done(found, problem);
+        }};
+    secret_password_lookup(schema(), nullptr, ready, pending, "service",
+                           service.toUtf8().constData(), "user", user.toUtf8().constData(),
+                           nullptr);
 }
 
 void SecretStore::store(const QString& service, const QString& user, const QString& password,
                         QObject* context, std::function<void(const QString&)> done) {
-    using P = Pending<std::function<void(const QString&)>>;
     const QByteArray label = QStringLiteral("Orvalle Daisy: %1 at %2").arg(user, service).toUtf8();
     secret_password_store(
         schema(), SECRET_COLLECTION_DEFAULT, label.constData(), password.toUtf8().constData(),
-        nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<P> pending(static_cast<P*>(data));
-            GError* error = nullptr;
-            secret_password_store_finish(result, &error);
-            const QString problem = takeError(error);
-            if (pending->context) pending->done(problem);
-        },
-        new P{context, std::move(done)}, "service", service.toUtf8().constData(), "user",
-        user.toUtf8().constData(), nullptr);
+        nullptr, ready, answering(context, secret_password_store_finish, std::move(done)),
+        "service", service.toUtf8().constData(), "user", user.toUtf8().constData(), nullptr);
 }
 
 void SecretStore::forget(const QString& service, const QString& user, QObject* context,
                          std::function<void(const QString&)> done) {
-    using P = Pending<std::function<void(const QString&)>>;
     secret_password_clear(
-        schema(), nullptr,
-        [](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<P> pending(static_cast<P*>(data));
-            GError* error = nullptr;
-            secret_password_clear_finish(result, &error);
-            const QString problem = takeError(error);
-            if (pending->context) pending->done(problem);
-        },
-        new P{context, std::move(done)}, "service", service.toUtf8().constData(), "user",
-        user.toUtf8().constData(), nullptr);
+        schema(), nullptr, ready, answering(context, secret_password_clear_finish, std::move(done)),
+        "service", service.toUtf8().constData(), "user", user.toUtf8().constData(), nullptr);
 }
 
 }  // namespace orvalle

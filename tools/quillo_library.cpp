@@ -79,6 +79,13 @@ std::string readPassword() {
     return line;
 }
 
+// A place the library keeps, as JSON.
+QJsonObject placeJson(const quillo::platform::LibraryLastmark& at) {
+    return QJsonObject{{QStringLiteral("ncxRef"), at.ncxRef},
+                       {QStringLiteral("uri"), at.uri},
+                       {QStringLiteral("timeOffset"), at.timeOffset}};
+}
+
 void print(const QJsonValue& value) {
     const QByteArray text = value.isArray()
                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Indented)
@@ -237,12 +244,10 @@ int main(int argc, char** argv) {
             finish(e);
         });
     } else if (command == QLatin1String("lastmark") && words.size() == 1) {
-        library.lastmark(words.first(), [&](const quillo::platform::LibraryLastmark& mark,
-                                            const LibraryError& e) {
-            if (!e)
-                print(QJsonObject{{QStringLiteral("ncxRef"), mark.ncxRef},
-                                  {QStringLiteral("uri"), mark.uri},
-                                  {QStringLiteral("timeOffset"), mark.timeOffset}});
+        library.bookmarks(words.first(), [&](const quillo::platform::LibraryLastmark& mark,
+                                             const QList<quillo::platform::LibraryBookmark>&,
+                                             const LibraryError& e) {
+            if (!e) print(placeJson(mark));
             finish(e);
         });
     } else if (command == QLatin1String("lastmark")) {
@@ -254,20 +259,15 @@ int main(int argc, char** argv) {
                                              const QList<quillo::platform::LibraryBookmark>& marks,
                                              const LibraryError& e) {
             if (!e) {
-                auto place = [](const quillo::platform::LibraryLastmark& at) {
-                    return QJsonObject{{QStringLiteral("ncxRef"), at.ncxRef},
-                                       {QStringLiteral("uri"), at.uri},
-                                       {QStringLiteral("timeOffset"), at.timeOffset}};
-                };
                 QJsonArray list;
                 for (const auto& bookmark : marks) {
-                    QJsonObject one = place(bookmark.place);
+                    QJsonObject one = placeJson(bookmark.place);
                     one.insert(QStringLiteral("label"), bookmark.label);
                     one.insert(QStringLiteral("note"), bookmark.note);
                     list.append(one);
                 }
                 print(QJsonObject{{QStringLiteral("lastmark"),
-                                   mark.isSet() ? QJsonValue(place(mark)) : QJsonValue()},
+                                   mark.isSet() ? QJsonValue(placeJson(mark)) : QJsonValue()},
                                   {QStringLiteral("bookmarks"), list}});
             }
             finish(e);
