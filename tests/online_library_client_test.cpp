@@ -20,9 +20,11 @@ using quillo::platform::OnlineLibrary;
 
 namespace {
 
-// Serves one file over HTTP, badly on purpose: the first answer stops after `cutAt` bytes; a
-// `Range` request is answered with 206 and the rest, or, with `honoursRange` off, with the whole
-// file again. Counts the requests.
+// Serves one file over HTTP, badly on purpose: every answer to a request without `Range` stops
+// after `cutAt` bytes and the connection closes, so the file only ever arrives whole through a
+// `Range` request (the network layer may send a request again by itself when a connection
+// closes); a `Range` request is answered with 206 and the rest, or, with `honoursRange` off, with
+// the whole file again. Counts the requests.
 class FlakyServer : public QTcpServer {
   public:
     FlakyServer(QByteArray body, qint64 cutAt, bool honoursRange)
@@ -66,13 +68,10 @@ class FlakyServer : public QTcpServer {
                     QByteArray::number(body_.size() - 1) + '/' + QByteArray::number(body_.size()) +
                     "\r\n";
         socket->write(head + "\r\n");
-        const bool cut = requests == 1;
+        const bool cut = range.isEmpty();
         socket->write(cut ? rest.left(cutAt_) : rest);
-        socket->flush();
-        if (cut)
-            socket->abort();  // the connection breaks mid-file
-        else
-            socket->disconnectFromHost();
+        // Closed once what was written has gone: mid-file, when cut.
+        socket->disconnectFromHost();
     }
     QByteArray body_;
     qint64 cutAt_;
@@ -132,10 +131,10 @@ class OnlineLibraryClientTest : public QObject {
             QVERIFY(finished.wait(20000));
             const auto error = finished.first().first().value<LibraryError>();
             QVERIFY2(!error, qPrintable(error.message));
-            // Asked again from where it stopped (the network layer may send a request twice);
-            // a server that sends it all again is heard from the start.
+            // Asked again from where it stopped; a server that sends it all again is heard from
+            // the start.
             QVERIFY(server.requests >= 2);
-            QVERIFY(server.ranges.at(1).startsWith("bytes="));
+            QVERIFY(server.ranges.last().startsWith("bytes="));
             QFile file(destination + QStringLiteral("/ncc.html"));
             QVERIFY(file.open(QIODevice::ReadOnly));
             QCOMPARE(file.readAll(), body);
