@@ -277,17 +277,26 @@ QByteArray OnlineLibrary::logOnBody() const {
 
 void OnlineLibrary::logOn(Done done) {
     loggedOn_ = false;
-    send(
-        QStringLiteral("logOn"), logOnBody(),
-        [this, done](const Answer& answer, const LibraryError& e) {
-            if (!e) {
-                loggedOn_ = true;
-                if (const Node* attributes = answer.body.child(QStringLiteral("serviceAttributes")))
-                    if (const Node* service = attributes->child(QStringLiteral("service")))
-                        serviceId_ = service->attribute(QStringLiteral("id"));
-            }
-            done(e);
-        });
+    send(QStringLiteral("logOn"), logOnBody(),
+         [this, done](const Answer& answer, const LibraryError& e) {
+             if (!e) {
+                 loggedOn_ = true;
+                 dynamicMenus_ = supportsSearch_ = false;
+                 if (const Node* attributes =
+                         answer.body.child(QStringLiteral("serviceAttributes"))) {
+                     if (const Node* service = attributes->child(QStringLiteral("service")))
+                         serviceId_ = service->attribute(QStringLiteral("id"));
+                     supportsSearch_ = attributes->childText(QStringLiteral("supportsSearch")) ==
+                                       QLatin1String("true");
+                     if (const Node* optional =
+                             attributes->child(QStringLiteral("supportedOptionalOperations")))
+                         for (const Node& operation : optional->children)
+                             if (operation.text.trimmed() == QLatin1String("DYNAMIC_MENUS"))
+                                 dynamicMenus_ = true;
+                 }
+             }
+             done(e);
+         });
 }
 
 void OnlineLibrary::logOff(Done done) {
@@ -549,6 +558,88 @@ void OnlineLibrary::returnContent(const QString& id, Done done) {
     call(QStringLiteral("returnContent"), body,
          confirmed<Answer>(QStringLiteral("returnContentResult"),
                            QStringLiteral("The library did not take the book back."), done));
+}
+
+void OnlineLibrary::addToBookshelf(const QString& id, Done done) {
+    const QByteArray body =
+        envelope(QStringLiteral("addContentToBookshelf"),
+                 [&id](QXmlStreamWriter& xml) { text(xml, QStringLiteral("contentID"), id); });
+    call(QStringLiteral("addContentToBookshelf"), body,
+         confirmed<Answer>(QStringLiteral("addContentToBookshelfResult"),
+                           QStringLiteral("The library did not lend the book."), done));
+}
+
+namespace {
+
+QString labelText(const Node& node) {
+    const Node* label = node.child(QStringLiteral("label"));
+    return label != nullptr ? label->childText(QStringLiteral("text")) : QString();
+}
+
+}  // namespace
+
+void OnlineLibrary::questions(
+    const QList<LibraryAnswer>& answers,
+    std::function<void(const LibraryQuestions&, const LibraryError&)> done) {
+    const QByteArray body =
+        envelope(QStringLiteral("getQuestions"), [&answers](QXmlStreamWriter& xml) {
+            xml.writeStartElement(kDaisyOnline, QStringLiteral("userResponses"));
+            for (const LibraryAnswer& answer : answers) {
+                xml.writeEmptyElement(kDaisyOnline, QStringLiteral("userResponse"));
+                xml.writeAttribute(QStringLiteral("questionID"), answer.questionId);
+                if (!answer.value.isEmpty())
+                    xml.writeAttribute(QStringLiteral("value"), answer.value);
+            }
+            xml.writeEndElement();
+        });
+    call(QStringLiteral("getQuestions"), body, [done](const Answer& answer, const LibraryError& e) {
+        LibraryQuestions asked;
+        const Node* all = e ? nullptr : answer.body.child(QStringLiteral("questions"));
+        if (e || all == nullptr) {
+            done(asked, e ? e
+                          : error(LibraryError::Kind::Answer,
+                                  QStringLiteral("The library's questions are missing from its "
+                                                 "answer.")));
+            return;
+        }
+        for (const Node& node : all->children) {
+            if (node.name == QLatin1String("contentListRef")) {
+                asked.contentList = node.text.trimmed();
+            } else if (node.name == QLatin1String("label")) {
+                asked.label = node.childText(QStringLiteral("text"));
+            } else if (node.name == QLatin1String("multipleChoiceQuestion") ||
+                       node.name == QLatin1String("inputQuestion")) {
+                LibraryQuestion question;
+                question.id = node.attribute(QStringLiteral("id"));
+                question.text = labelText(node);
+                question.typed = node.name == QLatin1String("inputQuestion");
+                question.defaultValue = node.attribute(QStringLiteral("defaultValue"));
+                if (const Node* types = node.child(QStringLiteral("inputTypes"))) {
+                    bool alphanumeric = false, numeric = false;
+                    for (const Node& type : types->children) {
+                        const QString name = type.attribute(QStringLiteral("type"));
+                        alphanumeric |= name == QLatin1String("TEXT_ALPHANUMERIC");
+                        numeric |= name == QLatin1String("TEXT_NUMERIC");
+                    }
+                    question.numeric = numeric && !alphanumeric;
+                }
+                if (const Node* choices = node.child(QStringLiteral("choices")))
+                    for (const Node& choice : choices->children)
+                        if (choice.name == QLatin1String("choice") &&
+                            !choice.attribute(QStringLiteral("id")).isEmpty())
+                            question.choices.append(
+                                {choice.attribute(QStringLiteral("id")), labelText(choice)});
+                // A choice with nothing to choose cannot be answered.
+                if (!question.id.isEmpty() && (question.typed || !question.choices.isEmpty()))
+                    asked.questions.append(question);
+            }
+        }
+        if (asked.questions.isEmpty() && asked.contentList.isEmpty() && asked.label.isEmpty())
+            done(asked, error(LibraryError::Kind::Answer,
+                              QStringLiteral("The library asked nothing that can be answered.")));
+        else
+            done(asked, LibraryError::none());
+    });
 }
 
 namespace {

@@ -77,6 +77,31 @@ struct LibraryBookmark {
     QString note;
 };
 
+// One of the questions a library asks to find books (the protocol's dynamic menus): a choice
+// among answers it names, or words the reader types.
+struct LibraryQuestion {
+    QString id;
+    QString text;
+    bool typed = false;    // the reader types the answer; else picks one of `choices`
+    bool numeric = false;  // digits only
+    QString defaultValue;
+    QList<QPair<QString, QString>> choices;  // the answer's id, its words
+};
+
+// What the library answers to questions answered: more questions, a list of books to show (its
+// id, for contentList), or words that end the exchange.
+struct LibraryQuestions {
+    QList<LibraryQuestion> questions;
+    QString contentList;
+    QString label;
+};
+
+// A question's answer: the chosen answer's id, or the words typed.
+struct LibraryAnswer {
+    QString questionId;
+    QString value;
+};
+
 struct LibraryAnnouncement {
     QString id;
     QString text;
@@ -133,6 +158,15 @@ class OnlineLibrary : public QObject {
         const QString& id,
         std::function<void(const QList<LibraryResource>&, const LibraryError&)> done);
     void returnContent(const QString& id, Done done);
+    // Borrows a book the library listed elsewhere (in a search's results): it joins the bookshelf.
+    void addToBookshelf(const QString& id, Done done);
+    // The library's questions for finding books. Start with the answer {"search", ""} (its search,
+    // when it has one) or {"default", ""} (its main menu), then send the reader's answers.
+    void questions(const QList<LibraryAnswer>& answers,
+                   std::function<void(const LibraryQuestions&, const LibraryError&)> done);
+    // Once logged on: whether the library asks questions at all, and has a search among them.
+    bool asksQuestions() const { return dynamicMenus_; }
+    bool searches() const { return dynamicMenus_ && supportsSearch_; }
     // Keeps the place; the bookmarks kept there stay.
     void setLastmark(const QString& id, const QString& title, const LibraryLastmark& mark,
                      Done done);
@@ -179,6 +213,8 @@ class OnlineLibrary : public QObject {
     bool plainHttpConfirmed_ = false;
     bool loggedOn_ = false;
     QString serviceId_;
+    bool dynamicMenus_ = false;
+    bool supportsSearch_ = false;
     TermsQuestion termsQuestion_;
 
     friend class BookDownload;

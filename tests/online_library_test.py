@@ -170,6 +170,39 @@ class Library(unittest.TestCase):
         self.assertFalse(os.path.exists(book))
         self.assertNotIn("con_3", self.run_library("list")[1])
 
+    def test_a_book_found_by_the_librarys_questions_and_borrowed(self):
+        self.run_library("return", "con_3")  # off the shelf, whichever test ran first
+        self.assertNotIn("con_3", self.run_library("list")[1])
+
+        # The library's search: what to search by, then the words.
+        status, out, err = self.run_library("questions")
+        self.assertEqual(status, 0, err)
+        by = json.loads(out)["questions"][0]
+        self.assertEqual((by["type"], by["text"]), ("choice", "What do you want to search by?"))
+        by_title = next(choice["id"] for choice in by["choices"] if "title" in choice["text"])
+        status, out, err = self.run_library("questions", f"{by['id']}={by_title}")
+        self.assertEqual(status, 0, err)
+        words = json.loads(out)["questions"][0]
+        self.assertEqual((words["type"], words["text"], words["numeric"]), ("input", "Title keywords:", False))
+        status, out, err = self.run_library("questions", f"{words['id']}=mountain")
+        self.assertEqual(status, 0, err)
+        found_list = json.loads(out)["list"]
+        found = json.loads(self.run_library("list", found_list)[1])
+        self.assertEqual([(book["id"], book["title"]) for book in found], [("con_3", "Climbing the Highest Mountain")])
+
+        status, _, err = self.run_library("borrow", "con_3")
+        self.assertEqual(status, 0, err)
+        self.assertIn("con_3", [book["id"] for book in json.loads(self.run_library("list")[1])])
+
+        # The main menu is asked the same way; what the library does not know is said in words.
+        self.assertIn("Search the library.", self.run_library("questions", "default")[1])
+        for args, said in [(("questions", "back="), "The library does not know that"),
+                           (("borrow", "con_999"), "The library does not know that")]:
+            with self.subTest(args=args):
+                status, out, err = self.run_library(*args)
+                self.assertEqual((status, out), (1, ""))
+                self.assertIn(said, err)
+
     def test_books_that_lie_leave_nothing_behind(self):
         cases = [
             ("con_20", "larger than the library said"),
@@ -207,7 +240,8 @@ class Library(unittest.TestCase):
             (["--url", "ftp://127.0.0.1/service.php", "--user", "kolibre", "list"], "not an http"),
             (["--url", self.url, "--user", "kolibre", "--password", "kolibre", "list"], "not taken from the command line"),
             (["--url", self.url, "list"], "--user"),
-            (["--url", self.url, "--user", "kolibre", "borrow", "con_3"], "unknown command"),
+            (["--url", self.url, "--user", "kolibre", "lend", "con_3"], "unknown command"),
+            (["--url", self.url, "--user", "kolibre", "questions", "mountain"], "is not QUESTION=ANSWER"),
         ]
         for args, said in cases:
             with self.subTest(args=args):
@@ -222,6 +256,8 @@ class BadAnswer(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        if self.path in QUESTIONS:
+            return self.soap(QUESTIONS[self.path])
         if self.path == "/slow":
             time.sleep(3)
         body = {
@@ -239,8 +275,36 @@ class BadAnswer(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
 
+    def soap(self, questions):
+        """Logs anyone on; asks `questions`."""
+        operation = self.headers.get("SOAPAction", "").strip('"').rsplit("/", 1)[-1]
+        inside = {"logOn": "<logOnResult>true</logOnResult>", "getQuestions": f"<questions>{questions}</questions>"}
+        body = (f'<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
+                f'xmlns="http://www.daisy.org/ns/daisy-online/"><s:Body><{operation}Response>'
+                f'{inside.get(operation, "")}</{operation}Response></s:Body></s:Envelope>').encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
     def log_message(self, *args):
         pass
+
+
+def label(text):
+    return f"<label xml:lang='en'><text>{text}</text></label>"
+
+
+# Questions a library may ask, by path: a choice with nothing to choose and a question without an
+# id cannot be answered, and are left out.
+QUESTIONS = {
+    "/questions": ("<multipleChoiceQuestion id='empty'>" + label("Pick:") + "<choices/></multipleChoiceQuestion>"
+                   "<inputQuestion id='year' defaultValue='2020'><inputTypes><input type='TEXT_NUMERIC'/></inputTypes>"
+                   + label("Year &amp; month:") + "</inputQuestion>" + label("Thank you.")),
+    "/unanswerable": ("<multipleChoiceQuestion id='empty'>" + label("Pick:") + "<choices/></multipleChoiceQuestion>"
+                      "<inputQuestion>" + label("Words:") + "</inputQuestion>"),
+}
 
 
 class BadServices(unittest.TestCase):
@@ -269,6 +333,21 @@ class BadServices(unittest.TestCase):
                                       env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="p"))
                 self.assertEqual((done.returncode, done.stdout), (1, ""))
                 self.assertIn(said, done.stderr)
+
+    def test_questions_that_cannot_be_answered_are_left_out(self):
+        def ask(path):
+            return subprocess.run([QUILLO_LIBRARY, "--url", self.base + path, "--user", "u", "questions"],
+                                  capture_output=True, text=True, timeout=60,
+                                  env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="p"))
+        done = ask("/questions")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(json.loads(done.stdout), {
+            "questions": [{"id": "year", "text": "Year & month:", "type": "input", "numeric": True,
+                           "default": "2020"}],
+            "text": "Thank you."})
+        done = ask("/unanswerable")
+        self.assertEqual((done.returncode, done.stdout), (1, ""))
+        self.assertIn("asked nothing that can be answered", done.stderr)
 
     def test_a_library_that_cannot_be_reached(self):
         done = subprocess.run([QUILLO_LIBRARY, "--url", f"http://127.0.0.1:{free_port()}/service.php",

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <utility>
 
 using quillo::platform::LibraryError;
 using quillo::platform::OnlineLibrary;
@@ -31,7 +32,15 @@ void usage(std::FILE* out) {
         "Usage: quillo-library --url URL --user NAME [OPTIONS] COMMAND [ARGUMENTS]\n"
         "A reader's account at an online library (DAISY Online Delivery Protocol 2).\n"
         "Commands:\n"
-        "  list [bookshelf|new]        the books on a list (the bookshelf by default), as JSON\n"
+        "  list [bookshelf|new|LIST]   the books on a list (the bookshelf by default), as JSON\n"
+        "  questions [search|default]  the library's questions for finding books (its search, or\n"
+        "                              its main menu), as JSON\n"
+        "  questions QUESTION=ANSWER...\n"
+        "                              answers them (a choice's id, or the words typed) and "
+        "prints\n"
+        "                              what the library asks next, the list to read with `list`,\n"
+        "                              or its last words\n"
+        "  borrow ID                   puts a book found on the bookshelf\n"
         "  get ID [FOLDER]             downloads a book into FOLDER/ID (by default the player's\n"
         "                              library folder) and prints where it is\n"
         "  return ID                   gives a book back, and removes its copy from the player's\n"
@@ -150,11 +159,27 @@ int main(int argc, char** argv) {
         (command == QLatin1String("list") && words.size() <= 1) ||
         (command == QLatin1String("get") && (words.size() == 1 || words.size() == 2)) ||
         (command == QLatin1String("return") && words.size() == 1) ||
+        (command == QLatin1String("borrow") && words.size() == 1) ||
+        command == QLatin1String("questions") ||
         (command == QLatin1String("lastmark") && (words.size() == 1 || words.size() == 4)) ||
         (command == QLatin1String("bookmarks") && words.size() == 1) ||
         (command == QLatin1String("announcements") && words.isEmpty());
     if (!known)
         return usageError(QStringLiteral("%1: unknown command or wrong arguments").arg(command));
+    QList<quillo::platform::LibraryAnswer> answers;
+    if (command == QLatin1String("questions")) {
+        if (words.isEmpty()) words << QStringLiteral("search");
+        for (const QString& word : std::as_const(words)) {
+            const qsizetype equals = word.indexOf(u'=');
+            if (words.size() == 1 &&
+                (word == QLatin1String("search") || word == QLatin1String("default")))
+                answers.append({word, {}});
+            else if (equals > 0)
+                answers.append({word.left(equals), word.mid(equals + 1)});
+            else
+                return usageError(QStringLiteral("questions: %1 is not QUESTION=ANSWER").arg(word));
+        }
+    }
     const QUrl service = QUrl::fromUserInput(url);
     if (const QString problem = quillo::platform::addressProblem(service, allowHttp);
         !problem.isEmpty()) {
@@ -243,6 +268,40 @@ int main(int argc, char** argv) {
             }
             finish(e);
         });
+    } else if (command == QLatin1String("borrow")) {
+        library.addToBookshelf(words.first(), [&](const LibraryError& e) { finish(e); });
+    } else if (command == QLatin1String("questions")) {
+        library.questions(
+            answers, [&](const quillo::platform::LibraryQuestions& asked, const LibraryError& e) {
+                if (!e) {
+                    QJsonArray questions;
+                    for (const auto& question : asked.questions) {
+                        QJsonObject one{
+                            {QStringLiteral("id"), question.id},
+                            {QStringLiteral("text"), question.text},
+                            {QStringLiteral("type"),
+                             question.typed ? QStringLiteral("input") : QStringLiteral("choice")}};
+                        if (question.typed) {
+                            one.insert(QStringLiteral("numeric"), question.numeric);
+                            if (!question.defaultValue.isEmpty())
+                                one.insert(QStringLiteral("default"), question.defaultValue);
+                        } else {
+                            QJsonArray choices;
+                            for (const auto& [id, words] : question.choices)
+                                choices.append(QJsonObject{{QStringLiteral("id"), id},
+                                                           {QStringLiteral("text"), words}});
+                            one.insert(QStringLiteral("choices"), choices);
+                        }
+                        questions.append(one);
+                    }
+                    QJsonObject out{{QStringLiteral("questions"), questions}};
+                    if (!asked.contentList.isEmpty())
+                        out.insert(QStringLiteral("list"), asked.contentList);
+                    if (!asked.label.isEmpty()) out.insert(QStringLiteral("text"), asked.label);
+                    print(out);
+                }
+                finish(e);
+            });
     } else if (command == QLatin1String("lastmark") && words.size() == 1) {
         library.bookmarks(words.first(), [&](const quillo::platform::LibraryLastmark& mark,
                                              const QList<quillo::platform::LibraryBookmark>&,
