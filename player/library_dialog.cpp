@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -18,12 +19,17 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orvalle {
 
+using quillo::platform::LibraryAnswer;
 using quillo::platform::LibraryError;
 using quillo::platform::LibraryItem;
+using quillo::platform::LibraryQuestions;
 using quillo::platform::LibraryResource;
 using quillo::platform::OnlineLibrary;
 
@@ -34,6 +40,95 @@ QUrl addressUrl(const QString& typed) {
 }
 
 }  // namespace
+
+LibraryQuestionsDialog::LibraryQuestionsDialog(const LibraryQuestions& asked, QWidget* parent)
+    : QDialog(parent) {
+    setObjectName(QStringLiteral("dlgLibraryQuestions"));
+    setWindowTitle(tr("Search the Library"));
+    auto* layout = new QVBoxLayout(this);
+    if (!asked.label.isEmpty()) {
+        auto* words = new QLabel(asked.label, this);
+        words->setWordWrap(true);
+        words->setTextFormat(Qt::PlainText);
+        layout->addWidget(words);
+    }
+    for (const quillo::platform::LibraryQuestion& question : asked.questions) {
+        Field field{question};
+        const QString text = question.text.isEmpty() ? tr("Answer:") : question.text;
+        // The library's words: an '&' in them is not a mnemonic.
+        auto* label = new QLabel(QString(text).replace(u'&', QStringLiteral("&&")), this);
+        label->setWordWrap(true);
+        QWidget* input = nullptr;
+        if (question.typed) {
+            field.typed = new ReaderField(question.defaultValue, this);
+            if (question.numeric)
+                field.typed->setValidator(new QRegularExpressionValidator(
+                    QRegularExpression(QStringLiteral("[0-9]*")), field.typed));
+            input = field.typed;
+        } else {
+            field.choices = new ReaderList(this);
+            for (const auto& [id, words] : question.choices)
+                field.choices->addItem(words.isEmpty() ? id : words);
+            field.choices->setCurrentRow(0);
+            new EntryOnFocus(field.choices, true);
+            connect(field.choices, &QListWidget::itemActivated, this,
+                    &LibraryQuestionsDialog::accept);
+            input = field.choices;
+        }
+        input->setObjectName(QStringLiteral("libraryQuestion%1").arg(fields_.size()));
+        input->setAccessibleName(text);
+        label->setBuddy(input);
+        layout->addWidget(label);
+        layout->addWidget(input);
+        fields_.append(field);
+    }
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* next = buttons->addButton(tr("&Next"), QDialogButtonBox::AcceptRole);
+    next->setObjectName(QStringLiteral("cmdQuestionNext"));
+    next->setDefault(true);
+    buttons->addButton(QDialogButtonBox::Cancel)
+        ->setObjectName(QStringLiteral("cmdQuestionCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &LibraryQuestionsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LibraryQuestionsDialog::reject);
+    layout->addWidget(buttons);
+    if (fields_.isEmpty()) return;
+    QWidget* first = fields_.first().typed != nullptr
+                         ? static_cast<QWidget*>(fields_.first().typed)
+                         : static_cast<QWidget*>(fields_.first().choices);
+    first->setFocus();
+    // Reported again once the dialog is active, after the window under it has gone inactive.
+    firstFocus_ = std::make_unique<WhenActivated>(this, [first] {
+        QAccessibleEvent focus(first, QAccessible::Focus);
+        if (auto* list = qobject_cast<QListWidget*>(first)) focus.setChild(list->currentRow());
+        QAccessible::updateAccessibility(&focus);
+    });
+}
+
+LibraryQuestionsDialog::~LibraryQuestionsDialog() = default;
+
+QList<LibraryAnswer> LibraryQuestionsDialog::answers() const {
+    QList<LibraryAnswer> out;
+    for (const Field& field : fields_) {
+        if (field.typed != nullptr) {
+            out.append({field.question.id, field.typed->text().trimmed()});
+        } else {
+            const int row = std::max(0, field.choices->currentRow());
+            if (row < field.question.choices.size())
+                out.append({field.question.id, field.question.choices.at(row).first});
+        }
+    }
+    return out;
+}
+
+// A typed answer left empty is asked for again, not sent.
+void LibraryQuestionsDialog::accept() {
+    for (const Field& field : fields_)
+        if (field.typed != nullptr && field.typed->text().trimmed().isEmpty()) {
+            field.typed->setFocus();
+            return;
+        }
+    QDialog::accept();
+}
 
 LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
     : QDialog(parent), choices_(choices) {
@@ -54,6 +149,15 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
     cmdLogOn_ = new QPushButton(tr("&Log On"), this);
     cmdLogOn_->setObjectName(QStringLiteral("cmdLogOn"));
     cmdLogOn_->setDefault(true);
+    cmdSearch_ = new QPushButton(tr("&Search the Library..."), this);
+    cmdSearch_->setObjectName(QStringLiteral("cmdLibrarySearch"));
+    cmdShelf_ = new QPushButton(tr("Show My Bookshel&f"), this);
+    cmdShelf_->setObjectName(QStringLiteral("cmdShowBookshelf"));
+    auto* find = new QHBoxLayout;
+    for (QPushButton* b : {cmdSearch_, cmdShelf_}) {
+        b->setAutoDefault(false);
+        find->addWidget(b);
+    }
 
     auto* form = new QFormLayout;
     form->addRow(tr("Library &address:"), txtAddress_);
@@ -61,14 +165,15 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
     form->addRow(tr("&Password:"), txtPassword_);
     form->addRow(QString(), chkKeepPassword_);
     form->addRow(QString(), cmdLogOn_);
+    form->addRow(QString(), find);
 
-    auto* shelfLabel = new QLabel(tr("&Bookshelf:"), this);
+    lblList_ = new QLabel(tr("&Bookshelf:"), this);
     lstBookshelf_ = new ReaderList(this);
     lstBookshelf_->setObjectName(QStringLiteral("lstBookshelf"));
     lstBookshelf_->setAccessibleName(tr("Bookshelf"));
     // Its entry is said when the reader comes to it, not when it is filled.
     new EntryOnFocus(lstBookshelf_, true);
-    shelfLabel->setBuddy(lstBookshelf_);
+    lblList_->setBuddy(lstBookshelf_);
     prgDownload_ = new QProgressBar(this);
     prgDownload_->setObjectName(QStringLiteral("prgDownload"));
     prgDownload_->setAccessibleName(tr("Download"));
@@ -104,7 +209,7 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(shelfLabel);
+    layout->addWidget(lblList_);
     layout->addWidget(lstBookshelf_, 1);
     layout->addWidget(prgDownload_);
     layout->addLayout(buttons);
@@ -113,6 +218,8 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
     resize(560, 460);
 
     connect(cmdLogOn_, &QPushButton::clicked, this, &LibraryDialog::logOn);
+    connect(cmdSearch_, &QPushButton::clicked, this, &LibraryDialog::search);
+    connect(cmdShelf_, &QPushButton::clicked, this, &LibraryDialog::showBookshelf);
     connect(cmdDownload_, &QPushButton::clicked, this, &LibraryDialog::downloadSelected);
     connect(lstBookshelf_, &QListWidget::itemActivated, this, &LibraryDialog::downloadSelected);
     connect(cmdReturn_, &QPushButton::clicked, this, &LibraryDialog::returnSelected);
@@ -144,9 +251,15 @@ LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
 LibraryDialog::~LibraryDialog() = default;
 
 std::optional<LibraryItem> LibraryDialog::selectedItem() const {
+    const QList<LibraryItem>& shown = showingFound_ ? found_ : shelf_;
     const int row = lstBookshelf_->currentRow();
-    if (!library_ || row < 0 || row >= shelf_.size() || download_ != nullptr) return std::nullopt;
-    return shelf_.at(row);
+    if (!library_ || row < 0 || row >= shown.size() || download_ != nullptr) return std::nullopt;
+    return shown.at(row);
+}
+
+bool LibraryDialog::onShelf(const QString& id) const {
+    return std::any_of(shelf_.cbegin(), shelf_.cend(),
+                       [&id](const LibraryItem& item) { return item.id == id; });
 }
 
 QString LibraryDialog::titleOf(const LibraryItem& item) {
@@ -166,9 +279,12 @@ void LibraryDialog::say(const QString& text) {
 void LibraryDialog::setBusy(bool busy) {
     const bool loggedOn = library_ != nullptr && library_->loggedOn();
     const bool downloading = download_ != nullptr;
+    const bool ready = !busy && !downloading && loggedOn;
     cmdLogOn_->setEnabled(!busy && !downloading);
-    cmdDownload_->setEnabled(!busy && !downloading && loggedOn && lstBookshelf_->count() > 0);
-    cmdReturn_->setEnabled(!busy && !downloading && loggedOn && lstBookshelf_->count() > 0);
+    cmdSearch_->setEnabled(ready && library_->asksQuestions());
+    cmdShelf_->setEnabled(ready && showingFound_);
+    cmdDownload_->setEnabled(ready && lstBookshelf_->count() > 0);
+    cmdReturn_->setEnabled(ready && !showingFound_ && lstBookshelf_->count() > 0);
     cmdCancel_->setEnabled(downloading);
 }
 
@@ -181,7 +297,10 @@ QString LibraryDialog::itemText(const LibraryItem& item) const {
     QStringList parts{titleOf(item)};
     if (!item.creators.isEmpty()) parts << item.creators.join(tr(" and "));
     if (!item.format.isEmpty()) parts << item.format;
-    parts << (QFileInfo::exists(bookFolder(item.id)) ? tr("downloaded") : tr("not downloaded"));
+    if (showingFound_ && !onShelf(item.id))
+        parts << tr("not borrowed");
+    else
+        parts << (QFileInfo::exists(bookFolder(item.id)) ? tr("downloaded") : tr("not downloaded"));
     const QDateTime returnBy = QDateTime::fromString(item.returnBy, Qt::ISODate);
     if (returnBy.isValid())
         parts << tr("return by %1").arg(QLocale().toString(returnBy.date(), QLocale::LongFormat));
@@ -240,6 +359,10 @@ void LibraryDialog::logOn() {
     });
     lstBookshelf_->clear();
     shelf_.clear();
+    found_.clear();
+    showingFound_ = false;
+    lblList_->setText(tr("&Bookshelf:"));
+    lstBookshelf_->setAccessibleName(tr("Bookshelf"));
     setBusy(true);
     say(tr("Logging on to %1...").arg(address.host()));
     OnlineLibrary* library = library_.get();
@@ -293,16 +416,117 @@ void LibraryDialog::logOn() {
 void LibraryDialog::showShelf() {
     const int row = std::max(0, lstBookshelf_->currentRow());
     lstBookshelf_->clear();
-    for (const LibraryItem& item : shelf_) lstBookshelf_->addItem(itemText(item));
+    for (const LibraryItem& item : showingFound_ ? found_ : shelf_)
+        lstBookshelf_->addItem(itemText(item));
     if (lstBookshelf_->count() > 0)
         lstBookshelf_->setCurrentRow(std::min(row, lstBookshelf_->count() - 1));
     setBusy(false);
+}
+
+void LibraryDialog::search() {
+    if (!library_ || !library_->loggedOn() || download_ != nullptr) return;
+    setBusy(true);
+    say(tr("Asking the library..."));
+    OnlineLibrary* library = library_.get();
+    // Its search when it has one, else its main menu, where a search is usually found.
+    const QString start =
+        library->searches() ? QStringLiteral("search") : QStringLiteral("default");
+    library->questions({{start, {}}},
+                       [this, library](const LibraryQuestions& asked, const LibraryError& e) {
+                           if (library == library_.get()) answerQuestions(asked, e);
+                       });
+}
+
+void LibraryDialog::answerQuestions(const LibraryQuestions& asked, const LibraryError& e) {
+    OnlineLibrary* library = library_.get();
+    if (e) {
+        setBusy(false);
+        say(tr("The library cannot be searched: %1").arg(e.message));
+        return;
+    }
+    if (!asked.questions.isEmpty()) {
+        auto* dialog = new LibraryQuestionsDialog(asked, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QDialog::finished, this, [this, dialog, library](int result) {
+            if (library != library_.get()) return;
+            if (result != QDialog::Accepted) {
+                setBusy(false);
+                say(tr("Search cancelled."));
+                return;
+            }
+            say(tr("Asking the library..."));
+            library->questions(dialog->answers(), [this, library](const LibraryQuestions& next,
+                                                                  const LibraryError& e2) {
+                if (library == library_.get()) answerQuestions(next, e2);
+            });
+        });
+        dialog->open();
+        return;
+    }
+    if (asked.contentList.isEmpty()) {
+        // The library's last words, with no list: a thank-you, nothing to show.
+        setBusy(false);
+        say(asked.label);
+        return;
+    }
+    library->contentList(asked.contentList, [this, library](const QList<LibraryItem>& items,
+                                                            const LibraryError& e2) {
+        if (library != library_.get()) return;
+        setBusy(false);
+        if (e2) {
+            say(tr("What the library found cannot be read: %1").arg(e2.message));
+            return;
+        }
+        found_ = items;
+        showingFound_ = true;
+        lblList_->setText(tr("&Books found:"));
+        lstBookshelf_->setAccessibleName(tr("Books found"));
+        lstBookshelf_->clear();
+        showShelf();
+        lstBookshelf_->setFocus();
+        say(items.isEmpty() ? tr("The library found no books.")
+                            : tr("%n book(s) found.", "", items.size()));
+    });
+}
+
+void LibraryDialog::showBookshelf() {
+    if (!showingFound_) return;
+    showingFound_ = false;
+    lblList_->setText(tr("&Bookshelf:"));
+    lstBookshelf_->setAccessibleName(tr("Bookshelf"));
+    lstBookshelf_->clear();
+    showShelf();
+    lstBookshelf_->setFocus();
+    say(shelf_.isEmpty() ? tr("Your bookshelf is empty.")
+                         : tr("%n book(s) on your bookshelf.", "", shelf_.size()));
 }
 
 void LibraryDialog::downloadSelected() {
     const std::optional<LibraryItem> selected = selectedItem();
     if (!selected) return;
     const LibraryItem item = *selected;
+    if (onShelf(item.id)) {
+        fetch(item);
+        return;
+    }
+    // A book found, not yet lent: borrowed first, then downloaded as any on the bookshelf.
+    const QString title = titleOf(item);
+    setBusy(true);
+    say(tr("Borrowing %1...").arg(title));
+    OnlineLibrary* library = library_.get();
+    library->addToBookshelf(item.id, [this, library, item, title](const LibraryError& e) {
+        if (library != library_.get()) return;
+        if (e) {
+            setBusy(false);
+            say(tr("%1 cannot be borrowed: %2").arg(title, e.message));
+            return;
+        }
+        shelf_.append(item);
+        fetch(item);
+    });
+}
+
+void LibraryDialog::fetch(const LibraryItem& item) {
     const QString title = titleOf(item);
     const QString folder = bookFolder(item.id);
     if (QFileInfo::exists(folder)) {

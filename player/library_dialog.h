@@ -25,6 +25,28 @@ namespace orvalle {
 
 class Announcer;
 class ReaderChoices;
+class WhenActivated;
+
+// The questions a library asks to find books (search by author or title, a keyword, ...), as
+// the library words them: a list of answers to choose from, or a field to type into, each named
+// by its question. Next gives the answers; Cancel ends the search.
+class LibraryQuestionsDialog : public QDialog {
+    Q_OBJECT
+  public:
+    LibraryQuestionsDialog(const quillo::platform::LibraryQuestions& asked, QWidget* parent);
+    ~LibraryQuestionsDialog() override;
+    QList<quillo::platform::LibraryAnswer> answers() const;
+    void accept() override;
+
+  private:
+    struct Field {
+        quillo::platform::LibraryQuestion question;
+        QListWidget* choices = nullptr;
+        QLineEdit* typed = nullptr;
+    };
+    QList<Field> fields_;
+    std::unique_ptr<WhenActivated> firstFocus_;
+};
 
 class LibraryDialog : public QDialog {
     Q_OBJECT
@@ -38,9 +60,14 @@ class LibraryDialog : public QDialog {
     void downloadSelected();
     void returnSelected();
     void cancelDownload();
+    // Asks the library's questions for finding books, then shows the books found in place of the
+    // bookshelf; Download and Open then borrows the one selected first.
+    void search();
+    void showBookshelf();
 
     QString statusText() const;
     QListWidget* bookshelf() const { return lstBookshelf_; }
+    bool showingFound() const { return showingFound_; }
     QLineEdit* address() const { return txtAddress_; }
     QLineEdit* user() const { return txtUser_; }
     QLineEdit* password() const { return txtPassword_; }
@@ -64,6 +91,10 @@ class LibraryDialog : public QDialog {
   private:
     void say(const QString& text);
     void showShelf();
+    void answerQuestions(const quillo::platform::LibraryQuestions& asked,
+                         const quillo::platform::LibraryError& error);
+    void fetch(const quillo::platform::LibraryItem& item);
+    bool onShelf(const QString& id) const;
     void setBusy(bool busy);
     QString itemText(const quillo::platform::LibraryItem& item) const;
     // The book selected on the shelf, when one is and nothing is being downloaded.
@@ -77,6 +108,8 @@ class LibraryDialog : public QDialog {
     std::unique_ptr<quillo::platform::OnlineLibrary> library_;
     QPointer<quillo::platform::BookDownload> download_;
     QList<quillo::platform::LibraryItem> shelf_;
+    QList<quillo::platform::LibraryItem> found_;  // what the last search found
+    bool showingFound_ = false;
     int lastQuarterSaid_ = 0;
 
     QLineEdit* txtAddress_ = nullptr;
@@ -84,6 +117,9 @@ class LibraryDialog : public QDialog {
     QLineEdit* txtPassword_ = nullptr;
     QCheckBox* chkKeepPassword_ = nullptr;
     QPushButton* cmdLogOn_ = nullptr;
+    QPushButton* cmdSearch_ = nullptr;
+    QPushButton* cmdShelf_ = nullptr;
+    QLabel* lblList_ = nullptr;
     QListWidget* lstBookshelf_ = nullptr;
     QProgressBar* prgDownload_ = nullptr;
     QPushButton* cmdDownload_ = nullptr;

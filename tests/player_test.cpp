@@ -17,6 +17,7 @@
 #include "frm_help.h"
 #include "gst_media_player.h"
 #include "layout.h"
+#include "library_dialog.h"
 #include "manual.h"
 #include "phrase_highlight.h"
 #include "reading.h"
@@ -2907,6 +2908,34 @@ class PlayerTest : public QObject {
         QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")),
                  QStringLiteral("Third"));
         QCOMPARE(texts.filesParsed(), 1);
+    }
+
+    // The library's questions go back as the ids of the answers chosen and the words typed; a
+    // typed answer left empty is not sent.
+    void libraryQuestionsAreAnsweredByTheirIds() {
+        quillo::platform::LibraryQuestions asked;
+        asked.questions.append({QStringLiteral("by"), QStringLiteral("Search by?"), false, false,
+                                {},
+                                {{QStringLiteral("que_21"), QStringLiteral("Author")},
+                                 {QStringLiteral("que_22"), QStringLiteral("Title")}}});
+        asked.questions.append(
+            {QStringLiteral("words"), QStringLiteral("Keywords:"), true, false, {}, {}});
+        orvalle::LibraryQuestionsDialog dialog(asked, nullptr);
+        auto* choices = dialog.findChild<QListWidget*>(QStringLiteral("libraryQuestion0"));
+        auto* words = dialog.findChild<QLineEdit*>(QStringLiteral("libraryQuestion1"));
+        QVERIFY(choices && words);
+        QCOMPARE(choices->accessibleName(), QStringLiteral("Search by?"));
+        QCOMPARE(words->accessibleName(), QStringLiteral("Keywords:"));
+        choices->setCurrentRow(1);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));  // not sent without the words
+        words->setText(QStringLiteral(" mountain "));
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const auto answers = dialog.answers();
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers[0].questionId + u'=' + answers[0].value, QStringLiteral("by=que_22"));
+        QCOMPARE(answers[1].questionId + u'=' + answers[1].value, QStringLiteral("words=mountain"));
     }
 
     void textLookupWithHashesInFolderAndFileNames() {

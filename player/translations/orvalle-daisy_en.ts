@@ -1655,6 +1655,87 @@
         <source>%1 returned.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>&amp;Search the Library...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show My Bookshel&amp;f</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>not borrowed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Asking the library...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library cannot be searched: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Search cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What the library found cannot be read: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Books found:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Books found</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library found no books.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n book(s) found.</source>
+        <translation>
+            <numerusform>%n book found.</numerusform>
+            <numerusform>%n books found.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Your bookshelf is empty.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n book(s) on your bookshelf.</source>
+        <translation>
+            <numerusform>%n book on your bookshelf.</numerusform>
+            <numerusform>%n books on your bookshelf.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Borrowing %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be borrowed: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::LibraryQuestionsDialog</name>
+    <message>
+        <source>Search the Library</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Answer:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::LocationProblem</name>

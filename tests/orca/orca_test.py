@@ -693,11 +693,14 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
         if cls.keyring_pid:
             os.kill(cls.keyring_pid, 15)
 
-    def library_bookmarks(self):
+    def quillo_library(self, *args):
         done = subprocess.run([os.path.join(PREFIX, "bin", "quillo-library"), "--url", self.url, "--user", "kolibre",
-                               "bookmarks", "con_3"], capture_output=True, text=True, timeout=60,
+                               "--accept-terms", *args], capture_output=True, text=True, timeout=60,
                               env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="kolibre"))
         return done.stdout
+
+    def library_bookmarks(self):
+        return self.quillo_library("bookmarks", "con_3")
 
     def test_a_book_borrowed_by_keys_alone_read_and_its_place_kept_at_the_library(self):
         folder = tempfile.mkdtemp(dir=ARTIFACTS)
@@ -759,6 +762,42 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
         at = SPEECH.wait("The library's place", player.mark, timeout=20)
         SPEECH.wait("resuming at Chapter 1", at - 1)
         SPEECH.wait("1 bookmark from the library.", player.mark)
+
+    def test_a_book_found_by_searching_the_library_and_borrowed_by_keys_alone(self):
+        # Given back first (whichever test ran before), the terms accepted: the book is found only
+        # by searching.
+        self.quillo_library("return", "con_3")
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        player = Player(PLAYER, folder)
+        self.addCleanup(player.close)
+        at = SPEECH.wait("Tracks", player.mark)
+        key("ctrl+l")
+        at = SPEECH.wait("Library address", at)
+        type_text(self.url)
+        key("Tab")
+        type_text("kolibre")
+        key("Tab")
+        type_text("kolibre")
+        key("Return")
+        at = SPEECH.wait("Logged on. Your bookshelf is empty.", at, timeout=20)
+        key("alt+s")
+        # The library's questions in its own words, each named by its question.
+        at = SPEECH.wait("What do you want to search by?", at, timeout=20)
+        SPEECH.wait("Search by author.", at)
+        key("Down")
+        at = SPEECH.wait("Search by title.", at)
+        key("Return")
+        at = SPEECH.wait("Title keywords", at, timeout=20)
+        type_text("mountain")
+        key("Return")
+        at = SPEECH.wait("1 book found.", at, timeout=20)
+        at = SPEECH.wait("Climbing the Highest Mountain, Per Sennels, Daisy 2.02, not borrowed", at)
+        key("Return")
+        SPEECH.wait("Climbing the Highest Mountain downloaded.", at, timeout=60)
+        SPEECH.wait("Climbing the Highest Mountain - Orvalle Daisy", at, timeout=20)
+        self.assertIn("con_3", self.quillo_library("list"))
+        self.assertEqual(len(os.listdir(os.path.join(self.shelf, "con_3"))), 20)
 
 
 if __name__ == "__main__":
