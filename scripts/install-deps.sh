@@ -27,7 +27,7 @@ packages=(
   # the Debian packages and their checks
   dpkg-dev debhelper lintian appstream git
   # the online library: its server for the tests (PHP), the secret store for the password
-  php-cli php-soap php-sqlite3 php-xml curl libsecret-1-dev gnome-keyring libsecret-tools
+  php-cli php-soap php-sqlite3 php-xml curl libsecret-1-dev gnome-keyring libsecret-tools util-linux
 )
 
 missing=()

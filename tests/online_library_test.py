@@ -6,7 +6,9 @@ import filecmp
 import http.server
 import json
 import os
+import resource
 import shutil
+import signal
 import socket
 import subprocess
 import sys
@@ -202,6 +204,32 @@ class Library(unittest.TestCase):
                 status, out, err = self.run_library(*args)
                 self.assertEqual((status, out), (1, ""))
                 self.assertIn(said, err)
+
+    def test_a_full_disc_leaves_nothing_behind(self):
+        # A disc without room for the 2 MB book (a 1 MB file system of its own, mounted in a mount
+        # namespace of this command alone): refused before the first byte.
+        small = os.path.join(self.data, "small")
+        os.makedirs(small)
+        env = dict(os.environ, XDG_DATA_HOME=self.data, QUILLO_LIBRARY_PASSWORD="kolibre")
+        get = [QUILLO_LIBRARY, "--url", self.url, "--user", "kolibre", "--accept-terms", "get", "con_3"]
+        if subprocess.run(["unshare", "-rm", "true"], capture_output=True).returncode != 0:
+            if os.environ.get("CI"):
+                raise AssertionError("unshare cannot make a mount namespace here")
+            self.skipTest("unshare cannot make a mount namespace here")
+        done = subprocess.run(["unshare", "-rm", "sh", "-c", 'mount -t tmpfs -o size=1m tmpfs "$0" && exec "$@"',
+                               small, *get, small], capture_output=True, text=True, env=env, timeout=120)
+        self.assertEqual((done.returncode, done.stdout), (1, ""), done.stderr)
+        self.assertIn("The disc is too full for this book: it needs 2.0 MB, 1.0 MB are free.", done.stderr)
+
+        # A disc that fills while the book is written (the largest file a process may write, set
+        # below the book's largest): refused at the write that fails.
+        def filled():
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200_000, 200_000))
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        done = subprocess.run(get, capture_output=True, text=True, env=env, timeout=120, preexec_fn=filled)
+        self.assertEqual((done.returncode, done.stdout), (1, ""), done.stderr)
+        self.assertIn("cannot be written", done.stderr)
+        self.assertEqual(self.leftovers(), [])
 
     def test_books_that_lie_leave_nothing_behind(self):
         cases = [
