@@ -70,11 +70,8 @@ struct RawTable {
 };
 constexpr RawTable kRaw;
 
-}  // namespace
-
-std::string escapeForUri(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+// `text` escaped for a URI, added to `out`.
+void appendEscapedForUri(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         const bool loneEscape = c == '%' && !(i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
@@ -84,6 +81,14 @@ std::string escapeForUri(std::string_view text) {
         else
             out += static_cast<char>(c);
     }
+}
+
+}  // namespace
+
+std::string escapeForUri(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    appendEscapedForUri(out, text);
     return out;
 }
 
@@ -136,15 +141,21 @@ bool isPlainRelativePath(std::string_view reference) {
 }
 
 std::string resolveUrl(const std::string& base, const std::string& reference) {
-    const std::string escaped = escapeForUri(reference);
     // find_first_of would call memchr once a character: this runs once per link of a book.
     std::size_t baseEnd = 0;
     while (baseEnd < base.size() && base[baseEnd] != '?' && base[baseEnd] != '#') ++baseEnd;
     const std::string_view baseResource = std::string_view(base).substr(0, baseEnd);
     const auto slash = baseResource.rfind('/');
     if (isPlainRelativePath(reference) && slash != std::string_view::npos &&
-        baseResource.find("://") != std::string_view::npos && slash > baseResource.find("://") + 2)
-        return std::string(baseResource.substr(0, slash + 1)) + escaped;
+        baseResource.find("://") != std::string_view::npos &&
+        slash > baseResource.find("://") + 2) {
+        std::string joined;
+        joined.reserve(slash + 1 + reference.size() + 8);
+        joined.append(baseResource.substr(0, slash + 1));
+        appendEscapedForUri(joined, reference);
+        return joined;
+    }
+    const std::string escaped = escapeForUri(reference);
     XmlCharPtr built(xmlBuildURI(reinterpret_cast<const xmlChar*>(escaped.c_str()),
                                  reinterpret_cast<const xmlChar*>(base.c_str())));
     if (!built) return escaped;

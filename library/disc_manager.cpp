@@ -237,9 +237,9 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     }
     // Without a navigation file, a package file naming an NCX makes a DAISY 3 book. Its files
     // are read here; GotCD follows from the event loop.
-    if (const std::optional<PackageBook> book = findPackageBook(files)) {
+    if (std::optional<PackageBook> book = findPackageBook(files)) {
         mCDType = cdDaisy;
-        CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), *book);
+        CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), std::move(*book));
         host_->enableGotCDTimer();
         return;
     }

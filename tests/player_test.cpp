@@ -2914,7 +2914,10 @@ class PlayerTest : public QObject {
     // typed answer left empty is not sent.
     void libraryQuestionsAreAnsweredByTheirIds() {
         quillo::platform::LibraryQuestions asked;
-        asked.questions.append({QStringLiteral("by"), QStringLiteral("Search by?"), false, false,
+        asked.questions.append({QStringLiteral("by"),
+                                QStringLiteral("Search by?"),
+                                false,
+                                false,
                                 {},
                                 {{QStringLiteral("que_21"), QStringLiteral("Author")},
                                  {QStringLiteral("que_22"), QStringLiteral("Title")}}});

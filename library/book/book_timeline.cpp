@@ -173,9 +173,15 @@ BookTimeline::BookTimeline(std::string root, std::vector<std::string> links,
                            std::vector<std::string> readingOrder)
     : root_(std::move(root)), links_(std::move(links)), readingOrder_(std::move(readingOrder)) {}
 
-void BookTimeline::setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays) {
-    for (const auto& [document, overlay] : overlays)
-        if (overlayOf_.emplace(document, overlay).second) ++overlayUsers_[overlay];
+void BookTimeline::setOverlays(std::vector<std::pair<std::string, std::string>> overlays) {
+    overlayOf_.reserve(overlayOf_.size() + overlays.size());
+    overlayUsers_.reserve(overlayUsers_.size() + overlays.size());
+    for (auto& [document, overlay] : overlays) {
+        const auto [at, added] = overlayOf_.try_emplace(std::move(document));
+        if (!added) continue;
+        ++overlayUsers_[overlay];
+        at->second = std::move(overlay);
+    }
 }
 
 void BookTimeline::setSpokenDocuments(const std::vector<std::string>& documents) {
@@ -188,7 +194,7 @@ std::optional<std::size_t> BookTimeline::fileIndex(const std::string& path, bool
     if (!addWhenMissing) return std::nullopt;
     files_.emplace_back();
     files_.back().path = path;
-    files_.back().spoken = spoken_.count(path) != 0;
+    files_.back().spoken = !spoken_.empty() && spoken_.count(path) != 0;
     fileOfPath_.emplace(path, files_.size() - 1);
     return files_.size() - 1;
 }
@@ -199,7 +205,16 @@ void BookTimeline::orderFiles() {
     // master.smil names the files in reading order; without it, the navigation file's first
     // link to each file places it, and the links are looked at only as far as a section needs.
     // A book that gives its own order (a DAISY 3 spine) is read in that order.
-    for (const std::string& path : readingOrder_) fileIndex(path, true);
+    files_.reserve(readingOrder_.size());
+    fileOfPath_.reserve(readingOrder_.size());
+    // Its files are the timeline's own from here on: each path moves into its file.
+    for (std::string& path : readingOrder_) {
+        if (!fileOfPath_.try_emplace(path, files_.size()).second) continue;
+        files_.emplace_back();
+        files_.back().spoken = !spoken_.empty() && spoken_.count(path) != 0;
+        files_.back().path = std::move(path);
+    }
+    std::vector<std::string>().swap(readingOrder_);
     if (!files_.empty()) {
         byLinks_ = false;
         return;

@@ -57,7 +57,7 @@ class BookTimeline {
     // leads into a content document starts in its overlay, at the par whose text is the linked
     // element, else at the first par whose text follows it in the document (a link to a
     // document alone: its first par).
-    void setOverlays(const std::vector<std::pair<std::string, std::string>>& overlays);
+    void setOverlays(std::vector<std::pair<std::string, std::string>> overlays);
     // An EPUB's content documents without an overlay (named as the overlays are), read aloud: each
     // block of text (a paragraph, a heading, a list item, a table cell...) that holds no other is a
     // phrase without audio. Its text location is `path#id` when it has an id, else

@@ -61,7 +61,7 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     skippable_.clear();
     for (int i = 0; i < 4; ++i)
         if (kinds[i]) skippable_ += std::string(skippable_.empty() ? "" : "\n") + kKinds[i] + " on";
-    setEntries(mDoc->folder(), entries, {});
+    setEntries(mDoc->folder(), std::move(entries), {});
     mTitle = mDoc->title();
     identifier_ = mDoc->meta("dc:identifier");
     setTotalTime(mDoc->meta("ncc:totalTime"));
@@ -71,22 +71,35 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     narrator_ = mDoc->meta("ncc:narrator");
 }
 
-HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, const PackageBook& book) {
+HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, PackageBook book) {
     CDaisyDocument* own = ownObject<CDaisyDocument>(target);
     if (own == nullptr) return E_ACCESSDENIED;
-    own->load(book);
+    own->load(std::move(book));
     return S_OK;
 }
 
-void CDaisyDocument::load(const PackageBook& book) {
+void CDaisyDocument::load(PackageBook book) {
     mDoc.reset();
     mItems = make<CCollection>();
+    // The entry the landmarks name as the body matter's start: the one with that link, else the
+    // first in its document.
+    bodyMatter_ = 0;
+    if (!book.bodyMatter.empty()) {
+        const std::string document = splitFragment(book.bodyMatter).first;
+        for (std::size_t i = 0; i < book.entries.size() && bodyMatter_ == 0; ++i)
+            if (book.entries[i].link == book.bodyMatter)
+                bodyMatter_ = static_cast<std::int32_t>(i + 1);
+        for (std::size_t i = 0; i < book.entries.size() && bodyMatter_ == 0; ++i)
+            if (splitFragment(book.entries[i].link).first == document)
+                bodyMatter_ = static_cast<std::int32_t>(i + 1);
+    }
     std::vector<Entry> entries;
     entries.reserve(book.entries.size());
-    for (const PackageEntry& entry : book.entries)
-        entries.push_back({entry.title, entry.link, entry.level, entry.pageKind});
-    setEntries(book.root, entries, book.readingOrder, book.overlays, book.spokenDocuments,
-               book.customTests);
+    for (PackageEntry& entry : book.entries)
+        entries.push_back(
+            {std::move(entry.title), std::move(entry.link), entry.level, entry.pageKind});
+    setEntries(book.root, std::move(entries), std::move(book.readingOrder),
+               std::move(book.overlays), book.spokenDocuments, book.customTests);
     skippable_.clear();
     for (const auto& [kind, read] : book.skippable)
         skippable_ += (skippable_.empty() ? "" : "\n") + kind + (read ? " on" : " off");
@@ -100,45 +113,35 @@ void CDaisyDocument::load(const PackageBook& book) {
     narrator_ = book.narrator;
     readProblem_ = book.problem;
     fixedLayout_ = book.fixedLayout;
-    // The entry the landmarks name as the body matter's start: the one with that link, else the
-    // first in its document.
-    bodyMatter_ = 0;
-    if (!book.bodyMatter.empty()) {
-        const std::string document = splitFragment(book.bodyMatter).first;
-        for (std::size_t i = 0; i < book.entries.size() && bodyMatter_ == 0; ++i)
-            if (book.entries[i].link == book.bodyMatter)
-                bodyMatter_ = static_cast<std::int32_t>(i + 1);
-        for (std::size_t i = 0; i < book.entries.size() && bodyMatter_ == 0; ++i)
-            if (splitFragment(book.entries[i].link).first == document)
-                bodyMatter_ = static_cast<std::int32_t>(i + 1);
-    }
     identifier_ = book.identifier;
     setTotalTime(book.totalTime);
     language_ = book.language;
 }
 
-void CDaisyDocument::setEntries(const std::string& root, const std::vector<Entry>& entries,
+void CDaisyDocument::setEntries(const std::string& root, std::vector<Entry> entries,
                                 std::vector<std::string> readingOrder,
-                                const std::vector<std::pair<std::string, std::string>>& overlays,
+                                std::vector<std::pair<std::string, std::string>> overlays,
                                 const std::vector<std::string>& spokenDocuments,
                                 const CustomTests& customTests) {
     std::vector<CDaisyItem*> items;
     std::vector<std::string> links;
-    for (const Entry& entry : entries) {
+    items.reserve(entries.size());
+    links.reserve(entries.size());
+    const auto sharedRoot = std::make_shared<const std::string>(root);
+    for (Entry& entry : entries) {
         ComPtr<CDaisyItem> item = make<CDaisyItem>();
-        item->Title = entry.title;
-        CDaisyItem::SetHref(item.get(), entry.link, root);
-        CDaisyItem::SetStructure(item.get(), entry.level, entry.pageKind);
+        links.push_back(entry.link);
+        item->setEntry(std::move(entry.title), std::move(entry.link), sharedRoot, entry.level,
+                       entry.pageKind);
         mItems->appendObject(static_cast<_CDaisyItem*>(item.get()));
         items.push_back(item.get());  // the collection holds it
-        links.push_back(item->href());
     }
     // The book's timeline is shared by its items; nothing of it is read until a section asks.
     auto book = std::make_shared<BookTimeline>(root, std::move(links), std::move(readingOrder));
-    book->setOverlays(overlays);
+    book->setOverlays(std::move(overlays));
     book->setSpokenDocuments(spokenDocuments);
     book->setCustomTests(customTests);
-    for (std::size_t i = 0; i < items.size(); ++i) CDaisyItem::SetPlace(items[i], book, i);
+    for (std::size_t i = 0; i < items.size(); ++i) items[i]->setPlace(book, i);
 }
 
 void CDaisyDocument::setTotalTime(const std::string& clockValue) {

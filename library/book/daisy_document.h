@@ -26,8 +26,9 @@ class CDaisyDocument final
     // one whose element list cannot be obtained. Refused for an object that is not the
     // library's own.
     static HRESULT LoadFromNcc(_CDaisyDocument* target, std::shared_ptr<HtmlDocument> document);
-    // Library only: rebuilds title and items from a DAISY 3 book's package and NCX.
-    static HRESULT LoadFromPackage(_CDaisyDocument* target, const PackageBook& book);
+    // Library only: rebuilds title and items from a DAISY 3 book's package and NCX (or an
+    // EPUB's package and navigation), taking the book's strings over.
+    static HRESULT LoadFromPackage(_CDaisyDocument* target, PackageBook book);
 
     // For the library's own code.
     const std::string& title() const { return mTitle; }
@@ -61,7 +62,7 @@ class CDaisyDocument final
     friend class RefCounted<CDaisyDocument>;
     ~CDaisyDocument() = default;
     void load(std::shared_ptr<HtmlDocument> document);
-    void load(const PackageBook& book);
+    void load(PackageBook book);
     struct Entry {
         std::string title;
         std::string link;
@@ -69,9 +70,9 @@ class CDaisyDocument final
         int pageKind;
     };
     // New items for the entries, sharing one timeline of the book at `root`.
-    void setEntries(const std::string& root, const std::vector<Entry>& entries,
+    void setEntries(const std::string& root, std::vector<Entry> entries,
                     std::vector<std::string> readingOrder,
-                    const std::vector<std::pair<std::string, std::string>>& overlays = {},
+                    std::vector<std::pair<std::string, std::string>> overlays = {},
                     const std::vector<std::string>& spokenDocuments = {},
                     const CustomTests& customTests = {});
     void setTotalTime(const std::string& clockValue);

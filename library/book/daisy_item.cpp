@@ -11,7 +11,7 @@ HRESULT CDaisyItem::SetHref(_CDaisyItem* item, const std::string& href,
     CDaisyItem* own = ownObject<CDaisyItem>(item);
     if (own == nullptr) return E_ACCESSDENIED;
     own->mHref = href;
-    own->discRoot_ = discRoot;
+    own->discRoot_ = std::make_shared<const std::string>(discRoot);
     return S_OK;
 }
 
@@ -19,9 +19,7 @@ HRESULT CDaisyItem::SetPlace(_CDaisyItem* item, std::shared_ptr<BookTimeline> bo
                              std::size_t section) {
     CDaisyItem* own = ownObject<CDaisyItem>(item);
     if (own == nullptr) return E_ACCESSDENIED;
-    own->book_ = std::move(book);
-    own->section_ = section;
-    own->timeline_.reset();
+    own->setPlace(std::move(book), section);
     return S_OK;
 }
 
@@ -31,6 +29,21 @@ HRESULT CDaisyItem::SetStructure(_CDaisyItem* item, int level, int pageKind) {
     own->level_ = level;
     own->pageKind_ = pageKind;
     return S_OK;
+}
+
+void CDaisyItem::setEntry(std::string title, std::string href,
+                          std::shared_ptr<const std::string> discRoot, int level, int pageKind) {
+    Title = std::move(title);
+    mHref = std::move(href);
+    discRoot_ = std::move(discRoot);
+    level_ = level;
+    pageKind_ = pageKind;
+}
+
+void CDaisyItem::setPlace(std::shared_ptr<BookTimeline> book, std::size_t section) {
+    book_ = std::move(book);
+    section_ = section;
+    timeline_.reset();
 }
 
 const SectionTimeline& CDaisyItem::timeline() {

@@ -29,6 +29,12 @@ class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDa
     // Library only: the heading level (0 to 6) and the page kind (CPageKind) of the entry.
     static HRESULT SetStructure(_CDaisyItem* item, int level, int pageKind);
 
+    // The same, for an item the library has just made and holds as its own: a book's thousands
+    // of entries are set without asking each object what it is, and share one disc root.
+    void setEntry(std::string title, std::string href, std::shared_ptr<const std::string> discRoot,
+                  int level, int pageKind);
+    void setPlace(std::shared_ptr<BookTimeline> book, std::size_t section);
+
     // The section's timeline, built on first request.
     const SectionTimeline& timeline();
 
@@ -73,7 +79,7 @@ class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDa
     std::string mAudioFilename;
     std::string mTextURL;
     std::string mHref;
-    std::string discRoot_;
+    std::shared_ptr<const std::string> discRoot_;
     std::shared_ptr<BookTimeline> book_;
     std::size_t section_ = 0;
     std::optional<SectionTimeline> timeline_;

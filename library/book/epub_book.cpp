@@ -104,8 +104,6 @@ bool encryptsContent(const std::string& root) {
 
 struct Item {
     std::string path;
-    std::string mediaType;
-    std::string properties;
     std::string overlay;  // the id of its media overlay
 };
 
@@ -128,6 +126,14 @@ std::unordered_map<std::string, std::size_t> idOrder(const std::string& path) {
     return order;
 }
 
+// `text` with its white space collapsed, copied as it is when it has none (a link mostly).
+std::string withSpaceCollapsed(std::string_view text) {
+    for (const char c : text)
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f')
+            return collapseWhiteSpace(std::string(text));
+    return std::string(text);
+}
+
 // The entries of one nav element: each list item's link, with the item's depth in the nested
 // lists as its level.
 void readNavList(xmlNode* nav, const std::string& navUrl, bool pages,
@@ -146,7 +152,8 @@ void readNavList(xmlNode* nav, const std::string& navUrl, bool pages,
         if (depth == 0 || !named(node, "a") || !named(parent, "li")) continue;
         PackageEntry entry;
         entry.title = elementText(node);
-        const std::string href = collapseWhiteSpace(attributeText(node, "href"));
+        std::string scratch;
+        const std::string href = withSpaceCollapsed(attributeView(node, "href", scratch));
         if (!href.empty() && !isAbsoluteReference(href)) entry.link = resolveUrl(navUrl, href);
         if (entry.title.empty()) entry.title = collapseWhiteSpace(attributeText(node, "title"));
         if (pages) {
@@ -237,12 +244,21 @@ PackageBook readEpubBook(const BookFiles& files) {
     // it is read, so that opening a book of thousands of files reads none of them.
     const fs::path packageFolder = fs::path(*packagePath).parent_path();
     const std::string packageFolderSlash = packageFolder.string() + '/';
-    const auto written = [&](std::string href) -> std::optional<std::string> {
+    const auto usual = [](std::string_view name) {
+        for (const char c : name)
+            if (c == '#' || c == '\\') return false;
+        return name.find("//") == std::string_view::npos && isPlainRelativePath(name);
+    };
+    const auto written = [&](std::string_view given) -> std::optional<std::string> {
         // The usual name (no dot segment, escape or fragment) joins the package's folder, which
         // is inside the book: nothing to judge.
-        if (isPlainRelativePath(href) && href.find_first_of("#\\") == std::string::npos &&
-            href.find("//") == std::string::npos)
-            return packageFolderSlash + href;
+        if (usual(given)) {
+            std::string joined;
+            joined.reserve(packageFolderSlash.size() + given.size());
+            joined.append(packageFolderSlash).append(given);
+            return joined;
+        }
+        std::string href(given);
         std::replace(href.begin(), href.end(), '\\', '/');
         if (href.empty() || isAbsoluteReference(href)) return std::nullopt;
         const std::string decoded = percentDecode(splitFragment(href).first);
@@ -258,15 +274,17 @@ PackageBook readEpubBook(const BookFiles& files) {
             if (!named(node, "item")) continue;
             // Attributes read in place (a package of thousands of items is read at opening).
             std::string scratch;
-            const std::optional<std::string> where =
-                written(std::string(trimmed(attributeView(node, "href", scratch))));
+            std::optional<std::string> where =
+                written(trimmed(attributeView(node, "href", scratch)));
             if (!where) continue;
-            Item item{*where, std::string(trimmed(attributeView(node, "media-type", scratch))),
-                      std::string(trimmed(attributeView(node, "properties", scratch))),
+            if (navPath.empty() &&
+                hasToken(trimmed(attributeView(node, "properties", scratch)), "nav"))
+                navPath = *where;
+            if (book.ncxPath.empty() &&
+                trimmed(attributeView(node, "media-type", scratch)) == "application/x-dtbncx+xml")
+                book.ncxPath = *where;
+            Item item{std::move(*where),
                       std::string(trimmed(attributeView(node, "media-overlay", scratch)))};
-            if (navPath.empty() && hasToken(item.properties, "nav")) navPath = item.path;
-            if (book.ncxPath.empty() && item.mediaType == "application/x-dtbncx+xml")
-                book.ncxPath = item.path;
             manifest.emplace(attributeView(node, "id", scratch), std::move(item));
         }
     }
@@ -280,9 +298,12 @@ PackageBook readEpubBook(const BookFiles& files) {
     if (book.ncxPath.empty())
         if (const auto toc = manifest.find(attributeText(spine, "toc")); toc != manifest.end())
             book.ncxPath = toc->second.path;
-    std::vector<std::string> documents;  // every spine document, linear or not
-    std::unordered_map<std::string, std::size_t> spineIndex;
-    std::unordered_set<std::string> readOn;
+    // Views of the manifest's paths, which stay put while it lives.
+    std::vector<std::string_view> documents;  // every spine document, linear or not
+    std::unordered_map<std::string_view, std::size_t> spineIndex;
+    std::unordered_set<std::string_view> readOn;
+    spineIndex.reserve(manifest.size());
+    readOn.reserve(manifest.size());
     for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
         if (!named(ref, "itemref")) continue;
         std::string scratch;
@@ -290,7 +311,7 @@ PackageBook readEpubBook(const BookFiles& files) {
         if (item == manifest.end()) continue;
         if (!spineIndex.emplace(item->second.path, documents.size()).second) continue;
         documents.push_back(item->second.path);
-        const bool linear = attributeText(ref, "linear") != "no";
+        const bool linear = attributeView(ref, "linear", scratch) != "no";
         const auto overlay = manifest.find(item->second.overlay);
         if (item->second.overlay.empty() || overlay == manifest.end()) {
             book.spokenDocuments.push_back(item->second.path);
@@ -341,7 +362,8 @@ PackageBook readEpubBook(const BookFiles& files) {
     }
     if (sections.empty()) {
         // No navigation at all: each spine document is a section, titled by its first heading.
-        for (const std::string& document : documents) {
+        for (const std::string_view view : documents) {
+            const std::string document(view);
             PackageEntry entry;
             entry.title = firstHeading(onDisc(document));
             if (entry.title.empty()) entry.title = fs::path(document).stem().string();

@@ -32,8 +32,9 @@ void CDaisyItem::ResolveFromSmil() {
     auto [location, fragment] = splitFragment(mHref);
     fragment = percentDecode(fragment);
     const std::optional<std::string> linked = pathFromFileUrl(location);
-    if (!linked || discRoot_.empty()) return;
-    const std::optional<std::string> smilPath = confineToDisc(discRoot_, *linked);
+    if (!linked || !discRoot_ || discRoot_->empty()) return;
+    const std::string& discRoot = *discRoot_;
+    const std::optional<std::string> smilPath = confineToDisc(discRoot, *linked);
     if (!smilPath) return;
 
     ++smilLoads_;
@@ -48,9 +49,9 @@ void CDaisyItem::ResolveFromSmil() {
     if (node == nullptr) return;
 
     if (auto audio =
-            firstSource(doc.get(), node, ".//*[local-name()='audio']", discRoot_, *smilPath))
+            firstSource(doc.get(), node, ".//*[local-name()='audio']", discRoot, *smilPath))
         mAudioFilename = audio->path;
-    if (auto text = firstSource(doc.get(), node, ".//*[local-name()='text']", discRoot_, *smilPath))
+    if (auto text = firstSource(doc.get(), node, ".//*[local-name()='text']", discRoot, *smilPath))
         mTextURL = text->hasFragment ? text->path + "#" + text->fragment : text->path;
 }
 
