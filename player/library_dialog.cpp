@@ -357,12 +357,9 @@ void LibraryDialog::logOn() {
                 [box, accept, answer] { answer(box->clickedButton() == accept); });
         box->open();
     });
-    lstBookshelf_->clear();
     shelf_.clear();
     found_.clear();
-    showingFound_ = false;
-    lblList_->setText(tr("&Bookshelf:"));
-    lstBookshelf_->setAccessibleName(tr("Bookshelf"));
+    showList(false);
     setBusy(true);
     say(tr("Logging on to %1...").arg(address.host()));
     OnlineLibrary* library = library_.get();
@@ -478,11 +475,7 @@ void LibraryDialog::answerQuestions(const LibraryQuestions& asked, const Library
             return;
         }
         found_ = items;
-        showingFound_ = true;
-        lblList_->setText(tr("&Books found:"));
-        lstBookshelf_->setAccessibleName(tr("Books found"));
-        lstBookshelf_->clear();
-        showShelf();
+        showList(true);
         lstBookshelf_->setFocus();
         say(items.isEmpty() ? tr("The library found no books.")
                             : tr("%n book(s) found.", "", items.size()));
@@ -491,14 +484,18 @@ void LibraryDialog::answerQuestions(const LibraryQuestions& asked, const Library
 
 void LibraryDialog::showBookshelf() {
     if (!showingFound_) return;
-    showingFound_ = false;
-    lblList_->setText(tr("&Bookshelf:"));
-    lstBookshelf_->setAccessibleName(tr("Bookshelf"));
-    lstBookshelf_->clear();
-    showShelf();
+    showList(false);
     lstBookshelf_->setFocus();
     say(shelf_.isEmpty() ? tr("Your bookshelf is empty.")
                          : tr("%n book(s) on your bookshelf.", "", shelf_.size()));
+}
+
+void LibraryDialog::showList(bool found) {
+    showingFound_ = found;
+    lblList_->setText(found ? tr("&Books found:") : tr("&Bookshelf:"));
+    lstBookshelf_->setAccessibleName(found ? tr("Books found") : tr("Bookshelf"));
+    lstBookshelf_->clear();
+    showShelf();
 }
 
 void LibraryDialog::downloadSelected() {

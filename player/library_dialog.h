@@ -91,6 +91,8 @@ class LibraryDialog : public QDialog {
   private:
     void say(const QString& text);
     void showShelf();
+    // The bookshelf, or the books found, in the list, from its first entry.
+    void showList(bool found);
     void answerQuestions(const quillo::platform::LibraryQuestions& asked,
                          const quillo::platform::LibraryError& error);
     void fetch(const quillo::platform::LibraryItem& item);
