@@ -167,6 +167,11 @@ void BookmarkStore::load() {
                                    cleanNote(mark.value("note").toString()), colour});
         }
         book.place = placeFrom(entry.value("place"));
+        if (entry.value("library").isArray()) {
+            book.atLibrary.emplace();
+            for (const QJsonValue& value : entry.value("library").toArray())
+                if (const auto place = placeFrom(value)) book.atLibrary->append(*place);
+        }
         state_.books.append({at.key(), book});
     }
 }
@@ -200,7 +205,12 @@ bool BookmarkStore::save(QString* error) {
         }
         QJsonObject entry{{"title", book.title}, {"bookmarks", marks}};
         if (book.place) entry.insert("place", placeJson(*book.place));
-        if (!marks.isEmpty() || book.place) books.insert(key, entry);
+        if (book.atLibrary) {
+            QJsonArray places;
+            for (const Place& place : *book.atLibrary) places.append(placeJson(place));
+            entry.insert("library", places);
+        }
+        if (!marks.isEmpty() || book.place || book.atLibrary) books.insert(key, entry);
     }
     QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
     root.insert("rememberPlace", state_.remember);
@@ -256,7 +266,7 @@ BookmarkStore::Book& BookmarkStore::findOrAdd(const QString& book, const QString
         found->title = title;
         return *found;
     }
-    state_.books.append({book, Book{title, {}, std::nullopt}});
+    state_.books.append({book, Book{title, {}, std::nullopt, std::nullopt}});
     return state_.books.back().second;
 }
 
@@ -372,7 +382,10 @@ bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
             state_.remember = on;
             // Turned off: nothing of where the reader was is kept.
             if (on) return;
-            for (auto& entry : state_.books) entry.second.place.reset();
+            for (auto& entry : state_.books) {
+                entry.second.place.reset();
+                entry.second.atLibrary.reset();
+            }
             state_.recent.clear();
             state_.recentTitles.clear();
         },
@@ -428,6 +441,23 @@ bool BookmarkStore::setPlace(const QString& book, const QString& title, const Pl
     return update(
         [&] {
             if (state_.remember) findOrAdd(book, title).place = place;
+        },
+        error);
+}
+
+std::optional<QList<BookmarkStore::Place>> BookmarkStore::libraryBookmarks(
+    const QString& book) const {
+    const Book* found = find(book);
+    return state_.remember && found != nullptr ? found->atLibrary : std::nullopt;
+}
+
+bool BookmarkStore::setLibraryBookmarks(const QString& book, const QString& title,
+                                        const QList<Place>& places, QString* error) {
+    if (!state_.remember) return true;
+    if (const Book* found = find(book); found != nullptr && found->atLibrary == places) return true;
+    return update(
+        [&] {
+            if (state_.remember) findOrAdd(book, title).atLibrary = places;
         },
         error);
 }

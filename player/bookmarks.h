@@ -72,6 +72,13 @@ class BookmarkStore {
     bool setPlace(const QString& book, const QString& title, const Place& place, QString* error);
     // The book opens at its start again.
     bool forgetPlace(const QString& book, QString* error);
+    // The bookmarks of a borrowed book as they last stood at the online library (the ones sent
+    // to it or taken from it), while places are remembered: a bookmark missing at the library
+    // that was in step with it was removed elsewhere, one missing here was removed here. Nothing
+    // when the book was never in step; forgotten with the places.
+    std::optional<QList<Place>> libraryBookmarks(const QString& book) const;
+    bool setLibraryBookmarks(const QString& book, const QString& title, const QList<Place>& places,
+                             QString* error);
 
     // The books opened last, by their locations, the latest first; kept only while places are
     // remembered, and forgotten with them.
@@ -104,6 +111,7 @@ class BookmarkStore {
         QString title;
         QList<Bookmark> bookmarks;
         std::optional<Place> place;
+        std::optional<QList<Place>> atLibrary;  // see libraryBookmarks()
     };
     // What the file holds, as last read and changed.
     struct State {

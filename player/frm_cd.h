@@ -326,7 +326,9 @@ class FrmCD : public QMainWindow {
     // password kept; never without one.
     void withLibraryAccount(std::function<void(quillo::platform::OnlineLibrary*)> use);
     void takeLastmark(const quillo::platform::LibraryLastmark& mark);
-    void takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks);
+    // The library's bookmarks (`kept`: it holds a set for the book) merged with the reader's:
+    // added here when new, removed here when removed there since both were last in step.
+    void takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks, bool kept);
     // Where a place the library keeps is in the book; none when the book has no such section.
     std::optional<Reading::Position> libraryPlace(const quillo::platform::LibraryLastmark& mark);
     // The place, and the bookmarks, to the library; only while places are remembered.

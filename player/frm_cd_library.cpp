@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -108,35 +109,68 @@ void FrmCD::libraryBookOpened(const QString& location) {
                                    libraryBook_->lastmark = mark;
                                    takeLastmark(mark);
                                }
-                               takeLibraryBookmarks(marks);
+                               takeLibraryBookmarks(marks, !e);
                            });
     });
 }
 
-void FrmCD::takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks) {
-    // The library's bookmarks that this machine does not have join the reader's own.
+void FrmCD::takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks, bool kept) {
     const QString key = bookKey(), title = QString::fromStdString(book_.title);
+    const auto near = [this](const Reading::Position& a, const Reading::Position& b) {
+        return a.section == b.section && std::abs(reading_.elapsed(a) - reading_.elapsed(b)) < 1;
+    };
+    const auto position = [](const BookmarkStore::Place& place) {
+        return Reading::Position{place.section, place.clip, place.seconds};
+    };
+    const auto nearAny = [&](const QList<BookmarkStore::Place>& places,
+                             const Reading::Position& at) {
+        return std::any_of(places.begin(), places.end(), [&](const BookmarkStore::Place& place) {
+            return near(position(place), at);
+        });
+    };
+    const auto placesHere = [&] {
+        QList<BookmarkStore::Place> places;
+        for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(key))
+            places.append(own.place);
+        return places;
+    };
+    // The library's bookmarks as they stood the last time this machine was in step with it. A
+    // library that keeps nothing for the book (a loan begun anew) removes nothing here.
+    const std::optional<QList<BookmarkStore::Place>> before =
+        kept ? bookmarks_->libraryBookmarks(key) : std::nullopt;
+    const auto wasInStep = [&](const Reading::Position& at) {
+        return before && nearAny(*before, at);
+    };
+    QList<BookmarkStore::Place> atLibrary;
+    for (const auto& mark : marks)
+        if (const auto at = libraryPlace(mark.place))
+            atLibrary.append({at->section, at->clip, at->at});
+    QString error;
+    // A bookmark in step with the library before and gone from it now was removed elsewhere.
+    int removed = 0;
+    const QList<BookmarkStore::Bookmark> own = bookmarks_->bookmarks(key);
+    for (qsizetype i = own.size() - 1; i >= 0; --i) {
+        const Reading::Position at = position(own.at(i).place);
+        if (wasInStep(at) && !nearAny(atLibrary, at) &&
+            bookmarks_->removeBookmark(key, static_cast<int>(i), &error))
+            ++removed;
+    }
+    // One at the library and not here joins the reader's own, unless it was removed here since.
     int added = 0;
     for (const auto& mark : marks) {
         const auto at = libraryPlace(mark.place);
-        if (!at) continue;
-        bool here = false;
-        for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(key))
-            here =
-                here ||
-                (own.place.section == at->section &&
-                 std::abs(reading_.elapsed({own.place.section, own.place.clip, own.place.seconds}) -
-                          reading_.elapsed(*at)) < 1);
-        if (here) continue;
+        if (!at || wasInStep(*at) || nearAny(placesHere(), *at)) continue;
         BookmarkStore::Bookmark bookmark{{at->section, at->clip, at->at}, mark.label, mark.note};
         if (bookmark.label.trimmed().isEmpty()) bookmark.label = bookmarkPlace(bookmark);
-        QString error;
         if (bookmarks_->addBookmark(key, title, bookmark, &error)) ++added;
     }
-    if (added > 0) {
-        showBookmarkMarks();
-        setStatusText(tr("%n bookmark(s) from the library.", "", added), Announce::Always);
-    }
+    bookmarks_->setLibraryBookmarks(key, title, atLibrary, &error);
+    QStringList said;
+    if (added > 0) said << tr("%n bookmark(s) from the library.", "", added);
+    if (removed > 0) said << tr("%n bookmark(s) removed, as at the library.", "", removed);
+    if (said.isEmpty()) return;
+    showBookmarkMarks();
+    setStatusText(said.join(u' '), Announce::Always);
 }
 
 std::optional<Reading::Position> FrmCD::libraryPlace(const LibraryLastmark& mark) {
@@ -231,11 +265,23 @@ void FrmCD::sendToLibrary() {
         if (!self || std::exchange(*once, true)) return;
         if (--self->lastmarksPending_ == 0 && self->closingLoop_) self->closingLoop_->quit();
     };
-    withLibraryAccount([id, title, mark, marks, replaceAll, answered](OnlineLibrary* library) {
-        // Nothing is said either way: the place and the bookmarks are kept here too.
-        library->setBookmarks(id, title, mark, marks, replaceAll,
-                              [answered](const LibraryError&) { answered(); });
-    });
+    // What the library holds once a whole set is taken: in step with it from then on.
+    QList<BookmarkStore::Place> places;
+    for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(bookKey()))
+        if (own.place.section < book_.size()) places.append(own.place);
+    auto inStep = [self, key = bookKey(), title, places, replaceAll] {
+        QString error;
+        if (self && replaceAll) self->bookmarks_->setLibraryBookmarks(key, title, places, &error);
+    };
+    withLibraryAccount(
+        [id, title, mark, marks, replaceAll, answered, inStep](OnlineLibrary* library) {
+            // Nothing is said either way: the place and the bookmarks are kept here too.
+            library->setBookmarks(id, title, mark, marks, replaceAll,
+                                  [answered, inStep](const LibraryError& e) {
+                                      if (!e) inStep();
+                                      answered();
+                                  });
+        });
     // Without a password kept there is no account, and nothing goes: not waited for long.
     QTimer::singleShot(libraryAccount_ ? 35000 : 4000, this, answered);
 }

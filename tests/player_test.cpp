@@ -1305,6 +1305,29 @@ class PlayerTest : public QObject {
         QVERIFY(BookmarkStore(file).place("another book"));
     }
 
+    // What a borrowed book's bookmarks were at the library is kept beside them, read back after a
+    // restart (an empty set as empty, not unknown), and forgotten with the places.
+    void theLibrarysBookmarksAreKeptAndForgottenWithThePlaces() {
+        QTemporaryDir home;
+        const QString file = home.filePath("bookmarks.json");
+        QString error;
+        {
+            BookmarkStore store(file);
+            QVERIFY(!store.libraryBookmarks("book"));
+            QVERIFY(store.setLibraryBookmarks("book", "Title", {{2, 1, 3.5}}, &error));
+        }
+        BookmarkStore store(file);
+        const auto kept = store.libraryBookmarks("book");
+        QVERIFY(kept && kept->size() == 1 && kept->first() == (BookmarkStore::Place{2, 1, 3.5}));
+        QVERIFY(store.setLibraryBookmarks("book", "Title", {}, &error));
+        const auto emptied = BookmarkStore(file).libraryBookmarks("book");
+        QVERIFY(emptied && emptied->isEmpty());
+        QVERIFY(store.setRemembersPlaces(false, &error));
+        QFile json(file);
+        QVERIFY(json.open(QIODevice::ReadOnly));
+        QVERIFY(!json.readAll().contains("\"library\""));
+    }
+
     void twoPlayersOnOneBookmarksFileLoseNothing() {
         // Each change is made to the file as it is now: two players each setting a mark, and
         // one saving its place at exit, keep both marks.

@@ -1466,6 +1466,13 @@
             <numerusform>%n bookmarks from the library.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n bookmark(s) removed, as at the library.</source>
+        <translation>
+            <numerusform>%n bookmark removed, as at the library.</numerusform>
+            <numerusform>%n bookmarks removed, as at the library.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>

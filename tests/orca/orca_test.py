@@ -11,6 +11,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.request
 
 from speechd_capture import start_dispatcher, stop, wait_for
 import suite
@@ -702,6 +703,32 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
     def library_bookmarks(self):
         return self.quillo_library("bookmarks", "con_3")
 
+    def remove_library_bookmarks(self):
+        """What another machine does when its reader removes the book's every bookmark: the whole
+        set at the library replaced by an empty one, spoken to the server directly."""
+        opener = urllib.request.build_opener(urllib.request.HTTPCookieProcessor())
+
+        def call(operation, body):
+            envelope = ('<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
+                        'xmlns="http://www.daisy.org/ns/daisy-online/" '
+                        'xmlns:bm="http://www.daisy.org/z3986/2005/bookmark/"><s:Body><%s>%s</%s></s:Body>'
+                        '</s:Envelope>' % (operation, body, operation))
+            request = urllib.request.Request(self.url, envelope.encode(), {"Content-Type": "text/xml; charset=utf-8",
+                                                                            "SOAPAction": '"/%s"' % operation})
+            answer = opener.open(request, timeout=30).read().decode()
+            self.assertIn(operation + "Response", answer)
+        call("logOn", "<username>kolibre</username><password>kolibre</password><readingSystemAttributes>"
+                      "<manufacturer>t</manufacturer><model>t</model><version>1</version><config>"
+                      "<accessConfig>DOWNLOAD_ONLY</accessConfig><supportsMultipleSelections>false"
+                      "</supportsMultipleSelections><supportsAdvancedDynamicMenus>false</supportsAdvancedDynamicMenus>"
+                      "<preferredUILanguage>en</preferredUILanguage><supportedContentFormats/>"
+                      "<supportedContentProtectionFormats/><supportedMimeTypes/><supportedInputTypes>"
+                      "<input type='TEXT_ALPHANUMERIC'/></supportedInputTypes><requiresAudioLabels>false"
+                      "</requiresAudioLabels></config></readingSystemAttributes>")
+        call("updateBookmarks", "<contentID>con_3</contentID><action>REPLACE_ALL</action><bookmarkObject>"
+                                "<bm:bookmarkSet><bm:title><bm:text>Climbing the Highest Mountain</bm:text></bm:title>"
+                                "<bm:uid>con_3</bm:uid></bm:bookmarkSet></bookmarkObject>")
+
     def test_a_book_borrowed_by_keys_alone_read_and_its_place_kept_at_the_library(self):
         folder = tempfile.mkdtemp(dir=ARTIFACTS)
         self.addCleanup(shutil.rmtree, folder)
@@ -762,6 +789,50 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
         at = SPEECH.wait("The library's place", player.mark, timeout=20)
         SPEECH.wait("resuming at Chapter 1", at - 1)
         SPEECH.wait("1 bookmark from the library.", player.mark)
+
+    def test_a_bookmark_removed_on_another_machine_is_removed_here(self):
+        # The book lent and here, the library holding no bookmark for it, the reader's account
+        # known to the player and its password in the keyring.
+        self.quillo_library("borrow", "con_3")
+        book = os.path.join(self.shelf, "con_3")
+        if not os.path.isdir(book):
+            self.quillo_library("get", "con_3")
+        self.remove_library_bookmarks()
+        subprocess.run(["secret-tool", "store", "--label", "library", "xdg:schema", "org.orvalle.Daisy.OnlineLibrary",
+                        "service", self.url, "user", "kolibre"], input="kolibre", text=True, timeout=20, check=True)
+        suite.new_reader()
+        chosen = os.path.join(os.environ["XDG_CONFIG_HOME"], "orvalle-daisy", "choices.json")
+        os.makedirs(os.path.dirname(chosen), exist_ok=True)
+        with open(chosen, "w") as f:
+            json.dump({"format": "orvalle-daisy choices", "version": 1,
+                       "library": {"address": self.url, "user": "kolibre"}}, f)
+        player = Player(PLAYER, book, keep_places=True)
+        try:
+            SPEECH.wait("Climbing the Highest Mountain - Orvalle Daisy", player.mark, timeout=20)
+            at = SPEECH.quiet()
+            key("Down", "Down")
+            at = SPEECH.quiet()
+            key("Return")
+            at = SPEECH.wait("Playing", at)
+            time.sleep(2)
+            key("ctrl+b")
+            SPEECH.wait("Bookmark set", at)
+            # The bookmark goes to the library, which this machine is then in step with.
+            wait_for(lambda: len(json.loads(self.library_bookmarks())["bookmarks"]) == 1, 30,
+                     "the bookmark to reach the library")
+        finally:
+            player.close()
+        kept = os.path.join(os.environ["XDG_DATA_HOME"], "orvalle-daisy", "bookmarks.json")
+        with open(kept) as f:
+            self.assertEqual([len(b["bookmarks"]) for b in json.load(f)["books"].values()], [1])
+
+        # The reader removes it on another machine; here, it goes too, and is said to.
+        self.remove_library_bookmarks()
+        player = Player(PLAYER, book, keep_places=True)
+        self.addCleanup(player.close)
+        SPEECH.wait("1 bookmark removed, as at the library.", player.mark, timeout=30)
+        with open(kept) as f:
+            self.assertEqual([len(b["bookmarks"]) for b in json.load(f)["books"].values()], [0])
 
     def test_a_book_found_by_searching_the_library_and_borrowed_by_keys_alone(self):
         # Given back first (whichever test ran before), the terms accepted: the book is found only
