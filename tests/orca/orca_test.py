@@ -703,6 +703,17 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
     def library_bookmarks(self):
         return self.quillo_library("bookmarks", "con_3")
 
+    @staticmethod
+    def bookmark_a_while_in(seconds):
+        """Reads the book's second chapter for `seconds` and sets a bookmark there."""
+        key("Down", "Down")
+        at = SPEECH.quiet()
+        key("Return")
+        at = SPEECH.wait("Playing", at)
+        time.sleep(seconds)
+        key("ctrl+b")
+        SPEECH.wait("Bookmark set", at)
+
     def remove_library_bookmarks(self):
         """What another machine does when its reader removes the book's every bookmark: the whole
         set at the library replaced by an empty one, spoken to the server directly."""
@@ -765,13 +776,7 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
             self.assertIn(self.url, choices)
             self.assertNotIn("password", choices.lower())
             # Read a while: the place kept goes to the library too.
-            key("Down", "Down")
-            at = SPEECH.quiet()
-            key("Return")
-            at = SPEECH.wait("Playing", at)
-            time.sleep(4)
-            key("ctrl+b")
-            at = SPEECH.wait("Bookmark set", at)
+            self.bookmark_a_while_in(4)
             time.sleep(3)
         finally:
             player.close()
@@ -809,14 +814,8 @@ class BorrowedFromAnOnlineLibrary(unittest.TestCase):
         player = Player(PLAYER, book, keep_places=True)
         try:
             SPEECH.wait("Climbing the Highest Mountain - Orvalle Daisy", player.mark, timeout=20)
-            at = SPEECH.quiet()
-            key("Down", "Down")
-            at = SPEECH.quiet()
-            key("Return")
-            at = SPEECH.wait("Playing", at)
-            time.sleep(2)
-            key("ctrl+b")
-            SPEECH.wait("Bookmark set", at)
+            SPEECH.quiet()
+            self.bookmark_a_while_in(2)
             # The bookmark goes to the library, which this machine is then in step with.
             wait_for(lambda: len(json.loads(self.library_bookmarks())["bookmarks"]) == 1, 30,
                      "the bookmark to reach the library")
