@@ -128,12 +128,6 @@ void FrmCD::takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>&
             return near(position(place), at);
         });
     };
-    const auto placesHere = [&] {
-        QList<BookmarkStore::Place> places;
-        for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(key))
-            places.append(own.place);
-        return places;
-    };
     // The library's bookmarks as they stood the last time this machine was in step with it. A
     // library that keeps nothing for the book (a loan begun anew) removes nothing here.
     const std::optional<QList<BookmarkStore::Place>> before =
@@ -148,21 +142,27 @@ void FrmCD::takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>&
     QString error;
     // A bookmark in step with the library before and gone from it now was removed elsewhere.
     int removed = 0;
+    QList<BookmarkStore::Place> here;  // the reader's bookmarks, as they are after the merge
     const QList<BookmarkStore::Bookmark> own = bookmarks_->bookmarks(key);
     for (qsizetype i = own.size() - 1; i >= 0; --i) {
         const Reading::Position at = position(own.at(i).place);
         if (wasInStep(at) && !nearAny(atLibrary, at) &&
             bookmarks_->removeBookmark(key, static_cast<int>(i), &error))
             ++removed;
+        else
+            here.append(own.at(i).place);
     }
     // One at the library and not here joins the reader's own, unless it was removed here since.
     int added = 0;
     for (const auto& mark : marks) {
         const auto at = libraryPlace(mark.place);
-        if (!at || wasInStep(*at) || nearAny(placesHere(), *at)) continue;
+        if (!at || wasInStep(*at) || nearAny(here, *at)) continue;
         BookmarkStore::Bookmark bookmark{{at->section, at->clip, at->at}, mark.label, mark.note};
         if (bookmark.label.trimmed().isEmpty()) bookmark.label = bookmarkPlace(bookmark);
-        if (bookmarks_->addBookmark(key, title, bookmark, &error)) ++added;
+        if (bookmarks_->addBookmark(key, title, bookmark, &error)) {
+            ++added;
+            here.append(bookmark.place);
+        }
     }
     bookmarks_->setLibraryBookmarks(key, title, atLibrary, &error);
     QStringList said;
@@ -242,6 +242,7 @@ void FrmCD::sendToLibrary() {
     // The bookmarks go once the library's have been taken in, in place of all it holds; till
     // then only the place goes, beside what it holds.
     QList<quillo::platform::LibraryBookmark> marks;
+    QList<BookmarkStore::Place> places;  // where the marks sent are here
     QString sent = mark.uri + u' ' + mark.timeOffset;
     if (libraryBook_->merged) {
         for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(bookKey())) {
@@ -249,6 +250,7 @@ void FrmCD::sendToLibrary() {
             const LibraryLastmark at =
                 libraryMark({own.place.section, own.place.clip, own.place.seconds});
             marks.append({at, own.label, own.note});
+            places.append(own.place);
             sent += u'\n' + at.uri + u' ' + at.timeOffset + u' ' + own.label + u' ' + own.note;
         }
     }
@@ -266,9 +268,6 @@ void FrmCD::sendToLibrary() {
         if (--self->lastmarksPending_ == 0 && self->closingLoop_) self->closingLoop_->quit();
     };
     // What the library holds once a whole set is taken: in step with it from then on.
-    QList<BookmarkStore::Place> places;
-    for (const BookmarkStore::Bookmark& own : bookmarks_->bookmarks(bookKey()))
-        if (own.place.section < book_.size()) places.append(own.place);
     auto inStep = [self, key = bookKey(), title, places, replaceAll] {
         QString error;
         if (self && replaceAll) self->bookmarks_->setLibraryBookmarks(key, title, places, &error);
