@@ -115,6 +115,25 @@ xmlNode* elementById(xmlDoc* doc, const std::string& id) {
     return nullptr;
 }
 
+std::string cleanText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (c < 0x20 || c == 0x7F) {
+            out += ' ';
+        } else if (c == 0xC2 && at + 1 < text.size() &&
+                   static_cast<unsigned char>(text[at + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[at + 1]) <= 0x9F) {
+            out += ' ';  // U+0080 to U+009F
+            ++at;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return collapseWhiteSpace(out);
+}
+
 std::string collapseWhiteSpace(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -131,26 +150,113 @@ std::string collapseWhiteSpace(const std::string& text) {
     return out;
 }
 
-std::string elementText(xmlNode* top) {
-    std::string text;
+namespace {
+
+// The text of a node's descendants, appended as it stands: white space is collapsed once the
+// whole text is known.
+// The text of a text or entity node, appended; nothing for any other node.
+void appendOwnText(const xmlNode* node, std::string& text) {
+    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+        if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
+    } else if (node->type == XML_ENTITY_REF_NODE) {
+        if (const htmlEntityDesc* entity = htmlEntityLookup(node->name)) {
+            const char16_t unit = static_cast<char16_t>(entity->value);  // HTML's table is all BMP
+            text += utf16ToUtf8(&unit, 1);
+        }
+    }
+}
+
+void appendText(xmlNode* top, std::string& text) {
     for (xmlNode* node = top->children; node != nullptr;) {
         bool descend = false;
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
-        } else if (node->type == XML_ENTITY_REF_NODE) {
-            if (const htmlEntityDesc* entity = htmlEntityLookup(node->name)) {
-                const char16_t unit =
-                    static_cast<char16_t>(entity->value);  // HTML's table is all BMP
-                text += utf16ToUtf8(&unit, 1);
-            }
-        } else if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
+        if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
             if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) text += '\n';
-            descend = xmlStrcasecmp(node->name, BAD_CAST "script") != 0 &&
-                      xmlStrcasecmp(node->name, BAD_CAST "style") != 0;
+            descend = !isHiddenElement(node);
+        } else {
+            appendOwnText(node, text);
         }
         node = nextInDocumentOrder(node, top, descend);
     }
+}
+
+}  // namespace
+
+std::string elementText(xmlNode* top) {
+    std::string text;
+    appendText(top, text);
     return collapseWhiteSpace(text);
+}
+
+bool isHiddenElement(const xmlNode* element) {
+    if (element == nullptr || element->type != XML_ELEMENT_NODE || element->name == nullptr)
+        return false;
+    for (const char* name : {"script", "style", "template", "head"})
+        if (xmlStrcasecmp(element->name, BAD_CAST name) == 0) return true;
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr;
+         attribute = attribute->next) {
+        if (attribute->ns != nullptr || attribute->name == nullptr) continue;
+        if (xmlStrEqual(attribute->name, BAD_CAST "hidden")) return true;
+        if (xmlStrEqual(attribute->name, BAD_CAST "aria-hidden")) {
+            XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<const xmlNode*>(attribute)));
+            if (value && collapseWhiteSpace(reinterpret_cast<const char*>(value.get())) == "true")
+                return true;
+        }
+    }
+    return false;
+}
+
+bool isTextBlock(const xmlNode* element) {
+    static const char* const kBlocks[] = {
+        "p",          "h1",     "h2",      "h3",      "h4",      "h5",     "h6",     "li",
+        "dt",         "dd",     "td",      "th",      "caption", "pre",    "div",    "blockquote",
+        "figcaption", "aside",  "address", "section", "article", "header", "footer", "figure",
+        "summary",    "legend", "nav",     "main",    "body",    "ul",     "ol",     "dl",
+        "table",      "tr",     "hr",      "details", "fieldset"};
+    if (element == nullptr || element->type != XML_ELEMENT_NODE || element->name == nullptr)
+        return false;
+    for (const char* name : kBlocks)
+        if (xmlStrcasecmp(element->name, BAD_CAST name) == 0) return true;
+    // Math is a block only where it says so; inline math is part of its sentence.
+    if (xmlStrcasecmp(element->name, BAD_CAST "math") == 0) {
+        XmlCharPtr display(xmlGetNoNsProp(element, BAD_CAST "display"));
+        return display && xmlStrEqual(display.get(), BAD_CAST "block");
+    }
+    return false;
+}
+
+std::string looseText(xmlNode* first, bool (*ends)(xmlNode* node, void* context), void* context) {
+    std::string text;
+    for (xmlNode* node = first; node != nullptr; node = node->next) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (ends(node, context)) break;
+            if (isHiddenElement(node)) continue;
+            if (node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "br") == 0) {
+                text += '\n';
+                continue;
+            }
+            // Inline markup: its words join the text around it.
+            appendText(node, text);
+            continue;
+        }
+        appendOwnText(node, text);
+    }
+    return collapseWhiteSpace(text);
+}
+
+std::string accessibleName(xmlNode* element) {
+    std::string name = elementText(element);
+    if (!name.empty()) return name;
+    for (xmlNode* node = nextElement(element, element); node != nullptr;
+         node = nextElement(node, element)) {
+        if (node->name == nullptr || xmlStrcasecmp(node->name, BAD_CAST "img") != 0 ||
+            isHiddenElement(node))
+            continue;
+        name = collapseWhiteSpace(attributeText(node, "alt"));
+        if (!name.empty()) return name;
+    }
+    name = collapseWhiteSpace(attributeText(element, "aria-label"));
+    if (!name.empty()) return name;
+    return collapseWhiteSpace(attributeText(element, "title"));
 }
 
 std::string_view attributeView(xmlNode* element, const char* name, std::string& scratch) {

@@ -54,6 +54,28 @@ xmlNode* elementById(xmlDoc* doc, const std::string& id);
 // collapsed as a browser shows it.
 std::string elementText(xmlNode* element);
 
+// Whether an element is kept from every reader, as a browser keeps it from sight: `hidden`,
+// `aria-hidden="true"`, a script, a style, a template or a document's head. Its text is never
+// read.
+bool isHiddenElement(const xmlNode* element);
+
+// Whether an element is a block of text (a paragraph, a heading, a list item, a table cell, a
+// division...): read as one phrase when it holds no other block.
+bool isTextBlock(const xmlNode* element);
+
+// The text of an anonymous block, as a browser lays out text that stands beside blocks: `first`
+// and the siblings after it up to the first for which `ends` is true (a block, or an element
+// holding one), white space collapsed; hidden elements leave nothing.
+std::string looseText(xmlNode* first, bool (*ends)(xmlNode* node, void* context), void* context);
+
+// What an element that a reader meets as a name (a contents label, a link) is called: its text,
+// else the alt text of its first image that has one, else its aria-label, else its title.
+std::string accessibleName(xmlNode* element);
+
+// Text from a book as it may be shown, spoken or sent: every control character (C0, DEL and
+// C1) a space, then white space collapsed.
+std::string cleanText(const std::string& text);
+
 // Collapses runs of white space into one space and trims both ends.
 std::string collapseWhiteSpace(const std::string& text);
 

@@ -154,9 +154,45 @@ std::string writeProblem(int error) {
                                               : "The folder for unpacked books cannot be written.";
 }
 
-// Unpacks the archive open at `fd` into the folder open at `top`.
-std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const ArchiveLimits& limits,
-                       const std::atomic<bool>* cancel) {
+// Whether the zip open at `fd` is one part of an archive split in several: its first part
+// starts with the spanning marker, and its last part's end of central directory names another
+// disc than the first.
+bool splitArchive(int fd, std::uint64_t size) {
+    unsigned char head[4] = {};
+    if (::pread(fd, head, sizeof head, 0) == 4 && head[0] == 'P' && head[1] == 'K' &&
+        ((head[2] == 7 && head[3] == 8) || (head[2] == '0' && head[3] == '0')))
+        return true;
+    // The end record stands in the last 22 bytes, or before a comment of up to 64 KiB.
+    const std::uint64_t tail = std::min<std::uint64_t>(size, 22 + 0xFFFF);
+    std::vector<unsigned char> end(tail);
+    if (tail < 22 || ::pread(fd, end.data(), end.size(), static_cast<off_t>(size - tail)) !=
+                         static_cast<ssize_t>(tail))
+        return false;
+    for (std::size_t at = tail - 22 + 1; at-- > 0;) {
+        if (end[at] != 'P' || end[at + 1] != 'K' || end[at + 2] != 5 || end[at + 3] != 6) continue;
+        const unsigned disc = end[at + 4] | (end[at + 5] << 8);
+        const unsigned centralDisc = end[at + 6] | (end[at + 7] << 8);
+        return disc != 0 || centralDisc != 0;
+    }
+    return false;
+}
+
+// Whether an entry just read is stored or deflated, the only ways a book's files may be
+// compressed: libarchive names the method in the format's name ("ZIP 2.0 (deflation)").
+bool allowedCompression(archive* reader) {
+    const char* format = archive_format_name(reader);
+    if (format == nullptr) return false;
+    const std::string_view name(format);
+    return name.size() >= 14 && (name.substr(name.size() - 14) == "(uncompressed)" ||
+                                 name.substr(name.size() - 11) == "(deflation)");
+}
+
+// Unpacks the archive open at `fd`, named `archiveName`, into the folder open at `top`.
+std::string unpackInto(int fd, const std::string& archiveName, int top, std::uint64_t archiveBytes,
+                       const ArchiveLimits& limits, const std::atomic<bool>* cancel) {
+    if (splitArchive(fd, archiveBytes))
+        return archiveName +
+               " is one part of an archive split in several: it cannot be opened alone.";
     // Names are read in UTF-8, on this thread, whatever the process's locale: without one, a
     // name marked as UTF-8 would have no form of the locale's own and be unreadable.
     const UseUtf8 utf8;
@@ -175,6 +211,8 @@ std::string unpackInto(int fd, int top, std::uint64_t archiveBytes, const Archiv
         if (cancelled(cancel)) return kCancelled;
         if (++entries > limits.maxEntries) return "The archive holds too many files to be a book.";
         if (archive_entry_is_encrypted(entry)) return "The archive is protected by a password.";
+        if (!allowedCompression(reader.get()))
+            return archiveName + " uses a kind of compression that books may not use.";
         // Names marked as UTF-8 are taken as they are, whatever the locale (without one, the
         // locale's own form of such a name does not exist).
         const char* name = archive_entry_pathname_utf8(entry);
@@ -375,9 +413,10 @@ UnpackedBook unpackBookArchive(const std::string& archivePath, const std::string
     const fs::path partial = cache / partialName;
     {
         const Descriptor top = openFolderAt(cacheFd.get(), partialName);
-        problem = top ? unpackInto(archiveFd.get(), top.get(),
-                                   static_cast<std::uint64_t>(info.st_size), limits, cancel)
-                      : writeProblem(errno);
+        problem =
+            top ? unpackInto(archiveFd.get(), fs::path(archivePath).filename().string(), top.get(),
+                             static_cast<std::uint64_t>(info.st_size), limits, cancel)
+                : writeProblem(errno);
         if (problem.empty()) {
             const Descriptor mark(::openat(top.get(), kCompleteMark,
                                            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));

@@ -82,9 +82,57 @@ bool Book::timed(std::size_t entry) const {
                        [](const Clip& clip) { return clip.end.has_value(); });
 }
 
+namespace {
+
+// The document an entry's link leads into.
+std::string_view documentOf(const Book::Entry& entry) {
+    const std::string_view href = entry.href;
+    return href.substr(0, href.find('#'));
+}
+
+}  // namespace
+
+std::optional<std::size_t> Book::readOnFrom(std::size_t entry) const {
+    if (entry >= entries.size()) return std::nullopt;
+    const Entry& from = entries[entry];
+    for (std::size_t next = entry + 1; next < entries.size(); ++next) {
+        if (from.linear) {
+            if (entries[next].linear) return next;
+            continue;
+        }
+        if (!entries[next].linear && documentOf(entries[next]) == documentOf(from)) return next;
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> Book::readBefore(std::size_t entry) const {
+    if (entry >= entries.size()) return std::nullopt;
+    const Entry& from = entries[entry];
+    for (std::size_t previous = entry; previous-- > 0;) {
+        if (from.linear) {
+            if (entries[previous].linear) return previous;
+            continue;
+        }
+        if (!entries[previous].linear && documentOf(entries[previous]) == documentOf(from))
+            return previous;
+        break;
+    }
+    return std::nullopt;
+}
+
+std::size_t Book::partStart(std::size_t entry) const {
+    if (entry >= entries.size() || entries[entry].linear) return entry;
+    while (const std::optional<std::size_t> before = readBefore(entry)) entry = *before;
+    return entry;
+}
+
 std::optional<double> Book::timeBefore(std::size_t entry) const {
     double before = 0;
-    for (std::size_t e = 0; e < entry && e < entries.size(); ++e) {
+    const bool linear = entry >= entries.size() || entries[entry].linear;
+    const std::size_t from = linear ? 0 : partStart(entry);
+    for (std::size_t e = from; e < entry && e < entries.size(); ++e) {
+        if (entries[e].linear != linear) continue;
         if (!timed(e)) return std::nullopt;
         before += duration(e);
     }

@@ -51,6 +51,10 @@ class Book {
         int level = 0;       // heading level; 0 when it is no heading
         int pageKind = 0;    // 0 none; 1 normal, 2 front, 3 special
         std::string href{};  // where the book's navigation links it (a URL); empty for a CD
+        // Part of the book's reading order; false for a part read only when the reader goes
+        // there (notes, answers), which reading on never enters and stops at the end of.
+        bool linear = true;
+        std::string problem{};  // why what it leads to cannot be read here; empty when it can
     };
     // Reads an entry's clips and text location; asked once an entry, when they are first wanted
     // (it may read the entry's SMIL file).
@@ -100,7 +104,16 @@ class Book {
     double duration(std::size_t entry) const;
     // Whether every clip of the entry has a known end.
     bool timed(std::size_t entry) const;
-    // The playing time before `entry`; none when some of it is not known.
+    // The entry the reading goes on into after `entry`: the next of the reading order, or in a
+    // part read only when the reader goes there, the next entry of that part's document; none
+    // at the end of the book or of the part. And the one it comes from, the same way.
+    std::optional<std::size_t> readOnFrom(std::size_t entry) const;
+    std::optional<std::size_t> readBefore(std::size_t entry) const;
+    // The first entry of the part read only when the reader goes there that `entry` is in.
+    std::size_t partStart(std::size_t entry) const;
+
+    // The playing time before `entry` in the reading order (for an entry of a part read only
+    // when gone to, in that part); none when some of it is not known.
     std::optional<double> timeBefore(std::size_t entry) const;
     // The book's playing time as it says, else as its clips add up; none when not known.
     std::optional<double> totalTime() const;

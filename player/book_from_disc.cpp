@@ -156,6 +156,14 @@ Book daisyBookOf(_CQuilloCDHandler* manager) {
             entries[i].level = level;
             entries[i].pageKind = pageKind;
         }
+        if (auto reading = items[i].as<_CDaisyItemReading>(IID__CDaisyItemReading)) {
+            std::int32_t linear = 1;
+            BStr problem;
+            reading->get_linear(&linear);
+            reading->get_readProblem(problem.put());
+            entries[i].linear = linear != 0;
+            entries[i].problem = problem.utf8();
+        }
     }
     // The items stay with the book, to read each one's clips when first wanted.
     auto shared = std::make_shared<std::vector<ComPtr<_CDaisyItem>>>(std::move(items));

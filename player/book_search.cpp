@@ -139,6 +139,10 @@ bool BookSearch::step(std::chrono::milliseconds budget, std::vector<Hit>* hits,
                 const std::string folded = fold(*text, &offsets);
                 std::size_t at = folded.find(query_);
                 // Each phrase is one hit, where its words first appear.
+                const Book::Clip& hit = clips.list[first];
+                if (at != std::string::npos && !hit.sentence && !hit.text.empty() &&
+                    !found_.insert(hit.text.name).second)
+                    at = std::string::npos;
                 if (at != std::string::npos) {
                     hits->push_back(
                         {section_, first, context(*text, offsets, at, at + query_.size())});

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace orvalle {
@@ -58,6 +59,9 @@ class BookSearch {
     std::size_t section_, clip_;
     bool done_ = false;
     bool sawText_ = false;
+    // The phrases found so far: a phrase that a book reads in two places (a note read after its
+    // reference and again among the notes) is one hit, where it comes first.
+    std::unordered_set<std::string> found_;
     bool started_ = false;
 };
 

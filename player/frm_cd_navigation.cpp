@@ -226,17 +226,19 @@ std::optional<Reading::Position> FrmCD::linkTarget(const TextLocation& from,
                                                    const std::string& link) {
     const QUrl target = QUrl::fromLocalFile(QString::fromStdString(from.file))
                             .resolved(QUrl(QString::fromStdString(link)));
-    if (!target.isLocalFile() || target.fragment().isEmpty()) return std::nullopt;
+    if (!target.isLocalFile()) return std::nullopt;
     const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
     const std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
     if (file.isEmpty()) return std::nullopt;
-    // The first phrase with that id in that file, in the book's order.
+    // The first phrase with that id in that file (of that file, for a link to the file alone),
+    // in the book's order.
     std::map<std::string, bool> sameFile;
     for (std::size_t section = 0; section < reading_.sectionCount(); ++section) {
         const std::vector<Reading::Clip>& clips = reading_.clips(section);
         for (std::size_t i = 0; i < clips.size(); ++i) {
             const TextLocation& text = clips[i].text;
-            if (text.fragment != fragment) continue;
+            // A link to a whole document leads to its first phrase.
+            if (!fragment.empty() && text.fragment != fragment) continue;
             auto known = sameFile.find(text.file);
             if (known == sameFile.end())
                 known =

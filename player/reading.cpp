@@ -76,6 +76,8 @@ void Reading::setBook(const Book* book) {
     clips_.clear();
     playable_.clear();
     missing_.clear();
+    toldMissing_.reset();
+    standing_.reset();
     section_.reset();
     place_.reset();
     phrase_.clear();
@@ -87,14 +89,14 @@ TextLocation Reading::textLocation(std::size_t section) {
     return section < sectionCount() ? book_->clips(section).text : TextLocation();
 }
 
-std::vector<Reading::Clip> Reading::readable(const std::vector<Clip>& from, bool* missing) {
+std::vector<Reading::Clip> Reading::readable(const std::vector<Clip>& from, std::string* missing) {
     std::vector<Clip> list;
     for (const Clip& clip : from) {
         list.push_back(clip);
         if (Clip& added = list.back(); !added.audio.empty() && !playable(added.audio)) {
             // A recording that is not there is never handed to the player: its phrase is read
             // aloud instead, or left out.
-            *missing = true;
+            if (missing->empty()) *missing = added.audio;
             added.audio.clear();
             added.begin = 0;
             added.end = 0.0;
@@ -126,9 +128,9 @@ const std::vector<Reading::Clip>& Reading::clips(std::size_t section) {
     if (found != clips_.end()) return found->second;
     std::vector<Clip> list;
     if (section < sectionCount()) {
-        bool missing = false;
+        std::string missing;
         list = readable(book_->clips(section).list, &missing);
-        if (missing) missing_.insert(section);
+        if (!missing.empty()) missing_.emplace(section, std::move(missing));
     }
     // Nothing to hear at all (a navigation file without SMIL files, a section whose SMIL file
     // is missing): with speech, the section's own text, else its title, is spoken.
@@ -187,13 +189,13 @@ std::optional<Reading::Place> Reading::after(const Place& place,
         if (at.clip + 1 < clips(at.section).size()) {
             at = Place{at.section, at.clip + 1};
         } else {
-            const std::size_t next = at.section + 1;
-            if (next >= sectionCount()) return std::nullopt;
-            if (clips(next).empty()) {
-                *emptySection = next;
+            const std::optional<std::size_t> next = book_->readOnFrom(at.section);
+            if (!next) return std::nullopt;
+            if (clips(*next).empty()) {
+                *emptySection = *next;
                 return std::nullopt;
             }
-            at = Place{next, 0};
+            at = Place{*next, 0};
         }
         if (!isSkipped(at)) return at;
     }
@@ -222,6 +224,7 @@ Reading::Run Reading::runFrom(Place place) {
 
 void Reading::startAt(Place place, std::optional<double> from) {
     restartOnResume_ = false;
+    standing_.reset();
     if (clipAt(place).audio.empty()) return speakAt(place);
     silence();
     // The run named to follow is the one that goes on; any other start forgets what was named.
@@ -318,13 +321,27 @@ void Reading::enter(const Place& place) {
     if (section_ != place.section && place.section != kNote) {
         section_ = place.section;
         SectionStarted(place.section);
-        if (missing_.count(place.section) != 0) RecordingMissing(place.section);
+        if (tellsMissing(place.section)) RecordingMissing(place.section);
     }
     const std::string& text = clipAt(place).text.name;
     if (text != phrase_) {
         phrase_ = text;
         PhraseStarted(text);
     }
+}
+
+bool Reading::tellsMissing(std::size_t section) {
+    const auto missing = missing_.find(section);
+    if (missing == missing_.end()) {
+        toldMissing_.reset();
+        return false;
+    }
+    // Told already for the section read just before, whose recording is the same one.
+    const std::optional<std::size_t> told = toldMissing_;
+    toldMissing_ = section;
+    if (!told || book_->readOnFrom(*told) != section) return true;
+    const auto before = missing_.find(*told);
+    return before == missing_.end() || before->second != missing->second;
 }
 
 void Reading::follow() {
@@ -380,6 +397,7 @@ void Reading::onPlayerStatus() {
 }
 
 std::string Reading::status() const {
+    if (standing_) return "Paused";
     if (!spoken_) return player_.status();
     switch (state_) {
         case State::Playing:
@@ -397,6 +415,7 @@ bool Reading::playing() const {
 }
 
 bool Reading::sounding() const {
+    if (standing_) return false;  // nothing is loaded
     const int state = player_.playState();
     return state_ != State::Stopped || state == platform::psPlaying ||
            state == platform::psPaused || state == platform::psTransitioning;
@@ -452,7 +471,14 @@ void Reading::onRunEnded() {
         return;
     }
     state_ = State::Stopped;
-    Finished();
+    finish();
+}
+
+void Reading::finish() {
+    if (section_ && *section_ < sectionCount() && !book_->entries[*section_].linear)
+        PartEnded(book_->partStart(*section_));
+    else
+        Finished();
 }
 
 void Reading::skipSectionWithoutAudio(std::size_t section) {
@@ -471,12 +497,13 @@ void Reading::skipSectionWithoutAudio(std::size_t section) {
     SectionWithoutAudio(section);
     // The reading goes on with the next section that has audio, once the reader has heard why
     // all is quiet; it stops here when the next one has none either.
-    const std::size_t next = section + 1;
-    if (next >= sectionCount()) {
+    const std::optional<std::size_t> following = book_->readOnFrom(section);
+    if (!following) {
         state_ = State::Stopped;
-        Finished();
+        finish();
         return;
     }
+    const std::size_t next = *following;
     if (clips(next).empty()) {
         state_ = State::Stopped;
         return;
@@ -487,8 +514,9 @@ void Reading::skipSectionWithoutAudio(std::size_t section) {
         [](gpointer self) -> gboolean {
             auto* reading = static_cast<Reading*>(self);
             reading->nextTimer_ = 0;
-            if (reading->state_ == State::Playing && reading->section_)
-                reading->startAt({*reading->section_ + 1, 0});
+            if (reading->state_ != State::Playing || !reading->section_) return G_SOURCE_REMOVE;
+            if (const auto next = reading->book_->readOnFrom(*reading->section_))
+                reading->startAt({*next, 0});
             return G_SOURCE_REMOVE;
         },
         this);
@@ -527,8 +555,32 @@ void Reading::setSpeaksText(bool on) {
     if (speaking()) StatusChange();
 }
 
+bool Reading::standAt(const Position& position) {
+    if (!hasBook() || position.section >= sectionCount() ||
+        position.clip >= clips(position.section).size())
+        return false;
+    // Nothing sounds yet (a book just opened): the player is not stopped, which it would report.
+    if (sounding()) halt(false);
+    cancelTimers();
+    run_ = {};
+    prepared_.clear();
+    section_.reset();
+    phrase_.clear();
+    state_ = State::Paused;
+    standing_ = position;
+    enter({position.section, position.clip});
+    return true;
+}
+
 void Reading::resume() {
     if (state_ != State::Paused) return;
+    if (standing_) {
+        // Nothing was loaded: the reading starts from the place it stood at.
+        const Position at = *std::exchange(standing_, std::nullopt);
+        state_ = State::Stopped;
+        playFrom(at);
+        return;
+    }
     if (std::exchange(restartOnResume_, false) && place_ && place_->section != kNote) {
         startAt(phraseStart(*place_));
         if (speaking()) StatusChange();
@@ -558,6 +610,7 @@ void Reading::pauseOrResume() {
 }
 
 void Reading::speakAt(Place place) {
+    standing_.reset();
     removeSource(followTimer_);
     if (!player_.URL().empty() && player_.playState() != platform::psStopped) {
         stopping_ = goingOn_ = true;
@@ -631,6 +684,7 @@ double Reading::timeInClip() {
 }
 
 std::optional<Reading::Position> Reading::position() {
+    if (standing_) return standing_;
     if (!place_) return std::nullopt;
     // In a note asked for, the reading's place is where it goes on after it.
     if (place_->section == kNote) {
@@ -691,8 +745,9 @@ std::optional<Reading::Place> Reading::nextClip(const Place& place) {
         if (at.clip + 1 < clips(at.section).size()) {
             next = Place{at.section, at.clip + 1};
         } else {
-            for (std::size_t section = at.section + 1; section < sectionCount() && !next; ++section)
-                if (!clips(section).empty()) next = Place{section, 0};
+            for (auto section = book_->readOnFrom(at.section); section && !next;
+                 section = book_->readOnFrom(*section))
+                if (!clips(*section).empty()) next = Place{*section, 0};
         }
         if (!next || !isSkipped(*next)) return next;
         at = *next;
@@ -706,8 +761,10 @@ std::optional<Reading::Place> Reading::previousClip(const Place& place) {
         if (at.clip > 0) {
             previous = Place{at.section, at.clip - 1};
         } else {
-            for (std::size_t section = at.section; section-- > 0 && !previous;)
-                if (!clips(section).empty()) previous = Place{section, clips(section).size() - 1};
+            for (auto section = book_->readBefore(at.section); section && !previous;
+                 section = book_->readBefore(*section))
+                if (!clips(*section).empty())
+                    previous = Place{*section, clips(*section).size() - 1};
         }
         if (!previous || !isSkipped(*previous)) return previous;
         at = *previous;
@@ -799,7 +856,7 @@ void Reading::setSkipped(std::set<std::string> kinds) {
         skipSectionWithoutAudio(*empty);
         return;
     }
-    Finished();
+    finish();
 }
 
 std::optional<std::string> Reading::escape() {
@@ -834,7 +891,7 @@ bool Reading::readNote() {
         at = before;
     }
     if (!reference) return false;
-    bool missing = false;
+    std::string missing;
     std::vector<Clip> note = readable(clipAt(*reference).note, &missing);
     if (note.empty()) return false;
     // The reading goes on after the reference, past the note where it follows the reference.
@@ -869,6 +926,7 @@ void Reading::halt(bool release) {
     stopping_ = false;
     state_ = State::Stopped;
     restartOnResume_ = false;
+    standing_.reset();
     trackEnded_ = false;
     run_ = {};
     prepared_.clear();

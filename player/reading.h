@@ -101,6 +101,12 @@ class Reading {
     bool skip(double seconds);
     void pause();
     void resume();
+    // Stands as a paused reading at `position`, with nothing loaded yet: the section and phrase
+    // are entered (as reported), and resuming reads on from there. A book opened where the
+    // reader left it stands so. False when the book has no such place.
+    bool standAt(const Position& position);
+    // Whether it stands so: nothing was read yet.
+    bool standing() const { return standing_.has_value(); }
     // Pause when reading, resume when paused; when stopped, the player pauses what it holds,
     // and the next time the reading goes on from where it was.
     void pauseOrResume();
@@ -151,6 +157,9 @@ class Reading {
     quillo::platform::Signal<std::size_t, std::string>
         CouldNotPlay;                     // part of a section; the reading goes on
     quillo::platform::Signal<> Finished;  // the last section has ended
+    // The reading came to the end of a part read only when the reader goes there (its first
+    // section is given); it stops there.
+    quillo::platform::Signal<std::size_t> PartEnded;
     // A disc's track (an entry that is read on its own) has played to its end; nothing follows
     // by itself.
     quillo::platform::Signal<std::size_t> SectionEnded;
@@ -183,7 +192,10 @@ class Reading {
     bool isSkipped(const Place& place);
     // The clips as the reading can read them: a recording that is not there is spoken instead
     // or left out, and text alone only read where it can be spoken.
-    std::vector<Clip> readable(const std::vector<Clip>& from, bool* missing);
+    std::vector<Clip> readable(const std::vector<Clip>& from, std::string* missing);
+    // Whether entering `section` tells the reader that its recording is missing: once for a
+    // run of sections read in a row that miss the same recording (the pages of a chapter).
+    bool tellsMissing(std::size_t section);
     // The clip after or before, passing over sections without audio.
     std::optional<Place> nextClip(const Place& place);
     std::optional<Place> previousClip(const Place& place);
@@ -207,6 +219,8 @@ class Reading {
     // onRunEnded, from the main loop: never inside a notification or a command.
     void scheduleRunEnded(unsigned delayMs = 0);
     void skipSectionWithoutAudio(std::size_t section);
+    // The reading has come to its end: of the book, or of the part it was in.
+    void finish();
     void speakAt(Place place);
     // Stops the phrase being spoken, if one is.
     void silence();
@@ -230,14 +244,17 @@ class Reading {
     std::string language_;
     bool speakingNow_ = false;  // a phrase is being spoken (not paused, not stopped)
     bool speaksText_ = false;
-    bool restartOnResume_ = false;  // paused, then changed between speech and recordings
+    bool restartOnResume_ = false;      // paused, then changed between speech and recordings
+    std::optional<Position> standing_;  // paused where nothing was loaded yet (standAt)
     int pauseLength_ = 1;
     const Book* book_ = nullptr;
     std::map<std::size_t, std::vector<Clip>> clips_;
     std::set<std::string> skipped_;
     std::optional<Place> afterNote_;        // where the reading goes on after a note asked for
     std::map<std::string, bool> playable_;  // whether each audio file named is there to be played
-    std::set<std::size_t> missing_;         // sections some of whose recording is not there
+    // Sections some of whose recording is not there, each with the first file missing.
+    std::map<std::size_t, std::string> missing_;
+    std::optional<std::size_t> toldMissing_;  // the section whose missing recording was told last
     State state_ = State::Stopped;
     std::optional<std::size_t> section_;
     std::optional<Place> place_;  // the clip last entered

@@ -16,8 +16,9 @@ QString Spoken::entryName(const Book& book, std::size_t entry) {
     const QString title =
         entry < book.size() ? QString::fromStdString(book.entries[entry].title) : QString();
     if (!title.trimmed().isEmpty()) return title;
+    // A book's entry that has no name at all is still named, by its place in the list.
     return book.kind == Book::Kind::AudioCD ? tr("Track %1").arg(entry + 1)
-                                            : tr("Section %1").arg(entry + 1);
+                                            : tr("Untitled %1").arg(entry + 1);
 }
 
 QString Spoken::contents(const Book& book) {

@@ -80,6 +80,26 @@ std::string languageOf(xmlNode* node) {
     return {};
 }
 
+bool isImage(const xmlNode* node) {
+    return node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "img") == 0;
+}
+
+// Whether a child of an element holding blocks ends the text beside them, as the library reads
+// it: a block, an element holding one, an image or markup around one.
+bool endsLooseText(xmlNode* node, void*) {
+    if (node->type != XML_ELEMENT_NODE || isHiddenElement(node)) return false;
+    if (isTextBlock(node) || isImage(node)) return true;
+    for (xmlNode* inner = nextElement(node, node); inner != nullptr;
+         inner = nextElement(inner, node)) {
+        if (!isTextBlock(inner) && !isImage(inner)) continue;
+        bool hidden = false;
+        for (const xmlNode* up = inner; up != node && !hidden; up = up->parent)
+            hidden = isHiddenElement(up);
+        if (!hidden) return true;
+    }
+    return false;
+}
+
 ContentTexts::Element elementOf(xmlNode* node) {
     ContentTexts::Element element;
     element.language = languageOf(node);
@@ -215,7 +235,9 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location, Elem
         found = files_.emplace(path, std::move(file)).first;
     }
     File& file = *found->second;
-    // A place without an id: its element's steps down from the root, as the library read them.
+    // A place without an id: its element's steps down from the root, as the library read them;
+    // an odd last step is the text that stands beside the blocks of the element before it (an
+    // anonymous block), from that place between its children on.
     if (fragment.rfind("epubcfi(", 0) == 0 && fragment.back() == ')') {
         if (!file.whole) file.whole = loadContentFile(path);
         xmlNode* node = file.whole ? xmlDocGetRootElement(file.whole.get()) : nullptr;
@@ -224,7 +246,16 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location, Elem
             if (steps[at] != '/') return std::nullopt;
             const std::size_t end = std::min(steps.find('/', at + 1), steps.size());
             const int step = std::atoi(steps.substr(at + 1, end - at - 1).c_str());
-            if (step < 2 || step % 2 != 0) return std::nullopt;
+            if (step < 1) return std::nullopt;
+            if (step % 2 != 0) {
+                if (end != steps.size()) return std::nullopt;
+                // After (step - 1) / 2 element children.
+                xmlNode* first = node->children;
+                for (int seen = 0; first != nullptr && seen < step / 2; first = first->next)
+                    if (first->type == XML_ELEMENT_NODE) ++seen;
+                if (element != nullptr) *element = elementOf(node);
+                return looseText(first, endsLooseText, nullptr);
+            }
             xmlNode* child = node->children;
             for (int seen = 0; child != nullptr; child = child->next)
                 if (child->type == XML_ELEMENT_NODE && ++seen == step / 2) break;

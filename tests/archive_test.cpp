@@ -194,6 +194,24 @@ TEST(BookArchive, DamagedAndForeignFilesAndTheCacheKeepsOnlyTheRecent) {
     EXPECT_EQ(
         platform::unpackBookArchive((dir.path() / "gone.zip").string(), cache.string()).problem,
         "The archive cannot be found.");
+    // A method of compression that books may not use (bzip2 here, as the local headers say), and
+    // one part of a split archive: each refused in words.
+    std::string bzip2 = bytes;
+    for (std::size_t at = bzip2.find("PK\x03\x04"); at != std::string::npos;
+         at = bzip2.find("PK\x03\x04", at + 4))
+        bzip2[at + 8] = 12;
+    EXPECT_EQ(platform::unpackBookArchive(dir.write("bzip2.epub", bzip2), cache.string()).problem,
+              "bzip2.epub uses a kind of compression that books may not use.");
+    EXPECT_EQ(
+        platform::unpackBookArchive(dir.write("part.zip", "PK\x07\x08" + bytes), cache.string())
+            .problem,
+        "part.zip is one part of an archive split in several: it cannot be opened alone.");
+    std::string lastPart = bytes;
+    const std::size_t end = lastPart.rfind("PK\x05\x06");
+    ASSERT_NE(end, std::string::npos);
+    lastPart[end + 4] = 2;  // this is disc 3
+    EXPECT_EQ(platform::unpackBookArchive(dir.write("book.zip", lastPart), cache.string()).problem,
+              "book.zip is one part of an archive split in several: it cannot be opened alone.");
     // Cancelled from another thread: stopped soon, nothing kept.
     const std::atomic<bool> cancel{true};
     EXPECT_EQ(platform::unpackBookArchive(whole, cache.string(), {}, &cancel).problem,

@@ -88,6 +88,20 @@ TEST(BookDocument, HeadingLevelsPagesAndWhatTheMetaElementsSay) {
     EXPECT_EQ(language.utf8(), "en-GB");
     EXPECT_EQ(total, 3723500);
 
+    // Control characters in what the book says of itself reach no one: the parser leaves none
+    // in text, and the meta elements' creator and narrator are cleaned of them.
+    book.load(disc,
+              "<html><head><meta charset='utf-8'><title>Ti\x1b[2Jtle\x07</title><meta "
+              "name='dc:creator' content='Au\x1b[2Jthor'><meta name='ncc:narrator' "
+              "content='A\x7f\xc2\x9bvoice'></head><body><h1><a href='s.smil#1'>On\x08e</a></h1>"
+              "</body></html>");
+    BStr creators, narrator;
+    book.document->get_creators(creators.put());
+    book.document->get_narrator(narrator.put());
+    EXPECT_EQ(book.document->title(), "Ti[2Jtle");
+    EXPECT_EQ(creators.utf8(), "Au [2Jthor");
+    EXPECT_EQ(narrator.utf8(), "A voice");
+
     // Without them: no identifier, the root's language, and a time that cannot be read is none.
     book.load(disc,
               "<html xml:lang='fr'><head><meta name='ncc:totalTime' "
@@ -208,11 +222,11 @@ TEST(BookDocument, BadNavigationFilesNeitherCrashNorInventItems) {
     struct Case {
         const char* name;
         std::string bytes;
-        std::size_t maxItems;
+        std::size_t items;
     };
     const Case cases[] = {
         {"empty: a document without elements", "", 0},
-        {"binary garbage", garbage, 1},
+        {"binary garbage", garbage, 0},
         {"not html at all", "just some words, no markup", 0},
         {"unclosed everything", "<html><body><h1><a href='a.smil#1'>A", 1},
     };
@@ -224,7 +238,7 @@ TEST(BookDocument, BadNavigationFilesNeitherCrashNorInventItems) {
         ASSERT_NE(document, nullptr) << "a file that could be read is a document";
         auto book = make<CDaisyDocument>();
         CDaisyDocument::LoadFromNcc(book.get(), document);
-        EXPECT_LE(book->items()->size(), c.maxItems);
+        EXPECT_EQ(book->items()->size(), c.items);
     }
 }
 

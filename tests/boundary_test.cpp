@@ -375,8 +375,8 @@ TEST(Boundary, TypeInformation) {
               "E:\\db1.mp3)");
     // The nine described types keep their places; the timeline's two interfaces follow, then
     // the structure's, the book's, the location's, the format's, and the skippable structures'
-    // of a clip and of a book.
-    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 18u);
+    // of a clip and of a book, the CD's names, and how an entry is read.
+    EXPECT_EQ(typeLibrary->GetTypeInfoCount(), 19u);
     ComPtr<ITypeInfo> location;
     ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(IID__CQuilloCDLocation, location.put()), S_OK);
     EXPECT_EQ(help(location.get(), DISPID_CQuilloCDLocation_locationProblem),

@@ -265,6 +265,7 @@ TEST(EpubBook, BadBooksComeToAClearOutcome) {
         std::function<void(const TempDir&)> write;
         const char* problem;
         const char* titles;
+        std::size_t firstClips = 2;  // the first section's phrases
     };
     const auto chapters = [](const TempDir& d, const std::string& navBody) {
         writeContainer(d);
@@ -317,7 +318,8 @@ TEST(EpubBook, BadBooksComeToAClearOutcome) {
         // No navigation at all: the spine's documents, titled by their first heading.
         {"no navigation", [&](const TempDir& d) { chapters(d, ""); }, "", "The first|Second|"},
         // Malformed navigation is read as HTML; a link to a missing file is still an entry
-        // (with nothing to play); an external entity is never fetched.
+        // (with nothing to play); an external entity is never fetched. The second document,
+        // which no entry reaches, is read on from the first.
         {"malformed navigation with an external entity",
          [&](const TempDir& d) {
              chapters(d,
@@ -325,7 +327,7 @@ TEST(EpubBook, BadBooksComeToAClearOutcome) {
                       "<html><body><nav epub:type='toc'><ol><li><a href='c1.xhtml'>A &x;"
                       "</a><li><a href='gone.xhtml#z'>Gone</a></ol></nav>");
          },
-         "", "A &x;|Gone|"},
+         "", "A &x;|Gone|", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,9 +337,9 @@ TEST(EpubBook, BadBooksComeToAClearOutcome) {
         EXPECT_EQ(book.type, cdDaisy);
         EXPECT_EQ(book.problem, c.problem);
         EXPECT_EQ(titles(book), c.titles);
-        // Documents without overlays are read aloud: the first section's two paragraphs.
+        // Documents without overlays are read aloud: the first section's paragraphs.
         if (!book.items.empty()) {
-            EXPECT_EQ(book.items[0]->timeline().clips.size(), 2u);
+            EXPECT_EQ(book.items[0]->timeline().clips.size(), c.firstClips);
         }
     }
 }
@@ -363,4 +365,178 @@ TEST(EpubBook, AHundredThousandItemSpineOpensWithoutReadingItsDocuments) {
     ASSERT_EQ(book.items.size(), 100000u);
     EXPECT_EQ(book.items[99999]->Title, "99999");
     EXPECT_EQ(clipsOf(book.items[0]), "");  // its overlay is not there
+}
+
+namespace {
+
+// A text-only EPUB: its manifest items (id, href, media type, extra attributes), the spine's
+// itemrefs as written, the navigation document's toc list, and the files.
+struct ReadingOrderBook {
+    std::string manifest;
+    std::string spine;
+    std::string toc;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+void writeReadingOrderBook(const TempDir& disc, const ReadingOrderBook& book) {
+    writeContainer(disc);
+    disc.write("OPS/book.opf",
+               package(item("nav", "nav.xhtml", "application/xhtml+xml", "properties='nav'") +
+                           book.manifest,
+                       "<spine>" + book.spine + "</spine>"));
+    disc.write("OPS/nav.xhtml", nav("<nav epub:type='toc'><ol>" + book.toc + "</ol></nav>"));
+    for (const auto& [name, bytes] : book.files) disc.write("OPS/" + name, bytes);
+}
+
+// Each entry as "title [clips]" with each clip's document and id ("c1#a"), and "(off the
+// reading order)" or the problem where the entry says one.
+std::vector<std::string> readingOf(const Loaded& book) {
+    std::vector<std::string> out;
+    for (CDaisyItem* entry : book.items) {
+        std::string line = entry->Title + " [";
+        for (const TimelineClip& clip : entry->timeline().clips) {
+            const auto [file, fragment] = splitFragment(clip.text);
+            line +=
+                (line.back() == '[' ? "" : " ") + fs::path(file).stem().string() + '#' + fragment;
+        }
+        line += ']';
+        // Through the interface's own table, as any client reads it.
+        const auto reading = ComPtr<_CDaisyItem>(static_cast<_CDaisyItem*>(entry))
+                                 .as<_CDaisyItemReading>(IID__CDaisyItemReading);
+        std::int32_t linear = -1;
+        BStr problem;
+        if (reading) {
+            reading->get_linear(&linear);
+            reading->get_readProblem(problem.put());
+        }
+        if (linear == 0) line += " (off the reading order)";
+        if (linear < 0) line += " (no reading interface)";
+        if (!problem.utf8().empty()) line += " " + problem.utf8();
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::string chapter(const std::string& id, const std::string& heading = "") {
+    return xhtml((heading.empty() ? "" : "<h1 id='" + id + "h'>" + heading + "</h1>") + "<p id='" +
+                 id + "'>Text of " + id + ".</p>");
+}
+
+std::string xhtmlItem(const std::string& id, const std::string& extra = "") {
+    return item(id, id + ".xhtml", "application/xhtml+xml", extra);
+}
+
+std::string tocEntry(const std::string& id, const std::string& title) {
+    return "<li><a href='" + id + ".xhtml'>" + title + "</a></li>";
+}
+
+}  // namespace
+
+TEST(EpubBook, TheWholeReadingOrderIsReadEachPartWhereItStandsAndNothingTwice) {
+    const std::string four = xhtmlItem("c1") + xhtmlItem("c2") + xhtmlItem("c3") + xhtmlItem("c4");
+    const std::string fourInOrder =
+        "<itemref idref='c1'/><itemref idref='c2'/><itemref idref='c3'/><itemref idref='c4'/>";
+    const std::vector<std::pair<std::string, std::string>> fourFiles = {
+        {"c1.xhtml", chapter("c1")},
+        {"c2.xhtml", chapter("c2")},
+        {"c3.xhtml", chapter("c3")},
+        {"c4.xhtml", chapter("c4")}};
+    struct Case {
+        const char* name;
+        ReadingOrderBook book;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"back matter after the last entry belongs to it",
+         {four, fourInOrder, tocEntry("c1", "One"), fourFiles},
+         {"One [c1#c1 c2#c2 c3#c3 c4#c4]"}},
+        {"two documents between entries belong to the entry before them",
+         {four, fourInOrder, tocEntry("c1", "One") + tocEntry("c4", "Four"), fourFiles},
+         {"One [c1#c1 c2#c2 c3#c3]", "Four [c4#c4]"}},
+        {"a document before the first entry has one of its own, named by its heading",
+         {four,
+          fourInOrder,
+          tocEntry("c3", "Three") + tocEntry("c4", "Four"),
+          {{"c1.xhtml", chapter("c1", "Title Page")},
+           {"c2.xhtml", chapter("c2")},
+           {"c3.xhtml", chapter("c3")},
+           {"c4.xhtml", chapter("c4")}}},
+         {"Title Page [c1#c1h c1#c1 c2#c2]", "Three [c3#c3]", "Four [c4#c4]"}},
+        {"... else by its title, else Start",
+         {four, fourInOrder, tocEntry("c2", "Two"), fourFiles},
+         {"Start [c1#c1]", "Two [c2#c2 c3#c3 c4#c4]"}},
+        {"a non-linear document in the contents is read there alone, and never read on",
+         {four, "<itemref idref='c1'/><itemref idref='c2' linear='no'/><itemref idref='c3'/>",
+          tocEntry("c1", "One") + tocEntry("c2", "Notes") + tocEntry("c3", "Three"), fourFiles},
+         {"One [c1#c1]", "Notes [c2#c2] (off the reading order)", "Three [c3#c3]"}},
+        {"a non-linear document behind a link only is never read on; an entry at the end reaches "
+         "it",
+         {four,
+          "<itemref idref='c1'/><itemref idref='c2' linear='no'/><itemref idref='c3'/>",
+          tocEntry("c1", "One"),
+          {{"c1.xhtml", chapter("c1")},
+           {"c2.xhtml", chapter("c2", "Answers")},
+           {"c3.xhtml", chapter("c3")}}},
+         {"One [c1#c1 c3#c3]", "Answers [c2#c2h c2#c2] (off the reading order)"}},
+        {"a document three times in the spine is read three times",
+         {four,
+          "<itemref idref='c1'/><itemref idref='c2'/><itemref idref='c2'/><itemref idref='c2'/>"
+          "<itemref idref='c3'/>",
+          tocEntry("c1", "One") + tocEntry("c2", "Two") + tocEntry("c3", "Three"), fourFiles},
+         {"One [c1#c1]", "Two [c2#c2 c2#c2 c2#c2]", "Three [c3#c3]"}},
+        {"a foreign item is read through its fallback, or says it cannot be read",
+         {xhtmlItem("c1") + item("j", "data.json", "application/json", "fallback='x'") +
+              item("x", "x.json", "application/json", "fallback='c2'") + xhtmlItem("c2") +
+              item("k", "other.json", "application/json"),
+          "<itemref idref='c1'/><itemref idref='j'/><itemref idref='k'/>",
+          tocEntry("c1", "One") + "<li><a href='data.json'>Data</a></li>" +
+              "<li><a href='other.json'>Other</a></li>",
+          {{"c1.xhtml", chapter("c1")},
+           {"c2.xhtml", chapter("c2")},
+           {"data.json", "{\"spoken\": \"never\"}"},
+           {"other.json", "{\"spoken\": \"never\"}"}}},
+         {"One [c1#c1]", "Data [c2#c2]", "Other [] This part of the book cannot be read here."}},
+        {"a label of an image alone is named by its alt text, else by its aria-label",
+         {four, fourInOrder,
+          "<li><a href='c1.xhtml'><img src='a.png' alt='Description of the Abbey'/></a></li>"
+          "<li><a href='c2.xhtml' aria-label='By its label'><img src='b.png'/></a></li>"
+          "<li><a href='c3.xhtml'><img src='c.png'/></a></li>",
+          fourFiles},
+         {"Description of the Abbey [c1#c1]", "By its label [c2#c2]", " [c3#c3 c4#c4]"}},
+        {"an SVG document reads its title, then its text, else its description",
+         {xhtmlItem("c1") + item("s1", "s1.svg", "image/svg+xml") +
+              item("s2", "s2.svg", "image/svg+xml"),
+          "<itemref idref='c1'/><itemref idref='s1'/><itemref idref='s2'/>",
+          tocEntry("c1", "One") + "<li><a href='s1.svg'>Drawing</a></li>",
+          {{"c1.xhtml", chapter("c1")},
+           {"s1.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg'><title id='t'>A map</title>"
+            "<desc id='d'>Not read: the drawing has text.</desc><g><text id='x1'>North</text>"
+            "<text id='x2' aria-hidden='true'>Hidden</text><text id='x3'>South</text></g></svg>"},
+           {"s2.svg",
+            "<svg xmlns='http://www.w3.org/2000/svg'><desc id='d'>Only a description.</desc>"
+            "<rect width='1' height='1'/></svg>"}}},
+         {"One [c1#c1]", "Drawing [s1#t s1#x1 s1#x3 s2#d]"}},
+        {"text beside blocks is read in its place; hidden text is not",
+         {xhtmlItem("c1"),
+          "<itemref idref='c1'/>",
+          tocEntry("c1", "One"),
+          {{"c1.xhtml",
+            xhtml("<div id='d'>Text before block math.<math display='block'><mi>x</mi></math>"
+                  "<p id='p'>A paragraph.</p>Text after <em>inline</em> math."
+                  "<span hidden=''>Never.</span></div>"
+                  "<ul><li id='li'>Item text<ul><li id='sub'>Sub item.</li></ul>more</li></ul>"
+                  "<p aria-hidden='true' id='h'>Hidden.</p><script>never()</script>"
+                  "<template><p id='t'>Template.</p></template>")}}},
+         {"One [c1#epubcfi(/2/2/1) c1#epubcfi(/2/2/2) c1#p c1#epubcfi(/2/2/5) "
+          "c1#epubcfi(/2/4/2/1) c1#sub c1#epubcfi(/2/4/2/3)]"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir disc;
+        writeReadingOrderBook(disc, c.book);
+        const Loaded book = load(disc.str());
+        ASSERT_EQ(book.type, cdDaisy);
+        EXPECT_EQ(readingOf(book), c.expected);
+    }
 }

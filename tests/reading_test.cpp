@@ -6,6 +6,7 @@
 #include "book_search.h"
 #include "fake_media_player.h"
 #include "fake_speech_engine.h"
+#include "sentences.h"
 
 #include <glib.h>
 #include <glib/gstdio.h>
@@ -58,6 +59,8 @@ struct Heard {
         connections.push_back(reading.RecordingMissing.connect(
             [this](std::size_t s) { events.push_back("missing " + std::to_string(s)); }));
         connections.push_back(reading.Finished.connect([this] { events.push_back("finished"); }));
+        connections.push_back(reading.PartEnded.connect(
+            [this](std::size_t s) { events.push_back("part ended " + std::to_string(s)); }));
         connections.push_back(reading.StatusChange.connect(
             [this, &reading] { events.push_back("status " + reading.status()); }));
     }
@@ -99,6 +102,77 @@ TEST(Reading, ClipsInOneFileAreOneStreamAndTheBookReadsOnToItsEnd) {
     EXPECT_EQ(heard.events, std::vector<std::string>({"section 0", "status Playing", "section 1",
                                                       "section 2", "status Playing", "finished"}));
     EXPECT_EQ(reading.state(), Reading::State::Stopped);
+}
+
+TEST(Reading, APartReadOnlyWhenGoneToIsNeverReadOnAndStopsAtItsEnd) {
+    // Chapter one, notes in two entries of one document read only when gone to, an answer of
+    // another document, chapter two.
+    FakeMediaPlayer player;
+    Reading reading(player);
+    Book book = bookOf({{clip("a.mp3", 0, 1, "c1#1")},
+                        {clip("n.mp3", 0, 1, "n#1")},
+                        {clip("n.mp3", 5, 6, "n#2")},
+                        {clip("q.mp3", 0, 1, "q#1")},
+                        {clip("b.mp3", 0, 1, "c2#1")}});
+    const char* const hrefs[] = {"c1.xhtml", "n.xhtml#a", "n.xhtml#b", "q.xhtml", "c2.xhtml"};
+    for (std::size_t i = 0; i < book.size(); ++i) {
+        book.entries[i].href = hrefs[i];
+        book.entries[i].linear = i == 0 || i == 4;
+    }
+    reading.setBook(&book);
+    Heard heard(reading);
+    reading.play(0);
+    settle();
+    player.end();
+    settle();
+    // Reading on goes from chapter one into chapter two.
+    EXPECT_EQ(player.calls, std::vector<std::string>({"clip:a.mp3@0-1000", "clip:b.mp3@0-1000"}));
+    player.end();
+    settle();
+    EXPECT_EQ(heard.events.back(), "finished");
+
+    // The notes, gone to: their document's two entries are read, then the reading stops there.
+    heard.events.clear();
+    player.calls.clear();
+    reading.play(1);
+    settle();
+    player.end();
+    settle();
+    player.end();
+    settle();
+    EXPECT_EQ(player.calls,
+              std::vector<std::string>({"clip:n.mp3@0-1000", "clip:n.mp3@5000-6000"}));
+    EXPECT_EQ(heard.events.back(), "part ended 1");
+    EXPECT_EQ(reading.state(), Reading::State::Stopped);
+    // Phrase by phrase, the part is left neither way.
+    reading.play(3);
+    settle();
+    EXPECT_FALSE(reading.nextPhrase());
+    EXPECT_FALSE(reading.previousPhrase());
+    // The book's times count the reading order alone.
+    EXPECT_EQ(book.timeBefore(4), 1.0);
+    EXPECT_EQ(book.timeBefore(2), 1.0);
+}
+
+TEST(Sentences, AbbreviationsEndNoSentenceInTheTextsOwnLanguage) {
+    struct Case {
+        const char* language;
+        const char* text;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"en",
+         "He joined the U.S. Army, who sent him west. St. Mary's is near. It rained.",
+         {"He joined the U.S. Army, who sent him west.", "St. Mary's is near.", "It rained."}},
+        {"en-GB", "List entry no. 1. is first.  ", {"List entry no. 1. is first."}},
+        {"de", "Er kam z.B. spät an. Dann ging er.", {"Er kam z.B. spät an.", "Dann ging er."}},
+        {"", "No language said. Still read!", {"No language said.", "Still read!"}},
+        {"not a tag!",
+         "A tag that is none. Read as English.",
+         {"A tag that is none.", "Read as English."}},
+        {"en", " \t\n", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sentencesOf(c.text, c.language), c.expected) << c.text;
 }
 
 TEST(Reading, ADiscPlaysEachTrackWholeAndReportsItsEnd) {
@@ -429,10 +503,12 @@ TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
     sentence.sentence = true;
     sentence.words = "Spoken cafe sentence.";
     // Section 1: a phrase of two clips, then one without the words; section 2: a recording
-    // alone; section 3: a sentence said by speech and a phrase with the words.
+    // alone; section 3: a sentence said by speech and a phrase with the words; section 4 reads
+    // the first phrase again (as a note is read after its reference and among the notes).
     Book book = bookOf({{phrase("a", 0), phrase("a", 1), phrase("b", 2)},
                         {clip("a.mp3", 0, 1, "")},
-                        {sentence, phrase("c", 3)}});
+                        {sentence, phrase("c", 3)},
+                        {phrase("a", 4)}});
     ContentTexts texts;
     auto search = [&](const char* words, std::size_t section, std::size_t at, bool forward) {
         BookSearch finding(book, texts, words, section, at, forward);
@@ -449,10 +525,11 @@ TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
     EXPECT_EQ(search("café", 0, 0, true),
               (std::vector<std::string>{"0:0 The Café opens.", "2:0 Spoken cafe sentence.",
                                         "2:1 A second CAFE, and more."}));
-    // On from the phrase after the reader's, which is the second clip of the same phrase.
-    EXPECT_EQ(
-        search("cafe", 0, 1, true),
-        (std::vector<std::string>{"2:0 Spoken cafe sentence.", "2:1 A second CAFE, and more."}));
+    // On from the phrase after the reader's, which is the second clip of the same phrase: the
+    // phrase comes again later, where it is found once.
+    EXPECT_EQ(search("cafe", 0, 1, true),
+              (std::vector<std::string>{"2:0 Spoken cafe sentence.", "2:1 A second CAFE, and more.",
+                                        "3:0 The Café opens."}));
     // Back from the reader's place: a phrase of several clips is found at its first.
     EXPECT_EQ(search("CAFÉ", 2, 1, false),
               (std::vector<std::string>{"2:0 Spoken cafe sentence.", "0:0 The Café opens."}));

@@ -70,7 +70,7 @@ class OpenStructures {
 
     // The walk has come to `node`, marked as `mark`.
     void enter(xmlNode* node, StructureMark mark) {
-        while (!open_.empty() && !within(node, open_.back().node)) open_.pop_back();
+        reach(node);
         if (!mark.marked()) return;
         ++count_;
         std::string line;
@@ -83,6 +83,10 @@ class OpenStructures {
             line = std::string(mark.escape) + ' ' + identity;
         }
         open_.push_back({node, mark.skip, std::move(line)});
+    }
+    // The walk is at `node` (or inside it): the structures it is not in are closed.
+    void reach(const xmlNode* node) {
+        while (!open_.empty() && !within(node, open_.back().node)) open_.pop_back();
     }
     // The innermost skippable kind.
     const char* skip() const {
@@ -188,15 +192,28 @@ void BookTimeline::setSpokenDocuments(const std::vector<std::string>& documents)
     spoken_.insert(documents.begin(), documents.end());
 }
 
+void BookTimeline::setNonLinear(const std::vector<std::string>& files) {
+    nonLinear_.insert(files.begin(), files.end());
+}
+
+std::size_t BookTimeline::addFile(std::string path, bool inOrder) {
+    files_.emplace_back();
+    File& added = files_.back();
+    added.spoken = !spoken_.empty() && spoken_.count(path) != 0;
+    added.inOrder = inOrder && (nonLinear_.empty() || nonLinear_.count(path) == 0);
+    added.path = std::move(path);
+    return files_.size() - 1;
+}
+
 std::optional<std::size_t> BookTimeline::fileIndex(const std::string& path, bool addWhenMissing) {
     const auto found = fileOfPath_.find(path);
     if (found != fileOfPath_.end()) return found->second;
     if (!addWhenMissing) return std::nullopt;
-    files_.emplace_back();
-    files_.back().path = path;
-    files_.back().spoken = !spoken_.empty() && spoken_.count(path) != 0;
-    fileOfPath_.emplace(path, files_.size() - 1);
-    return files_.size() - 1;
+    // A file found outside the book's order (one master.smil leaves out) is read after the
+    // others; one of a part read only when the reader goes there is never read on into.
+    const std::size_t added = addFile(path, true);
+    fileOfPath_.emplace(path, added);
+    return added;
 }
 
 void BookTimeline::orderFiles() {
@@ -207,12 +224,11 @@ void BookTimeline::orderFiles() {
     // A book that gives its own order (a DAISY 3 spine) is read in that order.
     files_.reserve(readingOrder_.size());
     fileOfPath_.reserve(readingOrder_.size());
-    // Its files are the timeline's own from here on: each path moves into its file.
+    // Its files are the timeline's own from here on: each path moves into its file. A file the
+    // order names again is read again there; a link into it leads to its first place.
     for (std::string& path : readingOrder_) {
-        if (!fileOfPath_.try_emplace(path, files_.size()).second) continue;
-        files_.emplace_back();
-        files_.back().spoken = !spoken_.empty() && spoken_.count(path) != 0;
-        files_.back().path = std::move(path);
+        fileOfPath_.try_emplace(path, files_.size());
+        addFile(std::move(path), true);
     }
     std::vector<std::string>().swap(readingOrder_);
     if (!files_.empty()) {
@@ -262,9 +278,11 @@ BookTimeline::File& BookTimeline::parsed(std::size_t file) {
             recent_.pop_front();
             std::string path = std::move(oldest.path);
             const bool spoken = oldest.spoken;
+            const bool inOrder = oldest.inOrder;
             oldest = File{};
             oldest.path = std::move(path);
             oldest.spoken = spoken;
+            oldest.inOrder = inOrder;
         }
         found.parsed = true;
         ++filesParsed_;
@@ -431,17 +449,69 @@ void BookTimeline::parse(File& file, const std::string& path) {
 
 namespace {
 
-// The elements whose text is read as one phrase, when they hold no other such element.
-bool isTextBlock(const xmlNode* node) {
-    static const char* const kBlocks[] = {
-        "p",          "h1",     "h2",      "h3",      "h4",      "h5",     "h6",     "li",
-        "dt",         "dd",     "td",      "th",      "caption", "pre",    "div",    "blockquote",
-        "figcaption", "aside",  "address", "section", "article", "header", "footer", "figure",
-        "summary",    "legend", "nav",     "main",    "body"};
-    if (node->type != XML_ELEMENT_NODE || node->name == nullptr) return false;
-    for (const char* name : kBlocks)
-        if (xmlStrcasecmp(node->name, BAD_CAST name) == 0) return true;
+// What a content document read aloud keeps of each element in _private (libxml2 leaves it to its
+// user): its place among its parent's element children, and these marks.
+constexpr std::uintptr_t kHoldsBlock = 1;  // a block, or an element holding one, is inside it
+constexpr std::uintptr_t kInRun = 2;       // it is (in) the inline markup of an anonymous block
+constexpr std::uintptr_t kHidden = 4;      // it is (in) what no reader is given
+constexpr int kMarkBits = 3;
+
+std::uintptr_t marksOf(const xmlNode* node) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE
+               ? reinterpret_cast<std::uintptr_t>(node->_private)
+               : 0;
+}
+
+bool isImage(const xmlNode* node) {
+    return node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "img") == 0;
+}
+
+// Whether `node`, a child of an element holding blocks, ends the text that stands beside them:
+// a block, an element holding one, or an image (read by its alt text as a phrase of its own)
+// or markup around one.
+bool endsLooseText(xmlNode* node, void*) {
+    if (node->type != XML_ELEMENT_NODE || (marksOf(node) & kHidden) != 0) return false;
+    if (isTextBlock(node) || (marksOf(node) & kHoldsBlock) != 0 || isImage(node)) return true;
+    for (xmlNode* inner = nextElement(node, node); inner != nullptr;
+         inner = nextElement(inner, node))
+        if (isImage(inner) && (marksOf(inner) & kHidden) == 0) return true;
     return false;
+}
+
+// An anonymous block of an element holding blocks: where it starts, and the child that ends it
+// (null: the element's end).
+struct LooseRun {
+    xmlNode* first;
+    xmlNode* before;
+    std::size_t gap;  // its place as EPUB CFI counts places between element children: odd
+    // The place among the element children of the child that ends it; past them all for none.
+    std::uintptr_t beforePlace;
+};
+
+std::vector<LooseRun> looseRuns(xmlNode* holder) {
+    std::vector<LooseRun> runs;
+    std::size_t elements = 0;
+    xmlNode* first = nullptr;
+    std::size_t gap = 1;
+    for (xmlNode* node = holder->children;; node = node->next) {
+        const bool ends = node == nullptr || endsLooseText(node, nullptr);
+        if (ends) {
+            if (first != nullptr && !looseText(first, endsLooseText, nullptr).empty())
+                runs.push_back(
+                    {first, node, gap, node != nullptr ? marksOf(node) >> kMarkBits : UINTPTR_MAX});
+            first = nullptr;
+        } else if (first == nullptr && node->type != XML_COMMENT_NODE &&
+                   node->type != XML_PI_NODE) {
+            first = node;
+            gap = elements * 2 + 1;
+        }
+        if (node == nullptr) break;
+        if (node->type == XML_ELEMENT_NODE) {
+            ++elements;
+            if (!ends) node->_private = reinterpret_cast<void*>(marksOf(node) | kInRun);
+        }
+    }
+    return runs;
 }
 
 }  // namespace
@@ -450,80 +520,162 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
     XmlDocPtr doc = loadContentFile(path);
     xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
     if (root == nullptr) return;
-    // Each element's place among its parent's element children, kept in _private (libxml2 leaves
-    // it to its user), bit 0 set on a block that holds another block.
-    constexpr std::uintptr_t kHoldsBlock = 1;
-    root->_private = nullptr;
+    // Each element's place among its parent's element children and its marks, kept in _private.
+    root->_private = reinterpret_cast<void*>(isHiddenElement(root) ? kHidden : 0);
     for (xmlNode* node = nextElement(root, root); node != nullptr; node = nextElement(node, root)) {
         std::uintptr_t place = 1;
         for (xmlNode* before = node->prev; before != nullptr; before = before->prev)
             if (before->type == XML_ELEMENT_NODE) {
-                place = (reinterpret_cast<std::uintptr_t>(before->_private) >> 1) + 1;
+                place = (marksOf(before) >> kMarkBits) + 1;
                 break;
             }
-        node->_private = reinterpret_cast<void*>(place << 1);
-        if (!isTextBlock(node)) continue;
+        const bool hidden = (marksOf(node->parent) & kHidden) != 0 || isHiddenElement(node);
+        node->_private = reinterpret_cast<void*>((place << kMarkBits) | (hidden ? kHidden : 0));
+        if (hidden || !isTextBlock(node)) continue;
         for (xmlNode* up = node->parent; up != nullptr && up != root->parent; up = up->parent) {
             if (up->type != XML_ELEMENT_NODE) break;
-            const auto bits = reinterpret_cast<std::uintptr_t>(up->_private);
-            if (bits & kHoldsBlock) break;  // and so is every block above it
-            up->_private = reinterpret_cast<void*>(bits | kHoldsBlock);
+            const std::uintptr_t marks = marksOf(up);
+            if (marks & kHoldsBlock) break;  // and so is every block above it
+            up->_private = reinterpret_cast<void*>(marks | kHoldsBlock);
         }
     }
     const auto cfi = [&](xmlNode* node) {
         std::vector<std::uintptr_t> steps;
         for (; node != nullptr && node != root; node = node->parent)
-            steps.push_back((reinterpret_cast<std::uintptr_t>(node->_private) >> 1) * 2);
+            steps.push_back((marksOf(node) >> kMarkBits) * 2);
         std::string out = "epubcfi(";
         for (auto step = steps.rbegin(); step != steps.rend(); ++step)
             out += '/' + std::to_string(*step);
-        return out + ')';
+        return out;
     };
+    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+    const auto nameOf = [&](xmlNode* node) {
+        std::string scratch;
+        const std::string_view id = attributeView(node, "id", scratch);
+        return path + '#' + (id.empty() ? cfi(node) + ')' : std::string(id));
+    };
+    if (xmlStrcasecmp(root->name, BAD_CAST "svg") == 0) {
+        // A drawing: its title, then its text in document order, else its description.
+        std::vector<xmlNode*> read;
+        xmlNode* description = nullptr;
+        for (xmlNode* node = root->children; node != nullptr; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE || (marksOf(node) & kHidden) != 0) continue;
+            if (read.empty() && xmlStrcasecmp(node->name, BAD_CAST "title") == 0)
+                read.push_back(node);
+            else if (description == nullptr && xmlStrcasecmp(node->name, BAD_CAST "desc") == 0)
+                description = node;
+        }
+        const std::size_t titles = read.size();
+        for (xmlNode* node = nextElement(root, root); node != nullptr;
+             node = nextElement(node, root))
+            if ((marksOf(node) & kHidden) == 0 && xmlStrcasecmp(node->name, BAD_CAST "text") == 0)
+                read.push_back(node);
+        if (read.size() == titles && description != nullptr) read.push_back(description);
+        for (xmlNode* node : read) {
+            if (elementText(node).empty()) continue;
+            Par par;
+            par.text = nameOf(node);
+            file.pars.push_back(std::move(par));
+            file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
+            std::string scratch;
+            if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
+                file.parOfId.emplace_back(id, file.pars.size() - 1);
+        }
+        std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
+        std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
+        return;
+    }
     // Ids name the phrase they are in, else the next one (a section holding paragraphs).
     std::vector<std::pair<std::string, std::size_t>> ids;
     xmlNode* lastPhrase = nullptr;
     OpenStructures structures(root_, path);
+    const auto addPhrase = [&](std::string text, xmlNode* from, xmlNode* until) {
+        Par par;
+        par.text = std::move(text);
+        par.skip = structures.skip();
+        par.chain = chainIndex(file.chains, structures.chain());
+        // The first note reference in the phrase (the nodes from `from` up to `until`) leads to
+        // its note.
+        for (xmlNode* top = from; top != until && par.noteLink.empty(); top = top->next) {
+            if (top->type != XML_ELEMENT_NODE) continue;
+            for (xmlNode* inner = top; inner != nullptr && par.noteLink.empty();
+                 inner = nextElement(inner, top)) {
+                if (!isNoteReference(inner)) continue;
+                std::string scratch;
+                par.noteLink = linkTarget(root_, path, attributeView(inner, "href", scratch));
+                par.noteInText = true;
+            }
+        }
+        file.pars.push_back(std::move(par));
+        file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
+    };
+    // The elements holding blocks that the walk is in, each with its anonymous blocks not yet
+    // read: each is read in its place, before the child that ends it, or once the walk leaves.
+    struct Holder {
+        xmlNode* node;
+        std::vector<LooseRun> runs;
+        std::size_t next = 0;
+    };
+    std::vector<Holder> holders;
+    const auto readRuns = [&](Holder& holder, const xmlNode* upTo) {
+        for (; holder.next < holder.runs.size(); ++holder.next) {
+            const LooseRun& run = holder.runs[holder.next];
+            // Runs before `upTo` only: a later one waits for its own child.
+            if (upTo != nullptr && run.beforePlace > (marksOf(upTo) >> kMarkBits)) break;
+            structures.reach(holder.node);
+            addPhrase(path + '#' + cfi(holder.node) + '/' + std::to_string(run.gap) + ')',
+                      run.first, run.before);
+        }
+    };
+    const auto leaveHoldersFor = [&](xmlNode* node) {
+        while (!holders.empty() && (node == nullptr || !within(node, holders.back().node))) {
+            readRuns(holders.back(), nullptr);
+            holders.pop_back();
+        }
+        if (node != nullptr && !holders.empty() && node->parent == holders.back().node)
+            readRuns(holders.back(), node);
+    };
     for (xmlNode* node = root; node != nullptr; node = nextElement(node, root)) {
+        const std::uintptr_t marks = marksOf(node);
+        if (marks & kHidden) continue;
+        std::string scratch;
+        const std::string_view id = attributeView(node, "id", scratch);
+        // Inside the inline markup of an anonymous block: part of that phrase, read whole.
+        if ((marks & kInRun) == 0 && (marksOf(node->parent) & kInRun) != 0)
+            node->_private = reinterpret_cast<void*>(marks | kInRun);
+        if (marksOf(node) & kInRun) {
+            if (!id.empty()) ids.emplace_back(id, file.pars.size());
+            continue;
+        }
         bool inLast = false;
         for (xmlNode* up = node; lastPhrase != nullptr && up != nullptr; up = up->parent)
             if (up == lastPhrase) {
                 inLast = true;
                 break;
             }
-        std::string scratch;
-        const std::string_view id = attributeView(node, "id", scratch);
         if (!id.empty()) ids.emplace_back(id, inLast ? file.pars.size() - 1 : file.pars.size());
         if (inLast) continue;
+        leaveHoldersFor(node);
+        if (!id.empty()) ids.back().second = file.pars.size();
         structures.enter(node, textMark(node));
-        // An image outside any phrase is one, read by its alt text.
-        const bool image = xmlStrcasecmp(node->name, BAD_CAST "img") == 0;
-        if (image) {
-            if (collapseWhiteSpace(attributeText(node, "alt")).empty()) continue;
-        } else if (!isTextBlock(node) ||
-                   (reinterpret_cast<std::uintptr_t>(node->_private) & kHoldsBlock) != 0 ||
-                   elementText(node).empty()) {
+        if (marks & kHoldsBlock) {
+            holders.push_back({node, looseRuns(node)});
             continue;
         }
-        Par par;
-        par.text = path + '#' + (id.empty() ? cfi(node) : std::string(id));
-        par.skip = structures.skip();
-        par.chain = chainIndex(file.chains, structures.chain());
-        par.ownStructure = structures.innermostIs(node);
-        // The first note reference in the phrase leads to its note.
-        for (xmlNode* inner = node; inner != nullptr && par.noteLink.empty();
-             inner = nextElement(inner, node)) {
-            if (!isNoteReference(inner)) continue;
-            par.noteLink = linkTarget(root_, path, attributeView(inner, "href", scratch));
-            par.noteInText = true;
+        // An image outside any phrase is one, read by its alt text.
+        if (isImage(node)) {
+            if (collapseWhiteSpace(attributeText(node, "alt")).empty()) continue;
+        } else if (!isTextBlock(node) || elementText(node).empty()) {
+            continue;
         }
-        file.pars.push_back(std::move(par));
-        file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
+        addPhrase(nameOf(node), node, node->next);
+        file.pars.back().ownStructure = structures.innermostIs(node);
         lastPhrase = node;
         if (!id.empty()) ids.back().second = file.pars.size() - 1;
     }
+    leaveHoldersFor(nullptr);
     for (auto& [id, par] : ids)
         if (par < file.pars.size()) file.parOfId.emplace_back(std::move(id), par);
-    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
     std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
     std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
 }
@@ -608,19 +760,43 @@ SectionTimeline BookTimeline::section(std::size_t index) {
     orderFiles();
     const std::optional<Position> start = locate(index);
     if (!start) return result;
+    // A section of the reading order is ended by the next one there; a section of a part read
+    // only when the reader goes there, by the next one in its file.
+    const bool inOrder = files_[start->file].inOrder;
+    const auto endsThis = [&](const Position& found) {
+        return inOrder ? files_[found.file].inOrder : found.file == start->file;
+    };
     std::optional<Position> end;
-    for (std::size_t next = index + 1; next < links_.size() && next <= index + kLookAhead; ++next) {
+    bool last = inOrder;  // no section of the reading order starts after this one
+    for (std::size_t next = index + 1; next < links_.size(); ++next) {
+        if (next > index + kLookAhead) {
+            last = false;
+            break;
+        }
         const std::optional<Position> found = locate(next);
         if (!found) continue;
         if (*found == *start && next == index + 1) return result;  // the next section starts here
+        if (!endsThis(*found)) continue;
         if (*start < *found) {
             end = found;
             break;
         }
     }
-    if (!end) end = Position{start->file, parsed(start->file).pars.size()};
+    // Nor one before it in the list (a navigation file out of order): the last section in
+    // reading order reads on to the book's end, through what no entry names (back matter).
+    for (std::size_t before = index; last && !end && before > 0 && index - before < kLookAhead;) {
+        const std::optional<Position> found = locate(--before);
+        if (found && files_[found->file].inOrder && *start < *found) last = false;
+    }
+    if (!end && !last) end = Position{start->file, parsed(start->file).pars.size()};
 
-    for (Position at = *start; at < *end;) {
+    for (Position at = *start; !end || at < *end;) {
+        // Reading on passes over the parts read only when the reader goes there.
+        if (at.file != start->file && !files_[at.file].inOrder) {
+            at = Position{at.file + 1, 0};
+            if (at.file >= files_.size() && !orderNextFile()) break;
+            continue;
+        }
         File& file = parsed(at.file);
         if (at.par >= file.pars.size()) {
             at = Position{at.file + 1, 0};

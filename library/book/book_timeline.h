@@ -48,8 +48,11 @@ class BookTimeline {
     // The clips of section `index`: from the par its link names (the par that is or holds the
     // linked element) up to the par where the next section starts, across SMIL files. When the
     // next section starts at or before this one, the first later section that starts after it
-    // ends it, else the end of this section's SMIL file. A section whose link leads nowhere,
-    // or that starts where the next one does, has none.
+    // ends it; the last section in reading order reads on to the end of the book's last file.
+    // Sections that start in a part read only when the reader goes there (setNonLinear) end
+    // nothing in the reading order: such a section ends at the end of its file, or where the next
+    // section in that file starts. A section whose link leads nowhere, or that starts where the
+    // next one does, has none.
     SectionTimeline section(std::size_t index);
 
     // An EPUB's content documents and their media overlays (paths as the package writes them,
@@ -65,6 +68,9 @@ class BookTimeline {
     // down, as EPUB CFI writes it. The reading order may name these documents beside overlays.
     void setSpokenDocuments(const std::vector<std::string>& documents);
     bool readsOverlays() const { return !overlayOf_.empty() || !spoken_.empty(); }
+    // The files (as the reading order names them: overlays, or content documents read aloud) of
+    // the parts read only when the reader goes there: reading on never enters them.
+    void setNonLinear(const std::vector<std::string>& files);
     // A DAISY 3 book's custom tests, as its NCX names them: each test's id and its kind.
     void setCustomTests(CustomTests tests) { customTests_ = std::move(tests); }
 
@@ -95,6 +101,9 @@ class BookTimeline {
     struct File {
         std::string path;
         bool spoken = false;  // a content document read aloud, not a SMIL file
+        // Read on into from the file before: a file of the reading order, not one read only when
+        // the reader goes there (nor one added after the book's own order, for a section in it).
+        bool inOrder = true;
         bool parsed = false;
         std::vector<Par> pars;
         std::vector<Clip> clips;
@@ -120,6 +129,8 @@ class BookTimeline {
     bool orderLinksThrough(std::size_t last);
     bool orderNextFile();
     std::optional<std::size_t> fileIndex(const std::string& path, bool addWhenMissing);
+    // A new file at the end of `files_`.
+    std::size_t addFile(std::string path, bool inOrder);
     File& parsed(std::size_t file);
     void parse(File& file, const std::string& path);
     void parseSpoken(File& file, const std::string& path);
@@ -152,6 +163,7 @@ class BookTimeline {
     std::unordered_map<std::string, std::string> overlayOf_;  // content document -> overlay
     std::unordered_map<std::string, int> overlayUsers_;       // overlay -> documents it times
     std::unordered_set<std::string> spoken_;                  // content documents read aloud
+    std::unordered_set<std::string> nonLinear_;               // files read only when gone to
     CustomTests customTests_;
     // The notes' clips a section still carries: a section of references beyond count (a hostile
     // book) carries no more than this many.

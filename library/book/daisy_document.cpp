@@ -6,6 +6,9 @@
 #include "dispatch.h"
 #include "html_document.h"
 #include "package_book.h"
+#include "xml_loading.h"
+
+#include <algorithm>
 
 namespace quillo {
 
@@ -48,7 +51,7 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
             kinds[3] |= type == "noteref";
         }
         if (!element.hasTagName("A")) continue;
-        entries.push_back({element.innerText(), element.getAttribute("href"),
+        entries.push_back({element.accessibleName(), element.getAttribute("href"),
                            element.headingLevel(), element.pageKind()});
     }
     const auto counted = [&](const char* name) {
@@ -62,13 +65,13 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     for (int i = 0; i < 4; ++i)
         if (kinds[i]) skippable_ += std::string(skippable_.empty() ? "" : "\n") + kKinds[i] + " on";
     setEntries(mDoc->folder(), std::move(entries), {});
-    mTitle = mDoc->title();
-    identifier_ = mDoc->meta("dc:identifier");
+    mTitle = cleanText(mDoc->title());
+    identifier_ = cleanText(mDoc->meta("dc:identifier"));
     setTotalTime(mDoc->meta("ncc:totalTime"));
-    language_ = mDoc->meta("dc:language");
-    if (language_.empty()) language_ = mDoc->rootLanguage();
-    creators_ = mDoc->meta("dc:creator");
-    narrator_ = mDoc->meta("ncc:narrator");
+    language_ = cleanText(mDoc->meta("dc:language"));
+    if (language_.empty()) language_ = cleanText(mDoc->rootLanguage());
+    creators_ = cleanText(mDoc->meta("dc:creator"));
+    narrator_ = cleanText(mDoc->meta("ncc:narrator"));
 }
 
 HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, PackageBook book) {
@@ -96,33 +99,37 @@ void CDaisyDocument::load(PackageBook book) {
     std::vector<Entry> entries;
     entries.reserve(book.entries.size());
     for (PackageEntry& entry : book.entries)
-        entries.push_back(
-            {std::move(entry.title), std::move(entry.link), entry.level, entry.pageKind});
+        entries.push_back({std::move(entry.title), std::move(entry.link), entry.level,
+                           entry.pageKind, entry.linear, std::move(entry.problem)});
     setEntries(book.root, std::move(entries), std::move(book.readingOrder),
-               std::move(book.overlays), book.spokenDocuments, book.customTests);
+               std::move(book.overlays), book.spokenDocuments, book.customTests, book.nonLinear);
     skippable_.clear();
     for (const auto& [kind, read] : book.skippable)
         skippable_ += (skippable_.empty() ? "" : "\n") + kind + (read ? " on" : " off");
-    mTitle = book.title;
+    // What the book says of itself is shown, spoken and sent elsewhere: no control character
+    // of it goes on.
+    mTitle = cleanText(book.title);
     format_ = book.format == PackageBook::Format::Epub3   ? "EPUB 3"
               : book.format == PackageBook::Format::Epub2 ? "EPUB 2"
                                                           : "DAISY 3";
     creators_.clear();
     for (const std::string& creator : book.creators)
-        creators_ += (creators_.empty() ? "" : "\n") + creator;
-    narrator_ = book.narrator;
+        if (std::string clean = cleanText(creator); !clean.empty())
+            creators_ += (creators_.empty() ? "" : "\n") + clean;
+    narrator_ = cleanText(book.narrator);
     readProblem_ = book.problem;
     fixedLayout_ = book.fixedLayout;
-    identifier_ = book.identifier;
+    identifier_ = cleanText(book.identifier);
     setTotalTime(book.totalTime);
-    language_ = book.language;
+    language_ = cleanText(book.language);
 }
 
 void CDaisyDocument::setEntries(const std::string& root, std::vector<Entry> entries,
                                 std::vector<std::string> readingOrder,
                                 std::vector<std::pair<std::string, std::string>> overlays,
                                 const std::vector<std::string>& spokenDocuments,
-                                const CustomTests& customTests) {
+                                const CustomTests& customTests,
+                                const std::vector<std::string>& nonLinear) {
     std::vector<CDaisyItem*> items;
     std::vector<std::string> links;
     items.reserve(entries.size());
@@ -131,8 +138,16 @@ void CDaisyDocument::setEntries(const std::string& root, std::vector<Entry> entr
     for (Entry& entry : entries) {
         ComPtr<CDaisyItem> item = make<CDaisyItem>();
         links.push_back(entry.link);
+        // Only a title that may hold a control character is copied to be cleaned.
+        if (std::any_of(entry.title.begin(), entry.title.end(), [](char c) {
+                const auto byte = static_cast<unsigned char>(c);
+                return byte < 0x20 || byte == 0x7F || byte == 0xC2;
+            }))
+            entry.title = cleanText(entry.title);
         item->setEntry(std::move(entry.title), std::move(entry.link), sharedRoot, entry.level,
                        entry.pageKind);
+        if (!entry.linear || !entry.problem.empty())
+            item->setReading(entry.linear, std::move(entry.problem));
         mItems->appendObject(static_cast<_CDaisyItem*>(item.get()));
         items.push_back(item.get());  // the collection holds it
     }
@@ -140,6 +155,7 @@ void CDaisyDocument::setEntries(const std::string& root, std::vector<Entry> entr
     auto book = std::make_shared<BookTimeline>(root, std::move(links), std::move(readingOrder));
     book->setOverlays(std::move(overlays));
     book->setSpokenDocuments(spokenDocuments);
+    book->setNonLinear(nonLinear);
     book->setCustomTests(customTests);
     for (std::size_t i = 0; i < items.size(); ++i) items[i]->setPlace(book, i);
 }

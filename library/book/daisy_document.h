@@ -68,13 +68,16 @@ class CDaisyDocument final
         std::string link;
         int level;
         int pageKind;
+        bool linear = true;
+        std::string problem{};
     };
     // New items for the entries, sharing one timeline of the book at `root`.
     void setEntries(const std::string& root, std::vector<Entry> entries,
                     std::vector<std::string> readingOrder,
                     std::vector<std::pair<std::string, std::string>> overlays = {},
                     const std::vector<std::string>& spokenDocuments = {},
-                    const CustomTests& customTests = {});
+                    const CustomTests& customTests = {},
+                    const std::vector<std::string>& nonLinear = {});
     void setTotalTime(const std::string& clockValue);
 
     std::shared_ptr<HtmlDocument> mDoc;

@@ -65,9 +65,12 @@ HRESULT CDaisyItem::GetIDsOfNames(const IID& iid, const char16_t** names, std::u
                                   LCID lcid, DISPID* ids) {
     const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
     if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
-    const HRESULT timeline = idsOfNames(kCDaisyItemTimelineInfo, names, count, ids);
-    return timeline == DISP_E_UNKNOWNNAME ? idsOfNames(kCDaisyItemNavigationInfo, names, count, ids)
-                                          : timeline;
+    for (const TypeDescription* info :
+         {&kCDaisyItemTimelineInfo, &kCDaisyItemNavigationInfo, &kCDaisyItemReadingInfo}) {
+        const HRESULT found = idsOfNames(*info, names, count, ids);
+        if (found != DISP_E_UNKNOWNNAME) return found;
+    }
+    return DISP_E_UNKNOWNNAME;
 }
 
 HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params,
@@ -94,6 +97,20 @@ HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
         value.vt = VT_I4;
         const HRESULT hr = member == DISPID_CDaisyItemNavigation_level ? get_level(&value.lVal)
                                                                        : get_pageKind(&value.lVal);
+        return deliverResult(hr, value, result);
+    }
+    if (info == nullptr && findMember(kCDaisyItemReadingInfo, member, flags) != nullptr) {
+        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+        Variant value;
+        HRESULT hr = E_FAIL;
+        if (member == DISPID_CDaisyItemReading_linear) {
+            value.vt = VT_I4;
+            hr = get_linear(&value.lVal);
+        } else {
+            value.vt = VT_BSTR;
+            value.bstrVal = nullptr;
+            hr = get_readProblem(&value.bstrVal);
+        }
         return deliverResult(hr, value, result);
     }
     if (info == nullptr) return DISP_E_MEMBERNOTFOUND;
@@ -169,6 +186,16 @@ HRESULT CDaisyItem::get_pageKind(std::int32_t* kind) {
     if (kind == nullptr) return E_POINTER;
     *kind = pageKind_;
     return S_OK;
+}
+
+HRESULT CDaisyItem::get_linear(std::int32_t* linear) {
+    if (linear == nullptr) return E_POINTER;
+    *linear = linear_ ? 1 : 0;
+    return S_OK;
+}
+
+HRESULT CDaisyItem::get_readProblem(BSTR* problem) {
+    return handOutString(readProblem_, problem);
 }
 
 }  // namespace quillo

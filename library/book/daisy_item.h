@@ -1,7 +1,8 @@
 // One entry of a book's navigation file: the anchor's text and the SMIL location it links to.
 // Its audio file and text location are resolved from the SMIL file on first request; its
 // timeline (_CDaisyItemTimeline) from the book's timeline, also on first request. Its place in
-// the book's structure (_CDaisyItemNavigation) is known from the navigation file.
+// the book's structure (_CDaisyItemNavigation) and how it is read (_CDaisyItemReading) are known
+// from the navigation file and the package.
 #pragma once
 
 #include "book_timeline.h"
@@ -13,8 +14,9 @@
 
 namespace quillo {
 
-class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem,
-                                               _CDaisyItemTimeline, _CDaisyItemNavigation> {
+class CDaisyItem final
+    : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDaisyItem, _CDaisyItemTimeline,
+                            _CDaisyItemNavigation, _CDaisyItemReading> {
   public:
     CDaisyItem() = default;
 
@@ -33,6 +35,12 @@ class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDa
     // of entries are set without asking each object what it is, and share one disc root.
     void setEntry(std::string title, std::string href, std::shared_ptr<const std::string> discRoot,
                   int level, int pageKind);
+    // How it is read: in the reading order or only when the reader goes there, and why it cannot
+    // be read, if it cannot.
+    void setReading(bool linear, std::string problem) {
+        linear_ = linear;
+        readProblem_ = std::move(problem);
+    }
     void setPlace(std::shared_ptr<BookTimeline> book, std::size_t section);
 
     // The section's timeline, built on first request.
@@ -67,6 +75,9 @@ class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDa
     // _CDaisyItemNavigation
     HRESULT get_level(std::int32_t* level) override;
     HRESULT get_pageKind(std::int32_t* kind) override;
+    // _CDaisyItemReading
+    HRESULT get_linear(std::int32_t* linear) override;
+    HRESULT get_readProblem(BSTR* problem) override;
 
   private:
     friend class RefCounted<CDaisyItem>;
@@ -86,6 +97,8 @@ class CDaisyItem final : public DispatchObject<CDaisyItem, kCDaisyItemInfo, _CDa
     int smilLoads_ = 0;
     int level_ = 0;
     int pageKind_ = pageNone;
+    bool linear_ = true;
+    std::string readProblem_;
 };
 
 }  // namespace quillo

@@ -104,8 +104,20 @@ bool encryptsContent(const std::string& root) {
 
 struct Item {
     std::string path;
-    std::string overlay;  // the id of its media overlay
+    std::string overlay;   // the id of its media overlay
+    std::string type;      // its media type
+    std::string fallback;  // the id of the item that stands in for it where it cannot be read
 };
+
+// Whether a media type is one a reading system reads as a content document.
+bool isContentDocument(std::string_view type) {
+    return type.empty() || type == "application/xhtml+xml" || type == "image/svg+xml" ||
+           type == "text/html" || type == "application/x-dtbook+xml" ||
+           type == "text/x-oeb1-document";
+}
+
+// What an entry says when the book gives no readable document for it.
+constexpr const char* kCannotBeRead = "This part of the book cannot be read here.";
 
 // The ids of a content document in document order, scanned from its bytes without building a
 // tree: enough to place pages and sections of one document among each other.
@@ -151,11 +163,11 @@ void readNavList(xmlNode* nav, const std::string& navUrl, bool pages,
         // A list item's link is an entry; a label without one only groups the items below it.
         if (depth == 0 || !named(node, "a") || !named(parent, "li")) continue;
         PackageEntry entry;
-        entry.title = elementText(node);
+        // A label of images alone is named by their alt text, else its aria-label or title.
+        entry.title = accessibleName(node);
         std::string scratch;
         const std::string href = withSpaceCollapsed(attributeView(node, "href", scratch));
         if (!href.empty() && !isAbsoluteReference(href)) entry.link = resolveUrl(navUrl, href);
-        if (entry.title.empty()) entry.title = collapseWhiteSpace(attributeText(node, "title"));
         if (pages) {
             entry.pageKind = pageNormal;
         } else {
@@ -284,7 +296,9 @@ PackageBook readEpubBook(const BookFiles& files) {
                 trimmed(attributeView(node, "media-type", scratch)) == "application/x-dtbncx+xml")
                 book.ncxPath = *where;
             Item item{std::move(*where),
-                      std::string(trimmed(attributeView(node, "media-overlay", scratch)))};
+                      std::string(trimmed(attributeView(node, "media-overlay", scratch))),
+                      std::string(trimmed(attributeView(node, "media-type", scratch))),
+                      std::string(trimmed(attributeView(node, "fallback", scratch)))};
             manifest.emplace(attributeView(node, "id", scratch), std::move(item));
         }
     }
@@ -299,9 +313,13 @@ PackageBook readEpubBook(const BookFiles& files) {
         if (const auto toc = manifest.find(attributeText(spine, "toc")); toc != manifest.end())
             book.ncxPath = toc->second.path;
     // Views of the manifest's paths, which stay put while it lives.
-    std::vector<std::string_view> documents;  // every spine document, linear or not
+    std::vector<std::string_view> documents;  // every spine document, linear or not, once
     std::unordered_map<std::string_view, std::size_t> spineIndex;
-    std::unordered_set<std::string_view> readOn;
+    std::unordered_set<std::string_view> readOn, linearDocuments, nonLinearDocuments;
+    std::unordered_set<std::string_view> unreadable;  // spine items with nothing to read
+    std::unordered_map<std::string_view, std::string_view> standIns;  // item -> its fallback
+    std::vector<std::string_view> nonLinearOverlays;
+    std::string_view firstLinear;
     spineIndex.reserve(manifest.size());
     readOn.reserve(manifest.size());
     for (xmlNode* ref = spine->children; ref != nullptr; ref = ref->next) {
@@ -309,19 +327,44 @@ PackageBook readEpubBook(const BookFiles& files) {
         std::string scratch;
         const auto item = manifest.find(std::string(attributeView(ref, "idref", scratch)));
         if (item == manifest.end()) continue;
-        if (!spineIndex.emplace(item->second.path, documents.size()).second) continue;
-        documents.push_back(item->second.path);
-        const bool linear = attributeView(ref, "linear", scratch) != "no";
-        const auto overlay = manifest.find(item->second.overlay);
-        if (item->second.overlay.empty() || overlay == manifest.end()) {
-            book.spokenDocuments.push_back(item->second.path);
-            if (linear) book.readingOrder.push_back(item->second.path);
+        // An item that is no content document is read through the first of its fallbacks that
+        // is one; with none, nothing of it is read.
+        const Item* chosen = &item->second;
+        for (int hops = 0; chosen != nullptr && !isContentDocument(chosen->type); ++hops) {
+            const auto fallback = hops < 32 ? manifest.find(chosen->fallback) : manifest.end();
+            chosen = fallback != manifest.end() ? &fallback->second : nullptr;
+        }
+        if (chosen == nullptr) {
+            unreadable.insert(item->second.path);
             continue;
         }
-        book.overlays.emplace_back(item->second.path, overlay->second.path);
-        if (linear && readOn.insert(overlay->second.path).second)
+        const std::string_view path = chosen->path;
+        if (chosen != &item->second) standIns.emplace(item->second.path, path);
+        // A document the spine lists again is read again where it stands.
+        const bool again = !spineIndex.emplace(path, documents.size()).second;
+        if (!again) documents.push_back(path);
+        const bool linear = attributeView(ref, "linear", scratch) != "no";
+        (linear ? linearDocuments : nonLinearDocuments).insert(path);
+        if (linear && firstLinear.empty()) firstLinear = path;
+        const auto overlay = manifest.find(chosen->overlay);
+        if (chosen->overlay.empty() || overlay == manifest.end()) {
+            if (!again) book.spokenDocuments.push_back(chosen->path);
+            if (linear)
+                book.readingOrder.push_back(chosen->path);
+            else if (!again)
+                book.nonLinear.push_back(chosen->path);
+            continue;
+        }
+        if (!again) book.overlays.emplace_back(chosen->path, overlay->second.path);
+        // An overlay that times several documents in a row is read once for them.
+        if (linear && (readOn.insert(overlay->second.path).second || again))
             book.readingOrder.push_back(overlay->second.path);
+        else if (!linear)
+            nonLinearOverlays.push_back(overlay->second.path);
     }
+    // An overlay read on for another document is no part of its own.
+    for (const std::string_view overlay : nonLinearOverlays)
+        if (readOn.count(overlay) == 0) book.nonLinear.emplace_back(overlay);
 
     // The files read now are confined to the book first.
     const auto onDisc = [&](const std::string& path) {
@@ -353,10 +396,65 @@ PackageBook readEpubBook(const BookFiles& files) {
             }
         }
     }
+    // What each entry leads to, known once the entries are: a part read only when the reader
+    // goes there, a document read through its fallback, one that cannot be read; and an entry of
+    // its own for what the reading order holds before the first entry.
+    const auto finish = [&] {
+        std::size_t first = documents.size();          // the first document an entry reads
+        std::unordered_set<std::string> reachedParts;  // non-linear ones an entry leads to
+        for (PackageEntry& entry : book.entries) {
+            auto [url, fragment] = splitFragment(entry.link);
+            const std::optional<std::string> path = pathFromFileUrl(url);
+            if (!path) continue;
+            const std::string lexical = fs::path(*path).lexically_normal().string();
+            std::string_view document = lexical;
+            if (const auto standIn = standIns.find(lexical); standIn != standIns.end()) {
+                document = standIn->second;
+                entry.link = fileUrlFromPath(std::string(document));
+                if (!fragment.empty()) entry.link += '#' + fragment;
+            } else if (unreadable.count(lexical) != 0) {
+                entry.problem = kCannotBeRead;
+                continue;
+            }
+            if (nonLinearDocuments.count(document) != 0 && linearDocuments.count(document) == 0) {
+                entry.linear = false;
+                reachedParts.emplace(document);
+                continue;
+            }
+            if (const auto at = spineIndex.find(document); at != spineIndex.end())
+                first = std::min(first, at->second);
+        }
+        // A part read only when the reader goes there that no entry leads to (one behind a link
+        // alone) has an entry of its own at the end, so that a link or the reader can reach it.
+        constexpr std::size_t kNamedParts = 64;  // parts named by their heading, the rest by file
+        std::size_t named = 0;
+        for (const std::string_view document : documents) {
+            if (nonLinearDocuments.count(document) == 0 || linearDocuments.count(document) != 0 ||
+                reachedParts.count(std::string(document)) != 0)
+                continue;
+            PackageEntry part;
+            const std::string path(document);
+            if (named++ < kNamedParts) part.title = firstHeading(onDisc(path));
+            if (part.title.empty()) part.title = fs::path(path).stem().string();
+            part.link = fileUrlFromPath(path);
+            part.level = 1;
+            part.linear = false;
+            book.entries.push_back(std::move(part));
+        }
+        if (firstLinear.empty() || first <= spineIndex[firstLinear]) return;
+        const std::string document(firstLinear);
+        PackageEntry start;
+        start.title = firstHeading(onDisc(document));
+        if (start.title.empty()) start.title = "Start";
+        start.link = fileUrlFromPath(document);
+        start.level = 1;
+        book.entries.insert(book.entries.begin(), std::move(start));
+    };
     if (sections.empty() && !book.ncxPath.empty()) {
         if (XmlDocPtr ncx = loadXmlFile(book.ncxPath)) {
             book.navigationRead = true;
             readNcxNavigation(ncx.get(), fileUrlFromPath(book.ncxPath), book);
+            finish();
             return book;  // the NCX places its pages itself
         }
     }
@@ -376,6 +474,7 @@ PackageBook readEpubBook(const BookFiles& files) {
     if (!pages.empty()) addSkippable(book, "pagenumber", true);
     if (pages.empty()) {
         book.entries = std::move(sections);
+        finish();
         return book;
     }
     // Pages among sections, in reading order: by spine document, and within a document that
@@ -428,6 +527,7 @@ PackageBook readEpubBook(const BookFiles& files) {
         merged.push_back(std::move(placed[takeSection ? s++ : p++]));
     }
     for (Placed& entry : merged) book.entries.push_back(std::move(entry.entry));
+    finish();
     return book;
 }
 

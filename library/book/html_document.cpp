@@ -30,6 +30,10 @@ std::string HtmlElement::innerText() const {
     return elementText(node_);
 }
 
+std::string HtmlElement::accessibleName() const {
+    return quillo::accessibleName(node_);
+}
+
 std::string HtmlElement::getAttribute(const std::string& name) const {
     for (xmlAttr* attribute = node_->properties; attribute != nullptr;
          attribute = attribute->next) {

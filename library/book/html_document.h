@@ -24,6 +24,9 @@ class HtmlElement {
     bool hasTagName(const char* upperCaseName) const;
     // The element's text without markup, white space collapsed as a browser shows it.
     std::string innerText() const;
+    // What a reader hears it called: its innerText, else its images' alt text, else its
+    // aria-label or title.
+    std::string accessibleName() const;
     // The attribute's value; "href" and "src" resolved against the document's location.
     // Empty when the element has no such attribute.
     std::string getAttribute(const std::string& name) const;

@@ -23,6 +23,11 @@ struct PackageEntry {
     std::string link;   // content/@src resolved against the NCX: a file: URL with its fragment
     int level = 0;      // a navPoint's depth (1 for the navMap's own), 6 at most; 0 for a page
     int pageKind = 0;   // CPageKind: normal, front or special for a page target; none otherwise
+    // Read on into from the entry before, and on from it: false for an entry of a part read only
+    // when the reader goes there (an EPUB spine's linear="no").
+    bool linear = true;
+    // Why what the entry leads to cannot be read here, in words; empty when it can.
+    std::string problem;
 };
 
 struct PackageBook {
@@ -52,6 +57,9 @@ struct PackageBook {
     // The content documents without an overlay, read aloud; the linear ones are in the reading
     // order beside the overlays.
     std::vector<std::string> spokenDocuments;
+    // The files of the parts read only when the reader goes there, named as the reading order
+    // names its own (an overlay, or a content document read aloud).
+    std::vector<std::string> nonLinear;
     std::string bodyMatter;    // the landmarks' bodymatter link; empty when none
     bool fixedLayout = false;  // rendition:layout pre-paginated
     std::string problem;       // why the book cannot be read, in words; empty when it can

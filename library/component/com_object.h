@@ -63,6 +63,7 @@ QUILLO_IDENTITIES(_CQuilloCDHandler, &IID_IDispatch, &IID__CQuilloCDHandler,
 QUILLO_IDENTITIES(_CDaisyItem, &IID_IDispatch, &IID__CDaisyItem);
 QUILLO_IDENTITIES(_CDaisyItemTimeline, &IID__CDaisyItemTimeline);
 QUILLO_IDENTITIES(_CDaisyItemNavigation, &IID__CDaisyItemNavigation);
+QUILLO_IDENTITIES(_CDaisyItemReading, &IID__CDaisyItemReading);
 QUILLO_IDENTITIES(_CDaisyBookInfo, &IID__CDaisyBookInfo);
 QUILLO_IDENTITIES(_CDaisyBookFormat, &IID__CDaisyBookFormat);
 QUILLO_IDENTITIES(_CQuilloCDLocation, &IID__CQuilloCDLocation);

@@ -56,6 +56,7 @@ extern const TypeDescription kCDaisyDocumentInfo;
 extern const TypeDescription kCDaisyItemTimelineInfo;
 extern const TypeDescription kCDaisyClipInfo;
 extern const TypeDescription kCDaisyItemNavigationInfo;
+extern const TypeDescription kCDaisyItemReadingInfo;
 extern const TypeDescription kCDaisyBookInfoInfo;
 extern const TypeDescription kCDaisyBookFormatInfo;
 extern const TypeDescription kCQuilloCDLocationInfo;

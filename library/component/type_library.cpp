@@ -64,6 +64,14 @@ constexpr MemberInfo kNavigationMembers[] = {
      "The kind of page this entry marks: 0 none, 1 normal, 2 front, 3 special."},
 };
 
+constexpr MemberInfo kItemReadingMembers[] = {
+    {"linear", DISPID_CDaisyItemReading_linear, INVOKE_PROPERTYGET, 7, VT_I4, nullptr,
+     "1 when the entry is read on into and on from in the book's reading order; 0 for one read "
+     "only when the reader goes there."},
+    {"readProblem", DISPID_CDaisyItemReading_readProblem, INVOKE_PROPERTYGET, 8, VT_BSTR, nullptr,
+     "Why what the entry leads to cannot be read here, in words; empty when it can."},
+};
+
 constexpr MemberInfo kBookInfoMembers[] = {
     {"identifier", DISPID_CDaisyBookInfo_identifier, INVOKE_PROPERTYGET, 7, VT_BSTR, nullptr,
      "The book's identifier (dc:identifier); empty when it has none."},
@@ -162,7 +170,8 @@ constexpr ImplInfo kHandlerImpls[] = {
 };
 constexpr ImplInfo kItemImpls[] = {{&IID__CDaisyItem, IMPLTYPEFLAG_FDEFAULT},
                                    {&IID__CDaisyItemTimeline, 0},
-                                   {&IID__CDaisyItemNavigation, 0}};
+                                   {&IID__CDaisyItemNavigation, 0},
+                                   {&IID__CDaisyItemReading, 0}};
 constexpr ImplInfo kDocumentImpls[] = {{&IID__CDaisyDocument, IMPLTYPEFLAG_FDEFAULT},
                                        {&IID__CDaisyBookInfo, 0},
                                        {&IID__CDaisyBookFormat, 0},
@@ -307,6 +316,21 @@ const TypeDescription kCDaisyItemNavigationInfo{
     0,
     nullptr,
     9};
+const TypeDescription kCDaisyItemReadingInfo{
+    "_CDaisyItemReading",
+    IID__CDaisyItemReading,
+    TKIND_INTERFACE,
+    kDualFlags,
+    "How a navigation-file entry is read: in the reading order or only when gone to, and whether "
+    "it can be read here.",
+    kItemReadingMembers,
+    countOf(kItemReadingMembers),
+    nullptr,
+    0,
+    nullptr,
+    0,
+    nullptr,
+    9};
 const TypeDescription kCDaisyBookInfoInfo{"_CDaisyBookInfo",
                                           IID__CDaisyBookInfo,
                                           TKIND_INTERFACE,
@@ -424,6 +448,7 @@ const TypeDescription* const* libraryTypes(std::size_t* count) {
         &kCDaisyClipStructureInfo,
         &kCDaisyBookSkippableInfo,
         &kCQuilloCDTextInfo,
+        &kCDaisyItemReadingInfo,
     };
     *count = countOf(types);
     return types;

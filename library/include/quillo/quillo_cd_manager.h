@@ -43,6 +43,11 @@ constexpr IID IID__CDaisyItemNavigation = {
 constexpr IID IID__CDaisyBookInfo = {
     0xE1D4AA86, 0x1A81, 0x43E3, {0xB9, 0xFC, 0x07, 0xD6, 0xF0, 0x1E, 0x18, 0x12}};
 
+// How an entry is read: whether reading on enters and leaves it, and whether what it leads to can
+// be read here, answered by CDaisyItem.
+constexpr IID IID__CDaisyItemReading = {
+    0x3FB664FC, 0xA503, 0x4C72, {0x86, 0x0A, 0x68, 0xDB, 0x88, 0xE1, 0xFD, 0xC5}};
+
 // Which format a book is in, who made it, and whether it can be read here, answered by
 // CDaisyDocument.
 constexpr IID IID__CDaisyBookFormat = {
@@ -126,6 +131,8 @@ constexpr DISPID DISPID_CQuilloCDText_discTitle = 0x68030090;
 constexpr DISPID DISPID_CQuilloCDText_discPerformer = 0x68030091;
 constexpr DISPID DISPID_CQuilloCDText_trackTitles = 0x68030092;
 constexpr DISPID DISPID_CQuilloCDText_trackPerformers = 0x68030093;
+constexpr DISPID DISPID_CDaisyItemReading_linear = 0x680300A0;
+constexpr DISPID DISPID_CDaisyItemReading_readProblem = 0x680300A1;
 
 // The kind of page an entry marks.
 enum CPageKind : std::int32_t {
@@ -177,6 +184,17 @@ struct _CDaisyItemNavigation : IDispatch {
     // The kind of page the entry marks (CPageKind); pageNone when it marks no page. Its Title
     // is the page's number as the book writes it.
     virtual HRESULT get_pageKind(std::int32_t* kind) = 0;
+};
+
+// How an entry is read. A CDaisyItem answers to it. Table indexes 7..8.
+struct _CDaisyItemReading : IDispatch {
+    // 1 when the entry is part of the book's reading order, read on into from the entry before
+    // it and on from it to the next; 0 for one read only when the reader goes there (an EPUB
+    // spine's linear="no": notes, answers), whose reading stops at its end.
+    virtual HRESULT get_linear(std::int32_t* linear) = 0;
+    // Why what the entry leads to cannot be read here, in words (a part of the book in a form
+    // that is no content document, with no fallback that is one); empty when it can.
+    virtual HRESULT get_readProblem(BSTR* problem) = 0;
 };
 
 // What a book's navigation file says of the whole book. A CDaisyDocument answers to it.
