@@ -6,7 +6,9 @@
 #include <cdio/cdtext.h>
 #include <cdio/logging.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace fs = std::filesystem;
@@ -38,14 +40,60 @@ CdioCdSide::CdioCdSide() {
 
 namespace {
 
+// The data files a CD image reads: the FILE lines of a .cue sheet, or a .bin itself and those of
+// the .cue sheet beside it that libcdio reads with it.
+std::vector<fs::path> imageDataFiles(const fs::path& image) {
+    std::vector<fs::path> files;
+    fs::path cue = image;
+    if (!equalsIgnoringCase(image.extension().string(), ".cue")) {
+        files.push_back(image);
+        cue.replace_extension(".cue");
+    }
+    std::ifstream sheet(cue);
+    std::string line;
+    for (int lines = 0; lines < 10000 && std::getline(sheet, line); ++lines) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.size() < start + 5 ||
+            !equalsIgnoringCase(line.substr(start, 5), "FILE "))
+            continue;
+        std::string name = line.substr(start + 5);
+        name.erase(0, name.find_first_not_of(" \t"));
+        if (!name.empty() && name.front() == '"') {
+            const std::size_t close = name.find('"', 1);
+            name = name.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        } else {
+            name = name.substr(0, name.find_first_of(" \t\r"));
+        }
+        if (!name.empty()) files.push_back(cue.parent_path() / name);
+    }
+    return files;
+}
+
+// Whether every data file of a CD image is a regular file inside the image's folder, links
+// followed: an image must not play a device, a pipe or a file elsewhere.
+bool imageStaysInItsFolder(const fs::path& image) {
+    std::error_code error;
+    const fs::path folder = fs::canonical(fs::absolute(image).parent_path(), error);
+    if (error) return false;
+    for (const fs::path& file : imageDataFiles(fs::absolute(image))) {
+        const fs::path real = fs::canonical(file, error);
+        if (error || !fs::is_regular_file(real, error)) return false;
+        const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), real.begin());
+        if (end != folder.end()) return false;
+    }
+    return true;
+}
+
 // The disc in a drive, opened: `device` says how it is played; `isDisc` false for a folder or a
-// book's file, which has no CD playlist. Null when it cannot be opened.
+// book's file, which has no CD playlist. Null when it cannot be opened, or is an image whose data
+// lies elsewhere than beside it.
 CdIoPtr openDisc(const std::string& driveId, std::string* device, bool* isDisc) {
     std::error_code error;
     const fs::path path(driveId);
     const bool image = isAudioImageName(path.filename().string());
     *isDisc = image || !(fs::is_directory(path, error) || fs::is_regular_file(path, error));
     if (!*isDisc) return nullptr;
+    if (image && !imageStaysInItsFolder(path)) return nullptr;
     *device = image ? fs::absolute(path).lexically_normal().string() : driveId;
     return CdIoPtr(cdio_open(device->c_str(), image ? DRIVER_BINCUE : DRIVER_DEVICE));
 }

@@ -144,6 +144,30 @@ TEST(CdSide, PlaylistsOfImagesFoldersAndUnreachableDrives) {
     EXPECT_TRUE(empty->empty());
 
     EXPECT_FALSE(cd.playlist(folder.str() + "/gone.cue")) << "a .cue whose files are gone";
+
+    // An image whose data is a link out of its folder, or a device, plays nothing.
+    TempDir outside;
+    const std::string bin = cdImageCue().substr(0, cdImageCue().size() - 4) + ".bin";
+    fs::copy_file(bin, outside.path() / "real.bin");
+    const struct {
+        const char* name;
+        fs::path target;
+    } links[] = {{"out", outside.path() / "real.bin"}, {"zero", "/dev/zero"}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.name);
+        fs::create_symlink(link.target, folder.path() / (std::string(link.name) + ".bin"));
+        folder.write(std::string(link.name) + ".cue", "FILE \"" + std::string(link.name) +
+                                                          ".bin\" BINARY\n  TRACK 01 AUDIO\n"
+                                                          "    INDEX 01 00:00:00\n");
+        EXPECT_FALSE(cd.playlist(folder.str() + "/" + link.name + ".cue"));
+        EXPECT_FALSE(cd.playlist(folder.str() + "/" + link.name + ".bin"));
+    }
+    // The same data beside its sheet plays.
+    fs::copy_file(bin, folder.path() / "in.bin");
+    folder.write("in.cue", "FILE \"in.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    const auto inside = cd.playlist(folder.str() + "/in.cue");
+    ASSERT_TRUE(inside);
+    EXPECT_EQ(inside->size(), 1u);
     EXPECT_FALSE(cd.playlist("/dev/no-such-drive"));
 }
 
