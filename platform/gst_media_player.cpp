@@ -9,9 +9,11 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace quillo::platform {
 
@@ -33,6 +35,23 @@ constexpr double kLimiterRelease = 0.2;
 
 // The message that asks the main context for the next clip.
 constexpr const char* kNextClipWanted = "quillo-next-clip-wanted";
+// The message that tells the main context that the sound server's sink has all of the media
+// and waits for its clock to reach the last sample.
+constexpr const char* kSinkAtEnd = "quillo-sink-at-end";
+// How often the position is read while the sink plays out what it holds at the end, and how
+// many looks in a row must find it where it was: the server's clock may stand for a moment.
+constexpr guint kEndWatchMilliseconds = 500;
+constexpr int kEndWatchStillLooks = 3;
+// How long a stream that has ended is kept for the sound server to play out what it holds: its
+// clock may run ahead of what is heard by a tenth of a second or more (pipewire-pulse after a
+// pause), and a stream taken down at its end loses that much.
+constexpr guint kPlayOutMilliseconds = 400;
+// How often the position of what plays is read, and how many looks in a row must find it where
+// it was before the stream is made again: a flush while the server starts a stream (a change of
+// speed just after a pause) can leave pulsesink waiting for room that the server, having
+// dropped what overflowed, never gives; the reader would hear nothing from then on.
+constexpr guint kStandWatchMilliseconds = 500;
+constexpr int kStandStillLooks = 4;
 
 // A reference to a GStreamer object (an element, a bus, a plugin feature).
 struct GstObjectDeleter {
@@ -124,9 +143,27 @@ struct GstMediaPlayer::Pipeline {
     // An error was reported for the media: the errors that follow from it (a failed state
     // change after a missing file) would only hide the reason given first.
     bool failed = false;
+    // The sound server's sink has had the end of the stream and plays out what it holds (set
+    // and cleared on the streaming thread). Its end comes when the server's clock reaches the
+    // last sample; pipewire-pulse may stop that clock short of it after an underflow, and the
+    // end would never come: a position that stands still then is the end (endWatch).
+    std::atomic<bool> sinkAtEnd{false};
+    guint endWatch = 0;
+    double endWatchPosition = -1;
+    int endWatchStill = 0;  // looks in a row that found it where it was
+    guint playedOut = 0;    // the ended stream is taken down (READY) when this fires
+    guint standWatch = 0;
+    double standPosition = -1;
+    int standStill = 0;
+    // Where the stream was last made again: if it stands there once more, what it waits for is
+    // not the server (a source that gives nothing), and a new stream would not help.
+    double remadeAt = -1;
 
     ~Pipeline() {
         if (busWatch != 0) g_source_remove(busWatch);
+        if (endWatch != 0) g_source_remove(endWatch);
+        if (playedOut != 0) g_source_remove(playedOut);
+        if (standWatch != 0) g_source_remove(standWatch);
         if (filterProbe != 0) gst_pad_remove_probe(filterPad.get(), filterProbe);
         if (filterOutProbe != 0) gst_pad_remove_probe(filterOutPad.get(), filterOutProbe);
         if (limiterProbe != 0) gst_pad_remove_probe(limiterPad.get(), limiterProbe);
@@ -141,6 +178,62 @@ struct GstMediaPlayer::Pipeline {
         auto* pipeline = static_cast<Pipeline*>(self);
         pipeline->player->handle(message, *pipeline);
         return G_SOURCE_CONTINUE;
+    }
+
+    // On a streaming thread: what reaches the sound server's sink. Its end of the stream is
+    // told to the main context, where the end is watched for.
+    static GstPadProbeReturn onSinkEvent(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
+        auto* pipeline = static_cast<Pipeline*>(self);
+        switch (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info))) {
+            case GST_EVENT_EOS:
+                if (!pipeline->sinkAtEnd.exchange(true)) {
+                    GstElement* sink = gst_pad_get_parent_element(pad);
+                    if (sink != nullptr) {
+                        gst_element_post_message(
+                            sink, gst_message_new_application(GST_OBJECT(sink),
+                                                              gst_structure_new_empty(kSinkAtEnd)));
+                        gst_object_unref(sink);
+                    }
+                }
+                break;
+            case GST_EVENT_FLUSH_STOP:
+            case GST_EVENT_STREAM_START:
+                pipeline->sinkAtEnd = false;
+                break;
+            default:
+                break;
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // On the main context, while the sink plays out the end: a position that has not moved
+    // since the last look, in a pipeline that plays, is the end of the media.
+    static gboolean onEndWatch(gpointer self) {
+        auto* pipeline = static_cast<Pipeline*>(self);
+        if (!pipeline->sinkAtEnd) {
+            pipeline->endWatch = 0;
+            return G_SOURCE_REMOVE;
+        }
+        GstState current = GST_STATE_NULL;
+        GstState pending = GST_STATE_VOID_PENDING;
+        gst_element_get_state(pipeline->playbin, &current, &pending, 0);
+        gint64 at = -1;
+        if (current != GST_STATE_PLAYING || pending != GST_STATE_VOID_PENDING ||
+            !gst_element_query_position(pipeline->playbin, GST_FORMAT_TIME, &at)) {
+            pipeline->endWatchPosition = -1;  // paused there: it is watched again on play
+            pipeline->endWatchStill = 0;
+            return G_SOURCE_CONTINUE;
+        }
+        const double position = static_cast<double>(at) / GST_SECOND;
+        if (position != pipeline->endWatchPosition) {
+            pipeline->endWatchPosition = position;
+            pipeline->endWatchStill = 0;
+            return G_SOURCE_CONTINUE;
+        }
+        if (++pipeline->endWatchStill < kEndWatchStillLooks) return G_SOURCE_CONTINUE;
+        pipeline->endWatch = 0;
+        pipeline->player->ended(*pipeline);
+        return G_SOURCE_REMOVE;
     }
 
     // On a streaming thread: the media has been read; playbin takes the next one now or ends.
@@ -188,18 +281,43 @@ struct GstMediaPlayer::Pipeline {
     // The limiter, on the streaming thread: a peak above the ceiling lowers the gain at once to
     // bring it there, and the gain comes back smoothly after it; every channel of a frame gets
     // the same gain, so that the sound keeps its place.
+    // Up to a volume of 100 nothing is made louder: a sample past full scale (a book's float
+    // samples may be anything) is brought back to it, and one that is no number (infinite, NaN)
+    // is silence, so that the reader's volume is the loudest a book can be. The buffer is
+    // written only where a sample needs it.
+    static void clampToFullScale(GstPadProbeInfo* info) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GstMapInfo map;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return;
+        const auto* samples = reinterpret_cast<const float*>(map.data);
+        const std::size_t count = map.size / sizeof(float);
+        bool wild = false;
+        for (std::size_t i = 0; i < count && !wild; ++i)
+            wild = !(std::fabs(samples[i]) <= 1.0f);  // NaN too
+        gst_buffer_unmap(buffer, &map);
+        if (!wild) return;
+        buffer = gst_buffer_make_writable(buffer);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return;
+        auto* writable = reinterpret_cast<float*>(map.data);
+        for (std::size_t i = 0; i < count; ++i)
+            writable[i] = std::isfinite(writable[i]) ? std::clamp(writable[i], -1.0f, 1.0f) : 0.0f;
+        gst_buffer_unmap(buffer, &map);
+    }
+
     static GstPadProbeReturn onLimiterBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
         auto* pipeline = static_cast<Pipeline*>(self);
-        if (!pipeline->limiting.load()) {
-            pipeline->limiterGain = 1.0f;
-            return GST_PAD_PROBE_OK;
-        }
         GstAudioInfo format;
         GstCaps* caps = gst_pad_get_current_caps(pad);
         const bool known = caps != nullptr && gst_audio_info_from_caps(&format, caps);
         if (caps != nullptr) gst_caps_unref(caps);
         if (!known || GST_AUDIO_INFO_FORMAT(&format) != GST_AUDIO_FORMAT_F32LE)
             return GST_PAD_PROBE_OK;
+        if (!pipeline->limiting.load()) {
+            pipeline->limiterGain = 1.0f;
+            clampToFullScale(info);
+            return GST_PAD_PROBE_OK;
+        }
         const int channels = std::max(GST_AUDIO_INFO_CHANNELS(&format), 1);
         const float release = static_cast<float>(
             1.0 - std::exp(-1.0 / (kLimiterRelease * std::max(GST_AUDIO_INFO_RATE(&format), 1))));
@@ -213,7 +331,10 @@ struct GstMediaPlayer::Pipeline {
         for (std::size_t frame = 0; frame < frames; ++frame) {
             float* first = samples + frame * static_cast<std::size_t>(channels);
             float peak = 0;
-            for (int c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(first[c]));
+            for (int c = 0; c < channels; ++c) {
+                if (!std::isfinite(first[c])) first[c] = 0;  // no number: silence
+                peak = std::max(peak, std::fabs(first[c]));
+            }
             if (peak * gain > kLimiterCeiling) gain = kLimiterCeiling / peak;
             for (int c = 0; c < channels; ++c) first[c] *= gain;
             gain += (1.0f - gain) * release;
@@ -299,9 +420,18 @@ std::unique_ptr<GstMediaPlayer::Pipeline> GstMediaPlayer::makePipeline() {
     pipeline->busWatch = gst_bus_add_watch(bus.get(), &Pipeline::onBusMessage, pipeline.get());
     pipeline->aboutToFinish = g_signal_connect(
         playbin, "about-to-finish", G_CALLBACK(&Pipeline::onAboutToFinish), pipeline.get());
-    // The sound server's sink, whenever playbin makes one, plays through the output chosen.
-    pipeline->elementAdded = g_signal_connect(playbin, "deep-element-added",
-                                              G_CALLBACK(&GstMediaPlayer::onElementAdded), this);
+    // The sound server's sink, whenever playbin makes one, plays through the output chosen, and
+    // its end of the stream is watched (Pipeline::onSinkEvent).
+    pipeline->elementAdded = g_signal_connect(
+        playbin, "deep-element-added", G_CALLBACK(&GstMediaPlayer::onElementAdded), pipeline.get());
+    pipeline->standWatch = g_timeout_add(
+        kStandWatchMilliseconds,
+        [](gpointer self) -> gboolean {
+            auto* watched = static_cast<Pipeline*>(self);
+            watched->player->watchStanding(*watched);
+            return G_SOURCE_CONTINUE;
+        },
+        pipeline.get());
     return pipeline;
 }
 
@@ -316,7 +446,13 @@ bool isServerSink(GstElement* element) {
 
 void GstMediaPlayer::onElementAdded(GstBin*, GstBin*, GstElement* element, gpointer self) {
     if (!isServerSink(element)) return;
-    auto* player = static_cast<GstMediaPlayer*>(self);
+    auto* pipeline = static_cast<Pipeline*>(self);
+    GstMediaPlayer* player = pipeline->player;
+    if (const GstPtr<GstPad> in(gst_element_get_static_pad(element, "sink")); in)
+        gst_pad_add_probe(in.get(),
+                          static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM |
+                                                       GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+                          &Pipeline::onSinkEvent, pipeline, nullptr);
     const std::lock_guard<std::mutex> lock(player->outputMutex_);
     if (!player->output_.empty()) g_object_set(element, "device", player->output_.c_str(), nullptr);
 }
@@ -387,6 +523,7 @@ void GstMediaPlayer::forgetChained() {
 void GstMediaPlayer::open(Pipeline& pipeline, const std::string& location) {
     forgetChained();
     gst_element_set_state(pipeline.playbin, GST_STATE_READY);
+    forgetEnd(pipeline);
     pipeline.location = location;
     pipeline.pending.reset();
     pipeline.seekingTo.reset();
@@ -433,6 +570,7 @@ void GstMediaPlayer::playClip(const std::string& location, double begin,
                               std::optional<double> end) {
     url_ = location;
     if (!valid()) return;
+    forgetEnd(*pipeline_);
     const Clip clip{begin, end};
     intent_ = Intent::Play;
     if (!location.empty() && playsOnChained({location, clip})) return;
@@ -624,6 +762,7 @@ void GstMediaPlayer::segmentDone(Pipeline& pipeline) {
 void GstMediaPlayer::setRate(double rate) {
     rate_ = rate < 0.5 ? 0.5 : rate > 3.0 ? 3.0 : rate;
     if (!valid()) return;
+    forgetEnd(*pipeline_);
     // A chained stream gets the speed as it starts (Pipeline::onFilterEvent).
     releaseChainWait();  // the seek would wait for that thread
     GstState current = GST_STATE_NULL;
@@ -633,8 +772,17 @@ void GstMediaPlayer::setRate(double rate) {
     // What plays goes on from where it is, at the new speed, up to the same end.
     gint64 at = 0;
     if (!gst_element_query_position(pipeline_->playbin, GST_FORMAT_TIME, &at) || at < 0) return;
+    const double position =
+        pipeline_->seekingTo ? *pipeline_->seekingTo : static_cast<double>(at) / GST_SECOND;
+    if (current == GST_STATE_PLAYING) {
+        // In a new stream: a flush of the sound server's stream as it plays, just after it was
+        // corked and started again (a pause), could leave it taking nothing more (pulsesink
+        // waiting for room the server never gave), and the reader heard nothing from then on.
+        reopenAt(*pipeline_, position);
+        return;
+    }
     const bool wasSeeking = pipeline_->seekingTo.has_value();
-    if (!wasSeeking) pipeline_->seekingTo = static_cast<double>(at) / GST_SECOND;
+    if (!wasSeeking) pipeline_->seekingTo = position;
     if (!gst_element_seek(
             pipeline_->playbin, rate_, GST_FORMAT_TIME,
             static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE |
@@ -656,6 +804,7 @@ double GstMediaPlayer::position() const {
 
 void GstMediaPlayer::play() {
     if (!valid() || url_.empty()) return;
+    forgetEnd(*pipeline_);  // an ended stream starts again from its start
     intent_ = Intent::Play;
     if (state_ != psPlaying) report(psTransitioning, status_);
     if (gst_element_set_state(pipeline_->playbin, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
@@ -673,6 +822,7 @@ void GstMediaPlayer::play() {
 
 void GstMediaPlayer::pause() {
     if (!valid() || url_.empty()) return;
+    forgetEnd(*pipeline_);
     intent_ = Intent::Pause;
     gst_element_set_state(pipeline_->playbin, GST_STATE_PAUSED);
 }
@@ -684,6 +834,7 @@ void GstMediaPlayer::stop() {
     pipeline_->pending.reset();
     pipeline_->seekingTo.reset();
     gst_element_set_state(pipeline_->playbin, GST_STATE_READY);
+    forgetEnd(*pipeline_);
     // The streams are stopped: an end or an error they left on the bus (the reading may have
     // been crossing into another file) must not overrule the reader's Stop, and a failure after
     // a new Play is that Play's own.
@@ -735,11 +886,16 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
                 if (intent_ == Intent::Play) gst_element_set_state(from.playbin, GST_STATE_PLAYING);
             }
             break;
-        case GST_MESSAGE_APPLICATION:
-            if (std::strcmp(gst_structure_get_name(gst_message_get_structure(message)),
-                            kNextClipWanted) == 0)
-                NextClipWanted();
+        case GST_MESSAGE_APPLICATION: {
+            const char* name = gst_structure_get_name(gst_message_get_structure(message));
+            if (std::strcmp(name, kNextClipWanted) == 0) NextClipWanted();
+            if (std::strcmp(name, kSinkAtEnd) == 0 && from.sinkAtEnd && from.endWatch == 0) {
+                from.endWatchPosition = -1;
+                from.endWatchStill = 0;
+                from.endWatch = g_timeout_add(kEndWatchMilliseconds, &Pipeline::onEndWatch, &from);
+            }
             break;
+        }
         case GST_MESSAGE_STREAM_START:
             // The first stream is what was opened; one after it was chained to its end.
             if (++from.streamsStarted > 1) chainedStarted(from);
@@ -748,9 +904,7 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
             if (GST_MESSAGE_SRC(message) == GST_OBJECT(from.playbin)) segmentDone(from);
             break;
         case GST_MESSAGE_EOS:
-            intent_ = Intent::None;
-            gst_element_set_state(from.playbin, GST_STATE_READY);
-            report(psMediaEnded, "Finished");
+            ended(from);
             break;
         case GST_MESSAGE_ERROR: {
             if (from.failed) break;
@@ -772,6 +926,87 @@ void GstMediaPlayer::handle(GstMessage* message, Pipeline& from) {
         default:
             break;
     }
+}
+
+void GstMediaPlayer::forgetEnd(Pipeline& pipeline) {
+    if (pipeline.endWatch != 0) g_source_remove(std::exchange(pipeline.endWatch, 0));
+    pipeline.sinkAtEnd = false;
+    if (pipeline.playedOut != 0) {
+        g_source_remove(std::exchange(pipeline.playedOut, 0));
+        gst_element_set_state(pipeline.playbin, GST_STATE_READY);
+    }
+}
+
+void GstMediaPlayer::watchStanding(Pipeline& pipeline) {
+    GstState current = GST_STATE_NULL;
+    GstState pending = GST_STATE_VOID_PENDING;
+    gst_element_get_state(pipeline.playbin, &current, &pending, 0);
+    gint64 at = -1;
+    if (intent_ != Intent::Play || current != GST_STATE_PLAYING ||
+        pending != GST_STATE_VOID_PENDING || pipeline.sinkAtEnd || pipeline.seekingTo ||
+        pipeline.pending || pipeline.location.empty() ||
+        !gst_element_query_position(pipeline.playbin, GST_FORMAT_TIME, &at) || at < 0) {
+        pipeline.standPosition = -1;
+        pipeline.standStill = 0;
+        return;
+    }
+    const double position = static_cast<double>(at) / GST_SECOND;
+    if (position != pipeline.standPosition) {
+        pipeline.standPosition = position;
+        pipeline.standStill = 0;
+        return;
+    }
+    if (++pipeline.standStill < kStandStillLooks) return;
+    pipeline.standStill = 0;
+    if (position == pipeline.remadeAt) return;
+    pipeline.remadeAt = position;
+    std::fprintf(stderr,
+                 "The sound server stopped taking the reading at %.2f s of %s: it goes "
+                 "on there in a new stream.\n",
+                 position, pipeline.location.c_str());
+    reopenAt(pipeline, position);
+}
+
+void GstMediaPlayer::reopenAt(Pipeline& pipeline, double position) {
+    // What follows stays named: the clip prepared next, or the media already handed on to
+    // playbin (which is prepared again), and the chained media the reading is to find playing.
+    std::optional<MediaClip> next;
+    std::optional<MediaClip> goingOn;
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        next = chained_.empty() ? next_ : std::optional<MediaClip>(chained_.front());
+        goingOn = goingOn_;
+    }
+    // Taken down to READY, the sink lets its server stream go; the clip is opened again from
+    // where it is, up to the same end, and plays once ready (the status stays "Playing").
+    const std::string location = pipeline.location;
+    const std::optional<double> end = pipeline.end;
+    open(pipeline, location);
+    {
+        const std::lock_guard<std::mutex> lock(chainMutex_);
+        next_ = std::move(next);
+        goingOn_ = std::move(goingOn);
+    }
+    pipeline.pending = Clip{position, end};
+    pipeline.seekingTo = position;
+    gst_element_set_state(pipeline.playbin, GST_STATE_PAUSED);
+}
+
+void GstMediaPlayer::ended(Pipeline& pipeline) {
+    forgetEnd(pipeline);
+    intent_ = Intent::None;
+    // Taken down once the server has played it out; at once by anything done with the player
+    // before then (forgetEnd).
+    pipeline.playedOut = g_timeout_add(
+        kPlayOutMilliseconds,
+        [](gpointer self) -> gboolean {
+            auto* ended = static_cast<Pipeline*>(self);
+            ended->playedOut = 0;
+            gst_element_set_state(ended->playbin, GST_STATE_READY);
+            return G_SOURCE_REMOVE;
+        },
+        &pipeline);
+    report(psMediaEnded, "Finished");
 }
 
 void GstMediaPlayer::report(PlayState state, const std::string& status) {

@@ -69,6 +69,15 @@ class GstMediaPlayer final : public IMediaPlayer {
     std::unique_ptr<Pipeline> makePipeline();
     void handle(_GstMessage* message, Pipeline& from);
     void report(PlayState state, const std::string& status);
+    // The media has been played to its end.
+    void ended(Pipeline& pipeline);
+    // What was known of the sink's end of the stream no longer holds (stopped, opened anew).
+    void forgetEnd(Pipeline& pipeline);
+    // Looked at twice a second: a reading whose position stands still while it plays, short of
+    // its end, is one the sound server no longer takes; its stream is made again where it stood.
+    void watchStanding(Pipeline& pipeline);
+    // Opens what plays again in a new server stream, from `position` up to the same end.
+    void reopenAt(Pipeline& pipeline, double position);
     void open(Pipeline& pipeline, const std::string& location);
     void seekTo(Pipeline& pipeline, Clip clip);
     void forgetQueuedMessages(Pipeline& pipeline);

@@ -165,9 +165,12 @@ QVariantMap Mpris::properties(const QString& interface) const {
     metadata[QStringLiteral("mpris:trackid")] = QVariant::fromValue(QDBusObjectPath(trackId()));
     if (section && *section < book.size()) {
         metadata[QStringLiteral("xesam:title")] = window.entryText(static_cast<int>(*section));
-        if (read && reading.timed(*section))
+        // A length that is not known (clips to their file's end, text alone) is not said: a
+        // desktop would show 0:00.
+        const double length = read && reading.timed(*section) ? reading.duration(*section) : 0;
+        if (length > 0)
             metadata[QStringLiteral("mpris:length")] =
-                static_cast<qint64>(std::llround(reading.duration(*section) * 1e6));
+                static_cast<qint64>(std::llround(length * 1e6));
     }
     if (!book.title.empty())
         metadata[QStringLiteral("xesam:album")] = QString::fromStdString(book.title);

@@ -3,6 +3,7 @@
 #include "mpris.h"
 #include "fake_media_player.h"
 #include "frm_cd.h"
+#include "qtest_outcome.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -87,8 +88,8 @@ class Changes : public QObject {
 
 // The window on a book, served on the bus, and a client that calls it.
 struct Served {
-    explicit Served(PrivateBus& bus) {
-        writeBook(disc.path());
+    explicit Served(PrivateBus& bus, void (*write)(const QString& folder) = writeBook) {
+        write(disc.path());
         qputenv("QUILLO_CD_DRIVES", disc.path().toUtf8());
         auto fake = std::make_unique<FakeMediaPlayer>();
         player = fake.get();
@@ -133,12 +134,37 @@ struct Served {
 
 }  // namespace
 
+// A book of one section of text alone, whose length is not known.
+void writeTextBook(const QString& folder) {
+    QFile ncc(folder + "/ncc.html");
+    QVERIFY(ncc.open(QIODevice::WriteOnly));
+    ncc.write(R"(<html><head><title>Words</title></head><body>
+<h1 id="h1"><a href="s.smil#p1">Words</a></h1></body></html>)");
+    QFile smil(folder + "/s.smil");
+    QVERIFY(smil.open(QIODevice::WriteOnly));
+    smil.write(
+        R"(<smil><body><seq><par id="p1"><text src="ncc.html#h1"/></par></seq></body></smil>)");
+}
+
 class MprisTest : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase() {
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             QSKIP("no dbus-daemon");
+    }
+
+    void aLengthThatIsNotKnownIsNotSaid() {
+        // A section of text alone has no length to tell: the key is left out, not 0.
+        PrivateBus bus;
+        QVERIFY(!bus.address.isEmpty());
+        Served s(bus, writeTextBook);
+        QTRY_COMPARE(s.frm->lstTracks()->count(), 1);
+        s.call("PlayPause");
+        const QVariantMap metadata = s.metadata();
+        QCOMPARE(metadata["xesam:title"].toString(), QStringLiteral("Words"));
+        QVERIFY2(!metadata.contains("mpris:length"),
+                 qPrintable(metadata.value("mpris:length").toString()));
     }
 
     void theDesktopsCallsAreTheWindowsCommands() {
@@ -278,5 +304,5 @@ class MprisTest : public QObject {
     }
 };
 
-QTEST_MAIN(MprisTest)
+QUILLO_QTEST_MAIN(MprisTest)
 #include "mpris_test.moc"
