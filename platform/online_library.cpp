@@ -15,6 +15,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vector>
 
 namespace quillo::platform {
@@ -49,10 +52,26 @@ struct Node {
 // The document's root element, or nothing when it is not well-formed XML, declares a DTD (an
 // answer never needs one, and entities are a way to make a small answer huge) or nests deeper
 // than any answer does.
-std::optional<Node> parseXml(const QByteArray& data) {
+// The most elements an answer may hold: a list of thousands of books holds far fewer, and each
+// element read costs memory.
+constexpr std::size_t kMaxAnswerElements = 20000;
+
+std::optional<Node> parseXml(const QByteArray& data, bool* tooMany = nullptr) {
+    // Counted first, without building anything: an answer of too many elements costs no more
+    // than its bytes.
+    {
+        QXmlStreamReader counter(data);
+        std::size_t count = 0;
+        while (!counter.atEnd() && counter.readNext() != QXmlStreamReader::Invalid)
+            if (counter.isStartElement() && ++count > kMaxAnswerElements) {
+                if (tooMany != nullptr) *tooMany = true;
+                return std::nullopt;
+            }
+    }
     QXmlStreamReader reader(data);
     std::vector<Node> open;
     std::optional<Node> root;
+    std::size_t elements = 0;
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
             case QXmlStreamReader::DTD:
@@ -60,6 +79,10 @@ std::optional<Node> parseXml(const QByteArray& data) {
                 return std::nullopt;
             case QXmlStreamReader::StartElement:
                 if (open.size() >= 64) return std::nullopt;
+                if (++elements > kMaxAnswerElements) {
+                    if (tooMany != nullptr) *tooMany = true;
+                    return std::nullopt;
+                }
                 open.push_back(Node{reader.namespaceUri().toString(),
                                     reader.name().toString(),
                                     {},
@@ -120,6 +143,39 @@ LibraryError error(LibraryError::Kind kind, const QString& message, const QStrin
 
 QString hostOf(const QUrl& url) {
     return url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host();
+}
+
+// A folder of a borrowed book: the reader's alone (0700).
+constexpr QFileDevice::Permissions kOwnerFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// What the network layer holds of a transfer before it is read here.
+constexpr qint64 kReadBuffer = 256 * 1024;
+// How many redirects in a row are followed.
+constexpr int kMostRedirects = 5;
+
+int portOf(const QUrl& url) {
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// Follows the redirects of `reply` that stay at `origin`'s scheme, host and port, a few at
+// most. Any other is refused: `refused` is told where it led, and the transfer is aborted, so
+// that nothing sent with the request (a password, a session's cookie) reaches another host and
+// no address the library could not be given directly is reached by a redirect.
+void followRedirects(QNetworkReply* reply, const QUrl& origin,
+                     std::function<void(const QUrl&)> refused) {
+    auto count = std::make_shared<int>(0);
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+                     [reply, origin, refused, count](const QUrl& to) {
+                         const QUrl target = origin.resolved(to);
+                         if (++*count <= kMostRedirects && target.scheme() == origin.scheme() &&
+                             target.host() == origin.host() && portOf(target) == portOf(origin)) {
+                             emit reply->redirectAllowed();
+                             return;
+                         }
+                         refused(target);
+                         reply->abort();
+                     });
 }
 
 QString megabytes(qint64 bytes) {
@@ -237,8 +293,9 @@ OnlineLibrary::OnlineLibrary(const QUrl& service, const QString& user, const QSt
       user_(user),
       password_(password),
       network_(new QNetworkAccessManager(this)) {
-    // Never from https to http; the session is a cookie, kept by the manager's jar.
-    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Each redirect is judged (followRedirects): only to the same scheme, host and port, so that
+    // nothing sent with a request (the password, the session's cookie) reaches another host.
+    network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
 OnlineLibrary::~OnlineLibrary() = default;
@@ -385,11 +442,21 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
     request.setRawHeader("SOAPAction",
                          "\"urn:http://www.daisy.org/ns/daisy-online/" + operation.toUtf8() + '"');
     QNetworkReply* reply = network_->post(request, body);
+    // The network layer holds little of the answer at a time: it is read here as it comes, and
+    // counted, so that an endless answer ends at the cap and not in all the memory there is.
+    reply->setReadBufferSize(kReadBuffer);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->start(timeoutMs_);
     // What went wrong before the answer ended: set before the reply is aborted.
     auto stopped = std::make_shared<LibraryError>();
+    auto data = std::make_shared<QByteArray>();
+    followRedirects(reply, service_, [this, stopped](const QUrl& to) {
+        *stopped = error(LibraryError::Kind::Address,
+                         QStringLiteral("The library at %1 sent its answer elsewhere (%2): that "
+                                        "address was not followed.")
+                             .arg(hostOf(service_), to.toDisplayString().left(200)));
+    });
     connect(timer, &QTimer::timeout, reply, [reply, stopped, this] {
         *stopped = error(LibraryError::Kind::Timeout,
                          QStringLiteral("The library at %1 did not answer within %2 seconds.")
@@ -397,66 +464,91 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
                              .arg(timeoutMs_ / 1000));
         reply->abort();
     });
-    connect(reply, &QNetworkReply::downloadProgress, reply,
-            [reply, timer, stopped, this](qint64 received, qint64 total) {
-                timer->start(timeoutMs_);
-                if (received > maxAnswerBytes_ || total > maxAnswerBytes_) {
-                    *stopped =
-                        error(LibraryError::Kind::Answer,
-                              QStringLiteral("The library's answer is too large (over %1 MB).")
-                                  .arg(maxAnswerBytes_ / (1024 * 1024)));
-                    reply->abort();
-                }
-            });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, stopped, operation, handler] {
-        reply->deleteLater();
-        const auto notAnAnswer = [this] {
-            return error(LibraryError::Kind::Answer,
-                         QStringLiteral("The answer from %1 is not a DAISY Online answer.")
-                             .arg(hostOf(service_)));
-        };
-        if (*stopped) {
-            handler({}, *stopped);
-            return;
+    const auto tooLarge = [this] {
+        return error(LibraryError::Kind::Answer,
+                     QStringLiteral("The library's answer is too large (over %1 MB).")
+                         .arg(std::max<qint64>(1, maxAnswerBytes_ / (1024 * 1024))));
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopped, tooLarge, this] {
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxAnswerBytes_ &&
+            !*stopped) {
+            *stopped = tooLarge();
+            reply->abort();
         }
-        const QByteArray data = reply->readAll();
-        const std::optional<Node> root = parseXml(data);
-        const Node* bodyNode = nullptr;
-        if (root && root->ns == kSoap && root->name == QLatin1String("Envelope"))
-            if (const Node* b = root->child(QStringLiteral("Body"));
-                b != nullptr && !b->children.empty())
-                bodyNode = &b->children.front();
-        if (bodyNode == nullptr) {
-            if (reply->error() != QNetworkReply::NoError &&
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
-                handler({}, error(LibraryError::Kind::Network,
-                                  QStringLiteral("The library at %1 cannot be reached: %2.")
-                                      .arg(hostOf(service_), reply->errorString())));
-            } else {
-                handler({}, notAnAnswer());
-            }
-            return;
-        }
-        if (bodyNode->ns == kSoap && bodyNode->name == QLatin1String("Fault")) {
-            // The protocol names the fault by the element inside detail.
-            QString fault, reason = bodyNode->childText(QStringLiteral("faultstring"));
-            if (const Node* detail = bodyNode->child(QStringLiteral("detail"));
-                detail && !detail->children.empty()) {
-                fault = detail->children.front().name;
-                const QString given = detail->children.front().childText(QStringLiteral("reason"));
-                if (!given.isEmpty()) reason = given;
-            }
-            if (reason.size() > 300) reason = reason.left(300) + QStringLiteral("…");
-            handler({}, error(LibraryError::Kind::Fault, faultMessage(fault, reason, operation),
-                              fault));
-            return;
-        }
-        if (bodyNode->name != operation + QLatin1String("Response")) {
-            handler({}, notAnAnswer());
-            return;
-        }
-        handler(Answer{*bodyNode}, LibraryError::none());
     });
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, timer, stopped, data, tooLarge, this] {
+        if (*stopped) return;
+        timer->start(timeoutMs_);
+        data->append(reply->read(maxAnswerBytes_ + 1 - data->size()));
+        if (data->size() > maxAnswerBytes_) {
+            *stopped = tooLarge();
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, stopped, data, tooLarge, operation, handler] {
+                reply->deleteLater();
+                const auto notAnAnswer = [this] {
+                    return error(LibraryError::Kind::Answer,
+                                 QStringLiteral("The answer from %1 is not a DAISY Online answer.")
+                                     .arg(hostOf(service_)));
+                };
+                if (*stopped) {
+                    handler({}, *stopped);
+                    return;
+                }
+                data->append(reply->read(maxAnswerBytes_ + 1 - data->size()));
+                if (data->size() > maxAnswerBytes_) {
+                    handler({}, tooLarge());
+                    return;
+                }
+                bool tooMany = false;
+                const std::optional<Node> root = parseXml(*data, &tooMany);
+                if (tooMany) {
+                    handler({}, error(LibraryError::Kind::Answer,
+                                      QStringLiteral(
+                                          "The library's answer holds too much to be read (over "
+                                          "%1 parts).")
+                                          .arg(kMaxAnswerElements)));
+                    return;
+                }
+                const Node* bodyNode = nullptr;
+                if (root && root->ns == kSoap && root->name == QLatin1String("Envelope"))
+                    if (const Node* b = root->child(QStringLiteral("Body"));
+                        b != nullptr && !b->children.empty())
+                        bodyNode = &b->children.front();
+                if (bodyNode == nullptr) {
+                    if (reply->error() != QNetworkReply::NoError &&
+                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
+                        handler({}, error(LibraryError::Kind::Network,
+                                          QStringLiteral("The library at %1 cannot be reached: %2.")
+                                              .arg(hostOf(service_), reply->errorString())));
+                    } else {
+                        handler({}, notAnAnswer());
+                    }
+                    return;
+                }
+                if (bodyNode->ns == kSoap && bodyNode->name == QLatin1String("Fault")) {
+                    // The protocol names the fault by the element inside detail.
+                    QString fault, reason = bodyNode->childText(QStringLiteral("faultstring"));
+                    if (const Node* detail = bodyNode->child(QStringLiteral("detail"));
+                        detail && !detail->children.empty()) {
+                        fault = detail->children.front().name;
+                        const QString given =
+                            detail->children.front().childText(QStringLiteral("reason"));
+                        if (!given.isEmpty()) reason = given;
+                    }
+                    if (reason.size() > 300) reason = reason.left(300) + QStringLiteral("…");
+                    handler({}, error(LibraryError::Kind::Fault,
+                                      faultMessage(fault, reason, operation), fault));
+                    return;
+                }
+                if (bodyNode->name != operation + QLatin1String("Response")) {
+                    handler({}, notAnAnswer());
+                    return;
+                }
+                handler(Answer{*bodyNode}, LibraryError::none());
+            });
 }
 
 void OnlineLibrary::contentList(
@@ -831,6 +923,16 @@ void BookDownload::start() {
                    QStringLiteral("The folder %1 cannot be made.").arg(target.absolutePath())));
         return;
     }
+    // Borrowed books are the reader's alone, and written only into a folder of the reader's own.
+    struct stat folder {};
+    if (::lstat(QFile::encodeName(target.absolutePath()).constData(), &folder) != 0 ||
+        !S_ISDIR(folder.st_mode) || folder.st_uid != ::getuid()) {
+        fail(error(LibraryError::Kind::Disk,
+                   QStringLiteral("The folder %1 is a link or someone else's: no book is written "
+                                  "into it.")
+                       .arg(target.absolutePath())));
+        return;
+    }
     const QStorageInfo storage(target.absolutePath());
     if (storage.isValid() && storage.bytesAvailable() >= 0 &&
         storage.bytesAvailable() < total_ + 1024 * 1024) {
@@ -844,7 +946,7 @@ void BookDownload::start() {
     staging_ =
         target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
     QDir(staging_).removeRecursively();
-    if (!QDir().mkpath(staging_)) {
+    if (!QDir().mkpath(staging_) || !QFile::setPermissions(staging_, kOwnerFolder)) {
         fail(error(LibraryError::Kind::Disk,
                    QStringLiteral("The folder %1 cannot be made.").arg(staging_)));
         return;
@@ -865,7 +967,14 @@ void BookDownload::fetch() {
     }
     const LibraryResource& resource = resources_.at(index_);
     const QString path = staging_ + u'/' + safeResourcePath(resource.localUri);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Each folder made below the book's, the reader's alone as the book's is.
+    QStringList missing;
+    for (QString folder = QFileInfo(path).absolutePath();
+         folder.size() > staging_.size() && !QFileInfo::exists(folder);
+         folder = QFileInfo(folder).absolutePath())
+        missing.prepend(folder);
+    for (const QString& folder : std::as_const(missing))
+        if (QDir().mkdir(folder)) QFile::setPermissions(folder, kOwnerFolder);
 
     const bool resume = transfer_ && transfer_->written > 0;
     const qint64 have = resume ? transfer_->written : 0;
@@ -874,7 +983,8 @@ void BookDownload::fetch() {
     transfer_->written = have;
     transfer_->resuming = resume;
     if (!transfer_->file.open(resume ? QIODevice::Append
-                                     : QIODevice::WriteOnly | QIODevice::Truncate)) {
+                                     : QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !transfer_->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         fail(error(
             LibraryError::Kind::Disk,
             QStringLiteral("%1 cannot be written: %2.").arg(path, transfer_->file.errorString())));
@@ -883,8 +993,16 @@ void BookDownload::fetch() {
     QNetworkRequest request(resource.uri);
     if (resume) request.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
     QNetworkReply* reply = library_->network_->get(request);
+    reply->setReadBufferSize(kReadBuffer);
     transfer_->reply = reply;
     Transfer* t = transfer_.get();
+    followRedirects(reply, resource.uri, [this, t](const QUrl& to) {
+        t->stopped =
+            error(LibraryError::Kind::Address,
+                  QStringLiteral("The library sent \"%1\" elsewhere (%2): that address was "
+                                 "not followed, and nothing of it was kept.")
+                      .arg(resources_.at(index_).localUri, to.toDisplayString().left(200)));
+    });
     t->stall.setSingleShot(true);
     connect(&t->stall, &QTimer::timeout, reply, [this, t] {
         t->stopped =
@@ -895,6 +1013,22 @@ void BookDownload::fetch() {
     t->stall.start(library_->timeoutMs_);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, t, reply] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        // Anything but the file (or the rest of it) is refused at once, unread: an error page
+        // may go on for ever.
+        if (status != 200 && !(status == 206 && t->resuming) && !(status >= 300 && status < 400) &&
+            !t->stopped) {
+            t->stopped =
+                error(LibraryError::Kind::Download,
+                      QStringLiteral("The library answered %1 for \"%2\": nothing of it was kept.")
+                          .arg(QStringLiteral("%1 %2").arg(status).arg(
+                                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
+                                       .toString()
+                                       .left(80)
+                                       .trimmed()),
+                               resources_.at(index_).localUri));
+            reply->abort();
+            return;
+        }
         if (t->resuming && status == 200) {
             // The server sends the whole file again: start it over.
             t->file.resize(0);
@@ -906,7 +1040,7 @@ void BookDownload::fetch() {
     connect(reply, &QNetworkReply::readyRead, this, [this, t, reply] {
         t->stall.start(library_ ? library_->timeoutMs_ : 30000);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300) return;  // an error page is not the file
+        if (t->stopped || (status != 200 && status != 206)) return;  // refused: not the file
         const QByteArray data = reply->readAll();
         const LibraryResource& resource = resources_.at(index_);
         if (t->written + data.size() > resource.size) {

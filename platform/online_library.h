@@ -209,7 +209,7 @@ class OnlineLibrary : public QObject {
     QString password_;
     QNetworkAccessManager* network_;
     int timeoutMs_ = 30000;
-    qint64 maxAnswerBytes_ = 16 * 1024 * 1024;
+    qint64 maxAnswerBytes_ = 2 * 1024 * 1024;  // the protocol's answers are kilobytes
     bool plainHttpConfirmed_ = false;
     bool loggedOn_ = false;
     QString serviceId_;

@@ -203,7 +203,7 @@ void FrmCD::withLibraryAccount(std::function<void(OnlineLibrary*)> use) {
 
 void FrmCD::takeLastmark(const LibraryLastmark& mark) {
     // Only before the reader has begun to read: a place taken afterwards would be a jump.
-    if (reading_.sounding() || reading_.position()) return;
+    if (reading_.sounding() || (reading_.position() && !reading_.standing())) return;
     const auto found = libraryPlace(mark);
     if (!found) return;
     const Reading::Position at = *found;
@@ -212,8 +212,9 @@ void FrmCD::takeLastmark(const LibraryLastmark& mark) {
         return;
     select(static_cast<int>(at.section));
     startAt_ = at;
+    reading_.standAt(at);
     setStatusText(
-        tr("The library's place: resuming at %1, %2.")
+        tr("The library's place: resuming at %1, %2, paused. Space reads on.")
             .arg(Spoken::entryName(book_, at.section), Spoken::time(reading_.elapsed(at))),
         Announce::Always);
 }

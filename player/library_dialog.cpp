@@ -57,6 +57,7 @@ LibraryQuestionsDialog::LibraryQuestionsDialog(const LibraryQuestions& asked, QW
         const QString text = question.text.isEmpty() ? tr("Answer:") : question.text;
         // The library's words: an '&' in them is not a mnemonic.
         auto* label = new QLabel(QString(text).replace(u'&', QStringLiteral("&&")), this);
+        label->setTextFormat(Qt::PlainText);  // never markup: its links and hidden text
         label->setWordWrap(true);
         QWidget* input = nullptr;
         if (question.typed) {
@@ -349,6 +350,7 @@ void LibraryDialog::logOn() {
                                                     : terms,
                                     QMessageBox::NoButton, this);
         box->setObjectName(QStringLiteral("dlgLibraryTerms"));
+        box->setTextFormat(Qt::PlainText);  // the library's words, never its markup
         box->setAttribute(Qt::WA_DeleteOnClose);
         QPushButton* accept = box->addButton(tr("&Accept"), QMessageBox::AcceptRole);
         box->addButton(tr("&Decline"), QMessageBox::RejectRole);
@@ -596,14 +598,17 @@ void LibraryDialog::returnSelected() {
     const QString title = titleOf(item);
     const QString folder = bookFolder(item.id);
     const bool here = QFileInfo::exists(folder);
-    if (QMessageBox::question(this, tr("Return Book"),
-                              here ? tr("Give %1 back to the library? Its downloaded copy is "
-                                        "removed from this computer.")
-                                         .arg(title)
-                                   : tr("Give %1 back to the library?").arg(title),
-                              QMessageBox::Yes | QMessageBox::No,
-                              QMessageBox::No) != QMessageBox::Yes)
-        return;
+    // The title is the library's: shown as plain text, never as markup.
+    QMessageBox ask(QMessageBox::Question, tr("Return Book"),
+                    here ? tr("Give %1 back to the library? Its downloaded copy is removed from "
+                              "this computer.")
+                               .arg(title)
+                         : tr("Give %1 back to the library?").arg(title),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setObjectName(QStringLiteral("dlgReturnBook"));
+    ask.setTextFormat(Qt::PlainText);
+    ask.setDefaultButton(QMessageBox::No);
+    if (ask.exec() != QMessageBox::Yes) return;
     setBusy(true);
     say(tr("Returning %1...").arg(title));
     OnlineLibrary* library = library_.get();

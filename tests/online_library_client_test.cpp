@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include "qtest_outcome.h"
 
 using quillo::platform::BookDownload;
 using quillo::platform::LibraryError;
@@ -213,5 +214,5 @@ class OnlineLibraryClientTest : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(OnlineLibraryClientTest)
+QUILLO_QTEST_CORE_MAIN(OnlineLibraryClientTest)
 #include "online_library_client_test.moc"

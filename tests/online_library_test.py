@@ -137,6 +137,11 @@ class Library(unittest.TestCase):
         for name in downloaded:
             self.assertTrue(filecmp.cmp(os.path.join(book, name), os.path.join(MOUNTAINS, name), shallow=False), name)
         self.assertEqual([f for f in os.listdir(self.library)], ["con_3"])  # nothing half-written beside it
+        # The borrowed book is the reader's alone: its folders 0700, its files 0600.
+        for top, folders, files in os.walk(book):
+            self.assertEqual(os.stat(top).st_mode & 0o777, 0o700, top)
+            for name in files:
+                self.assertEqual(os.stat(os.path.join(top, name)).st_mode & 0o777, 0o600, name)
 
         # quillo-info reads the downloaded copy as the book on the shelf.
         def info(folder):
@@ -259,8 +264,10 @@ class Library(unittest.TestCase):
             with self.subTest(args=args, **options):
                 status, out, err = self.run_library(*args, **options)
                 self.assertEqual((status, out), (1, ""))
+                # One line of words, the program's own: no trace, no second message.
+                self.assertEqual(err.strip().splitlines(), [err.strip()], err)
                 self.assertIn(said, err)
-                self.assertNotIn("Traceback", err)
+                self.assertTrue(err.startswith("quillo-library: "), err)
 
     def test_what_is_refused_before_anything_is_sent(self):
         cases = [
@@ -383,6 +390,190 @@ class BadServices(unittest.TestCase):
                               env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="p"))
         self.assertEqual(done.returncode, 1)
         self.assertIn("cannot be reached", done.stderr)
+
+
+def soap_answer(operation, inside):
+    return (f'<?xml version="1.0"?><s:Envelope xmlns:s="http://schemas.xmlsoap.org/soap/envelope/" '
+            f'xmlns="http://www.daisy.org/ns/daisy-online/"><s:Body><{operation}Response>{inside}'
+            f'</{operation}Response></s:Body></s:Envelope>').encode()
+
+
+class Elsewhere(http.server.BaseHTTPRequestHandler):
+    """Another host's server: it keeps every request it is sent, which must stay none."""
+    seen = []
+
+    def do_GET(self):
+        Elsewhere.seen.append((self.command, self.path, dict(self.headers), b""))
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_POST(self):
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        Elsewhere.seen.append((self.command, self.path, dict(self.headers), body))
+        self.send_response(200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+class Hostile(http.server.BaseHTTPRequestHandler):
+    """A library that attacks its reader, one way a path (/ATTACK/service, /ATTACK/files/...):
+    it logs anyone on (with a session cookie) and lends a one-file book."""
+    elsewhere = None  # the other server's port
+    protocol_version = "HTTP/1.1"
+
+    def attack(self):
+        return self.path.split("/")[1]
+
+    def do_POST(self):
+        self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        attack = self.attack()
+        operation = self.headers.get("SOAPAction", "").strip('"').rsplit("/", 1)[-1]
+        if attack == "redirect-logon":  # the whole logOn, password and all, sent elsewhere
+            return self.redirect(307, f"http://127.0.0.1:{Hostile.elsewhere}/service")
+        if attack == "redirect-http" and operation == "logOn":
+            return self.redirect(308, f"http://127.0.0.2:{Hostile.elsewhere}/service")
+        if attack == "endless-answer":  # no length said, never ending
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return self.endless(b"<x>" + b"a" * 65536 + b"</x>")
+        if operation == "logOn":
+            body = soap_answer("logOn", "<logOnResult>true</logOnResult>")
+            return self.answer(body, {"Set-Cookie": "session=secret-session; Path=/"})
+        if attack == "many-elements":
+            inside = b'<x a="1"/>' * ((2 * 1024 * 1024 - 400) // 10)
+            return self.answer(soap_answer("getContentList", "").replace(b"</getContentListResponse>",
+                                                                        inside + b"</getContentListResponse>"))
+        if operation == "getContentResources":
+            uri = f"/{attack}/files/ncc.html"
+            return self.answer(soap_answer("getContentResources",
+                                           f'<resources lastModifiedDate="2024-01-01T00:00:00">'
+                                           f'<resource uri="{uri}" mimeType="text/html" size="{len(NCC)}" '
+                                           f'localURI="ncc.html" lastModifiedDate="2024-01-01T00:00:00"/>'
+                                           f'</resources>'))
+        return self.answer(soap_answer(operation, ""))
+
+    def do_GET(self):
+        attack = self.attack()
+        if attack == "error-endless":  # an error page that never ends
+            self.send_response(404)
+            self.send_header("Content-Type", "text/html")
+            self.end_headers()
+            return self.endless(b"<p>not here</p>" * 4096)
+        if attack == "redirect-file":  # the file, with the session's cookie, sent elsewhere
+            return self.redirect(302, f"http://127.0.0.1:{Hostile.elsewhere}/files/ncc.html")
+        self.answer(NCC)
+
+    def answer(self, body, headers=None):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in (headers or {}).items():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body)
+
+    def redirect(self, status, to):
+        self.send_response(status)
+        self.send_header("Location", to)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def endless(self, piece):
+        """Sends `piece` again and again, for 30 s at most, until the reader goes."""
+        end = time.monotonic() + 30
+        try:
+            while time.monotonic() < end:
+                self.wfile.write(piece)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
+
+    def log_message(self, *args):
+        pass
+
+
+class HostileLibrary(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.other = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Elsewhere)
+        threading.Thread(target=cls.other.serve_forever, daemon=True).start()
+        Hostile.elsewhere = cls.other.server_address[1]
+        cls.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Hostile)
+        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
+        cls.base = f"http://127.0.0.1:{cls.server.server_address[1]}"
+        cls.work = tempfile.mkdtemp(prefix="hostile-library-")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.shutdown()
+        cls.other.shutdown()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def run_library(self, attack, *command):
+        """quillo-library against one attack: its exit status, what it printed and said, seconds."""
+        started = time.monotonic()
+        child = subprocess.Popen([QUILLO_LIBRARY, "--url", f"{self.base}/{attack}/service", "--user", "u",
+                                  "--timeout", "20", *command], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 text=True, env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="the-password"))
+        out, err = child.communicate(timeout=60)
+        return child.returncode, out, err, time.monotonic() - started
+
+    def peak_kb(self, attack, *command):
+        """The peak memory of a quillo-library run, in KB (waited for on its own)."""
+        # Under AddressSanitizer what is freed is held back (256 MB by default) to catch its use:
+        # the churn of reading any long answer then stays resident, and the peak would measure
+        # the sanitizer. Held back to 8 MB here, for the attack and the baseline alike.
+        sanitizer = os.environ.get("ASAN_OPTIONS", "")
+        env = dict(os.environ, QUILLO_LIBRARY_PASSWORD="p",
+                   ASAN_OPTIONS=(sanitizer + ":" if sanitizer else "") + "quarantine_size_mb=8")
+        child = subprocess.Popen([QUILLO_LIBRARY, "--url", f"{self.base}/{attack}/service", "--user", "u",
+                                  "--timeout", "20", *command], stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL, env=env)
+        _, _, usage = os.wait4(child.pid, 0)
+        return usage.ru_maxrss
+
+    def test_each_attack_ends_within_seconds_in_words_and_touches_nothing_else(self):
+        folder = lambda name: os.path.join(self.work, name)
+        cases = [
+            ("error-endless", ["get", "con_1", folder("a")], "answered 404"),
+            ("endless-answer", ["list"], "too large"),
+            ("many-elements", ["list"], "holds too much"),
+            ("redirect-logon", ["list"], "sent its answer elsewhere"),
+            ("redirect-http", ["list"], "sent its answer elsewhere"),
+            ("redirect-file", ["get", "con_1", folder("b")], "elsewhere"),
+        ]
+        # What an ordinary answer costs this build, as the measure of what an attack may add.
+        baseline = self.peak_kb("plain", "list")
+        for attack, command, said in cases:
+            with self.subTest(attack):
+                code, out, err, seconds = self.run_library(attack, *command)
+                self.assertEqual((code, out), (1, ""), err)
+                self.assertIn(said, err)
+                self.assertLess(seconds, 20, "ended within seconds")
+                self.assertLess(self.peak_kb(attack, *command), baseline + 64 * 1024,
+                                "no more than 64 MB beyond an ordinary answer's")
+        # A download folder that is a link is not written through.
+        os.makedirs(folder("real"))
+        os.symlink(folder("real"), folder("link"))
+        code, out, err, _ = self.run_library("plain", "get", "con_1", folder("link"))
+        self.assertEqual((code, out), (1, ""), err)
+        self.assertIn("is a link or someone else's", err)
+        self.assertEqual(os.listdir(folder("real")), [])
+        os.remove(folder("link"))
+        os.rmdir(folder("real"))
+        # The other host was never sent anything: no password, no cookie, no request at all.
+        self.assertEqual(Elsewhere.seen, [])
+        # The folders named for the books are there, and empty: nothing kept of a refused book.
+        self.assertEqual([(os.path.relpath(top, self.work), names) for top, _, names in os.walk(self.work) if names],
+                         [], "nothing kept of a refused book")
+        for name in os.listdir(self.work):
+            self.assertEqual(os.listdir(os.path.join(self.work, name)), [], name)
 
 
 if __name__ == "__main__":
