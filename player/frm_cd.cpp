@@ -83,6 +83,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             reading_CouldNotPlay(section, message);
         }));
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
+    readingConnections_.push_back(
+        reading_.PartEnded.connect([this](std::size_t first) { reading_PartEnded(first); }));
     texts_.setImageWords([](const std::string& alt) {
         return tr("Image: %1").arg(QString::fromStdString(alt)).toStdString();
     });
@@ -376,8 +378,10 @@ void FrmCD::mCDManager_GotCD() {
         book_.splitSpokenPhrases([this](const TextLocation& location) {
             ContentTexts::Element element;
             const std::optional<std::string> text = texts_.text(location, &element);
-            return Book::SpokenText{sentencesOf(text.value_or(std::string())), element.language,
-                                    pauseAfter(element.name)};
+            const std::string& language =
+                element.language.empty() ? book_.language : element.language;
+            return Book::SpokenText{sentencesOf(text.value_or(std::string()), language),
+                                    element.language, pauseAfter(element.name)};
         });
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
@@ -425,9 +429,12 @@ void FrmCD::mCDManager_GotCD() {
         startAt_ = at;
         const QString where = tr("%1, %2").arg(Spoken::entryName(book_, at.section),
                                                Spoken::time(reading_.elapsed(at)));
-        resuming = at.section == place->section
-                       ? tr("Resuming at %1.").arg(where)
-                       : tr("The place kept is no longer in the book: resuming at %1.").arg(where);
+        resuming =
+            at.section == place->section
+                ? tr("Resuming at %1, paused. Space reads on.").arg(where)
+                : tr("The place kept is no longer in the book: resuming at %1, paused. Space "
+                     "reads on.")
+                      .arg(where);
     }
     // A book opened afresh starts where its body matter does, past its cover and title pages,
     // when it says where that is.
@@ -439,6 +446,9 @@ void FrmCD::mCDManager_GotCD() {
         select(oldRow);
         resuming.clear();
     }
+    // The book stands paused at the place it resumes at, its phrase on view: Space reads on from
+    // there, as Enter does.
+    if (startAt_ && !resuming.isEmpty()) reading_.standAt(*startAt_);
     // A button about to be disabled cannot keep the focus; the toolkit would pass it on to
     // whatever comes next. The list, where the new disc's entries are, takes it instead.
     if (!enable && qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr &&
@@ -558,6 +568,13 @@ void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
     select(static_cast<int>(section));
     playingEntry_ = entryText(static_cast<int>(section));
     showSectionText(section);
+    // An entry the book gives nothing readable for says so, rather than that it has no audio.
+    const std::string& problem = section < book_.size() ? book_.entries[section].problem : "";
+    if (!problem.empty()) {
+        setStatusText(tr("%1 - %2").arg(QString::fromStdString(problem), playingEntry_),
+                      Announce::Always);
+        return;
+    }
     setStatusText(tr("No audio - %1").arg(playingEntry_));
 }
 
@@ -573,6 +590,11 @@ void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message
         tr("%1 - %2").arg(QString::fromStdString(message), entryText(static_cast<int>(section))));
 }
 
+void FrmCD::quitAtEnd() {
+    // A moment on, for the sound server to play out the end of the stream.
+    QTimer::singleShot(kPlayOutMs, qApp, &QCoreApplication::quit);
+}
+
 void FrmCD::reading_Finished() {
     // After the last section the list goes back to the first entry and the reading stops there.
     select(0);
@@ -581,7 +603,15 @@ void FrmCD::reading_Finished() {
     setStatusText(tr("Finished - %1").arg(playingEntry_));
     bookFinished_ = true;
     rememberPlace();
-    if (options_.quitAtEnd) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    if (options_.quitAtEnd) quitAtEnd();
+}
+
+void FrmCD::reading_PartEnded(std::size_t first) {
+    // A part read only when the reader goes there (notes, answers) stops at its end: the reader
+    // goes back to where they were, or on, themselves.
+    setStatusText(tr("End of %1. Backspace returns.").arg(entryText(static_cast<int>(first))),
+                  Announce::Always);
+    rememberPlace();
 }
 
 void FrmCD::showSectionText(std::size_t section) {
@@ -732,7 +762,7 @@ void FrmCD::reading_SectionEnded(std::size_t section) {
         tmrDelayedPlay_.start();
     } else {
         select(0);
-        if (options_.quitAtEnd) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        if (options_.quitAtEnd) quitAtEnd();
     }
 }
 

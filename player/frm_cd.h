@@ -98,6 +98,10 @@ class FrmCD : public QMainWindow {
     void reading_RecordingMissing(std::size_t section);
     void reading_CouldNotPlay(std::size_t section, const std::string& message);
     void reading_Finished();
+    // --quit-at-end: the program leaves once what was played has been heard.
+    void quitAtEnd();
+    static constexpr int kPlayOutMs = 500;
+    void reading_PartEnded(std::size_t first);
     Reading& reading() { return reading_; }
 
     // The controls, for tests and for the accessibility checks.

@@ -302,7 +302,11 @@ void FrmCD::tmrSleep_Timer() {
     }
     const qint64 left = sleepMsLeft();
     if (left < 0) return;
-    if (left <= sleepMinute_ && left > kFadeMs && !sleepWarned_) {
+    // A minute before, unless less than the fade is left (the end of a section that is nearly
+    // read); a minute made shorter than the fade, for trying the timer out, warns in its first
+    // half.
+    if (left <= sleepMinute_ && left > std::min<qint64>(kFadeMs, sleepMinute_ / 2) &&
+        !sleepWarned_) {
         sleepWarned_ = true;
         setStatusText(tr("The reading pauses in one minute."), Announce::Always);
     }
@@ -363,7 +367,17 @@ void FrmCD::setKeyDescriber(bool on) {
 
 QString FrmCD::keyDescription(const QKeyEvent* key, QWidget* focus) const {
     const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-    const QString keyName = QKeySequence(combination).toString(QKeySequence::NativeText);
+    // The key as the menus' hints name it, where one does ("Escape", where the toolkit would
+    // say "Esc"): the reader hears the same name in the menu and here.
+    QString keyName = QKeySequence(combination).toString(QKeySequence::NativeText);
+    for (const QAction* action : findChildren<QAction*>()) {
+        const QString hint = action->text().section(QLatin1Char('\t'), 1);
+        if (!hint.isEmpty() &&
+            QKeySequence(hint, QKeySequence::NativeText) == QKeySequence(combination)) {
+            keyName = hint;
+            break;
+        }
+    }
     const auto said = [&](const QAction* action) {
         QString what = action->text().section(QLatin1Char('\t'), 0, 0);
         what.remove(QLatin1Char('&'));
