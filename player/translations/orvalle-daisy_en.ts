@@ -607,14 +607,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Resuming at %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The place kept is no longer in the book: resuming at %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Ba&amp;ck</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1428,10 +1420,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The library&apos;s place: resuming at %1, %2.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Online &amp;Library...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1472,6 +1460,22 @@
             <numerusform>%n bookmark removed, as at the library.</numerusform>
             <numerusform>%n bookmarks removed, as at the library.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>End of %1. Backspace returns.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resuming at %1, paused. Space reads on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place kept is no longer in the book: resuming at %1, paused. Space reads on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The library&apos;s place: resuming at %1, %2, paused. Space reads on.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1829,10 +1833,6 @@
         <source>Track %1</source>
         <translation type="unfinished"></translation>
     </message>
-    <message>
-        <source>Section %1</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message numerus="yes">
         <source>An audio CD, %n track(s).</source>
         <translation>
@@ -1941,6 +1941,10 @@
             <numerusform>%1, an audio CD, %n track.</numerusform>
             <numerusform>%1, an audio CD, %n tracks.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Untitled %1</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 </TS>
