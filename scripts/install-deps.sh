@@ -10,7 +10,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcdio-dev libudev-dev libglib2.0-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libspeechd-dev libarchive-dev
+  libspeechd-dev libarchive-dev libicu-dev
   # fuzzing: clang with libFuzzer; the sources' format
   clang libclang-rt-14-dev clang-format
   # run: decoders (MP3; AAC in MP4 through libav), CD audio source, a font for the window
@@ -18,6 +18,8 @@ packages=(
   fonts-dejavu-core
   # tests and the sample book: CD images, speech, a virtual display
   python3 sox espeak-ng lame xvfb xauth dbus libglib2.0-bin at-spi2-core python3-pyatspi xdotool imagemagick
+  # the threads of a program under test that stopped answering, printed by the suites
+  gdb
   # the screen-reader tests: Orca speaking through speech-dispatcher
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
   # what a reader hears: private sound servers with a null sink, recorded from its monitor

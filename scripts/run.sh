@@ -3,11 +3,16 @@
 # the DISC arguments (book folders, ncc.html files, .cue/.bin images). With no disc anywhere it
 # reads the sample book. Without a display it plays under a virtual display through to the end
 # and prints on the terminal what the status bar shows.
+# QUILLO_RUN_BUILD names a build made already (the tests run this script on theirs): it is run
+# as it stands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_BUILD_TESTS=OFF >/dev/null
-cmake --build build/run -j2
+build=${QUILLO_RUN_BUILD:-build/run}
+if [ -z "${QUILLO_RUN_BUILD:-}" ]; then
+  cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_BUILD_TESTS=OFF >/dev/null
+  cmake --build build/run -j2
+fi
 
 disc_in_a_drive() {
   command -v udevadm >/dev/null || return 1
@@ -19,11 +24,11 @@ disc_in_a_drive() {
 
 args=("$@")
 if [ ${#args[@]} -eq 0 ] && [ -z "${QUILLO_CD_DRIVES:-}" ] && ! disc_in_a_drive; then
-  args=(build/run/share/orvalle-daisy/sample-book)
+  args=("$build/share/orvalle-daisy/sample-book")
 fi
 
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: playing under a virtual display; the status bar follows."
-  exec xvfb-run -a -s '-screen 0 1024x768x24' build/run/bin/OrvalleDaisy --play --print-status --quit-at-end "${args[@]}"
+  exec xvfb-run -a -s '-screen 0 1024x768x24' "$build/bin/OrvalleDaisy" --play --print-status --quit-at-end "${args[@]}"
 fi
-exec build/run/bin/OrvalleDaisy "${args[@]}"
+exec "$build/bin/OrvalleDaisy" "${args[@]}"

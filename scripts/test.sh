@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs every test twice: a warnings-as-errors build,
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; then runs each fuzz target
-# for a bounded time (QUILLO_FUZZ_SECONDS, 60 by default). Ends with one line that counts what
-# passed, failed and skipped, also when something failed; exits non-zero when anything did.
+# for a bounded time (QUILLO_FUZZ_SECONDS, 60 by default). Ends with the time each step took,
+# the ten slowest tests, and one line that counts what passed, failed and skipped, also when
+# something failed; exits non-zero when anything did.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-
-scripts/install-deps.sh || exit 1
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
@@ -15,8 +14,42 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_supp
 passed=0
 failed=0
 skipped=0
-report() { echo "tests: $passed passed, $failed failed, $skipped skipped"; }
+timings=()  # "SECONDS WHAT", one for each step
+# The time each step took and the ten slowest tests of every run, then the counts: also when
+# something failed.
+report() {
+  echo "== timing"
+  [ ${#timings[@]} -gt 0 ] &&
+    printf '%s\n' "${timings[@]}" | awk '{ printf "%6d s  %s\n", $1, substr($0, index($0, " ") + 1) }'
+  echo "== the ten slowest tests"
+  python3 - build/test-*/ctest-*.xml <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+times = []
+for report in sys.argv[1:]:
+    build = report.split("/")[-2]
+    try:
+        for case in ET.parse(report).getroot().iter("testcase"):
+            times.append((float(case.get("time", 0)), "%s %s" % (build, case.get("name"))))
+    except (OSError, ET.ParseError):
+        pass
+for seconds, name in sorted(times, reverse=True)[:10]:
+    print("%6d s  %s" % (seconds, name))
+PY
+  echo "tests: $passed passed, $failed failed, $skipped skipped"
+}
 trap report EXIT
+# timed WHAT COMMAND...: runs the command and notes how long it took.
+timed() {
+  local what=$1 start=$SECONDS status
+  shift
+  "$@"
+  status=$?
+  timings+=("$((SECONDS - start)) $what")
+  return $status
+}
+
+timed "installing what is needed" scripts/install-deps.sh || exit 1
 
 # Adds what ctest's JUnit report counts: each test that ran and passed, failed (a timeout
 # too), or did not run (skipped, or not run at all).
@@ -62,21 +95,25 @@ for variant in release sanitize; do
   [ "$variant" = sanitize ] && options+=(-DQUILLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   [ "$variant" = sanitize ] && without_libav "$dir"
   echo "== $variant build"
-  if ! { cmake -S . -B "$dir" "${options[@]}" >/dev/null && cmake --build "$dir" -j2; }; then
+  if ! timed "$variant build" eval 'cmake -S . -B "$dir" "${options[@]}" >/dev/null && cmake --build "$dir" -j2'; then
     echo "== the $variant build failed"
     failed=$((failed + 1))
     continue
   fi
   echo "== $variant tests"
-  rm -f "$dir/ctest.xml"
-  (cd "$dir" && ctest -j2 --output-on-failure --timeout 600 --output-junit ctest.xml)
-  count_junit "$dir/ctest.xml"
+  rm -f "$dir"/ctest-*.xml
+  # What computes first; then the suites that wait in real time for what is heard, said or
+  # shown, two at a time (each has its own display, session and servers).
+  timed "$variant tests" sh -c "cd '$dir' && ctest -j2 -LE realtime --output-on-failure --timeout 600 --output-junit ctest-computed.xml"
+  count_junit "$dir/ctest-computed.xml"
+  timed "$variant suites heard, said and shown" sh -c "cd '$dir' && ctest -j2 -L realtime --output-on-failure --output-junit ctest-realtime.xml"
+  count_junit "$dir/ctest-realtime.xml"
 done
 
 echo "== fuzzing, ${QUILLO_FUZZ_SECONDS:=60} s a target"
-if CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_FUZZ=ON \
-     -DQUILLO_WERROR=ON >/dev/null && cmake --build build/test-fuzz -j2; then
-  fuzz/run.sh build/test-fuzz "$QUILLO_FUZZ_SECONDS" | tee build/test-fuzz/fuzz.log
+if timed "fuzz build" eval 'CC=clang CXX=clang++ cmake -S . -B build/test-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+     -DQUILLO_FUZZ=ON -DQUILLO_WERROR=ON >/dev/null && cmake --build build/test-fuzz -j2'; then
+  timed "fuzzing" eval 'fuzz/run.sh build/test-fuzz "$QUILLO_FUZZ_SECONDS" | tee build/test-fuzz/fuzz.log'
   fuzz_status=$?
   fuzz_passed=$(grep -c '^fuzz_[a-z]*: passed' build/test-fuzz/fuzz.log)
   fuzz_failed=$(grep -c '^fuzz_[a-z]*: failed' build/test-fuzz/fuzz.log)

@@ -20,6 +20,7 @@
 #include "library_dialog.h"
 #include "manual.h"
 #include "phrase_highlight.h"
+#include "qtest_outcome.h"
 #include "reading.h"
 #include "spoken.h"
 #include "text_appearance.h"
@@ -684,7 +685,7 @@ class PlayerTest : public QObject {
         QStringList entries;
         for (int i = 0; i < w.frm->lstTracks()->count(); ++i)
             entries << w.frm->lstTracks()->item(i)->text();
-        QCOMPARE(entries, (QStringList{"One", "Section 2", "Section 3"}));
+        QCOMPARE(entries, (QStringList{"One", "Untitled 2", "Untitled 3"}));
 
         w.frm->Play();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - One"));
@@ -692,11 +693,11 @@ class PlayerTest : public QObject {
         w.frm->Next();
         // Nothing of the first section goes on sounding, and the reader hears why it is quiet.
         QCOMPARE(w.player->playState(), quillo::platform::psStopped);
-        QCOMPARE(w.frm->statusText(), QStringLiteral("No audio - Section 2"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("No audio - Untitled 2"));
         QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("Only words here"));
         QCOMPARE(w.player->count("play"), 0);
         w.frm->Next();
-        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Section 3"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Untitled 3"));
     }
 
     void aNewDiscWhilePlayingStopsTheOldOneFirst() {
@@ -1233,9 +1234,15 @@ class PlayerTest : public QObject {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
             QCOMPARE(w.frm->lstTracks()->currentRow(), 5);  // the book opens there, and says so
-            QCOMPARE(w.frm->statusText(), QStringLiteral("Resuming at 7, 0 seconds."));
+            QCOMPARE(w.frm->statusText(),
+                     QStringLiteral("Resuming at 7, 0 seconds, paused. Space reads on."));
+            // It stands paused there, its text on view: Space reads on from the place (as Enter
+            // does), nothing having sounded before.
+            QCOMPARE(w.frm->reading().status(), std::string("Paused"));
+            QVERIFY(!w.frm->txtText()->toPlainText().isEmpty());
+            QVERIFY(callNames(*w.player).indexOf("clip:") < 0);
             w.player->calls.clear();
-            w.frm->Play();
+            w.frm->PauseResume();
             QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@5250-8000"));
             // Turned off: every place kept is forgotten, and none is kept after.
             w.frm->menuAction("mnuBookmarksRemember")->trigger();
@@ -1267,7 +1274,8 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->lstTracks()->currentRow(), 7);
         QCOMPARE(
             w.frm->statusText(),
-            QStringLiteral("The place kept is no longer in the book: resuming at A-3, 0 seconds."));
+            QStringLiteral("The place kept is no longer in the book: resuming at A-3, 0 seconds, "
+                           "paused. Space reads on."));
         // Read to its end, the book opens at its start again.
         w.frm->Play();
         w.player->end();
@@ -1817,6 +1825,84 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->bookmarks().recentTitle(disc.path()), QStringLiteral("Structured"));
     }
 
+    void aPartBehindALinkIsReadToItsEndAndBackReturns() {
+        // Notes read only when gone to (linear="no"), which the contents do not name: a link in
+        // chapter one leads there, the reading stops at the notes' end, and Back returns.
+        QTemporaryDir disc;
+        const QDir root(disc.path());
+        root.mkpath("META-INF");
+        QFile::copy(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/mp3-files/a.mp3"),
+                    root.filePath("a.mp3"));
+        const auto write = [&](const char* name, const std::string& text) {
+            std::ofstream(root.filePath(name).toStdString()) << text;
+        };
+        const auto xhtml = [](const std::string& body) {
+            return "<html xmlns='http://www.w3.org/1999/xhtml'><body>" + body + "</body></html>";
+        };
+        const auto overlay = [](const std::string& text, int at) {
+            return "<smil xmlns='http://www.w3.org/ns/SMIL' version='3.0'><body><par><text src='" +
+                   text + "'/><audio src='a.mp3' clipBegin='" + std::to_string(at) +
+                   "s' clipEnd='" + std::to_string(at + 2) + "s'/></par></body></smil>";
+        };
+        write("mimetype", "application/epub+zip");
+        write("META-INF/container.xml",
+              "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
+              "<rootfile full-path='book.opf'/></rootfiles></container>");
+        std::string manifest =
+            "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>";
+        for (const char* id : {"c1", "c2", "n"})
+            manifest += std::string("<item id='") + id + "' href='" + id +
+                        ".xhtml' media-type='application/xhtml+xml' media-overlay='m" + id +
+                        "'/><item id='m" + id + "' href='" + id +
+                        ".smil' media-type='application/smil+xml'/>";
+        write("book.opf",
+              "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
+              "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier "
+              "id='u'>linked</dc:identifier>"
+              "<dc:title>Linked</dc:title></metadata><manifest>" +
+                  manifest +
+                  "</manifest><spine><itemref idref='c1'/><itemref idref='n' linear='no'/>"
+                  "<itemref idref='c2'/></spine></package>");
+        write("nav.xhtml",
+              "<html xmlns='http://www.w3.org/1999/xhtml' "
+              "xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+              "<nav epub:type='toc'><ol><li><a href='c1.xhtml'>One</a></li><li><a "
+              "href='c2.xhtml'>Two</a>"
+              "</li></ol></nav></body></html>");
+        write("c1.xhtml", xhtml("<p><a id='p1' href='n.xhtml#n1'>See the note</a></p>"));
+        write("c2.xhtml", xhtml("<p id='p2'>Chapter two.</p>"));
+        write("n.xhtml", xhtml("<h1 id='n0'>Notes</h1><p id='n1'>The note.</p>"));
+        write("c1.smil", overlay("c1.xhtml#p1", 0));
+        write("c2.smil", overlay("c2.xhtml#p2", 2));
+        std::string notes = overlay("n.xhtml#n0", 4);
+        notes.insert(notes.find("</body>"),
+                     "<par><text src='n.xhtml#n1'/><audio src='a.mp3' clipBegin='6s' "
+                     "clipEnd='8s'/></par>");
+        write("n.smil", notes);
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        QStringList entries;
+        for (int i = 0; i < w.frm->lstTracks()->count(); ++i)
+            entries << w.frm->lstTracks()->item(i)->text();
+        QCOMPARE(entries, (QStringList{"One", "Two", "Notes"}));
+        w.frm->Play();
+        QPlainTextEdit* pane = w.frm->txtText();
+        QTRY_COMPARE(pane->toPlainText(), QStringLiteral("See the note"));
+        pane->setFocus();
+        pane->setTextCursor(QTextCursor(pane->document()));
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Link followed to Notes")),
+                 qPrintable(w.frm->statusText()));
+        // Read to the notes' end, and no further: chapter two is not read after them.
+        w.player->calls.clear();
+        w.player->end();
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("End of Notes. Backspace returns."));
+        QCOMPARE(w.player->count("play"), 0);
+        w.frm->goBack();
+        QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Back to One")),
+                 qPrintable(w.frm->statusText()));
+    }
+
     void aNoteReadIsAJumpThatBackUndoes() {
         Window w(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/skip-tones"));
         QVERIFY(w.loaded());
@@ -1958,6 +2044,46 @@ class PlayerTest : public QObject {
         // On a CD the book's commands say why they do nothing.
         w.frm->nextHeading();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
+    }
+
+    void everyKeyAMenuEntryHintsAtIsDescribedAsThatEntry() {
+        // Each hint pressed with the key describer on, where its entry works (the text pane's
+        // keys there): what is said is that entry, so that no hint is wrong or shared.
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->activateWindow();
+        w.frm->lstTracks()->setFocus();
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
+        QTest::keyClick(w.frm->lstTracks(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(w.frm->describesKeys());
+        int hints = 0;
+        for (QAction* action : w.frm->findChildren<QAction*>()) {
+            const QString hint = action->text().section(QLatin1Char('\t'), 1);
+            if (hint.isEmpty() || action->objectName() == QLatin1String("mnuHelpKeyDescriber"))
+                continue;
+            const QKeySequence keys(hint, QKeySequence::NativeText);
+            QVERIFY2(keys.count() == 1, qPrintable(hint));
+            QWidget* where = action->objectName().startsWith(QLatin1String("mnuGoText"))
+                                 ? static_cast<QWidget*>(w.frm->txtText())
+                                 : w.frm->lstTracks();
+            where->setFocus();
+            QTRY_VERIFY(where->hasFocus());
+            w.player->calls.clear();
+            QTest::keySequence(where, keys);
+            QString what = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+            if (what.endsWith(QLatin1String("..."))) what.chop(3);
+            // A key the window handles itself (Space, Return, Escape) is said in its own words.
+            if (action->shortcuts().contains(keys))
+                QCOMPARE(w.frm->statusText(), QStringLiteral("%1: %2").arg(hint, what));
+            else
+                QVERIFY2(w.frm->statusText().startsWith(hint + QStringLiteral(": ")),
+                         qPrintable(hint + QStringLiteral(" said as ") + w.frm->statusText()));
+            QCOMPARE(callNames(*w.player), QString());
+            ++hints;
+        }
+        QVERIFY(hints > 20);
     }
 
     void theKeyDescriberSaysWhatEachKeyDoesAndDoesNothing() {
@@ -2363,6 +2489,35 @@ class PlayerTest : public QObject {
         }
     }
 
+    void aRecordingMissingForSectionsInARowIsSaidOnce() {
+        // One, Two and Three share a.mp3, which is gone (as the pages of a chapter share its
+        // recording): said once as the reading goes through them; again after a jump.
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path(), {}, true);
+        w.player->missing = {"a.mp3"};
+        QVERIFY(w.loaded());
+        QSignalSpy heard(w.frm->announcer(), &Announcer::announced);
+        w.frm->Play();
+        for (const char* text : {"First", "Second", "Second again", "Third"}) {
+            QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QString::fromUtf8(text));
+            w.speech->finish();
+        }
+        QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Playing - Four"));
+        const auto missingSaid = [&] {
+            QStringList said;
+            for (const QList<QVariant>& args : heard)
+                if (args.at(0).toString().startsWith("The recording of"))
+                    said << args.at(0).toString();
+            return said;
+        };
+        QCOMPARE(missingSaid(), QStringList{"The recording of One is missing."});
+        w.frm->lstTracks()->setCurrentRow(2);
+        w.frm->Play();
+        QTRY_COMPARE(missingSaid(), (QStringList{"The recording of One is missing.",
+                                                 "The recording of Three is missing."}));
+    }
+
     void aNavigationFileAloneIsReadByItsHeadingsAndNoSpeechIsSaid() {
         QTemporaryDir disc;
         writeSpokenBook(disc.path(), true);
@@ -2493,6 +2648,35 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->cmdPrevious()->y(), w.frm->toPixels(twips / 2));
         QCOMPARE(w.frm->cmdPause()->y(), w.frm->cmdPrevious()->y());
         QCOMPARE(w.frm->lstTracks()->x(), w.frm->toPixels(90));
+    }
+
+    void noControlOverlapsAnotherOrLeavesTheWindow() {
+        // At the size the window opens with, and at any scale (ctest runs this at 200 % too,
+        // QT_SCALE_FACTOR=2): every control is whole inside the window and beside the others.
+        Window w(cdImage());
+        QVERIFY(w.loaded());
+        w.frm->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.frm.get()));
+        QWidget* central = w.frm->centralWidget();
+        QList<QWidget*> controls;
+        for (QWidget* child : central->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible()) controls << child;
+        QVERIFY(controls.size() >= 8);
+        const QRect inside = central->rect();
+        for (int i = 0; i < controls.size(); ++i) {
+            const QRect at = controls[i]->geometry();
+            const QString name = controls[i]->objectName() + QLatin1Char(' ') +
+                                 QString::fromLatin1(controls[i]->metaObject()->className());
+            QVERIFY2(!at.isEmpty(), qPrintable(name + QStringLiteral(" has no size")));
+            QVERIFY2(inside.contains(at), qPrintable(name + QStringLiteral(" is cut off")));
+            // The buttons' design lays each one's last pixel under the next one's first.
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QRect both = at.intersected(controls[j]->geometry());
+                QVERIFY2(
+                    both.isEmpty() || both.width() <= 1 || both.height() <= 1,
+                    qPrintable(name + QStringLiteral(" overlaps ") + controls[j]->objectName()));
+            }
+        }
     }
 
     void layout_data() {
@@ -2946,7 +3130,16 @@ class PlayerTest : public QObject {
                                  {QStringLiteral("que_22"), QStringLiteral("Title")}}});
         asked.questions.append(
             {QStringLiteral("words"), QStringLiteral("Keywords:"), true, false, {}, {}});
+        asked.questions.append({QStringLiteral("mark"),
+                                QStringLiteral("<a href='file:///etc/passwd'>Click</a>"),
+                                true,
+                                false,
+                                {},
+                                {}});
         orvalle::LibraryQuestionsDialog dialog(asked, nullptr);
+        // The library's words are shown as they are, never as markup.
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
         auto* choices = dialog.findChild<QListWidget*>(QStringLiteral("libraryQuestion0"));
         auto* words = dialog.findChild<QLineEdit*>(QStringLiteral("libraryQuestion1"));
         QVERIFY(choices && words);
@@ -2956,10 +3149,11 @@ class PlayerTest : public QObject {
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Rejected));  // not sent without the words
         words->setText(QStringLiteral(" mountain "));
+        dialog.findChild<QLineEdit*>(QStringLiteral("libraryQuestion2"))->setText("x");
         dialog.accept();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         const auto answers = dialog.answers();
-        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers.size(), 3);
         QCOMPARE(answers[0].questionId + u'=' + answers[0].value, QStringLiteral("by=que_22"));
         QCOMPARE(answers[1].questionId + u'=' + answers[1].value, QStringLiteral("words=mountain"));
     }
@@ -3020,5 +3214,5 @@ class PlayerTest : public QObject {
     }
 };
 
-QTEST_MAIN(PlayerTest)
+QUILLO_QTEST_MAIN(PlayerTest)
 #include "player_test.moc"

@@ -140,8 +140,7 @@ class RealBooks(unittest.TestCase):
                     smil_text = open(self.on_disc(smil), encoding="utf-8", errors="replace").read()
                     name = os.path.basename(audio)
                     self.assertRegex(smil_text, re.compile('src="' + re.escape(name) + '"', re.I))
-                    if folder != "Mountains_skip":  # its audio was never published
-                        self.assertTrue(os.path.isfile(audio), audio)
+                    self.assertTrue(os.path.isfile(audio), audio)
                     text_file, _, fragment = text.partition("#")
                     self.assertTrue(os.path.isfile(text_file), text_file)
                     self.assertTrue(fragment)
@@ -253,6 +252,79 @@ class Discs(unittest.TestCase):
             code, out, _ = run(hostile, extra_env=env)
             self.assertEqual(json.loads(out.decode("utf-8"))["cdType"], "cdNone")
             self.assertFalse(any("escaped" in name for _, _, names in os.walk(work) for name in names))
+
+    def test_back_matter_is_under_the_entry_before_it_and_no_clip_is_read_twice(self):
+        # A made EPUB whose contents name the first of three documents, the middle one read only
+        # when gone to: the first entry's clips run through the last document and skip the middle,
+        # which has an entry of its own at the end.
+        with tempfile.TemporaryDirectory() as work:
+            files = {
+                "mimetype": "application/epub+zip",
+                "META-INF/container.xml": "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'>"
+                                          "<rootfiles><rootfile full-path='book.opf'/></rootfiles></container>",
+                "book.opf": "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
+                            "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier id='u'>b</dc:identifier>"
+                            "<dc:title>Back</dc:title></metadata><manifest>"
+                            "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>"
+                            + "".join("<item id='%s' href='%s.xhtml' media-type='application/xhtml+xml'/>" % (n, n)
+                                      for n in ("a", "b", "c")) +
+                            "</manifest><spine><itemref idref='a'/><itemref idref='b' linear='no'/>"
+                            "<itemref idref='c'/></spine></package>",
+                "nav.xhtml": "<html xmlns='http://www.w3.org/1999/xhtml' xmlns:epub='http://www.idpf.org/2007/ops'>"
+                             "<body><nav epub:type='toc'><ol><li><a href='a.xhtml'>First</a></li></ol></nav>"
+                             "</body></html>",
+            }
+            for n in ("a", "b", "c"):
+                files[n + ".xhtml"] = "<html xmlns='http://www.w3.org/1999/xhtml'><body><p id='%s'>%s</p></body></html>" % (n, n)
+            for name, text in files.items():
+                os.makedirs(os.path.dirname(os.path.join(work, name)), exist_ok=True)
+                with open(os.path.join(work, name), "w") as f:
+                    f.write(text)
+            code, out, _ = run("--clips", work)
+            self.assertEqual(code, 0)
+            entries = json.loads(out)["daisyList"]
+            self.assertEqual([(e["Title"], [split_link(c["text"])[1] for c in e["clips"]]) for e in entries],
+                             [("First", ["a", "c"]), ("b", ["b"])])
+        # The shared EPUBs: no clip is read twice.
+        require_books(self)
+        for name in sorted(os.listdir(os.path.join(BOOKS, "epub3"))):
+            with self.subTest(book=name):
+                code, out, _ = run("--clips", os.path.join(BOOKS, "epub3", name))
+                self.assertEqual(code, 0)
+                clips = [(c["text"], c.get("audio"), c.get("begin"))
+                         for e in json.loads(out)["daisyList"] for c in e["clips"]]
+                self.assertEqual(len(clips), len(set(clips)), "a clip read twice")
+
+    def test_every_shared_epub_is_read_as_its_contents_say(self):
+        # Each shared EPUB: its entries (with the one for what comes before the first, and for
+        # parts the contents leave out), the first and the last, whether it is recorded, and how
+        # many entries start where the next one does (a section whose first words are its page
+        # number: the page's entry has them).
+        require_books(self)
+        books = {
+            "accessible_epub_3": (49, "SPi Global", "Cover", False, 0),
+            "childrens-literature": (115, "Children's Literature", "260", False, 4),
+            "georgia-pls-ssml": (18, "GEORGIA", "ENCYCLOPAEDIA BRITANNICA", False, 0),
+            "mol-audio": (2, "Entry page", "Content with Media Overlay", True, 0),
+            "mol-audio-no-clipend": (2, "Entry page", "Content with Media Overlay", True, 0),
+            "mol-navigation": (2, "Chapter 1", "Chapter 2", True, 0),
+            "wasteland": (6, "I. THE BURIAL OF THE DEAD", 'NOTES ON "THE WASTE LAND"', False, 0),
+            "wasteland-otf-obf": (6, "I. THE BURIAL OF THE DEAD", 'NOTES ON "THE WASTE LAND"', False, 0),
+        }
+        self.assertEqual(sorted(books), sorted(os.listdir(os.path.join(BOOKS, "epub3"))), "a row for each book")
+        for name, (count, first, last, recorded, sharing) in books.items():
+            with self.subTest(book=name):
+                code, out, err = run(os.path.join(BOOKS, "epub3", name))
+                self.assertEqual(code, 0, err)
+                result = json.loads(out.decode("utf-8"))
+                self.assertEqual((result["cdType"], result["format"], result["readProblem"]), ("cdDaisy", "EPUB 3", ""))
+                entries = result["daisyList"]
+                self.assertEqual((len(entries), entries[0]["Title"], entries[-1]["Title"]), (count, first, last))
+                self.assertEqual(any(e["audioFilename"] for e in entries), recorded)
+                self.assertEqual(len([e for e in entries if not e["textURL"]]), sharing)
+                for entry in entries:
+                    if entry["textURL"]:
+                        self.assertTrue(os.path.isfile(entry["textURL"].partition("#")[0]), entry)
 
     def test_cd_image(self):
         for image in (CUE, CUE[:-4] + ".bin"):

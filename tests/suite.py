@@ -1,6 +1,7 @@
 """How a Python test suite ends, for ctest: 0 when it passed, 77 (ctest's skipped, through
 SKIP_RETURN_CODE) only when nothing in it ran, every test having skipped, and 1 when anything
-failed, whatever skipped beside it."""
+failed, whatever skipped beside it. Under CI (CI set) a test skips only for something missing,
+which CI has installed: a skip there fails the suite."""
 import os
 import sys
 import unittest
@@ -11,6 +12,10 @@ SKIPPED = 77
 def main():
     result = unittest.main(verbosity=2, exit=False).result
     if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped and os.environ.get("CI"):
+        for test, reason in result.skipped:
+            print("skipped under CI: %s (%s)" % (test.id(), reason), file=sys.stderr)
         sys.exit(1)
     sys.exit(SKIPPED if len(result.skipped) == result.testsRun else 0)
 
@@ -40,3 +45,17 @@ def start_keyring():
     return next((int(line.split("=")[1]) for line in started.stdout.split()
                  if line.startswith("GNOME_KEYRING_PID=")), None)
 
+
+
+def threads(pid):
+    """What each thread of a running program is doing (gdb's backtraces), for a test to print
+    when the program stopped answering; empty without gdb."""
+    import shutil
+    import subprocess
+    if shutil.which("gdb") is None:
+        return ""
+    try:
+        return subprocess.run(["gdb", "-batch", "-nx", "-p", str(pid), "-ex", "thread apply all bt 30"],
+                              capture_output=True, text=True, timeout=60).stdout
+    except subprocess.TimeoutExpired:
+        return ""

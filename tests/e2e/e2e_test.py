@@ -195,13 +195,14 @@ class Player:
                 self.keys("Escape", "alt+f", "x")
                 self.process.wait(20)
             except (subprocess.CalledProcessError, subprocess.TimeoutExpired):
+                stuck = suite.threads(self.process.pid)
                 self.process.terminate()
                 try:
                     self.process.wait(10)
                 except subprocess.TimeoutExpired:
                     self.process.kill()
                     self.process.wait()
-                return "did not exit"
+                return "did not exit; its threads:\n%s\nwhat it wrote:\n%s" % (stuck, self.stderr())
         if self.process.returncode != 0:
             return "%s:\n%s" % (self.process.returncode, self.stderr())
         return self.process.returncode

@@ -61,8 +61,9 @@ class Speech:
 
     def wait(self, text, mark, timeout=10.0):
         """Waits until an utterance after `mark` contains `text`, where " - " may be spoken as
-        "dash". Returns the index after that utterance."""
-        pattern = re.compile(r"\s+(?:-|dash)\s+".join(re.escape(part) for part in text.split(" - ")))
+        "dash", and ":" as "colon:". Returns the index after that utterance."""
+        pattern = re.compile(r"\s+(?:-|dash)\s+".join(re.escape(part).replace(":", r"(?:\s+colon)?:")
+                                                      for part in text.split(" - ")))
 
         def found():
             for index, line in enumerate(self.lines()[mark:]):
@@ -140,9 +141,10 @@ def tone_book(folder):
         f.write("<html><body><p id='t1'>Nothing to hear here.</p><p id='t2'>A tone.</p></body></html>")
 
 
-def epub_book(folder, title, protected=False):
+def epub_book(folder, title, protected=False, notes=False):
     """An EPUB 3 of two chapters, each a second of tone through its media overlay; protected:
-    its content encrypted, as a shop's book is."""
+    its content encrypted, as a shop's book is; notes: a third entry, Notes, a document read only
+    when the reader goes there (linear="no")."""
     for sub in ("META-INF", "OPS"):
         os.makedirs(os.path.join(folder, sub))
     subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "OPS", "tone.wav"),
@@ -168,6 +170,16 @@ def epub_book(folder, title, protected=False):
                       "<par><text src='c.xhtml#h2'/><audio src='tone.wav' clipBegin='1s' clipEnd='2s'/></par>"
                       "</body></smil>",
     }
+    if notes:
+        files["OPS/book.opf"] = files["OPS/book.opf"].replace(
+            "</manifest>", "<item id='n' href='n.xhtml' media-type='application/xhtml+xml' media-overlay='mn'/>"
+                           "<item id='mn' href='n.smil' media-type='application/smil+xml'/></manifest>").replace(
+            "</spine>", "<itemref idref='n' linear='no'/></spine>")
+        files["OPS/nav.xhtml"] = files["OPS/nav.xhtml"].replace(
+            "</ol>", "<li><a href='n.xhtml'>Notes</a></li></ol>")
+        files["OPS/n.xhtml"] = "<html xmlns='http://www.w3.org/1999/xhtml'><body><p id='n1'>A note.</p></body></html>"
+        files["OPS/n.smil"] = ("<smil xmlns='http://www.w3.org/ns/SMIL' version='3.0'><body><par><text src='n.xhtml#n1'/>"
+                               "<audio src='tone.wav' clipBegin='0s' clipEnd='1s'/></par></body></smil>")
     if protected:
         files["META-INF/encryption.xml"] = (
             "<encryption xmlns:enc='http://www.w3.org/2001/04/xmlenc#'><enc:EncryptedData><enc:EncryptionMethod "
@@ -243,7 +255,11 @@ class ResumedWhereLeft(unittest.TestCase):
             first.close()
         again = Player(PLAYER, SAMPLE_BOOK, keep_places=True)
         try:
-            SPEECH.wait("Resuming at Moving around the book, ", again.mark)
+            at = SPEECH.wait("Resuming at Moving around the book, ", again.mark)
+            at = SPEECH.wait("paused. Space reads on.", at - 1)
+            # Space, the key readers press first, reads on from there.
+            key("space")
+            SPEECH.wait("Playing - Moving around the book", at)
         finally:
             again.close()
 
@@ -384,7 +400,8 @@ class HeardOnTheSampleBook(unittest.TestCase):
         key("ctrl+h")
         at = SPEECH.wait("Next Heading", at)
         key("Return")
-        at = SPEECH.wait("Play", at)
+        # The key's name and what it does: "Playing - ..." would be the reading started.
+        at = SPEECH.wait("Return: Play", at)
         key("ctrl+shift+k")
         at = SPEECH.wait("Key describer off", at)
         key("ctrl+shift+z")
@@ -623,6 +640,24 @@ class HeardOnOtherDiscs(unittest.TestCase):
         player = Player(PLAYER, os.path.join(folder, "locked"))
         self.addCleanup(player.close)
         SPEECH.wait("A locked book is protected and cannot be read here.", player.mark)
+
+    def test_notes_read_only_when_gone_to_end_in_words_and_back_returns(self):
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        epub_book(os.path.join(folder, "notes"), "A book with notes", notes=True)
+        player = Player(PLAYER, os.path.join(folder, "notes"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("List with 3 items", player.mark)
+        key("Return")
+        at = SPEECH.wait("Playing - Chapter one", at)
+        # Reading on ends with the book: the notes are never read on into.
+        at = SPEECH.wait("Finished - Chapter two", at, timeout=20)
+        key("End")
+        at = SPEECH.wait("Notes", at)
+        key("Return")
+        at = SPEECH.wait("End of Notes. Backspace returns.", at, timeout=20)
+        key("BackSpace")
+        SPEECH.wait("Playing - Chapter", at)
 
     def test_the_skip_menu_and_its_commands(self):
         need_books(self)

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The screen-reader suite: Orca and speech-dispatcher in a private session. Only one Orca can run
-# for a user at a time, so the suite runs alone.
+# for a user at a time (it is the only suite that starts one).
 #   run.sh BUILD_DIR DISC_CHANGE_WINDOW [TEST...]
 set -eu
 build=$1

@@ -121,7 +121,16 @@ class SoundServer:
             wait_for(lambda: os.path.exists(os.path.join(os.environ["XDG_RUNTIME_DIR"], "pipewire-0")),
                      what="pipewire")
             self._start("wireplumber")
-            self._start("pipewire-pulse")
+            # A client that asks before the server has made its folder makes the folder itself
+            # (libpulse does), and pipewire-pulse may then refuse to start: nothing asks it
+            # before its socket is there, and one that left at its start is started again.
+            socket = os.path.join(os.environ["XDG_RUNTIME_DIR"], "pulse", "native")
+            for attempt in range(3):
+                self._start("pipewire-pulse")
+                server = self.processes[-1]
+                wait_for(lambda: os.path.exists(socket) or server.poll() is not None, what="pipewire-pulse")
+                if server.poll() is None:
+                    break
             wait_for(self._answers, what="pipewire-pulse")
             subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=rec"], check=True,
                            capture_output=True)

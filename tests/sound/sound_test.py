@@ -4,7 +4,11 @@ server (PulseAudio, or PipeWire with its PulseAudio server) whose only sink is a
 reaches that sink is recorded from its monitor and checked: which sections sounded, in which
 order and for how long, and every silence between them.
 
-    sound_test.py pulseaudio|pipewire TONE_BOOK CD_IMAGE
+    sound_test.py pulseaudio|pipewire TONE_BOOK CD_IMAGE [--server-bound] [TEST...]
+
+With --server-bound, only the tests of what the sound server itself takes part in (a stream
+that goes on across files and formats, a pause, a change of output, the stream's volume); the
+rest is the player's own and is heard on one server.
 
 A sound server that does not start fails the suite: it is never skipped."""
 import json
@@ -32,6 +36,12 @@ PREFIX = os.environ["ORVALLE_PREFIX"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 SAMPLE_BOOK = os.path.join(PREFIX, "share", "orvalle-daisy", "sample-book")
 BOOKS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "shared", "books"))
+
+
+def on_each_server(test):
+    """Marks a test of what the sound server takes part in: it is heard on each server."""
+    test.on_each_server = True
+    return test
 
 
 def choose(skip):
@@ -157,7 +167,9 @@ class Player:
             seen.append(line.strip())
             if line.strip() == text:
                 return seen
-        raise AssertionError("no status %r; the player said %r" % (text, seen))
+        with open(self.errors.name, encoding="utf-8", errors="replace") as log:
+            wrote = log.read()[-2000:]
+        raise AssertionError("no status %r; the player said %r and wrote %r" % (text, seen, wrote))
 
     def finish(self):
         """Waits for the player to leave by itself (--quit-at-end); returns its exit status."""
@@ -231,6 +243,7 @@ class Heard(unittest.TestCase):
         for frequency, length in got[1:-1]:
             self.assertAlmostEqual(length, seconds, delta=0.05, msg="how long %d Hz sounded: %s" % (frequency, got))
 
+    @on_each_server
     def test_sections_across_two_files_in_order_without_a_gap(self):
         # Enter on section 2: 2 and 3 from a.mp3, then b.mp3 from its start.
         heard = self.listen("two-files", os.path.join(TONE_BOOK, "mp3-files"),
@@ -248,6 +261,7 @@ class Heard(unittest.TestCase):
         # file into the other (it once broke off for 5 to 10 ms there).
         self.assertEqual(dropouts(heard, RATE), [], "moments of silence (s from the first sound)")
 
+    @on_each_server
     def test_a_zipped_epub_through_its_overlays_from_mp3_into_aac_without_a_gap(self):
         # Enter on section 2: 2 and 3 from chapter one's MP3, then chapter two's AAC in MP4 (MP3
         # in the sanitizer build, whose GStreamer has no libav).
@@ -256,6 +270,16 @@ class Heard(unittest.TestCase):
         self.assertTones(heard, [550, 770, 990, 1210, 1430], 2.0)
         self.assertNoSilence(heard)
 
+    def test_an_epub_is_read_through_its_back_matter_and_never_into_its_notes(self):
+        # The contents name One and Two of chapter one, and the notes: reading on from One goes
+        # through chapter two, which no entry names, to the book's end, and never into the notes
+        # that stand between the chapters (their tone would be a.mp3's first, 330 Hz, again).
+        heard = self.listen("back-matter", os.path.join(TONE_BOOK, "back-matter-epub"),
+                            title="Tones - Orvalle Daisy", keys=("alt+t", "Home", "Return"))
+        self.assertTones(heard, [330, 550, 770, 990, 1210, 1430], 2.0)
+        self.assertNoSilence(heard)
+
+    @on_each_server
     def test_pause_and_resume_lose_nothing(self):
         player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "mp3-files"))
         recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-pause.wav" % SERVER))
@@ -304,8 +328,9 @@ class Heard(unittest.TestCase):
                 time.sleep(0.2)
         finally:
             player.quit()
-        # Opened again and played: the rest of section 4, then 5 and 6.
-        heard = self.listen("resume", "--play", book, keep_places=True)
+        # Opened again, it stands paused at the place; Space reads on: the rest of section 4, then
+        # 5 and 6.
+        heard = self.listen("resume", book, keep_places=True, title="Tones - Orvalle Daisy", keys=("space",))
         got = tones(heard, RATE, self.TONES)
         self.assertEqual([f for f, _ in got], [990, 1210, 1430], got)
         # At least half a second was read of its two: some 1.5 s or less of it is left to hear.
@@ -483,7 +508,9 @@ class Heard(unittest.TestCase):
             player.wait_status("Playing - One")
             player.keys("ctrl+shift+z")
             player.wait_status("The reading pauses in 15 minutes.")
-            player.wait_status("Sleep timer: the reading is paused; your place is kept.", timeout=20)
+            # A minute before the end (0.8 s here, within the fade), it is said.
+            player.wait_status("The reading pauses in one minute.", timeout=20)
+            player.wait_status("Sleep timer: the reading is paused; your place is kept.", timeout=5)
             time.sleep(2)
         finally:
             player.quit()
@@ -504,6 +531,23 @@ class Heard(unittest.TestCase):
         self.assertGreater(seconds[1], 0.8, seconds)
         self.assertLess(seconds[-1], 0.2, seconds)
         self.assertTrue(all(b < a + 0.03 for a, b in zip(seconds, seconds[1:])), "not a fade: %s" % seconds)
+
+    def test_the_sleep_timer_at_the_end_of_a_section_pauses_before_the_next(self):
+        # Set while One plays (2 s): One fades out as it ends, and Two is never heard.
+        player = Player("--print-status", os.path.join(TONE_BOOK, "mp3-files"))
+        recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-sleep-section.wav" % SERVER))
+        try:
+            player.keys("alt+t", "Home", "Return")
+            player.wait_status("Playing - One")
+            player.keys(*["ctrl+shift+z"] * 6)
+            player.wait_status("The reading pauses at the end of this section.")
+            player.wait_status("Sleep timer: the reading is paused; your place is kept.", timeout=10)
+            time.sleep(1.5)
+        finally:
+            player.quit()
+            heard = recording.stop()
+        got = tones(heard, RATE, self.TONES)
+        self.assertEqual([f for f, _ in got], [330], got)
 
     def test_mountains_skip_with_page_numbers_off_and_on(self):
         if not os.path.isdir(BOOKS):
@@ -534,6 +578,7 @@ class Heard(unittest.TestCase):
                 self.assertGreater(correlation(after, own[1642 + offset:1642 + offset + 300]), 0.9,
                                    "the section as heard matches its file")
 
+    @on_each_server
     def test_the_desktops_media_controls_are_heard_as_the_keys_would_be(self):
         player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "mp3-files"))
         monitor = subprocess.Popen(["gdbus", "monitor", "--session", "--dest", MPRIS_NAME],
@@ -576,11 +621,14 @@ class Heard(unittest.TestCase):
         self.assertLess(got[4][1], 0.9, "Four was left by the seek: %s" % got)
         found = [s for s in silences(loudness(heard, RATE)) if s[1] > ADDED_SILENCE_MS]
         self.assertEqual(len([s for s in found if s[1] >= 500]), 1, "one long silence, the pause: %s" % found)
-        self.assertLessEqual(len(found), 3, "the pause, and a jump's silence at Next and at the seek: %s" % found)
+        # The change of speed goes on in a new stream of the sound server: a moment of silence.
+        self.assertLessEqual(len(found), 4, "the pause, and a moment's silence at Next, at the change of speed "
+                             "and at the seek: %s" % found)
         for change in ("'PlaybackStatus': <'Playing'>", "'PlaybackStatus': <'Paused'>", "'Rate': <2.0>",
                        "'xesam:title': <'Two'>", "'xesam:title': <'Five'>", "Player.Seeked"):
             self.assertIn(change, told, "the desktop was told of each change")
 
+    @on_each_server
     def test_a_quiet_book_made_louder_never_clips(self):
         # The volume to its top, +12 dB: the quiet tone (0.1 of full scale) is four times as
         # loud, and the loud one (0.9) is held below full scale by the limiter, still a sine.
@@ -604,6 +652,39 @@ class Heard(unittest.TestCase):
         self.assertGreater(peak(loud), 0.8, "the loud tone's peak")
         self.assertAlmostEqual(peak(loud) / rms(loud), 2 ** 0.5, delta=0.05, msg="a clipped sine is flatter")
 
+    def test_no_book_plays_louder_than_the_readers_volume(self):
+        # Samples at 20 times full scale and infinite ones, at 10, 100 and 200 percent: nothing
+        # past the reader's volume (the limiter's ceiling past 100), the infinite ones silence,
+        # and a normal tone as loud as it is at 100.
+        for volume in (0.1, 1.0, 2.0):
+            with self.subTest(volume=volume):
+                player = Player("--print-status", "--quit-at-end", os.path.join(TONE_BOOK, "wild-samples"))
+                recording = Recording(SERVER, os.path.join(ARTIFACTS, "%s-wild-%d.wav" % (SERVER, volume * 100)),
+                                      channels=2)
+                try:
+                    player.keys("alt+t")
+                    mpris_property("Volume", "<%s>" % volume)
+                    player.keys("Home", "Return")
+                    self.assertEqual(player.finish(), 0)
+                finally:
+                    player.quit()
+                    heard = recording.stop()
+                start = next(i for i, x in enumerate(heard) if abs(x) > 0.02)
+                part = lambda second: heard[start + RATE * second + RATE // 10:start + RATE * (second + 1) - RATE // 10]
+                peak = lambda samples: max(abs(x) for x in samples)
+                loud, normal = peak(part(0)), peak(part(2))
+                if volume <= 1:
+                    # Full scale at most, as loud as a tone at full scale is at this volume: twice
+                    # the normal tone (half of full scale), whatever the server's own scale (the
+                    # squared-off wave overshoots a little once resampled).
+                    self.assertLessEqual(loud, 2 * normal * 1.25, "the loud samples' peak beside the normal tone's")
+                    self.assertGreater(loud, 2 * normal * 0.8, "the loud samples are heard")
+                else:
+                    self.assertLess(loud, 0.95, "the loud samples held below full scale")
+                self.assertLess(peak(part(1)), 0.02, "infinite samples are silence")
+                if volume == 1.0:
+                    self.assertAlmostEqual(normal, 0.5, delta=0.05, msg="a normal tone is as it is")
+
     def output_change(self, name, change):
         """Reads mp3-files from its start on the default output ("rec"), and has `change(player)`
         run once the second section is heard there; what the default and "other" (Headset) heard."""
@@ -621,6 +702,7 @@ class Heard(unittest.TestCase):
             heard = speakers.stop(), headset.stop()
         return [[f for f, _ in tones(sound, RATE, self.TONES)] for sound in heard]
 
+    @on_each_server
     def test_a_change_of_output_device_moves_the_reading_and_is_kept(self):
         # To the headset during Two, back to the desktop's default during Four: each output hears
         # its part, and the headset is the reader's choice while it is chosen.
@@ -644,6 +726,7 @@ class Heard(unittest.TestCase):
         self.assertNotIn(770, speakers)
         self.assertEqual(sorted(set(speakers + headset)), self.TONES, (speakers, headset))
 
+    @on_each_server
     def test_an_output_that_goes_away_hands_the_reading_to_the_default(self):
         module = subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=gone",
                                  "sink_properties=device.description=Earphones"],
@@ -736,4 +819,8 @@ class Heard(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    if "--server-bound" in sys.argv:
+        sys.argv.remove("--server-bound")
+        sys.argv += ["Heard." + name for name in unittest.TestLoader().getTestCaseNames(Heard)
+                     if getattr(getattr(Heard, name), "on_each_server", False)]
+    suite.main()

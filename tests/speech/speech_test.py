@@ -210,6 +210,22 @@ class ReadAloud(unittest.TestCase):
         self.assertIn("Playing - Two", statuses)
         self.assertEqual(statuses[-1], "Finished - Two")
 
+    def test_text_beside_blocks_and_the_back_matter_are_spoken_in_their_place(self):
+        # Text directly in a division that also holds a paragraph, a hidden span, a sentence with
+        # abbreviations, and a last document that the contents do not name: all read, in order.
+        book = os.path.join(self.folder, "loose")
+        write_epub(book, {
+            "c1.xhtml": "<h1>One</h1><div>Text before the paragraph.<p>A paragraph.</p>"
+                        "Text after <em>it</em>.<span hidden=''>Never said.</span></div>"
+                        "<p>He joined the U.S. Army in St. Louis. It rained.</p>",
+            "notes.xhtml": "<h1>Back matter</h1><p>The last words.</p>",
+        }, [("One", "c1.xhtml")])
+        output = Player("--play", "--quit-at-end", "--print-status", book).finish()
+        self.assertEqual(texts(), ["One", "Text before the paragraph.", "A paragraph.", "Text after it.",
+                                   "He joined the U.S. Army in St. Louis.", "It rained.", "Back matter",
+                                   "The last words."], output)
+        self.assertEqual(output.splitlines()[-1], "Finished - One")
+
     def test_an_epub_2_is_read_aloud_from_its_ncx(self):
         book = os.path.join(self.folder, "epub2")
         write_epub(book, {"a.xhtml": "<h1 id='one'>One</h1><p>Said first. Then this.</p>",
