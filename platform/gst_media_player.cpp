@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,12 +61,23 @@ struct GstObjectDeleter {
 template <class T>
 using GstPtr = std::unique_ptr<T, GstObjectDeleter>;
 
-// cdiocddasrc reads CD images as well as drives; cdparanoiasrc, which playbin would otherwise
-// pick for cdda:// locations, reads drives only.
-void preferCdioForCdTracks() {
-    const GstPtr<GstPluginFeature> feature(
-        gst_registry_lookup_feature(gst_registry_get(), "cdiocddasrc"));
-    if (feature) gst_plugin_feature_set_rank(feature.get(), GST_RANK_PRIMARY + 1);
+// Elements playbin is to choose before others of the same use:
+// - cdiocddasrc reads CD images as well as drives; cdparanoiasrc, which playbin would otherwise
+//   pick for cdda:// locations, reads drives only;
+// - mpg123audiodec decodes MP3 alone; avdec_mp3, of the same rank and first by name, would load
+//   the whole of FFmpeg (tens of megabytes, a tenth of a second) for every MP3 book. FFmpeg is
+//   loaded only for a book that needs it (AAC).
+void preferElements() {
+    static constexpr struct {
+        const char* name;
+        guint rank;
+    } kPreferred[] = {{"cdiocddasrc", GST_RANK_PRIMARY + 1}, {"mpg123audiodec", GST_RANK_PRIMARY}};
+    for (const auto& preferred : kPreferred) {
+        const GstPtr<GstPluginFeature> feature(
+            gst_registry_lookup_feature(gst_registry_get(), preferred.name));
+        if (feature && gst_plugin_feature_get_rank(feature.get()) < preferred.rank)
+            gst_plugin_feature_set_rank(feature.get(), preferred.rank);
+    }
 }
 
 bool hasScheme(const std::string& location) {
@@ -153,7 +165,11 @@ struct GstMediaPlayer::Pipeline {
     int endWatchStill = 0;  // looks in a row that found it where it was
     guint playedOut = 0;    // the ended stream is taken down (READY) when this fires
     guint standWatch = 0;
-    double standPosition = -1;
+    // Buffers that have reached the limiter, on the way to the sink: while the sink takes what
+    // it is given they keep coming; a sink waiting for a server that takes nothing more stops
+    // them. (Its position is no witness: after a pause it may stand still while sound plays.)
+    std::atomic<std::uint64_t> flowed{0};
+    std::uint64_t standFlowed = 0;
     int standStill = 0;
     // Where the stream was last made again: if it stands there once more, what it waits for is
     // not the server (a source that gives nothing), and a new stream would not help.
@@ -307,6 +323,7 @@ struct GstMediaPlayer::Pipeline {
 
     static GstPadProbeReturn onLimiterBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer self) {
         auto* pipeline = static_cast<Pipeline*>(self);
+        pipeline->flowed.fetch_add(1, std::memory_order_relaxed);
         GstAudioInfo format;
         GstCaps* caps = gst_pad_get_current_caps(pad);
         const bool known = caps != nullptr && gst_audio_info_from_caps(&format, caps);
@@ -482,7 +499,7 @@ GstMediaPlayer::GstMediaPlayer() {
         pipeline_ = std::make_unique<Pipeline>();
         return;
     }
-    preferCdioForCdTracks();
+    preferElements();
     pipeline_ = makePipeline();
 }
 
@@ -942,22 +959,19 @@ void GstMediaPlayer::watchStanding(Pipeline& pipeline) {
     GstState pending = GST_STATE_VOID_PENDING;
     gst_element_get_state(pipeline.playbin, &current, &pending, 0);
     gint64 at = -1;
+    const std::uint64_t flowed = pipeline.flowed.load(std::memory_order_relaxed);
     if (intent_ != Intent::Play || current != GST_STATE_PLAYING ||
         pending != GST_STATE_VOID_PENDING || pipeline.sinkAtEnd || pipeline.seekingTo ||
-        pipeline.pending || pipeline.location.empty() ||
+        pipeline.pending || pipeline.location.empty() || !pipeline.limiterPad ||
+        flowed != pipeline.standFlowed ||
         !gst_element_query_position(pipeline.playbin, GST_FORMAT_TIME, &at) || at < 0) {
-        pipeline.standPosition = -1;
-        pipeline.standStill = 0;
-        return;
-    }
-    const double position = static_cast<double>(at) / GST_SECOND;
-    if (position != pipeline.standPosition) {
-        pipeline.standPosition = position;
+        pipeline.standFlowed = flowed;
         pipeline.standStill = 0;
         return;
     }
     if (++pipeline.standStill < kStandStillLooks) return;
     pipeline.standStill = 0;
+    const double position = static_cast<double>(at) / GST_SECOND;
     if (position == pipeline.remadeAt) return;
     pipeline.remadeAt = position;
     std::fprintf(stderr,

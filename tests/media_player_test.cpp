@@ -2,6 +2,8 @@
 #include "gst_media_player.h"
 #include "test_support.h"
 
+#include <gst/gst.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -62,6 +64,21 @@ TEST_F(MediaPlayer, PlaysPausesResumesAndReportsTheEnd) {
     ASSERT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000));
     EXPECT_EQ(recorder.statuses,
               (std::vector<std::string>{"Playing", "Paused", "Playing", "Finished"}));
+}
+
+TEST_F(MediaPlayer, AnMp3BookLoadsNothingOfFfmpeg) {
+    // MP3 is decoded by its own decoder: FFmpeg (GStreamer's libav plugin, tens of megabytes)
+    // is left unloaded until a book needs it.
+    platform::GstMediaPlayer player;
+    ASSERT_TRUE(player.valid());
+    player.setURL(sampleSection());
+    player.play();
+    ASSERT_TRUE(runUntil([&] { return player.position() > 0.2; }));
+    GstPlugin* libav = gst_registry_find_plugin(gst_registry_get(), "libav");
+    if (libav != nullptr) {
+        EXPECT_FALSE(gst_plugin_is_loaded(libav));
+        gst_object_unref(libav);
+    }
 }
 
 TEST_F(MediaPlayer, StopAndAnEmptyLocation) {
@@ -221,6 +238,36 @@ TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
         },
         10000))
         << "the reading would wait for it for ever";
+}
+
+TEST_F(MediaPlayer, AStreamTheSinkStopsTakingIsMadeAgainOnceAndAFlowingOneNever) {
+    // A sink that takes one buffer and then nothing for seconds, as a sound server's stream
+    // that stopped asking for more: the reading is opened again there once, and goes on. One
+    // that takes all it is given is read to its end as it is.
+    struct Case {
+        const char* sink;
+        const char* status;  // after six seconds, or at the end
+        int remade;
+    } cases[] = {{"identity datarate=1000 ! fakesink sync=true", "Playing", 1},
+                 {"fakesink sync=true", "Finished", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sink);
+        setenv("QUILLO_AUDIO_SINK", c.sink, 1);
+        testing::internal::CaptureStderr();
+        {
+            platform::GstMediaPlayer player;
+            player.setURL(sampleSection());
+            player.play();
+            runUntil([&] { return player.status() == "Finished"; }, 6000);
+            EXPECT_EQ(player.status(), c.status);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        int remade = 0;
+        for (std::size_t at = said.find("stopped taking"); at != std::string::npos;
+             at = said.find("stopped taking", at + 1))
+            ++remade;
+        EXPECT_EQ(remade, c.remade) << said;
+    }
 }
 
 TEST_F(MediaPlayer, AClipLaterInItsFileAndAnotherFileFollowInOneStream) {
