@@ -46,8 +46,13 @@ BookFiles bookFilesIn(const std::string& folder) {
     const fs::path exact = fs::path(folder) / "ncc.html";
     std::error_code error;
     const fs::file_status status = fs::status(exact, error);
-    if (!error && fs::exists(status) && !fs::is_directory(status))
-        navigation.push_back(exact.string());
+    if (!error && fs::exists(status) && !fs::is_directory(status)) {
+        // That decides it: the folder is not listed (a book's folder may hold thousands of
+        // files).
+        files.state = BookFiles::State::Found;
+        files.navigation = exact.string();
+        return files;
+    }
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code entryError;

@@ -17,9 +17,10 @@ struct BookFiles {
     enum class State { Found, Absent, TestFailed };
     State state = State::Absent;
     std::string folder;
-    std::string navigation;             // the navigation file's path, when there is one
-    std::vector<std::string> packages;  // the package files' paths, in name order
-    bool epub = false;                  // the folder is an unpacked EPUB
+    std::string navigation;  // the navigation file's path, when there is one
+    // The package files' paths, in name order; looked for only where there is no navigation file.
+    std::vector<std::string> packages;
+    bool epub = false;  // the folder is an unpacked EPUB
 };
 BookFiles bookFilesIn(const std::string& folder);
 

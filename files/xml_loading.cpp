@@ -8,6 +8,7 @@
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xpathInternals.h>
 
 #include <climits>
@@ -28,12 +29,27 @@ XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
 
 XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
+    const ParserContextPtr context(
+        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+    if (!context || context->input == nullptr) return nullptr;
     // No DTD is loaded and no entity substituted: nothing is fetched, and an entity bomb stays
     // an unexpanded reference. libxml2's default depth limit stands against deep nesting.
-    return XmlDocPtr(xmlReadMemory(
-        text.data(), static_cast<int>(text.size()), fileUrlFromPath(path).c_str(), "UTF-8",
-        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC |
-            XML_PARSE_NOCDATA | XML_PARSE_COMPACT));
+    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                         XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA |
+                                         XML_PARSE_COMPACT);
+    // Nor is an attribute weighed as an ID for libxml2's table (each one of every element,
+    // twice): elements are found by their id attribute in a walk (elementById), never there.
+    context->loadsubset |= XML_SKIP_IDS;
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+        xmlSwitchToEncoding(context.get(), utf8);
+    const std::string url = fileUrlFromPath(path);
+    if (context->input->filename == nullptr)
+        context->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    xmlParseDocument(context.get());
+    XmlDocPtr doc(context->myDoc);
+    context->myDoc = nullptr;
+    if (!context->wellFormed) return nullptr;
+    return doc;
 }
 
 XmlDocPtr loadContentFile(const std::string& path) {

@@ -111,7 +111,7 @@ TEST(BookFiles, WhichBookAFolderHolds) {
     };
     const Case cases[] = {
         {"nothing", {"a.mp3"}, State::Absent, "", {}},
-        {"ncc.html", {"ncc.html", "b.opf"}, State::Found, "ncc.html", {"b.opf"}},
+        {"ncc.html, which decides", {"ncc.html", "b.opf"}, State::Found, "ncc.html", {}},
         {"in capitals", {"NCC.HTML"}, State::Found, "NCC.HTML", {}},
         {"a folder of that name", {"ncc.html/"}, State::Absent, "", {}},
         {"a dangling link", {"ncc.html>gone"}, State::Absent, "", {}},

@@ -126,16 +126,6 @@ class OpenStructures {
     std::size_t count_ = 0;
 };
 
-// The par a sorted list of names (ids, text locations) gives `name`, if it names one.
-std::optional<std::size_t> parNamed(const std::vector<std::pair<std::string, std::size_t>>& names,
-                                    const std::string& name) {
-    const auto found = std::lower_bound(
-        names.begin(), names.end(), name,
-        [](const auto& entry, const std::string& key) { return entry.first < key; });
-    if (found == names.end() || found->first != name) return std::nullopt;
-    return found->second;
-}
-
 // Whether `lines` holds `line` as one of its lines.
 bool hasLine(std::string_view lines, std::string_view line) {
     std::size_t at = 0;
@@ -176,6 +166,32 @@ std::string linkTarget(const std::string& root, const std::string& path, std::st
 BookTimeline::BookTimeline(std::string root, std::vector<std::string> links,
                            std::vector<std::string> readingOrder)
     : root_(std::move(root)), links_(std::move(links)), readingOrder_(std::move(readingOrder)) {}
+
+void BookTimeline::ParNames::keepParsBelow(std::size_t count) {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [count](const auto& entry) { return entry.second >= count; }),
+                   entries_.end());
+}
+
+void BookTimeline::ParNames::index() {
+    // Sorted by hash, then by place: no name is compared, and of equal names the first comes
+    // first.
+    const std::hash<std::string_view> hash;
+    order_.clear();
+    order_.reserve(entries_.size());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        order_.emplace_back(hash(entries_[i].first), static_cast<std::uint32_t>(i));
+    std::sort(order_.begin(), order_.end());
+}
+
+std::optional<std::size_t> BookTimeline::ParNames::find(std::string_view name) const {
+    const std::size_t wanted = std::hash<std::string_view>()(name);
+    for (auto at = std::lower_bound(order_.begin(), order_.end(),
+                                    std::pair<std::size_t, std::uint32_t>(wanted, 0));
+         at != order_.end() && at->first == wanted; ++at)
+        if (entries_[at->second].first == name) return entries_[at->second].second;
+    return std::nullopt;
+}
 
 void BookTimeline::setOverlays(std::vector<std::pair<std::string, std::string>> overlays) {
     overlayOf_.reserve(overlayOf_.size() + overlays.size());
@@ -349,13 +365,13 @@ void BookTimeline::parse(File& file, const std::string& path) {
             // A structure outside any par (a note's seq) is named by its first par.
             if (named(node, "seq"))
                 if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
-                    file.parOfId.emplace_back(id, file.pars.size());
+                    file.parOfId.add(std::string(id), file.pars.size());
             continue;
         }
         Par& owner = file.pars[par - 1];
 
         if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
-            file.parOfId.emplace_back(id, par - 1);
+            file.parOfId.add(std::string(id), par - 1);
         // A note reference's link to its note.
         if (named(node, "a") && owner.skip != nullptr &&
             std::string_view(owner.skip) == "noteref" && owner.noteLink.empty())
@@ -379,7 +395,7 @@ void BookTimeline::parse(File& file, const std::string& path) {
                 owner.text = (*lastText)->path;
                 if (hash != std::string_view::npos)
                     owner.text.append("#").append(percentDecode(src.substr(hash + 1)));
-                file.parOfText.emplace_back(owner.text, par - 1);
+                file.parOfText.add(owner.text, par - 1);
             }
         } else if (named(node, "audio")) {
             owner.namesAudio = true;
@@ -438,13 +454,9 @@ void BookTimeline::parse(File& file, const std::string& path) {
         }
     }
     // A structure after the last par names none.
-    file.parOfId.erase(
-        std::remove_if(file.parOfId.begin(), file.parOfId.end(),
-                       [&](const auto& entry) { return entry.second >= file.pars.size(); }),
-        file.parOfId.end());
-    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
-    std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
-    std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
+    file.parOfId.keepParsBelow(file.pars.size());
+    file.parOfId.index();
+    file.parOfText.index();
 }
 
 namespace {
@@ -548,7 +560,6 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
             out += '/' + std::to_string(*step);
         return out;
     };
-    const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
     const auto nameOf = [&](xmlNode* node) {
         std::string scratch;
         const std::string_view id = attributeView(node, "id", scratch);
@@ -576,13 +587,13 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
             Par par;
             par.text = nameOf(node);
             file.pars.push_back(std::move(par));
-            file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
+            file.parOfText.add(file.pars.back().text, file.pars.size() - 1);
             std::string scratch;
             if (const std::string_view id = attributeView(node, "id", scratch); !id.empty())
-                file.parOfId.emplace_back(id, file.pars.size() - 1);
+                file.parOfId.add(std::string(id), file.pars.size() - 1);
         }
-        std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
-        std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
+        file.parOfId.index();
+        file.parOfText.index();
         return;
     }
     // Ids name the phrase they are in, else the next one (a section holding paragraphs).
@@ -607,7 +618,7 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
             }
         }
         file.pars.push_back(std::move(par));
-        file.parOfText.emplace_back(file.pars.back().text, file.pars.size() - 1);
+        file.parOfText.add(file.pars.back().text, file.pars.size() - 1);
     };
     // The elements holding blocks that the walk is in, each with its anonymous blocks not yet
     // read: each is read in its place, before the child that ends it, or once the walk leaves.
@@ -675,9 +686,9 @@ void BookTimeline::parseSpoken(File& file, const std::string& path) {
     }
     leaveHoldersFor(nullptr);
     for (auto& [id, par] : ids)
-        if (par < file.pars.size()) file.parOfId.emplace_back(std::move(id), par);
-    std::stable_sort(file.parOfId.begin(), file.parOfId.end(), byName);
-    std::stable_sort(file.parOfText.begin(), file.parOfText.end(), byName);
+        if (par < file.pars.size()) file.parOfId.add(std::move(id), par);
+    file.parOfId.index();
+    file.parOfText.index();
 }
 
 const std::optional<std::string>& BookTimeline::smilPath(const std::string& url) {
@@ -716,7 +727,7 @@ std::optional<BookTimeline::Position> BookTimeline::locate(std::size_t section) 
     // A file that master.smil leaves out is still read, after the others.
     const std::optional<std::size_t> file = fileIndex(name, true);
     const File& smil = parsed(*file);
-    const std::optional<std::size_t> par = parNamed(smil.parOfId, percentDecode(fragment));
+    const std::optional<std::size_t> par = smil.parOfId.find(percentDecode(fragment));
     if (!par) return std::nullopt;
     return Position{*file, *par};
 }
@@ -739,7 +750,7 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
         }
         return std::nullopt;
     }
-    if (const auto par = parNamed(smil.parOfText, document + '#' + id)) return Position{file, *par};
+    if (const auto par = smil.parOfText.find(document + '#' + id)) return Position{file, *par};
     // The linked element has no par of its own (a section holding paragraphs that do): the first
     // element from it on, in the document's order, that has one.
     XmlDocPtr doc = loadContentFile(document);
@@ -748,7 +759,7 @@ std::optional<BookTimeline::Position> BookTimeline::locateInOverlay(const std::s
     for (xmlNode* node = from; node != nullptr; node = nextElement(node, asTop(doc.get()))) {
         const std::string nodeId = attributeText(node, "id");
         if (nodeId.empty()) continue;
-        if (const auto par = parNamed(smil.parOfText, document + '#' + nodeId))
+        if (const auto par = smil.parOfText.find(document + '#' + nodeId))
             return Position{file, *par};
     }
     return std::nullopt;
@@ -789,6 +800,15 @@ SectionTimeline BookTimeline::section(std::size_t index) {
         if (found && files_[found->file].inOrder && *start < *found) last = false;
     }
     if (!end && !last) end = Position{start->file, parsed(start->file).pars.size()};
+    // A section within one file: its clips counted first, so that the list is made once.
+    if (end && end->file == start->file) {
+        const File& file = parsed(start->file);
+        std::size_t count = 0;
+        for (std::size_t par = start->par; par < end->par && par < file.pars.size(); ++par)
+            count += file.pars[par].clipCount +
+                     (!file.pars[par].namesAudio && !file.pars[par].text.empty() ? 1 : 0);
+        result.clips.reserve(count);
+    }
 
     for (Position at = *start; !end || at < *end;) {
         // Reading on passes over the parts read only when the reader goes there.
@@ -859,7 +879,7 @@ std::optional<BookTimeline::Position> BookTimeline::noteStart(std::size_t fileAt
         if (spoken_.count(target) == 0) return std::nullopt;
     }
     const std::size_t file = *fileIndex(target, true);
-    const std::optional<std::size_t> found = parNamed(parsed(file).parOfId, id);
+    const std::optional<std::size_t> found = parsed(file).parOfId.find(id);
     if (!found) return std::nullopt;
     return Position{file, *found};
 }

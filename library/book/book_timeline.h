@@ -9,9 +9,11 @@
 #include "structures.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -98,6 +100,21 @@ class BookTimeline {
         bool noteInText = false;
         std::optional<std::size_t> notePar;
     };
+    // Names (ids, text locations) and the par each names, added in document order and then
+    // indexed by their hashes: the first of duplicate names wins.
+    class ParNames {
+      public:
+        void add(std::string name, std::size_t par) { entries_.emplace_back(std::move(name), par); }
+        // Forgets the names of pars from `count` on (a structure after the last par).
+        void keepParsBelow(std::size_t count);
+        // Makes the names found; after the last add.
+        void index();
+        std::optional<std::size_t> find(std::string_view name) const;
+
+      private:
+        std::vector<std::pair<std::string, std::size_t>> entries_;
+        std::vector<std::pair<std::size_t, std::uint32_t>> order_;  // hash, entry; sorted
+    };
     struct File {
         std::string path;
         bool spoken = false;  // a content document read aloud, not a SMIL file
@@ -107,10 +124,10 @@ class BookTimeline {
         bool parsed = false;
         std::vector<Par> pars;
         std::vector<Clip> clips;
-        // Ids and the par each falls in, sorted by id; the first of duplicate ids wins.
-        std::vector<std::pair<std::string, std::size_t>> parOfId;
-        // Text locations and the first par that names each, sorted by location.
-        std::vector<std::pair<std::string, std::size_t>> parOfText;
+        // Ids and the par each falls in; the first of duplicate ids wins.
+        ParNames parOfId;
+        // Text locations and the first par that names each.
+        ParNames parOfText;
         std::vector<std::string> audioPaths;
         std::vector<std::string> chains;  // TimelineClip::escapable of its pars, each once
     };

@@ -20,6 +20,19 @@ namespace quillo {
 
 namespace {
 
+// A path as lexically_normal() writes it; one that is so already (the usual case: the entries'
+// links are resolved) is handed back as it is, without being taken apart.
+std::string lexicallyNormal(std::string path) {
+    const std::string_view view = path;
+    const bool normal = view.find("//") == std::string_view::npos &&
+                        view.find("/./") == std::string_view::npos &&
+                        view.find("/../") == std::string_view::npos && view != "." &&
+                        view != ".." && view.substr(0, 2) != "./" && view.substr(0, 3) != "../" &&
+                        !(view.size() >= 2 && view.substr(view.size() - 2) == "/.") &&
+                        !(view.size() >= 3 && view.substr(view.size() - 3) == "/..");
+    return normal ? path : fs::path(path).lexically_normal().string();
+}
+
 // Font obfuscation (IDPF's and Adobe's) hides fonts, not the book: such a book is read.
 constexpr const char* kFontObfuscation[] = {"http://www.idpf.org/2008/embedding",
                                             "http://ns.adobe.com/pdf/enc#RC"};
@@ -402,11 +415,18 @@ PackageBook readEpubBook(const BookFiles& files) {
     const auto finish = [&] {
         std::size_t first = documents.size();          // the first document an entry reads
         std::unordered_set<std::string> reachedParts;  // non-linear ones an entry leads to
+        // A book whose spine is read as it stands (the usual) marks no entry: the entries are
+        // looked at only until one reads the first document.
+        const bool marks = !standIns.empty() || !unreadable.empty() || !nonLinearDocuments.empty();
+        const auto firstAt = spineIndex.find(firstLinear);
+        const std::size_t firstLinearAt =
+            firstAt != spineIndex.end() ? firstAt->second : documents.size();
         for (PackageEntry& entry : book.entries) {
+            if (!marks && first <= firstLinearAt) break;
             auto [url, fragment] = splitFragment(entry.link);
             const std::optional<std::string> path = pathFromFileUrl(url);
             if (!path) continue;
-            const std::string lexical = fs::path(*path).lexically_normal().string();
+            const std::string lexical = lexicallyNormal(std::move(*path));
             std::string_view document = lexical;
             if (const auto standIn = standIns.find(lexical); standIn != standIns.end()) {
                 document = standIn->second;

@@ -136,13 +136,17 @@ std::string HtmlDocument::title() const {
 }
 
 std::string HtmlDocument::meta(const std::string& name) const {
-    for (xmlNode* node = firstElement(doc_.get()); node != nullptr;
-         node = nextElement(node, asTop(doc_.get()))) {
-        const HtmlElement element(this, node);
-        if (element.hasTagName("META") &&
-            g_ascii_strcasecmp(element.getAttribute("name").c_str(), name.c_str()) == 0)
-            return element.getAttribute("content");
+    if (!metas_) {
+        metas_.emplace();
+        for (xmlNode* node = firstElement(doc_.get()); node != nullptr;
+             node = nextElement(node, asTop(doc_.get()))) {
+            const HtmlElement element(this, node);
+            if (element.hasTagName("META"))
+                metas_->emplace_back(element.getAttribute("name"), element.getAttribute("content"));
+        }
     }
+    for (const auto& [metaName, content] : *metas_)
+        if (g_ascii_strcasecmp(metaName.c_str(), name.c_str()) == 0) return content;
     return {};
 }
 

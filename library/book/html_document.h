@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ class HtmlDocument {
     std::string url_;
     std::string folderUrl_;  // url_ up to its last '/': what plain relative links join
     std::string folder_;
+    // The meta elements' names and contents in document order, gathered in one pass when one
+    // is first asked for.
+    mutable std::optional<std::vector<std::pair<std::string, std::string>>> metas_;
 };
 
 // Loading a navigation file: the load completes from the GLib main context, never inside the
