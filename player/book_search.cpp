@@ -18,6 +18,22 @@ std::string BookSearch::fold(const std::string& text, std::vector<std::size_t>* 
     const char* const end = text.data() + text.size();
     while (at < end) {
         const auto from = static_cast<std::size_t>(at - text.data());
+        // ASCII, most of most books' text, needs no decomposition.
+        if (static_cast<unsigned char>(*at) < 0x80) {
+            const char ascii = *at++;
+            if (ascii == ' ' || ascii == '\t' || ascii == '\n' || ascii == '\r' || ascii == '\f') {
+                if (!space) {
+                    folded.push_back(' ');
+                    if (offsets != nullptr) offsets->push_back(from);
+                }
+                space = true;
+            } else {
+                folded.push_back(g_ascii_tolower(ascii));
+                if (offsets != nullptr) offsets->push_back(from);
+                space = false;
+            }
+            continue;
+        }
         gunichar c = g_utf8_get_char_validated(at, end - at);
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
             ++at;  // a byte that starts no character is passed over
@@ -94,7 +110,7 @@ std::optional<std::string> BookSearch::phraseText(const Book::Clips& clips, std:
     // Clips of one phrase name the same text: it is searched once, at its first clip.
     if (clip > 0 && !clips.list[clip - 1].sentence && clips.list[clip - 1].text == here.text)
         return std::nullopt;
-    return texts_.text(here.text);
+    return texts_.wholeFileText(here.text);
 }
 
 void BookSearch::advance() {

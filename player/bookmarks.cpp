@@ -122,7 +122,8 @@ void BookmarkStore::load() {
         return;
     }
     QJsonParseError parse{};
-    const QJsonDocument document = QJsonDocument::fromJson(file.read(kLargestFile), &parse);
+    const QJsonDocument document =
+        QJsonDocument::fromJson(file.read(std::min(file.size() + 1, kLargestFile)), &parse);
     const QJsonObject root = document.object();
     if (parse.error != QJsonParseError::NoError || !document.isObject() ||
         root.value("format").toString() != kFormat || !root.value("version").isDouble()) {

@@ -144,6 +144,7 @@ struct ContentTexts::File {
     XmlDocPtr html;               // the whole file, when it is not XML
     std::unordered_map<std::string, xmlNode*> htmlIds;
     XmlDocPtr whole;  // the whole file, for places named by their path (epubcfi)
+    std::string url;  // the file's file: URL, for the parser
 
     void keepTexts(xmlNode* top) {
         for (xmlNode* node = top; node != nullptr; node = nextElement(node, top)) {
@@ -156,9 +157,31 @@ struct ContentTexts::File {
         }
     }
 
+    // Reads the rest of the file at once, as a document: every text of it is kept, and the
+    // stream ends. A file that is not well-formed is left to be read as HTML, as the stream
+    // would have found.
+    void readWhole() {
+        if (!reader) return;
+        reader.reset();
+        standingOnNext = false;
+        constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
+        XmlDocPtr document;
+        if (source.valid() && ::lseek(source.get(), 0, SEEK_SET) == 0)
+            document.reset(xmlReadFd(source.get(), url.c_str(), "UTF-8", options));
+        else if (!source.valid() && text.size() <= INT_MAX)
+            document.reset(xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(),
+                                         "UTF-8", options));
+        if (!document) {
+            malformed = true;
+            return;
+        }
+        keepTexts(xmlDocGetRootElement(document.get()));
+    }
+
     // Reads on until `id` has been read past; false at the end of the file (or an error).
     bool readUntil(const std::string& id) {
-        while (reader && texts.find(id) == texts.end()) {
+        for (bool kept = texts.find(id) != texts.end(); reader && !kept;) {
             const int moved = standingOnNext ? 1 : xmlTextReaderRead(reader.get());
             standingOnNext = false;
             if (moved != 1) {
@@ -167,7 +190,9 @@ struct ContentTexts::File {
                 return false;
             }
             if (xmlTextReaderNodeType(reader.get()) != XML_READER_TYPE_ELEMENT) continue;
-            if (!XmlCharPtr(xmlTextReaderGetAttribute(reader.get(), BAD_CAST "id"))) continue;
+            const xmlNode* current = xmlTextReaderCurrentNode(reader.get());
+            if (current == nullptr || xmlHasNsProp(current, BAD_CAST "id", nullptr) == nullptr)
+                continue;
             // The element with all it holds, for its text and the ids inside it; then past it.
             xmlNode* element = xmlTextReaderExpand(reader.get());
             if (element == nullptr) {
@@ -176,6 +201,7 @@ struct ContentTexts::File {
                 return false;
             }
             keepTexts(element);
+            kept = texts.find(id) != texts.end();
             const int next = xmlTextReaderNext(reader.get());
             if (next != 1) {
                 malformed = next < 0;
@@ -199,6 +225,15 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location) {
 }
 
 std::optional<std::string> ContentTexts::text(const TextLocation& location, Element* element) {
+    return lookUp(location, element, false);
+}
+
+std::optional<std::string> ContentTexts::wholeFileText(const TextLocation& location) {
+    return lookUp(location, nullptr, true);
+}
+
+std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, Element* element,
+                                                bool whole) {
     const std::string& path = location.file;
     const std::string& fragment = location.fragment;
     auto found = files_.find(path);
@@ -207,6 +242,7 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location, Elem
         if (files_.size() >= 8) files_.clear();
         auto file = std::make_unique<File>();
         file->imageWords = &imageWords_;
+        file->url = fileUrlFromPath(path);
         ++filesParsed_;
         constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                 XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
@@ -218,8 +254,8 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location, Elem
             file->source.valid() ? ::pread(file->source.get(), head, sizeof head, 0) : -1;
         if (got > 0 && declaredCharset(std::string_view(head, static_cast<std::size_t>(got)),
                                        Markup::Html) == "utf-8") {
-            file->reader.reset(xmlReaderForFd(file->source.get(), fileUrlFromPath(path).c_str(),
-                                              "UTF-8", options));
+            file->reader.reset(
+                xmlReaderForFd(file->source.get(), file->url.c_str(), "UTF-8", options));
         } else {
             file->source = FileDescriptor();
             std::string bytes;
@@ -227,9 +263,9 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location, Elem
                 file->text = decodeToUtf8(std::move(bytes), Markup::Html);
                 // Well-formed XML is read as a stream; anything else whole, as HTML.
                 if (file->text.size() <= INT_MAX)
-                    file->reader.reset(
-                        xmlReaderForMemory(file->text.data(), static_cast<int>(file->text.size()),
-                                           fileUrlFromPath(path).c_str(), "UTF-8", options));
+                    file->reader.reset(xmlReaderForMemory(file->text.data(),
+                                                          static_cast<int>(file->text.size()),
+                                                          file->url.c_str(), "UTF-8", options));
             }
         }
         found = files_.emplace(path, std::move(file)).first;
@@ -272,6 +308,7 @@ std::optional<std::string> ContentTexts::text(const TextLocation& location, Elem
         if (element != nullptr) *element = elementOf(found->second);
         return phraseText(found->second, imageWords_);
     }
+    if (whole) file.readWhole();
     if (file.readUntil(fragment)) {
         if (element != nullptr) {
             const auto found = file.elements.find(fragment);

@@ -61,6 +61,9 @@ class ContentTexts {
     };
     // As text(), telling also what the element is.
     std::optional<std::string> text(const TextLocation& location, Element* element);
+    // As text(), for one who reads every text of the book in turn (Find): a file not yet read
+    // through is read whole at once, which costs less than a stream when all of it is wanted.
+    std::optional<std::string> wholeFileText(const TextLocation& location);
     // What an image (an img element named as a phrase) says: its alt text in these words (for
     // example "Image: %1"); by default the alt text alone.
     void setImageWords(std::function<std::string(const std::string& alt)> words) {
@@ -71,6 +74,7 @@ class ContentTexts {
 
   private:
     struct File;
+    std::optional<std::string> lookUp(const TextLocation& location, Element* element, bool whole);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     std::function<std::string(const std::string&)> imageWords_;
     int filesParsed_ = 0;
