@@ -107,6 +107,29 @@ BENCHMARK(BM_OpenBook)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// A planted regression for the benchmark check (bench/check.py --plant opening): opening, and
+// then one more pass over the sections, resolving each one's file, as a careless change to the
+// opening could add. The check must find it past its target.
+void BM_OpenBookWithAnExtraPass(benchmark::State& state) {
+    const std::string folder = book("open-" + std::to_string(state.range(0)));
+    for (auto _ : state) {
+        auto manager = openedBook(folder, state);
+        CCollection* items = manager->document()->items();
+        std::size_t found = 0;
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            const CDaisyItem* item = ownObject<CDaisyItem>(items->at(i).pdispVal);
+            const std::string target = item->href().substr(0, item->href().find('#'));
+            const std::string path = target.rfind("file:", 0) == 0
+                                         ? pathFromFileUrl(target).value_or(std::string())
+                                         : folder + "/" + percentDecode(target);
+            std::error_code error;
+            if (std::filesystem::exists(path, error)) ++found;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_OpenBookWithAnExtraPass)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 // Its limit: reading the same navigation file and parsing it with libxml2's HTML parser.
 void BM_BareHtmlParse(benchmark::State& state) {
     const std::string path = book("open-" + std::to_string(state.range(0))) + "/ncc.html";

@@ -20,6 +20,8 @@ packages=(
   python3 sox espeak-ng lame xvfb xauth dbus libglib2.0-bin at-spi2-core python3-pyatspi xdotool imagemagick
   # the threads of a program under test that stopped answering, printed by the suites
   gdb
+  # the benchmark check: instructions counted by callgrind
+  valgrind
   # the screen-reader tests: Orca speaking through speech-dispatcher
   orca speech-dispatcher speech-dispatcher-espeak-ng openbox
   # what a reader hears: private sound servers with a null sink, recorded from its monitor

@@ -92,7 +92,9 @@ without_libav() {  # without_libav DIR: a plugin folder of links, and a registry
 for variant in release sanitize; do
   dir=build/test-$variant
   options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLO_WERROR=ON)
-  [ "$variant" = sanitize ] && options+=(-DQUILLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
+  # The release build has the benchmarks too, for the quick benchmark check.
+  [ "$variant" = release ] && options+=(-DQUILLO_BENCH=ON)
+  [ "$variant" = sanitize ] && options+=(-DQUILLO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQUILLO_BENCH=OFF)
   [ "$variant" = sanitize ] && without_libav "$dir"
   echo "== $variant build"
   if ! timed "$variant build" eval 'cmake -S . -B "$dir" "${options[@]}" >/dev/null && cmake --build "$dir" -j2'; then

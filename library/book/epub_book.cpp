@@ -328,7 +328,11 @@ PackageBook readEpubBook(const BookFiles& files) {
     // Views of the manifest's paths, which stay put while it lives.
     std::vector<std::string_view> documents;  // every spine document, linear or not, once
     std::unordered_map<std::string_view, std::size_t> spineIndex;
-    std::unordered_set<std::string_view> readOn, linearDocuments, nonLinearDocuments;
+    std::unordered_set<std::string_view> readOn;
+    // How the spine lists each of `documents`: linear, not (linear="no"), or both.
+    constexpr unsigned char kLinear = 1, kNonLinear = 2;
+    std::vector<unsigned char> listedAs;
+    bool anyNonLinear = false;
     std::unordered_set<std::string_view> unreadable;  // spine items with nothing to read
     std::unordered_map<std::string_view, std::string_view> standIns;  // item -> its fallback
     std::vector<std::string_view> nonLinearOverlays;
@@ -354,10 +358,15 @@ PackageBook readEpubBook(const BookFiles& files) {
         const std::string_view path = chosen->path;
         if (chosen != &item->second) standIns.emplace(item->second.path, path);
         // A document the spine lists again is read again where it stands.
-        const bool again = !spineIndex.emplace(path, documents.size()).second;
-        if (!again) documents.push_back(path);
+        const auto [at, added] = spineIndex.emplace(path, documents.size());
+        const bool again = !added;
+        if (added) {
+            documents.push_back(path);
+            listedAs.push_back(0);
+        }
         const bool linear = attributeView(ref, "linear", scratch) != "no";
-        (linear ? linearDocuments : nonLinearDocuments).insert(path);
+        listedAs[at->second] |= linear ? kLinear : kNonLinear;
+        anyNonLinear = anyNonLinear || !linear;
         if (linear && firstLinear.empty()) firstLinear = path;
         const auto overlay = manifest.find(chosen->overlay);
         if (chosen->overlay.empty() || overlay == manifest.end()) {
@@ -417,7 +426,7 @@ PackageBook readEpubBook(const BookFiles& files) {
         std::unordered_set<std::string> reachedParts;  // non-linear ones an entry leads to
         // A book whose spine is read as it stands (the usual) marks no entry: the entries are
         // looked at only until one reads the first document.
-        const bool marks = !standIns.empty() || !unreadable.empty() || !nonLinearDocuments.empty();
+        const bool marks = !standIns.empty() || !unreadable.empty() || anyNonLinear;
         const auto firstAt = spineIndex.find(firstLinear);
         const std::size_t firstLinearAt =
             firstAt != spineIndex.end() ? firstAt->second : documents.size();
@@ -436,21 +445,22 @@ PackageBook readEpubBook(const BookFiles& files) {
                 entry.problem = kCannotBeRead;
                 continue;
             }
-            if (nonLinearDocuments.count(document) != 0 && linearDocuments.count(document) == 0) {
+            const auto at = spineIndex.find(document);
+            if (at == spineIndex.end()) continue;
+            if (listedAs[at->second] == kNonLinear) {
                 entry.linear = false;
                 reachedParts.emplace(document);
                 continue;
             }
-            if (const auto at = spineIndex.find(document); at != spineIndex.end())
-                first = std::min(first, at->second);
+            first = std::min(first, at->second);
         }
         // A part read only when the reader goes there that no entry leads to (one behind a link
         // alone) has an entry of its own at the end, so that a link or the reader can reach it.
         constexpr std::size_t kNamedParts = 64;  // parts named by their heading, the rest by file
         std::size_t named = 0;
-        for (const std::string_view document : documents) {
-            if (nonLinearDocuments.count(document) == 0 || linearDocuments.count(document) != 0 ||
-                reachedParts.count(std::string(document)) != 0)
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const std::string_view document = documents[i];
+            if (listedAs[i] != kNonLinear || reachedParts.count(std::string(document)) != 0)
                 continue;
             PackageEntry part;
             const std::string path(document);
