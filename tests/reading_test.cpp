@@ -494,9 +494,13 @@ TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
                             "<html><body><p id='a'>The Café opens.</p><p id='b'>Nothing here.</p>"
                             "<p id='c'>A second CAFE, and more.</p></body></html>",
                             -1, nullptr));
-    auto phrase = [&](const char* id, double begin) {
+    // A file that is no well-formed XML is read as HTML.
+    const std::string html = std::string(folder) + "/h.html";
+    ASSERT_TRUE(g_file_set_contents(
+        html.c_str(), "<html><body><p id=x>Un caf&eacute;<br></body></html>", -1, nullptr));
+    auto phrase = [&](const char* id, double begin, const std::string& in = "") {
         Book::Clip made = clip("a.mp3", begin, begin + 1, "");
-        made.text = textLocation(file + "#" + id);
+        made.text = textLocation((in.empty() ? file : in) + "#" + id);
         return made;
     };
     Book::Clip sentence = clip("", 0, std::nullopt, "");
@@ -508,7 +512,8 @@ TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
     Book book = bookOf({{phrase("a", 0), phrase("a", 1), phrase("b", 2)},
                         {clip("a.mp3", 0, 1, "")},
                         {sentence, phrase("c", 3)},
-                        {phrase("a", 4)}});
+                        {phrase("a", 4)},
+                        {phrase("x", 5, html)}});
     ContentTexts texts;
     auto search = [&](const char* words, std::size_t section, std::size_t at, bool forward) {
         BookSearch finding(book, texts, words, section, at, forward);
@@ -524,12 +529,12 @@ TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
     };
     EXPECT_EQ(search("café", 0, 0, true),
               (std::vector<std::string>{"0:0 The Café opens.", "2:0 Spoken cafe sentence.",
-                                        "2:1 A second CAFE, and more."}));
+                                        "2:1 A second CAFE, and more.", "4:0 Un café"}));
     // On from the phrase after the reader's, which is the second clip of the same phrase: the
     // phrase comes again later, where it is found once.
     EXPECT_EQ(search("cafe", 0, 1, true),
               (std::vector<std::string>{"2:0 Spoken cafe sentence.", "2:1 A second CAFE, and more.",
-                                        "3:0 The Café opens."}));
+                                        "3:0 The Café opens.", "4:0 Un café"}));
     // Back from the reader's place: a phrase of several clips is found at its first.
     EXPECT_EQ(search("CAFÉ", 2, 1, false),
               (std::vector<std::string>{"2:0 Spoken cafe sentence.", "0:0 The Café opens."}));
@@ -546,6 +551,7 @@ TEST(BookSearch, FoldsCaseAccentsAndSpaceAndFindsThePhrasesInReadingOrder) {
     EXPECT_TRUE(hits.empty());
     EXPECT_FALSE(none.sawText());
     g_remove(file.c_str());
+    g_remove(html.c_str());
     g_rmdir(folder);
 }
 
