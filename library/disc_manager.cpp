@@ -173,6 +173,7 @@ void CQuilloCDHandler::checkFirstDrive() {
 
 void CQuilloCDHandler::checkDrive(std::int32_t index) {
     mCDType = cdNone;
+    imageUnreadable_ = false;
     cdText_.reset();
     std::int32_t counter = 0;
     mDriveLetter.clear();
@@ -245,8 +246,10 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     }
 
     const auto playlist = host_->wmp().playlist(mDriveLetter);
-    // A drive that cannot be asked is taken for an audio CD.
-    mCDType = !playlist || !playlist->empty() ? cdMusic : cdNone;
+    // A drive that cannot be asked is taken for an audio CD; a CD image that cannot be read has
+    // nothing to play.
+    imageUnreadable_ = !playlist && isAudioImageName(fs::path(mDriveLetter).filename().string());
+    mCDType = imageUnreadable_ ? cdNone : !playlist || !playlist->empty() ? cdMusic : cdNone;
     host_->enableGotCDTimer();
 }
 
@@ -262,7 +265,10 @@ void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive,
     // Without a drive 0 nothing else announces that nothing is there now.
     if (mDriveLetter.empty()) host_->enableGotCDTimer();
     if (locationDrive_ && locationProblem_.empty() && mCDType == cdNone)
-        locationProblem_ = "There is no DAISY book or audio CD image here.";
+        locationProblem_ = imageUnreadable_
+                               ? "The audio of this CD image cannot be read: its data file is "
+                                 "missing, or is not a file in the image's own folder."
+                               : "There is no DAISY book or audio CD image here.";
 }
 
 HRESULT CQuilloCDHandler::get_location(BSTR* location) {

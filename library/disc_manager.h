@@ -114,6 +114,9 @@ class CQuilloCDHandler final
     std::optional<platform::CdDrive>
         locationDrive_;  // in drive 0's place while a location is shown
     std::string locationProblem_;
+    // Drive 0 is a CD image whose audio cannot be read (its data file missing, or no file in
+    // the image's own folder): it has nothing to play.
+    bool imageUnreadable_ = false;
     unsigned unpackJob_ = 0;                           // the archive being unpacked, if any
     std::shared_ptr<std::atomic<bool>> unpackCancel_;  // set: that unpacking stops
     // The drives' zipped books, by archive as it is now (path and state): where each book lies

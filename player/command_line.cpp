@@ -71,7 +71,8 @@ std::string usageText() {
            "\n"
            "  --play          start playing the first entry as soon as the disc is known\n"
            "  --print-status  print every status bar text on standard output\n"
-           "  --quit-at-end   quit once the last entry has played\n"
+           "  --quit-at-end   quit once the last entry has played, one could not be, or the\n"
+           "                  disc has nothing to play\n"
            "  --help          show this text\n"
            "  --version       show the version\n";
 }

@@ -473,8 +473,10 @@ void FrmCD::mCDManager_GotCD() {
         announcer_->announce(told);
     } else if (!resuming.isEmpty()) {
         setStatusText(resuming);
-    } else if (!book_.problem.empty()) {
-        setStatusText(contents);  // why the book cannot be read, which the list alone does not say
+    } else if (!book_.problem.empty() || (!enable && !options_.commandLineBook.isEmpty())) {
+        // Why the book cannot be read, or that a disc named has nothing to play, which the
+        // list alone does not say.
+        setStatusText(contents);
     }
 
     locationShown();
@@ -482,6 +484,8 @@ void FrmCD::mCDManager_GotCD() {
     if (!firstGotCDHandled_) {
         firstGotCDHandled_ = true;
         if (options_.playOnFirstGotCD && enable) Play();
+        // Nothing to play is an end too.
+        if (options_.quitAtEnd && !enable) quitAtEnd();
     }
     emit changed();
 }
@@ -588,6 +592,8 @@ void FrmCD::reading_RecordingMissing(std::size_t section) {
 void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message) {
     setStatusText(
         tr("%1 - %2").arg(QString::fromStdString(message), entryText(static_cast<int>(section))));
+    // The reading has stopped there: with --quit-at-end, so does the program.
+    if (options_.quitAtEnd) quitAtEnd();
 }
 
 void FrmCD::quitAtEnd() {

@@ -97,7 +97,13 @@ int main(int argc, char** argv) {
     // The desktop's media controls and media keys, where there is a session bus.
     new orvalle::Mpris(*window, QDBusConnection::sessionBus());
     orvalle::leaveCleanlyOnSignals();
-    if (!missing.isEmpty())
-        QTimer::singleShot(0, window, [window, missing] { window->openLocation(missing); });
+    if (!missing.isEmpty()) {
+        // With --quit-at-end and no other disc, that is all there is to do.
+        const bool nothingElse = line.quitAtEnd && discs.empty();
+        QTimer::singleShot(0, window, [window, missing, nothingElse] {
+            window->openLocation(missing);
+            if (nothingElse) window->quitAtEnd();
+        });
+    }
     return QApplication::exec();
 }

@@ -56,6 +56,25 @@ class CommandLine(unittest.TestCase):
             out = expired.stdout.decode() if isinstance(expired.stdout, bytes) else (expired.stdout or "")
         self.assertIn("book cannot be opened: It cannot be found.", out.splitlines())
 
+    def test_a_disc_with_nothing_to_play_is_said_and_quit_at_end_ends(self):
+        # A CD image whose data is a link out of its folder (here to a device), an empty folder,
+        # and a path that is not there: each said, and --quit-at-end leaves, as at an end.
+        with tempfile.TemporaryDirectory() as folder:
+            os.symlink("/dev/zero", os.path.join(folder, "z.bin"))
+            image = os.path.join(folder, "z.cue")
+            with open(image, "w") as sheet:
+                sheet.write('FILE "z.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n')
+            empty = os.path.join(folder, "empty")
+            os.mkdir(empty)
+            cases = ((image, "No audio or Daisy available. Try another CD."),
+                     (empty, "No audio or Daisy available. Try another CD."),
+                     (os.path.join(folder, "gone"), "gone cannot be opened: It cannot be found."))
+            for disc, said in cases:
+                with self.subTest(disc=os.path.basename(disc)):
+                    code, out, err = run(disc, *READ_THROUGH)
+                    self.assertEqual(code, 0, err)
+                    self.assertEqual(out.splitlines(), [said])
+
     def test_the_toolkits_options_and_their_values_are_no_discs(self):
         code, out, err = run("-style", "Fusion", SAMPLE_BOOK, *READ_THROUGH)
         self.assertEqual(code, 0, err)

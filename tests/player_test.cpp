@@ -1486,6 +1486,15 @@ class PlayerTest : public QObject {
         const QString folder = QFileInfo(other.path()).fileName();
         QTRY_COMPARE(w.frm->statusText(),
                      folder + " cannot be opened: There is no DAISY book or audio CD image here.");
+        // A CD image whose data is a link to a device plays nothing, and says why.
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), other.filePath("z.bin")));
+        std::ofstream(other.filePath("z.cue").toStdString())
+            << "FILE \"z.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
+        w.frm->openLocation(other.filePath("z.cue"));
+        QTRY_COMPARE(w.frm->statusText(),
+                     QStringLiteral("z.cue cannot be opened: The audio of this CD image cannot be "
+                                    "read: its data file is missing, or is not a file in the "
+                                    "image's own folder."));
 
         // A book folder: its sections, its caption; nothing is stored.
         w.frm->openLocation(disc.path());
