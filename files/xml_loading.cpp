@@ -39,7 +39,11 @@ XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
                                          XML_PARSE_COMPACT);
     // Nor is an attribute weighed as an ID for libxml2's table (each one of every element,
     // twice): elements are found by their id attribute in a walk (elementById), never there.
+    // Any flag in loadsubset also has the parser read the external DTD a DOCTYPE names (a file
+    // on the disc, or anywhere): that reading is taken away, so that none is ever read.
     context->loadsubset |= XML_SKIP_IDS;
+    if (context->sax == nullptr) return nullptr;
+    context->sax->externalSubset = nullptr;
     if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
         xmlSwitchToEncoding(context.get(), utf8);
     const std::string url = fileUrlFromPath(path);

@@ -373,6 +373,19 @@ TEST(PackageBook, NothingIsFetchedAndNoEntityIsExpanded) {
     EXPECT_EQ(book->title, "T");
     ASSERT_EQ(book->entries.size(), 1u);
     EXPECT_EQ(book->entries[0].title, "L");
+    // A DTD on the disc is not read either: what it declares stays unknown, in text and in an
+    // attribute (where a declared entity would have been replaced).
+    disc.write("disc/ncx.dtd", "<!ENTITY x 'FROM-THE-DTD'>");
+    std::string linked = body;
+    linked.replace(linked.find("a.smil#p1"), 9, "a.smil#p1&x;");
+    disc.write("disc/book.ncx", "<?xml version='1.0'?><!DOCTYPE ncx SYSTEM 'ncx.dtd'>" + linked);
+    book = findPackageBook(root.string());
+    ASSERT_TRUE(book);
+    EXPECT_EQ(book->title, "T");
+    ASSERT_EQ(book->entries.size(), 1u);
+    EXPECT_EQ(book->entries[0].title, "L");
+    EXPECT_EQ(book->entries[0].link.find("FROM-THE-DTD"), std::string::npos)
+        << book->entries[0].link;
     // An entity bomb: the NCX is refused, quickly, and the book has no sections.
     disc.write(
         "disc/book.ncx",
