@@ -38,6 +38,8 @@ def record(name, what, book):
 
 def spread(values):
     values = sorted(values)
+    if not values:  # nothing of the kind was heard
+        return {"median": None, "worst": None, "count": 0}
     return {"median": statistics.median(values), "worst": values[-1], "count": len(values)}
 
 

@@ -278,6 +278,8 @@ def main():
         heard = heard_at_the_server(server)
 
         def cell(figures):
+            if not figures["count"]:
+                return "not heard"
             return "%.0f ms (%.0f ms)" % (figures["median"], figures["worst"])
         lines.append("| Change of file between sections, heard at %s's sink: silence added, median (worst) of %d | "
                      "%s | | | | <= 20 ms |" % (name, heard["change of file"]["count"], cell(heard["change of file"])))
