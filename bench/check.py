@@ -38,8 +38,8 @@ RATIOS = [
 ]
 # (what, player_start's arguments, target in MB), on the 1,000 x 200 book
 MEMORY = [
-    ("Player start, list filled: peak memory", [], 50.0),
-    ("First section sounding: peak memory", ["--until-sound"], 56.0),
+    ("Player start, list filled: peak memory", [], 48.0),
+    ("First section sounding: peak memory", ["--until-sound"], 53.0),
 ]
 
 

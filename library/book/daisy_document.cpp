@@ -43,7 +43,8 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     bool kinds[4] = {};
     constexpr const char* kKinds[4] = {"pagenumber", "sidebar", "prodnote", "note"};
     for (const HtmlElement& element : mDoc->all()) {
-        const std::string type = element.getAttribute("class");
+        std::string scratch;
+        const std::string_view type = element.attributeInPlace("class", scratch);
         if (!type.empty()) {
             kinds[0] |= type.rfind("page-", 0) == 0;
             kinds[1] |= type == "sidebar";
@@ -64,7 +65,6 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     skippable_.clear();
     for (int i = 0; i < 4; ++i)
         if (kinds[i]) skippable_ += std::string(skippable_.empty() ? "" : "\n") + kKinds[i] + " on";
-    setEntries(mDoc->folder(), std::move(entries), {});
     mTitle = cleanText(mDoc->title());
     identifier_ = cleanText(mDoc->meta("dc:identifier"));
     setTotalTime(mDoc->meta("ncc:totalTime"));
@@ -72,6 +72,10 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     if (language_.empty()) language_ = cleanText(mDoc->rootLanguage());
     creators_ = cleanText(mDoc->meta("dc:creator"));
     narrator_ = cleanText(mDoc->meta("ncc:narrator"));
+    setEntries(mDoc->folder(), std::move(entries), {});
+    // Everything is read from it: its parse, the largest thing a book opens with, goes before
+    // anything plays, which takes its place in memory.
+    mDoc.reset();
 }
 
 HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, PackageBook book) {

@@ -34,6 +34,10 @@ std::string HtmlElement::accessibleName() const {
     return quillo::accessibleName(node_);
 }
 
+std::string_view HtmlElement::attributeInPlace(const char* name, std::string& scratch) const {
+    return attributeView(node_, name, scratch);
+}
+
 std::string HtmlElement::getAttribute(const std::string& name) const {
     for (xmlAttr* attribute = node_->properties; attribute != nullptr;
          attribute = attribute->next) {

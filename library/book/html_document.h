@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillo {
@@ -31,6 +32,9 @@ class HtmlElement {
     // The attribute's value; "href" and "src" resolved against the document's location.
     // Empty when the element has no such attribute.
     std::string getAttribute(const std::string& name) const;
+    // An attribute's value as written, read in place (`scratch` holds it when it is not one
+    // text); empty when there is none. Names as the HTML parser writes them: lower case.
+    std::string_view attributeInPlace(const char* name, std::string& scratch) const;
     // The level of the heading (H1 to H6) that is this element or holds it; 0 when none does.
     int headingLevel() const;
     // The page class (page-normal, page-front, page-special) of this element or the nearest
