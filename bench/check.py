@@ -19,6 +19,8 @@ import subprocess
 import sys
 import tempfile
 
+import callgrind
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1])
 PLANT = sys.argv[sys.argv.index("--plant") + 1] if "--plant" in sys.argv else None
@@ -59,19 +61,9 @@ def make_books():
 
 
 def instructions(benchmark):
-    """Instructions one iteration of `benchmark` executes, counted by callgrind."""
-    out = os.path.join(BOOKS, "callgrind.out")
     env = dict(os.environ, QUILLO_BENCH_BOOKS=BOOKS, QUILLO_AUDIO_SINK="fakesink sync=true",
                QUILLO_BENCH_TIMELINE_SECTIONS=TIMELINE_SECTIONS)
-    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
-                    "--toggle-collect=*%s*" % benchmark.split("/")[0],
-                    os.path.join(BUILD, "bin", "quillo_bench"), "--benchmark_filter=^%s$" % benchmark,
-                    "--benchmark_min_time=0.000001"], capture_output=True, env=env, check=True)
-    with open(out) as counts:
-        for line in counts:
-            if line.startswith(("totals:", "summary:")):
-                return int(line.split()[1])
-    raise RuntimeError("no callgrind totals for " + benchmark)
+    return callgrind.instructions(BUILD, benchmark, env, os.path.join(BOOKS, "callgrind.out"))
 
 
 def peak_memory(arguments):

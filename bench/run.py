@@ -17,6 +17,8 @@ import sys
 import tempfile
 import time
 
+import callgrind
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILD = os.path.abspath(sys.argv[1])
 OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(BUILD, "bench", "results.md")
@@ -25,18 +27,7 @@ SAMPLE_AUDIO = os.path.join(BUILD, "share", "orvalle-daisy", "sample-book", "s01
 
 
 def instructions(benchmark, env):
-    """Instructions one iteration of `benchmark` executes, counted by callgrind: the same on a
-    busy machine as on an idle one."""
-    out = os.path.join(BUILD, "bench", "callgrind.out")
-    subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=" + out,
-                    "--toggle-collect=*%s*" % benchmark.split("/")[0],
-                    os.path.join(BUILD, "bin", "quillo_bench"), "--benchmark_filter=^%s$" % benchmark,
-                    "--benchmark_min_time=0.000001"], capture_output=True, env=env, check=True)
-    with open(out) as counts:
-        for line in counts:
-            if line.startswith("totals:") or line.startswith("summary:"):
-                return int(line.split()[1])
-    raise RuntimeError("no callgrind totals for " + benchmark)
+    return callgrind.instructions(BUILD, benchmark, env, os.path.join(BUILD, "bench", "callgrind.out"))
 
 
 def make_book(name, *args):
