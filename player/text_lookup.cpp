@@ -128,6 +128,10 @@ ContentTexts::Element elementOf(xmlNode* node) {
 
 }  // namespace
 
+// How a content file is parsed, as a stream or whole: nothing fetched, nothing said.
+constexpr int kContentOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                                XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
+
 // A content file read as far as the texts asked for so far: a well-formed file is read as a
 // stream, element after element, and each element with an id leaves only its text behind, so
 // that a section near the start of a large book needs only the start of its content file, and
@@ -164,14 +168,12 @@ struct ContentTexts::File {
         if (!reader) return;
         reader.reset();
         standingOnNext = false;
-        constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
         XmlDocPtr document;
         if (source.valid() && ::lseek(source.get(), 0, SEEK_SET) == 0)
-            document.reset(xmlReadFd(source.get(), url.c_str(), "UTF-8", options));
+            document.reset(xmlReadFd(source.get(), url.c_str(), "UTF-8", kContentOptions));
         else if (!source.valid() && text.size() <= INT_MAX)
             document.reset(xmlReadMemory(text.data(), static_cast<int>(text.size()), url.c_str(),
-                                         "UTF-8", options));
+                                         "UTF-8", kContentOptions));
         if (!document) {
             malformed = true;
             return;
@@ -244,8 +246,6 @@ std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, El
         file->imageWords = &imageWords_;
         file->url = fileUrlFromPath(path);
         ++filesParsed_;
-        constexpr int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT;
         // A file that says it is UTF-8 (as content files do) is read from the disc as far as it
         // is needed; any other is decoded whole first, by the charset rules of the library.
         file->source = openRegularFile(path);
@@ -255,7 +255,7 @@ std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, El
         if (got > 0 && declaredCharset(std::string_view(head, static_cast<std::size_t>(got)),
                                        Markup::Html) == "utf-8") {
             file->reader.reset(
-                xmlReaderForFd(file->source.get(), file->url.c_str(), "UTF-8", options));
+                xmlReaderForFd(file->source.get(), file->url.c_str(), "UTF-8", kContentOptions));
         } else {
             file->source = FileDescriptor();
             std::string bytes;
@@ -263,9 +263,9 @@ std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, El
                 file->text = decodeToUtf8(std::move(bytes), Markup::Html);
                 // Well-formed XML is read as a stream; anything else whole, as HTML.
                 if (file->text.size() <= INT_MAX)
-                    file->reader.reset(xmlReaderForMemory(file->text.data(),
-                                                          static_cast<int>(file->text.size()),
-                                                          file->url.c_str(), "UTF-8", options));
+                    file->reader.reset(
+                        xmlReaderForMemory(file->text.data(), static_cast<int>(file->text.size()),
+                                           file->url.c_str(), "UTF-8", kContentOptions));
             }
         }
         found = files_.emplace(path, std::move(file)).first;
