@@ -178,6 +178,34 @@ void followRedirects(QNetworkReply* reply, const QUrl& origin,
                      });
 }
 
+// The network layer is asked to hold little of an answer at a time when the request is made,
+// but for a request that starts at once (as every one here does) that wish reaches the layer
+// before it has anything to apply it to, and a chunked answer then arrives as fast as the server
+// sends it, all of it held. Said again once the headers are in, it holds.
+void boundReadBuffer(QNetworkReply* reply) {
+    reply->setReadBufferSize(kReadBuffer);
+}
+
+// Bounds the reply's read buffer as soon as the network layer can hold to it: once the request
+// is on its way, before any answer can come.
+void boundReadBufferOnceSent(QNetworkReply* reply) {
+    reply->setReadBufferSize(kReadBuffer);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply,
+                     [reply] { boundReadBuffer(reply); });
+}
+
+// "404 Not Found": an answer's status and the server's words for it, kept short.
+QString statusInWords(const QNetworkReply* reply) {
+    QString reason =
+        reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().left(80);
+    for (QChar& c : reason)
+        if (!c.isPrint()) c = u' ';
+    return QStringLiteral("%1 %2")
+        .arg(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt())
+        .arg(reason.simplified())
+        .trimmed();
+}
+
 QString megabytes(qint64 bytes) {
     return QString::number(static_cast<double>(bytes) / 1e6, 'f', 1);
 }
@@ -444,7 +472,7 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
     QNetworkReply* reply = network_->post(request, body);
     // The network layer holds little of the answer at a time: it is read here as it comes, and
     // counted, so that an endless answer ends at the cap and not in all the memory there is.
-    reply->setReadBufferSize(kReadBuffer);
+    boundReadBufferOnceSent(reply);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
     timer->start(timeoutMs_);
@@ -470,8 +498,19 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
                          .arg(std::max<qint64>(1, maxAnswerBytes_ / (1024 * 1024))));
     };
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopped, tooLarge, this] {
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxAnswerBytes_ &&
-            !*stopped) {
+        boundReadBuffer(reply);
+        if (*stopped) return;
+        // An answer comes with 200, a fault with 500; anything else is not read on, since an
+        // error page may go on for ever. (Redirects are judged on their own.)
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200 && status != 500 && !(status >= 300 && status < 400)) {
+            *stopped =
+                error(LibraryError::Kind::Answer, QStringLiteral("The library at %1 answered %2.")
+                                                      .arg(hostOf(service_), statusInWords(reply)));
+            reply->abort();
+            return;
+        }
+        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxAnswerBytes_) {
             *stopped = tooLarge();
             reply->abort();
         }
@@ -993,7 +1032,7 @@ void BookDownload::fetch() {
     QNetworkRequest request(resource.uri);
     if (resume) request.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
     QNetworkReply* reply = library_->network_->get(request);
-    reply->setReadBufferSize(kReadBuffer);
+    boundReadBufferOnceSent(reply);
     transfer_->reply = reply;
     Transfer* t = transfer_.get();
     followRedirects(reply, resource.uri, [this, t](const QUrl& to) {
@@ -1012,6 +1051,7 @@ void BookDownload::fetch() {
     });
     t->stall.start(library_->timeoutMs_);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, t, reply] {
+        boundReadBuffer(reply);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // Anything but the file (or the rest of it) is refused at once, unread: an error page
         // may go on for ever.
@@ -1020,12 +1060,7 @@ void BookDownload::fetch() {
             t->stopped =
                 error(LibraryError::Kind::Download,
                       QStringLiteral("The library answered %1 for \"%2\": nothing of it was kept.")
-                          .arg(QStringLiteral("%1 %2").arg(status).arg(
-                                   reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute)
-                                       .toString()
-                                       .left(80)
-                                       .trimmed()),
-                               resources_.at(index_).localUri));
+                          .arg(statusInWords(reply), resources_.at(index_).localUri));
             reply->abort();
             return;
         }

@@ -442,6 +442,12 @@ class Hostile(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             return self.endless(b"<x>" + b"a" * 65536 + b"</x>")
+        if attack == "error-answer":  # not an answer, and never ending
+            self.send_response(503)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Connection", "close")
+            self.end_headers()
+            return self.endless(b"<p>busy</p>" * 4096)
         if operation == "logOn":
             body = soap_answer("logOn", "<logOnResult>true</logOnResult>")
             return self.answer(body, {"Set-Cookie": "session=secret-session; Path=/"})
@@ -543,6 +549,7 @@ class HostileLibrary(unittest.TestCase):
         cases = [
             ("error-endless", ["get", "con_1", folder("a")], "answered 404"),
             ("endless-answer", ["list"], "too large"),
+            ("error-answer", ["list"], "answered 503 Service Unavailable"),
             ("many-elements", ["list"], "holds too much"),
             ("redirect-logon", ["list"], "sent its answer elsewhere"),
             ("redirect-http", ["list"], "sent its answer elsewhere"),
