@@ -178,6 +178,31 @@ void followRedirects(QNetworkReply* reply, const QUrl& origin,
                      });
 }
 
+// A transfer is going on while it brings this much more within the time it is given; a server
+// that sends a byte now and then to keep it open has stopped, as one that sends nothing has.
+constexpr qint64 kProgressBytes = 16 * 1024;
+
+// Ends a transfer that makes no progress: `timer` runs for the transfer's time, and is started
+// again only when kProgressBytes more have arrived since it last was.
+class ProgressWatch {
+  public:
+    ProgressWatch(QTimer* timer, int milliseconds) : timer_(timer), milliseconds_(milliseconds) {
+        timer_->setSingleShot(true);
+        timer_->start(milliseconds_);
+    }
+    void arrived(qint64 bytes) {
+        since_ += bytes;
+        if (since_ < kProgressBytes) return;
+        since_ = 0;
+        timer_->start(milliseconds_);
+    }
+
+  private:
+    QTimer* timer_;
+    int milliseconds_;
+    qint64 since_ = 0;
+};
+
 // The network layer is asked to hold little of an answer at a time when the request is made,
 // but for a request that starts at once (as every one here does) that wish reaches the layer
 // before it has anything to apply it to, and a chunked answer then arrives as fast as the server
@@ -474,8 +499,7 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
     // counted, so that an endless answer ends at the cap and not in all the memory there is.
     boundReadBufferOnceSent(reply);
     auto* timer = new QTimer(reply);
-    timer->setSingleShot(true);
-    timer->start(timeoutMs_);
+    auto watch = std::make_shared<ProgressWatch>(timer, timeoutMs_);
     // What went wrong before the answer ended: set before the reply is aborted.
     auto stopped = std::make_shared<LibraryError>();
     auto data = std::make_shared<QByteArray>();
@@ -515,10 +539,11 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
             reply->abort();
         }
     });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, timer, stopped, data, tooLarge, this] {
+    connect(reply, &QNetworkReply::readyRead, reply, [reply, watch, stopped, data, tooLarge, this] {
         if (*stopped) return;
-        timer->start(timeoutMs_);
+        const qint64 before = data->size();
         data->append(reply->read(maxAnswerBytes_ + 1 - data->size()));
+        watch->arrived(data->size() - before);
         if (data->size() > maxAnswerBytes_) {
             *stopped = tooLarge();
             reply->abort();
@@ -907,6 +932,7 @@ struct BookDownload::Transfer {
     bool resuming = false;
     LibraryError stopped;
     QTimer stall;
+    std::optional<ProgressWatch> watch;
 };
 
 BookDownload::BookDownload(OnlineLibrary* library, const QList<LibraryResource>& resources,
@@ -1042,14 +1068,13 @@ void BookDownload::fetch() {
                                  "not followed, and nothing of it was kept.")
                       .arg(resources_.at(index_).localUri, to.toDisplayString().left(200)));
     });
-    t->stall.setSingleShot(true);
     connect(&t->stall, &QTimer::timeout, reply, [this, t] {
         t->stopped =
             error(LibraryError::Kind::Timeout, QStringLiteral("The library stopped sending \"%1\".")
                                                    .arg(resources_.at(index_).localUri));
         t->reply->abort();
     });
-    t->stall.start(library_->timeoutMs_);
+    t->watch.emplace(&t->stall, library_->timeoutMs_);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, t, reply] {
         boundReadBuffer(reply);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -1073,7 +1098,6 @@ void BookDownload::fetch() {
         }
     });
     connect(reply, &QNetworkReply::readyRead, this, [this, t, reply] {
-        t->stall.start(library_ ? library_->timeoutMs_ : 30000);
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (t->stopped || (status != 200 && status != 206)) return;  // refused: not the file
         const QByteArray data = reply->readAll();
@@ -1097,6 +1121,7 @@ void BookDownload::fetch() {
         }
         t->written += data.size();
         t->received += data.size();
+        t->watch->arrived(data.size());
         emit progress(done_ + t->written, total_);
     });
     connect(reply, &QNetworkReply::finished, this, [this, t, reply] {

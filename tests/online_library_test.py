@@ -448,6 +448,8 @@ class Hostile(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             return self.endless(b"<p>busy</p>" * 4096)
+        if attack == "drip-answer" and operation != "logOn":  # a byte now and then, for ever
+            return self.drip()
         if operation == "logOn":
             body = soap_answer("logOn", "<logOnResult>true</logOnResult>")
             return self.answer(body, {"Set-Cookie": "session=secret-session; Path=/"})
@@ -471,6 +473,8 @@ class Hostile(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", "text/html")
             self.end_headers()
             return self.endless(b"<p>not here</p>" * 4096)
+        if attack == "drip-file":
+            return self.drip()
         if attack == "redirect-file":  # the file, with the session's cookie, sent elsewhere
             return self.redirect(302, f"http://127.0.0.1:{Hostile.elsewhere}/files/ncc.html")
         self.answer(NCC)
@@ -489,6 +493,24 @@ class Hostile(http.server.BaseHTTPRequestHandler):
         self.send_header("Location", to)
         self.send_header("Content-Length", "0")
         self.end_headers()
+
+    def drip(self):
+        """Says a long answer is coming, then sends it a byte at a time, slowly, for 30 s at most."""
+        self.send_response(200)
+        self.send_header("Content-Type", "text/xml")
+        self.send_header("Content-Length", str(len(NCC)))
+        self.end_headers()
+        end = time.monotonic() + 30
+        try:
+            for byte in NCC:
+                if time.monotonic() > end:
+                    break
+                self.wfile.write(bytes([byte]))
+                self.wfile.flush()
+                time.sleep(0.2)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.close_connection = True
 
     def endless(self, piece):
         """Sends `piece` again and again, for 30 s at most, until the reader goes."""
@@ -521,16 +543,16 @@ class HostileLibrary(unittest.TestCase):
         cls.other.shutdown()
         shutil.rmtree(cls.work, ignore_errors=True)
 
-    def run_library(self, attack, *command):
+    def run_library(self, attack, *command, timeout=20):
         """quillo-library against one attack: its exit status, what it printed and said, seconds."""
         started = time.monotonic()
         child = subprocess.Popen([QUILLO_LIBRARY, "--url", f"{self.base}/{attack}/service", "--user", "u",
-                                  "--timeout", "20", *command], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  "--timeout", str(timeout), *command], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                  text=True, env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="the-password"))
         out, err = child.communicate(timeout=60)
         return child.returncode, out, err, time.monotonic() - started
 
-    def peak_kb(self, attack, *command):
+    def peak_kb(self, attack, *command, timeout=20):
         """The peak memory of a quillo-library run, in KB (waited for on its own)."""
         # Under AddressSanitizer what is freed is held back (256 MB by default) to catch its use:
         # the churn of reading any long answer then stays resident, and the peak would measure
@@ -539,7 +561,7 @@ class HostileLibrary(unittest.TestCase):
         env = dict(os.environ, QUILLO_LIBRARY_PASSWORD="p",
                    ASAN_OPTIONS=(sanitizer + ":" if sanitizer else "") + "quarantine_size_mb=8")
         child = subprocess.Popen([QUILLO_LIBRARY, "--url", f"{self.base}/{attack}/service", "--user", "u",
-                                  "--timeout", "20", *command], stdout=subprocess.DEVNULL,
+                                  "--timeout", str(timeout), *command], stdout=subprocess.DEVNULL,
                                  stderr=subprocess.DEVNULL, env=env)
         _, _, usage = os.wait4(child.pid, 0)
         return usage.ru_maxrss
@@ -554,16 +576,21 @@ class HostileLibrary(unittest.TestCase):
             ("redirect-logon", ["list"], "sent its answer elsewhere"),
             ("redirect-http", ["list"], "sent its answer elsewhere"),
             ("redirect-file", ["get", "con_1", folder("b")], "elsewhere"),
+            # A server that keeps a transfer open with a byte now and then is not waited for past
+            # the time a transfer is given, however long what it says it sends.
+            ("drip-answer", ["list"], "did not answer within 2 seconds"),
+            ("drip-file", ["get", "con_1", folder("c")], "stopped sending"),
         ]
         # What an ordinary answer costs this build, as the measure of what an attack may add.
         baseline = self.peak_kb("plain", "list")
         for attack, command, said in cases:
             with self.subTest(attack):
-                code, out, err, seconds = self.run_library(attack, *command)
+                timeout = 2 if attack.startswith("drip") else 20
+                code, out, err, seconds = self.run_library(attack, *command, timeout=timeout)
                 self.assertEqual((code, out), (1, ""), err)
                 self.assertIn(said, err)
-                self.assertLess(seconds, 20, "ended within seconds")
-                self.assertLess(self.peak_kb(attack, *command), baseline + 64 * 1024,
+                self.assertLess(seconds, timeout + 8 if attack.startswith("drip") else 20, "ended within seconds")
+                self.assertLess(self.peak_kb(attack, *command, timeout=timeout), baseline + 64 * 1024,
                                 "no more than 64 MB beyond an ordinary answer's")
         # A download folder that is a link is not written through.
         os.makedirs(folder("real"))

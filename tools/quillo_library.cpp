@@ -54,7 +54,7 @@ void usage(std::FILE* out) {
         "  --accept-terms   accepts the library's terms of service when it asks (they are "
         "printed)\n"
         "  --allow-http     uses a plain http address on another machine (unprotected)\n"
-        "  --timeout S      seconds an answer may take (30)\n"
+        "  --timeout S      seconds a transfer may take to start or to bring 16 KB more (30)\n"
         "The password is read from QUILLO_LIBRARY_PASSWORD, else from the first line of standard "
         "input.\n"
         "Exit status: 0 when done, 1 when the library or the network failed, 2 on a usage error.\n",
