@@ -4,13 +4,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHostAddress>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPromise>
 #include <QStandardPaths>
 #include <QStorageInfo>
+#include <QThreadPool>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -339,6 +342,12 @@ struct OnlineLibrary::Answer {
     Node body;  // the operation's response element
 };
 
+// An answer as read: its document, or nothing when it is not one, and whether it held too much.
+struct OnlineLibrary::ParsedAnswer {
+    std::optional<Node> root;
+    bool tooMany = false;
+};
+
 OnlineLibrary::OnlineLibrary(const QUrl& service, const QString& user, const QString& password,
                              QObject* parent)
     : QObject(parent),
@@ -552,11 +561,6 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, stopped, data, tooLarge, operation, handler] {
                 reply->deleteLater();
-                const auto notAnAnswer = [this] {
-                    return error(LibraryError::Kind::Answer,
-                                 QStringLiteral("The answer from %1 is not a DAISY Online answer.")
-                                     .arg(hostOf(service_)));
-                };
                 if (*stopped) {
                     handler({}, *stopped);
                     return;
@@ -566,53 +570,78 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
                     handler({}, tooLarge());
                     return;
                 }
-                bool tooMany = false;
-                const std::optional<Node> root = parseXml(*data, &tooMany);
-                if (tooMany) {
-                    handler({}, error(LibraryError::Kind::Answer,
-                                      QStringLiteral(
-                                          "The library's answer holds too much to be read (over "
-                                          "%1 parts).")
-                                          .arg(kMaxAnswerElements)));
-                    return;
-                }
-                const Node* bodyNode = nullptr;
-                if (root && root->ns == kSoap && root->name == QLatin1String("Envelope"))
-                    if (const Node* b = root->child(QStringLiteral("Body"));
-                        b != nullptr && !b->children.empty())
-                        bodyNode = &b->children.front();
-                if (bodyNode == nullptr) {
-                    if (reply->error() != QNetworkReply::NoError &&
-                        reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0) {
-                        handler({}, error(LibraryError::Kind::Network,
-                                          QStringLiteral("The library at %1 cannot be reached: %2.")
-                                              .arg(hostOf(service_), reply->errorString())));
-                    } else {
-                        handler({}, notAnAnswer());
-                    }
-                    return;
-                }
-                if (bodyNode->ns == kSoap && bodyNode->name == QLatin1String("Fault")) {
-                    // The protocol names the fault by the element inside detail.
-                    QString fault, reason = bodyNode->childText(QStringLiteral("faultstring"));
-                    if (const Node* detail = bodyNode->child(QStringLiteral("detail"));
-                        detail && !detail->children.empty()) {
-                        fault = detail->children.front().name;
-                        const QString given =
-                            detail->children.front().childText(QStringLiteral("reason"));
-                        if (!given.isEmpty()) reason = given;
-                    }
-                    if (reason.size() > 300) reason = reason.left(300) + QStringLiteral("…");
-                    handler({}, error(LibraryError::Kind::Fault,
-                                      faultMessage(fault, reason, operation), fault));
-                    return;
-                }
-                if (bodyNode->name != operation + QLatin1String("Response")) {
-                    handler({}, notAnAnswer());
-                    return;
-                }
-                handler(Answer{*bodyNode}, LibraryError::none());
+                // What the network layer said, kept for when the answer has been read: the
+                // reply is gone by then.
+                const bool unreachable =
+                    reply->error() != QNetworkReply::NoError &&
+                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0;
+                const QString networkError = reply->errorString();
+                // Read on a thread of its own: an answer of 20,000 elements is work the window
+                // need not wait for.
+                auto parsed = std::make_shared<ParsedAnswer>();
+                auto promise = std::make_shared<QPromise<void>>();
+                QFuture<void> read = promise->future();
+                promise->start();
+                QThreadPool::globalInstance()->start([parsed, data, promise] {
+                    parsed->root = parseXml(*data, &parsed->tooMany);
+                    promise->finish();
+                });
+                read.then(this, [this, parsed, unreachable, networkError, operation, handler] {
+                    answered(*parsed, unreachable, networkError, operation, handler);
+                });
             });
+}
+
+void OnlineLibrary::answered(const ParsedAnswer& parsed, bool unreachable,
+                             const QString& networkError, const QString& operation,
+                             const Handler& handler) {
+    const auto notAnAnswer = [this] {
+        return error(LibraryError::Kind::Answer,
+                     QStringLiteral("The answer from %1 is not a DAISY Online answer.")
+                         .arg(hostOf(service_)));
+    };
+    const std::optional<Node>& root = parsed.root;
+    if (parsed.tooMany) {
+        handler({}, error(LibraryError::Kind::Answer,
+                          QStringLiteral("The library's answer holds too much to be read (over "
+                                         "%1 parts).")
+                              .arg(kMaxAnswerElements)));
+        return;
+    }
+    const Node* bodyNode = nullptr;
+    if (root && root->ns == kSoap && root->name == QLatin1String("Envelope"))
+        if (const Node* b = root->child(QStringLiteral("Body"));
+            b != nullptr && !b->children.empty())
+            bodyNode = &b->children.front();
+    if (bodyNode == nullptr) {
+        if (unreachable) {
+            handler({}, error(LibraryError::Kind::Network,
+                              QStringLiteral("The library at %1 cannot be reached: %2.")
+                                  .arg(hostOf(service_), networkError)));
+        } else {
+            handler({}, notAnAnswer());
+        }
+        return;
+    }
+    if (bodyNode->ns == kSoap && bodyNode->name == QLatin1String("Fault")) {
+        // The protocol names the fault by the element inside detail.
+        QString fault, reason = bodyNode->childText(QStringLiteral("faultstring"));
+        if (const Node* detail = bodyNode->child(QStringLiteral("detail"));
+            detail && !detail->children.empty()) {
+            fault = detail->children.front().name;
+            const QString given = detail->children.front().childText(QStringLiteral("reason"));
+            if (!given.isEmpty()) reason = given;
+        }
+        if (reason.size() > 300) reason = reason.left(300) + QStringLiteral("…");
+        handler({},
+                error(LibraryError::Kind::Fault, faultMessage(fault, reason, operation), fault));
+        return;
+    }
+    if (bodyNode->name != operation + QLatin1String("Response")) {
+        handler({}, notAnAnswer());
+        return;
+    }
+    handler(Answer{*bodyNode}, LibraryError::none());
 }
 
 void OnlineLibrary::contentList(

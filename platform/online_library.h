@@ -201,6 +201,9 @@ class OnlineLibrary : public QObject {
     void call(const QString& operation, const QByteArray& body, Handler handler,
               bool retried = false);
     void send(const QString& operation, const QByteArray& body, Handler handler);
+    struct ParsedAnswer;
+    void answered(const ParsedAnswer& parsed, bool unreachable, const QString& networkError,
+                  const QString& operation, const Handler& handler);
     void answerTerms(const QString& operation, const QByteArray& body, Handler handler);
     QByteArray logOnBody() const;
 
