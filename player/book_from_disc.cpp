@@ -1,5 +1,7 @@
 #include "book_from_disc.h"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -266,6 +268,10 @@ Book readBook(_CQuilloCDHandler* manager) {
     if (type == cdMusic) return audioCDOf(manager);
     if (type == cdDaisy) {
         Book book = daisyBookOf(manager);
+        // What the library let go as it opened the book (its navigation file, the largest
+        // thing a book opens with) goes back to the system before anything plays: the player's
+        // threads allocate from arenas of their own, which would not reuse it.
+        malloc_trim(0);
         if (book.problem.empty()) return book;
         // A book that cannot be read here (a protected EPUB) is nothing to play: it says why.
         Book nothing;

@@ -1,7 +1,5 @@
 #include "daisy_document.h"
 
-#include <malloc.h>
-
 #include "clock_values.h"
 #include "daisy_item.h"
 #include "disc_paths.h"
@@ -78,9 +76,6 @@ void CDaisyDocument::load(std::shared_ptr<HtmlDocument> document) {
     // Everything is read from it: its parse, the largest thing a book opens with, goes before
     // anything plays, which takes its place in memory.
     mDoc.reset();
-    // And the pages it took go back to the system: the player's threads allocate from arenas of
-    // their own, which would not reuse them, and playing would add its memory on top.
-    malloc_trim(0);
 }
 
 HRESULT CDaisyDocument::LoadFromPackage(_CDaisyDocument* target, PackageBook book) {
