@@ -131,6 +131,15 @@ class Player:
             subprocess.run(["xdotool", "key", "--clearmodifiers", key], check=True)
             time.sleep(0.2)
 
+    def wait_active(self, title):
+        """Waits until the window that has the keyboard is one of the player's titled `title`."""
+        def active():
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                    "--name", "^%s$" % title], capture_output=True, text=True).stdout.split()
+            now = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+            return now in shown
+        wait_for(active, what="the window %r with the keyboard" % title)
+
     def dialog_keys(self, *keys):
         """Keys for the dialog that has the focus now, which the player's window must not take."""
         for key in keys:
@@ -441,7 +450,7 @@ class Heard(unittest.TestCase):
             player.keys("alt+t", "Return")
             player.wait_status("Playing - One")
             player.keys("ctrl+f")
-            time.sleep(1.0)  # the dialog comes up with the focus in its field
+            player.wait_active("Find in Book")  # its field has the focus as it comes up
             player.dialog_keys("7", "Return", "alt+r", "Return")
             player.wait_status("Found in One: 7.")
             self.assertEqual(player.finish(), 0)
