@@ -21,10 +21,25 @@ XmlDocPtr parseXml(std::string bytes, const std::string& path) {
 
 XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
-    return XmlDocPtr(htmlReadMemory(
-        text.data(), static_cast<int>(text.size()), fileUrlFromPath(path).c_str(), "UTF-8",
-        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING |
-            HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT));
+    const ParserContextPtr context(
+        htmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+    if (!context || context->input == nullptr || context->sax == nullptr) return nullptr;
+    htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                                          HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC |
+                                          HTML_PARSE_COMPACT);
+    // As for XML (below): no attribute weighed as an ID for libxml2's table, which nothing
+    // reads, and no external DTD ever read.
+    context->loadsubset |= XML_SKIP_IDS;
+    context->sax->externalSubset = nullptr;
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+        xmlSwitchToEncoding(context.get(), utf8);
+    const std::string url = fileUrlFromPath(path);
+    if (context->input->filename == nullptr)
+        context->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    htmlParseDocument(context.get());
+    XmlDocPtr doc(context->myDoc);
+    context->myDoc = nullptr;
+    return doc;
 }
 
 XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
