@@ -5,6 +5,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <locale.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -36,8 +38,54 @@ constexpr std::size_t kMaxNameBytes = 1024;
 constexpr std::size_t kKeptBooks = 5;
 constexpr std::uint64_t kRatioFreeBytes = std::uint64_t{64} << 20;
 
+// libarchive, loaded when the first archive is opened: a book on a disc or in a folder never
+// needs it, and with the libraries it brings (compression, hashing, OpenMP) it would take about
+// 1 MB of every start's memory. Loaded once, for the process's life.
+struct LibArchive {
+    decltype(&::archive_read_new) readNew = nullptr;
+    decltype(&::archive_read_support_format_zip) supportZip = nullptr;
+    decltype(&::archive_read_open_fd) openFd = nullptr;
+    decltype(&::archive_read_next_header) nextHeader = nullptr;
+    decltype(&::archive_read_data) readData = nullptr;
+    decltype(&::archive_read_free) readFree = nullptr;
+    decltype(&::archive_format_name) formatName = nullptr;
+    decltype(&::archive_entry_is_encrypted) isEncrypted = nullptr;
+    decltype(&::archive_entry_pathname_utf8) pathnameUtf8 = nullptr;
+    decltype(&::archive_entry_pathname) pathname = nullptr;
+    decltype(&::archive_entry_filetype) filetype = nullptr;
+    decltype(&::archive_entry_hardlink) hardlink = nullptr;
+    bool loaded = false;
+};
+
+const LibArchive& libArchive() {
+    static const LibArchive library = [] {
+        LibArchive l;
+        // The name every libarchive 3 has had.
+        void* handle = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return l;
+        const auto find = [handle](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            return function != nullptr;
+        };
+        l.loaded = find(l.readNew, "archive_read_new") &&
+                   find(l.supportZip, "archive_read_support_format_zip") &&
+                   find(l.openFd, "archive_read_open_fd") &&
+                   find(l.nextHeader, "archive_read_next_header") &&
+                   find(l.readData, "archive_read_data") && find(l.readFree, "archive_read_free") &&
+                   find(l.formatName, "archive_format_name") &&
+                   find(l.isEncrypted, "archive_entry_is_encrypted") &&
+                   find(l.pathnameUtf8, "archive_entry_pathname_utf8") &&
+                   find(l.pathname, "archive_entry_pathname") &&
+                   find(l.filetype, "archive_entry_filetype") &&
+                   find(l.hardlink, "archive_entry_hardlink");
+        return l;
+    }();
+    return library;
+}
+
 struct ArchiveCloser {
-    void operator()(archive* a) const { archive_read_free(a); }
+    void operator()(archive* a) const { libArchive().readFree(a); }
 };
 
 // The entry's name as parts of a relative path; empty when it is absolute, climbs out, or holds
@@ -180,7 +228,7 @@ bool splitArchive(int fd, std::uint64_t size) {
 // Whether an entry just read is stored or deflated, the only ways a book's files may be
 // compressed: libarchive names the method in the format's name ("ZIP 2.0 (deflation)").
 bool allowedCompression(archive* reader) {
-    const char* format = archive_format_name(reader);
+    const char* format = libArchive().formatName(reader);
     if (format == nullptr) return false;
     const std::string_view name(format);
     return name.size() >= 14 && (name.substr(name.size() - 14) == "(uncompressed)" ||
@@ -195,10 +243,12 @@ std::string unpackInto(int fd, const std::string& archiveName, int top, std::uin
                " is one part of an archive split in several: it cannot be opened alone.";
     // Names are read in UTF-8, on this thread, whatever the process's locale: without one, a
     // name marked as UTF-8 would have no form of the locale's own and be unreadable.
+    const LibArchive& zip = libArchive();
+    if (!zip.loaded) return "Zip archives cannot be opened: libarchive is not installed.";
     const UseUtf8 utf8;
-    std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
-    archive_read_support_format_zip(reader.get());
-    if (archive_read_open_fd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK)
+    std::unique_ptr<archive, ArchiveCloser> reader(zip.readNew());
+    zip.supportZip(reader.get());
+    if (zip.openFd(reader.get(), fd, 64 * 1024) != ARCHIVE_OK)
         return "The file is not a zip archive, or it cannot be read.";
     Folders folders(top);
     std::uint64_t total = 0;
@@ -206,29 +256,29 @@ std::string unpackInto(int fd, const std::string& archiveName, int top, std::uin
     std::vector<char> buffer(64 * 1024);
     archive_entry* entry = nullptr;
     int status = ARCHIVE_OK;
-    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK ||
+    while ((status = zip.nextHeader(reader.get(), &entry)) == ARCHIVE_OK ||
            status == ARCHIVE_WARN) {
         if (cancelled(cancel)) return kCancelled;
         if (++entries > limits.maxEntries) return "The archive holds too many files to be a book.";
-        if (archive_entry_is_encrypted(entry)) return "The archive is protected by a password.";
+        if (zip.isEncrypted(entry)) return "The archive is protected by a password.";
         if (!allowedCompression(reader.get()))
             return archiveName + " uses a kind of compression that books may not use.";
         // Names marked as UTF-8 are taken as they are, whatever the locale (without one, the
         // locale's own form of such a name does not exist).
-        const char* name = archive_entry_pathname_utf8(entry);
-        if (name == nullptr) name = archive_entry_pathname(entry);
+        const char* name = zip.pathnameUtf8(entry);
+        if (name == nullptr) name = zip.pathname(entry);
         if (name == nullptr) return "The archive holds a file name that cannot be read.";
         const auto parts = safeParts(name);
         if (!parts) return "The archive holds a file name that leads outside it.";
         if (parts->size() > kMaxDepth || std::strlen(name) > kMaxNameBytes)
             return "The archive holds folders too deep to be a book.";
-        const mode_t type = archive_entry_filetype(entry);
+        const mode_t type = zip.filetype(entry);
         if (type == AE_IFDIR) {
             if (folders.open(*parts, parts->size()) < 0) return "The archive is damaged.";
             continue;
         }
         // Links, devices and the like are no part of a book.
-        if (type != AE_IFREG || archive_entry_hardlink(entry) != nullptr) continue;
+        if (type != AE_IFREG || zip.hardlink(entry) != nullptr) continue;
         const int folder = folders.open(*parts, parts->size() - 1);
         if (folder < 0) return "The archive is damaged.";
         const Descriptor file(::openat(folder, parts->back().c_str(),
@@ -239,7 +289,7 @@ std::string unpackInto(int fd, const std::string& archiveName, int top, std::uin
                                                      : writeProblem(errno);
         for (;;) {
             if (cancelled(cancel)) return kCancelled;
-            const la_ssize_t got = archive_read_data(reader.get(), buffer.data(), buffer.size());
+            const la_ssize_t got = zip.readData(reader.get(), buffer.data(), buffer.size());
             if (got == 0) break;
             if (got < 0) return "The archive is damaged.";
             total += static_cast<std::uint64_t>(got);
