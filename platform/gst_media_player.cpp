@@ -676,10 +676,9 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
     if (started.clip.end) {
         // It ends before its media does: the stop is set without a flush, so that nothing of
         // what plays is lost.
-        gint64 duration = 0;
+        std::int64_t duration = 0;
         const bool atMediaEnd =
-            gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
-            duration > 0 &&
+            queryDuration(pipeline, &duration) &&
             *started.clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND;
         if (!atMediaEnd) {
             releaseChainWait();  // the seek would wait for that thread
@@ -694,14 +693,31 @@ void GstMediaPlayer::chainedStarted(Pipeline& pipeline) {
     report(psMediaEnded, status_);
 }
 
+bool GstMediaPlayer::queryDuration(Pipeline& pipeline, std::int64_t* nanoseconds) {
+    gint64 duration = 0;
+    if (!gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) || duration <= 0)
+        return false;
+    *nanoseconds = duration;
+    const std::lock_guard<std::mutex> lock(lengthsMutex_);
+    lengths_[pipeline.location] = static_cast<double>(duration) / GST_SECOND;
+    return true;
+}
+
+std::optional<double> GstMediaPlayer::mediaLength(const std::string& location) const {
+    const std::lock_guard<std::mutex> lock(lengthsMutex_);
+    const auto found = lengths_.find(location);
+    if (found == lengths_.end()) return std::nullopt;
+    return found->second;
+}
+
 void GstMediaPlayer::seekTo(Pipeline& pipeline, Clip clip) {
     pipeline.segmented = false;
     // An end within a moment of the media's own end is its end: clip times written by
     // production tools fall a little short of the audio, and stopping there would cut the
     // last syllable and gain nothing.
-    gint64 duration = 0;
-    if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
-        duration > 0 && *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
+    std::int64_t duration = 0;
+    if (queryDuration(pipeline, &duration) && clip.end &&
+        *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
         clip.end.reset();
     // The whole media, from its start, is played as it is: no seek. (A short media is read to
     // its end while it prerolls, and the media after it may already be handed on to playbin.)
@@ -746,9 +762,8 @@ void GstMediaPlayer::segmentDone(Pipeline& pipeline) {
     if (next) {
         // The next clip of this media goes on from here: the sink plays what it holds meanwhile.
         Clip clip = next->clip;
-        gint64 duration = 0;
-        if (clip.end && gst_element_query_duration(pipeline.playbin, GST_FORMAT_TIME, &duration) &&
-            duration > 0 &&
+        std::int64_t duration = 0;
+        if (queryDuration(pipeline, &duration) && clip.end &&
             *clip.end * GST_SECOND >= static_cast<double>(duration) - 0.3 * GST_SECOND)
             clip.end.reset();
         pipeline.end = clip.end;

@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 
 struct _GstMessage;
 struct _GstBin;
@@ -29,6 +31,7 @@ class GstMediaPlayer final : public IMediaPlayer {
     void playClip(const std::string& location, double begin, std::optional<double> end) override;
     void prepareClip(const std::string& location, double begin, std::optional<double> end) override;
     double position() const override;
+    std::optional<double> mediaLength(const std::string& location) const override;
     bool playable(const std::string& location) const override;
     void setRate(double rate) override;
     double rate() const override { return rate_; }
@@ -110,6 +113,12 @@ class GstMediaPlayer final : public IMediaPlayer {
     std::atomic<double> rate_{1.0};
     Intent intent_ = Intent::None;
     int volume_ = 50;
+
+    // The lengths of the media opened, as each said it, for the reading on the main thread;
+    // found also on the streaming thread that starts a chained media.
+    mutable std::mutex lengthsMutex_;
+    std::unordered_map<std::string, double> lengths_;
+    bool queryDuration(Pipeline& pipeline, std::int64_t* nanoseconds);
 
     // Shared with the streaming thread that asks for the next media.
     std::mutex chainMutex_;

@@ -52,6 +52,12 @@ class IMediaPlayer {
     virtual double rate() const = 0;
     // Where playback is in the open media, in seconds; 0 when that is not known.
     virtual double position() const = 0;
+    // The length of a media this player has opened, in seconds, as the media itself says;
+    // nothing for one not opened yet. A clip a book ends past it is heard only to it.
+    virtual std::optional<double> mediaLength(const std::string& location) const {
+        (void)location;
+        return std::nullopt;
+    }
     // controls.play / pause / stop.
     virtual void play() = 0;
     virtual void pause() = 0;

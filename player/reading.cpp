@@ -660,10 +660,17 @@ void Reading::onSpeechFailed(const std::string& why) {
     if (section_) CouldNotPlay(*section_, why);
 }
 
+std::optional<double> Reading::heardEnd(const Clip& clip) const {
+    if (!clip.end || clip.audio.empty()) return clip.end;
+    const std::optional<double> length = player_.mediaLength(clip.audio);
+    return length ? std::min(*clip.end, std::max(*length, clip.begin)) : clip.end;
+}
+
 double Reading::duration(std::size_t section) {
     double total = 0;
     for (const Clip& clip : clips(section))
-        if (clip.end) total += std::max(0.0, *clip.end - clip.begin);
+        if (const std::optional<double> end = heardEnd(clip))
+            total += std::max(0.0, *end - clip.begin);
     return total;
 }
 
@@ -679,7 +686,7 @@ double Reading::timeInClip() {
     // A stopped player knows no position: the start of the clip last entered.
     double at = state_ == State::Stopped ? clip.begin : player_.position();
     if (at < clip.begin) at = clip.begin;
-    if (clip.end && at > *clip.end) at = *clip.end;
+    if (const std::optional<double> end = heardEnd(clip); end && at > *end) at = *end;
     return at;
 }
 
@@ -705,7 +712,8 @@ double Reading::elapsed(const Position& position) {
     if (position.clip >= list.size()) return 0;
     double total = 0;
     for (std::size_t i = 0; i < position.clip; ++i)
-        if (list[i].end) total += std::max(0.0, *list[i].end - list[i].begin);
+        if (const std::optional<double> end = heardEnd(list[i]))
+            total += std::max(0.0, *end - list[i].begin);
     return total + std::max(0.0, position.at - list[position.clip].begin);
 }
 
@@ -714,12 +722,13 @@ std::optional<Reading::Position> Reading::at(std::size_t section, double seconds
     const std::vector<Clip>& list = clips(section);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Clip& clip = list[i];
+        const std::optional<double> end = heardEnd(clip);
         // A clip that runs to its file's end holds whatever time is left.
-        if (!clip.end || seconds < *clip.end - clip.begin) {
+        if (!end || seconds < *end - clip.begin) {
             if (clip.audio.empty()) return Position{section, i, clip.begin};
             return Position{section, i, clip.begin + seconds};
         }
-        seconds -= std::max(0.0, *clip.end - clip.begin);
+        seconds -= std::max(0.0, *end - clip.begin);
     }
     return std::nullopt;
 }
@@ -733,7 +742,7 @@ bool Reading::playFrom(const Position& position) {
     phrase_.clear();
     const Clip& clip = clipAt({position.section, position.clip});
     double at = std::max(position.at, clip.begin);
-    if (clip.end && at >= *clip.end) at = clip.begin;
+    if (const std::optional<double> end = heardEnd(clip); end && at >= *end) at = clip.begin;
     startAt({position.section, position.clip}, at);
     return true;
 }
@@ -804,11 +813,11 @@ bool Reading::skip(double seconds) {
     if (seconds > 0) {
         for (;;) {
             const Clip& clip = clipAt(place);
+            const std::optional<double> end = heardEnd(clip);
             // A clip that runs to its file's end: the skip is made in it, and the file's end, if
             // it comes first, ends the clip as usual.
-            if (!clip.end || at + left < *clip.end)
-                return playFrom({place.section, place.clip, at + left});
-            left -= *clip.end - at;
+            if (!end || at + left < *end) return playFrom({place.section, place.clip, at + left});
+            left -= std::max(0.0, *end - at);
             const std::optional<Place> next = nextClip(place);
             if (!next) return false;
             place = *next;
@@ -826,7 +835,7 @@ bool Reading::skip(double seconds) {
         }
         place = *previous;
         const Clip& earlier = clipAt(place);
-        at = earlier.end.value_or(earlier.begin);
+        at = heardEnd(earlier).value_or(earlier.begin);
     }
 }
 

@@ -203,6 +203,9 @@ class Reading {
     Place phraseStart(Place place);
     // Where playback is now in the current clip's file, kept inside the clip.
     double timeInClip();
+    // Where `clip` is heard to: its end, or its media's own end where that comes first (a book
+    // may set an end past its audio); nothing for a clip that runs to its file's end.
+    std::optional<double> heardEnd(const Clip& clip) const;
     std::optional<Place> firstFrom(std::size_t section);
     Run runFrom(Place place);
     void startAt(Place place, std::optional<double> from = std::nullopt);

@@ -5,6 +5,7 @@
 #include "media_player.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ class FakeMediaPlayer final : public platform::IMediaPlayer {
         prepared.push_back(location);
     }
     double position() const override { return position_; }
+    // The lengths of media the test says the player has opened, by location.
+    std::map<std::string, double> lengths;
+    std::optional<double> mediaLength(const std::string& location) const override {
+        const auto found = lengths.find(location);
+        if (found == lengths.end()) return std::nullopt;
+        return found->second;
+    }
     // Recorded as "rate:<rate>".
     void setRate(double rate) override {
         rate_ = rate;

@@ -240,6 +240,21 @@ TEST_F(MediaPlayer, AClipBeyondTheEndOfItsFileEndsAndHangsNothing) {
         << "the reading would wait for it for ever";
 }
 
+TEST_F(MediaPlayer, AClipEndedPastItsFileEndsWithTheFileWhoseLengthIsThenKnown) {
+    // Five seconds of tones, the last one in a clip said to end at a minute: it ends with the
+    // file, and the file's length is known from then on, for the reading to count only what was
+    // heard.
+    const std::string tone = std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav";
+    platform::GstMediaPlayer player;
+    Recorder recorder(player);
+    EXPECT_FALSE(player.mediaLength(tone));
+    player.playClip(tone, 4.0, 60.0);
+    ASSERT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 10000));
+    const std::optional<double> length = player.mediaLength(tone);
+    ASSERT_TRUE(length);
+    EXPECT_NEAR(*length, 5.0, 0.05);
+}
+
 TEST_F(MediaPlayer, AStreamTheSinkStopsTakingIsMadeAgainOnceAndAFlowingOneNever) {
     // A sink that takes one buffer and then nothing for seconds, as a sound server's stream
     // that stopped asking for more: the reading is opened again there once, and goes on. One

@@ -279,6 +279,28 @@ TEST(Reading, SkipsAndPhrasesCrossClipsSectionsAndFiles) {
     EXPECT_FALSE(reading.nextPhrase());
 }
 
+TEST(Reading, AClipEndedPastItsAudioCountsOnlyWhatIsHeard) {
+    // t#2 ends at 9 s in a file of 5 s: once the player knows the file, the section is 5 s
+    // long, the place after t#2 is 5 s in, and skips and times go by what is heard.
+    FakeMediaPlayer player;
+    Reading reading(player);
+    const Book book = bookOf(
+        {{clip("a.mp3", 0, 3, "t#1"), clip("a.mp3", 3, 9, "t#2"), clip("b.mp3", 0, 4, "t#3")}});
+    reading.setBook(&book);
+    EXPECT_DOUBLE_EQ(reading.duration(0), 13);  // not known yet: as the book says
+    player.lengths["a.mp3"] = 5;
+    EXPECT_DOUBLE_EQ(reading.duration(0), 9);
+    EXPECT_DOUBLE_EQ(reading.elapsed({0, 2, 1}), 6);
+    ASSERT_TRUE(reading.at(0, 6));
+    EXPECT_EQ(reading.at(0, 6)->clip, 2u);
+    EXPECT_DOUBLE_EQ(reading.at(0, 6)->at, 1);
+    reading.play(0);
+    player.setPosition(4);
+    settle();                      // the reading follows the player into t#2
+    ASSERT_TRUE(reading.skip(2));  // 1 s left of what a.mp3 holds, then 1 s into b.mp3
+    EXPECT_EQ(player.calls.back(), "clip:b.mp3@1000-4000");
+}
+
 TEST(Reading, SpaceOnAStoppedReadingPausesThePlayerThenReadsOnFromThePlace) {
     FakeMediaPlayer player;
     Reading reading(player);
