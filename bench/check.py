@@ -32,7 +32,9 @@ TIMELINE_SECTIONS = "100"  # of the 1,000 x 200 book: its first 100 SMIL files
 
 # (what, ours, the bare parse it is measured against, target)
 RATIOS = [
-    ("Open a book of 1,000 sections (to GotCD)", "BM_OpenBook/1000", "BM_BareHtmlParse/1000", 1.3),
+    # Tighter than the full table's 1.3x: the opening measures 1.13x here, and the planted extra
+    # pass (about 0.16x more) must be found past its target.
+    ("Open a book of 1,000 sections (to GotCD)", "BM_OpenBook/1000", "BM_BareHtmlParse/1000", 1.2),
     ("Whole timeline of 100 sections x 200 phrases", "BM_WholeTimeline", "BM_BareSmilParses", 1.2),
     ("Find in Book over a 5 MB text", "BM_FindInA5MBText", "BM_BareContentParse", 1.5),
     ("EPUB 3 of 1,000 x 200 with overlays: opening to the first phrase", "BM_EpubFirstPhrase",
