@@ -12,6 +12,7 @@
 #include "media_player.h"
 #include "online_library.h"
 #include "reading.h"
+#include "sleep_timer.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
 
@@ -221,7 +222,7 @@ class FrmCD : public QMainWindow {
     void setPauseLength(int length);
     // After `minutes`, or at the end of the section (0); none: off.
     void setSleepTimer(std::optional<int> minutes);
-    std::optional<int> sleepTimer() const { return sleepMinutes_; }
+    std::optional<int> sleepTimer() const { return sleep_.minutes(); }
     void setKeyDescriber(bool on);
     bool describesKeys() const { return describesKeys_; }
     int zoomPercent() const { return zoomPercent_; }
@@ -288,11 +289,6 @@ class FrmCD : public QMainWindow {
     void applyVoiceChoices();
     quillo::platform::ISpeechEngine::Settings speechSettings() const;
     bool setSpeechChoice(const QString& name, const QJsonValue& value);
-    qint64 sleepMsLeft();
-    void tmrSleep_Timer();
-    void sleepNow();
-    void endSleepFade();
-    static qint64 sleepMinuteMs();
     // What a key does, as the key describer says it; empty: a key that only moves around.
     QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
     void buildFindCommands(QMenu* go);
@@ -365,6 +361,7 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
     Book book_;  // what the drive holds, read at each GotCD; before reading_, which reads it
     Reading reading_{*wmp_};
+    SleepTimer sleep_{reading_, [this] { return speed_; }};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
     quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
@@ -426,14 +423,6 @@ class FrmCD : public QMainWindow {
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     QTimer tmrDelayedPlay_;
-    QTimer tmrSleep_;
-    std::optional<int> sleepMinutes_;          // the sleep timer's choice; 0: end of section
-    std::optional<std::size_t> sleepSection_;  // the section it ends with
-    QElapsedTimer sleepEnds_;                  // since it was set, for minutes
-    qint64 sleepMinute_ = 60000;               // how long its minute lasts, in milliseconds
-    bool sleepWarned_ = false;                 // a minute before was said
-    bool sleepFading_ = false;
-    int sleepVolume_ = 0;  // what the fade takes off the speech volume
     bool describesKeys_ = false;
     TextAppearance appearance_;
     QTimer tmrPlace_;  // the place is kept a few seconds after a section starts, not at each

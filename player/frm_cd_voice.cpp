@@ -32,8 +32,6 @@ namespace {
 constexpr const char* kPauseLengths[] = {"none", "short", "long"};
 // The sleep timer's choices, in minutes; 0 is the end of the section.
 constexpr int kSleepMinutes[] = {15, 30, 45, 60, 90, 0};
-constexpr int kFadeMs = 10000;
-constexpr int kSleepTickMs = 200;
 
 // A voice as the list shows it: its name, then its language and kind where the server says.
 QString voiceText(const platform::ISpeechEngine::Voice& voice) {
@@ -87,8 +85,8 @@ void FrmCD::buildVoiceMenu() {
     addCommand(sleep, tr("&Next Choice"), "mnuControlsSleepNext", Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
                [this] {
                    const auto* at = std::find(std::begin(kSleepMinutes), std::end(kSleepMinutes),
-                                              sleepMinutes_.value_or(-1));
-                   if (!sleepMinutes_) return setSleepTimer(kSleepMinutes[0]);
+                                              sleep_.minutes().value_or(-1));
+                   if (!sleep_.minutes()) return setSleepTimer(kSleepMinutes[0]);
                    if (at + 1 < std::end(kSleepMinutes)) return setSleepTimer(*(at + 1));
                    setSleepTimer(std::nullopt);
                });
@@ -110,8 +108,23 @@ void FrmCD::buildVoiceMenu() {
             addTime(tr("&%1 Minutes").arg(minutes),
                     QStringLiteral("mnuControlsSleep%1").arg(minutes), minutes);
     }
-    tmrSleep_.setInterval(kSleepTickMs);
-    connect(&tmrSleep_, &QTimer::timeout, this, [this] { tmrSleep_Timer(); });
+    connect(&sleep_, &SleepTimer::said, this,
+            [this](const QString& words) { setStatusText(words, Announce::Always); });
+    connect(&sleep_, &SleepTimer::ended, this, [this] {
+        if (QAction* action = menuAction(QStringLiteral("mnuControlsSleepOff")))
+            action->setChecked(true);
+    });
+    // The fade: of the slider's volume, and of the voice.
+    connect(&sleep_, &SleepTimer::soundFaded, this, [this] {
+        if (sleep_.soundShare() >= 1)
+            setVolumeFromSlider();
+        else
+            wmp_->setVolume(
+                static_cast<int>(std::lround(sliVolume_->value() * sleep_.soundShare())));
+    });
+    connect(&sleep_, &SleepTimer::voiceFaded, this, [this] {
+        if (speech_) speech_->setSettings(speechSettings());
+    });
 }
 
 void FrmCD::applyVoiceChoices() {
@@ -137,7 +150,7 @@ platform::ISpeechEngine::Settings FrmCD::speechSettings() const {
     };
     settings.rate = number("rate");
     settings.pitch = number("pitch");
-    settings.volume = number("volume") + sleepVolume_;
+    settings.volume = number("volume") + sleep_.speechVolume();
     return settings;
 }
 
@@ -180,7 +193,7 @@ void FrmCD::showSpeechSettings() {
     };
     QSpinBox* rate = number("spnRate", now.rate);
     QSpinBox* pitch = number("spnPitch", now.pitch);
-    QSpinBox* volume = number("spnVolume", now.volume - sleepVolume_);
+    QSpinBox* volume = number("spnVolume", now.volume - sleep_.speechVolume());
     form->addRow(tr("&Voice:"), voice);
     form->addRow(tr("&Rate:"), rate);
     form->addRow(tr("&Pitch:"), pitch);
@@ -254,103 +267,11 @@ void FrmCD::setPauseLength(int length) {
 // ---- Sleep timer ---------------------------------------------------------------------------
 
 void FrmCD::setSleepTimer(std::optional<int> minutes) {
-    const bool wasSet = sleepMinutes_.has_value();
-    endSleepFade();
-    sleepMinutes_ = minutes;
-    sleepMinute_ = sleepMinuteMs();
-    sleepWarned_ = false;
     const QString entry = !minutes        ? QStringLiteral("mnuControlsSleepOff")
                           : *minutes == 0 ? QStringLiteral("mnuControlsSleepSection")
                                           : QStringLiteral("mnuControlsSleep%1").arg(*minutes);
     if (QAction* action = menuAction(entry)) action->setChecked(true);
-    if (!minutes) {
-        tmrSleep_.stop();
-        if (wasSet) setStatusText(tr("Sleep timer off."), Announce::Always);
-        return;
-    }
-    if (*minutes == 0) {
-        sleepSection_ = currentSection();
-        sleepEnds_.invalidate();
-        setStatusText(tr("The reading pauses at the end of this section."), Announce::Always);
-    } else {
-        sleepSection_.reset();
-        sleepEnds_.start();
-        setStatusText(tr("The reading pauses in %n minute(s).", nullptr, *minutes),
-                      Announce::Always);
-    }
-    tmrSleep_.start();
-}
-
-qint64 FrmCD::sleepMsLeft() {
-    if (!sleepMinutes_) return -1;
-    if (*sleepMinutes_ > 0)
-        return std::max<qint64>(0, qint64(*sleepMinutes_) * sleepMinute_ - sleepEnds_.elapsed());
-    // The end of the section: known where the section's clips are timed.
-    const std::optional<std::size_t> section = reading_.section();
-    if (!section || !reading_.timed(*section)) return -1;
-    const double left = reading_.duration(*section) - reading_.elapsedInSection();
-    return std::max<qint64>(0, static_cast<qint64>(left * 1000 / speed_));
-}
-
-void FrmCD::tmrSleep_Timer() {
-    if (!sleepMinutes_) return tmrSleep_.stop();
-    // The end of the section: the next one has begun, or the first one read since it was set.
-    if (*sleepMinutes_ == 0) {
-        const std::optional<std::size_t> now = reading_.section();
-        if (!sleepSection_) sleepSection_ = now;
-        if (now && sleepSection_ && *now != *sleepSection_) return sleepNow();
-    }
-    const qint64 left = sleepMsLeft();
-    if (left < 0) return;
-    // A minute before, unless less than the fade is left (the end of a section that is nearly
-    // read); a minute made shorter than the fade, for trying the timer out, warns in its first
-    // half.
-    if (left <= sleepMinute_ && left > std::min<qint64>(kFadeMs, sleepMinute_ / 2) &&
-        !sleepWarned_) {
-        sleepWarned_ = true;
-        setStatusText(tr("The reading pauses in one minute."), Announce::Always);
-    }
-    // Its time is up; or the section read to its end was the book's last.
-    if (left == 0 && (*sleepMinutes_ > 0 || reading_.state() != Reading::State::Playing))
-        return sleepNow();
-    // The last ten seconds fade out; nothing fades while nothing is heard.
-    if (left <= kFadeMs && reading_.state() == Reading::State::Playing) {
-        const double share = static_cast<double>(left) / kFadeMs;
-        wmp_->setVolume(static_cast<int>(std::lround(sliVolume_->value() * share)));
-        const int speechVolume = static_cast<int>(std::lround(-200 * (1 - share)));
-        if (speechVolume != sleepVolume_ && speech_) {
-            sleepVolume_ = speechVolume;
-            speech_->setSettings(speechSettings());
-        }
-        sleepFading_ = true;
-    }
-}
-
-void FrmCD::sleepNow() {
-    const bool heard = reading_.state() == Reading::State::Playing;
-    if (heard) reading_.pause();
-    sleepMinutes_.reset();
-    tmrSleep_.stop();
-    endSleepFade();
-    if (QAction* action = menuAction(QStringLiteral("mnuControlsSleepOff")))
-        action->setChecked(true);
-    setStatusText(heard ? tr("Sleep timer: the reading is paused; your place is kept.")
-                        : tr("The sleep timer has ended."),
-                  Announce::Always);
-}
-
-void FrmCD::endSleepFade() {
-    if (!std::exchange(sleepFading_, false)) return;
-    setVolumeFromSlider();
-    sleepVolume_ = 0;
-    if (speech_) speech_->setSettings(speechSettings());
-}
-
-qint64 FrmCD::sleepMinuteMs() {
-    // A shorter minute, for trying the timer out.
-    bool ok = false;
-    const double seconds = qEnvironmentVariable("ORVALLE_SLEEP_MINUTE_SECONDS").toDouble(&ok);
-    return ok && seconds > 0 ? static_cast<qint64>(seconds * 1000) : 60000;
+    sleep_.set(minutes, currentSection());
 }
 
 // ---- Key describer -------------------------------------------------------------------------

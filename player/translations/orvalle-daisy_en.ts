@@ -1117,33 +1117,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Sleep timer off.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The reading pauses at the end of this section.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>The reading pauses in %n minute(s).</source>
-        <translation>
-            <numerusform>The reading pauses in %n minute.</numerusform>
-            <numerusform>The reading pauses in %n minutes.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>The reading pauses in one minute.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sleep timer: the reading is paused; your place is kept.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The sleep timer has ended.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Key describer on: each key says what it does. %1 again to leave.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1824,6 +1797,36 @@
     </message>
     <message>
         <source>Unpacking was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::SleepTimer</name>
+    <message>
+        <source>Sleep timer off.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The reading pauses at the end of this section.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>The reading pauses in %n minute(s).</source>
+        <translation>
+            <numerusform>The reading pauses in %n minute.</numerusform>
+            <numerusform>The reading pauses in %n minutes.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The reading pauses in one minute.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sleep timer: the reading is paused; your place is kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The sleep timer has ended.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
