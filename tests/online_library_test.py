@@ -284,6 +284,13 @@ class Library(unittest.TestCase):
                                       env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="kolibre"))
                 self.assertEqual(done.returncode, 2)
                 self.assertIn(said, done.stderr)
+        # Confirmed, plain http to another machine is tried (this one is never reached).
+        done = subprocess.run([QUILLO_LIBRARY, "--url", "http://192.0.2.1/service.php", "--user", "kolibre",
+                               "--allow-http", "--timeout", "1", "list"], capture_output=True, text=True,
+                              timeout=30, env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="kolibre"))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertNotIn("plain http", done.stderr)
+        self.assertRegex(done.stderr, "cannot be reached|did not answer within 1 seconds")
 
 
 class BadAnswer(http.server.BaseHTTPRequestHandler):
