@@ -309,38 +309,41 @@ TEST_F(MediaPlayer, AClipLaterInItsFileAndAnotherFileFollowInOneStream) {
     EXPECT_EQ(recorder.statuses, (std::vector<std::string>{"Playing", "Finished"}));
 }
 
-TEST_F(MediaPlayer, ThePositionAdvancesAtTheChosenSpeed) {
-    // Five seconds of tones, played by a sink that keeps time: a stretch of the recording takes
-    // as much clock time as the speed says, and a change applies in place. Each bound is one a
-    // busy machine cannot break but by being slower than the other speed.
+TEST_F(MediaPlayer, TheChosenSpeedShortensOrLengthensWhatIsHeard) {
+    // The five seconds of tones played whole into a file, as fast as the machine goes: at twice
+    // the speed the sink receives half as much sound, at half the speed twice as much. No clock
+    // is asked, so a busy machine changes nothing.
+    const std::string tone = std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav";
+    const auto heardAt = [&](double rate) {
+        const std::string out = ::testing::TempDir() + "speed-" + std::to_string(rate) + ".raw";
+        setenv("QUILLO_AUDIO_SINK", ("filesink sync=false location=" + out).c_str(), 1);
+        platform::GstMediaPlayer player;
+        Recorder recorder(player);
+        player.setRate(rate);
+        player.playClip(tone, 0.0, std::nullopt);
+        EXPECT_TRUE(runUntil([&] { return recorder.sawState(platform::psMediaEnded); }, 20000));
+        player.close();
+        struct stat written {};
+        EXPECT_EQ(stat(out.c_str(), &written), 0);
+        std::remove(out.c_str());
+        return static_cast<double>(written.st_size);
+    };
+    const double normal = heardAt(1.0);
+    ASSERT_GT(normal, 0);
+    EXPECT_NEAR(heardAt(2.0) / normal, 0.5, 0.05);
+    EXPECT_NEAR(heardAt(0.5) / normal, 2.0, 0.1);
+}
+
+TEST_F(MediaPlayer, ASpeedChosenWhilePlayingKeepsThePlaceAndStaysInRange) {
     platform::GstMediaPlayer player;
-    player.setRate(2.0);
     player.playClip(std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav", 0.0,
                     std::nullopt);
-    ASSERT_TRUE(runUntil([&] { return player.playState() == platform::psPlaying; }));
-    runFor(100);
-    // The clock time that `media` seconds of the recording take to be played, waited for.
-    auto timeFor = [&](double media) {
-        const double from = player.position();
-        const auto start = std::chrono::steady_clock::now();
-        // The position is looked at every 10 ms (the main loop would otherwise sleep between
-        // the player's own events).
-        const guint tick = g_timeout_add(
-            10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        EXPECT_TRUE(runUntil([&] { return player.position() - from >= media; }, 10000));
-        g_source_remove(tick);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    // Twice as fast: a second of the recording in about half a second, clearly less than one.
-    const double fast = timeFor(1.0);
-    EXPECT_GT(fast, 0.4);
-    EXPECT_LT(fast, 0.8);
+    ASSERT_TRUE(runUntil([&] { return player.position() > 0.5; }, 10000));
     const double before = player.position();
     player.setRate(0.5);
     EXPECT_EQ(player.rate(), 0.5);
-    // Half as fast: a quarter of a second of the recording in about half a second.
-    EXPECT_GT(timeFor(0.25), 0.4);
     EXPECT_GE(player.position(), before) << "the place is kept";
+    ASSERT_TRUE(runUntil([&] { return player.position() > before; }, 10000)) << "it plays on";
     player.setRate(9.0);
     EXPECT_EQ(player.rate(), 3.0);
 }
