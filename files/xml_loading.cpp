@@ -19,23 +19,36 @@ XmlDocPtr parseXml(std::string bytes, const std::string& path) {
     return parseXmlText(decodeToUtf8(std::move(bytes), Markup::Xml), path);
 }
 
+namespace {
+
+// Readies a parser context made over `text` for a document at `path`: UTF-8 input, the
+// document's URL, no attribute weighed as an ID for libxml2's table (each one of every element,
+// twice: elements are found by their id attribute in a walk, elementById, never there), and no
+// external DTD ever read (any flag in loadsubset also has the parser read the DTD a DOCTYPE
+// names, a file on the disc or anywhere: that reading is taken away). False when it cannot be.
+bool prepare(xmlParserCtxt* context, const std::string& path) {
+    if (context == nullptr || context->input == nullptr || context->sax == nullptr) return false;
+    context->loadsubset |= XML_SKIP_IDS;
+    context->sax->externalSubset = nullptr;
+    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
+        xmlSwitchToEncoding(context, utf8);
+    const std::string url = fileUrlFromPath(path);
+    if (context->input->filename == nullptr)
+        context->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    return true;
+}
+
+}  // namespace
+
 XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
     const ParserContextPtr context(
         htmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
-    if (!context || context->input == nullptr || context->sax == nullptr) return nullptr;
+    if (!context) return nullptr;
     htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
                                           HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC |
                                           HTML_PARSE_COMPACT);
-    // As for XML (below): no attribute weighed as an ID for libxml2's table, which nothing
-    // reads, and no external DTD ever read.
-    context->loadsubset |= XML_SKIP_IDS;
-    context->sax->externalSubset = nullptr;
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
-        xmlSwitchToEncoding(context.get(), utf8);
-    const std::string url = fileUrlFromPath(path);
-    if (context->input->filename == nullptr)
-        context->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    if (!prepare(context.get(), path)) return nullptr;
     htmlParseDocument(context.get());
     XmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;
@@ -46,24 +59,13 @@ XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
     const ParserContextPtr context(
         xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
-    if (!context || context->input == nullptr) return nullptr;
+    if (!context) return nullptr;
     // No DTD is loaded and no entity substituted: nothing is fetched, and an entity bomb stays
     // an unexpanded reference. libxml2's default depth limit stands against deep nesting.
     xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                                          XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA |
                                          XML_PARSE_COMPACT);
-    // Nor is an attribute weighed as an ID for libxml2's table (each one of every element,
-    // twice): elements are found by their id attribute in a walk (elementById), never there.
-    // Any flag in loadsubset also has the parser read the external DTD a DOCTYPE names (a file
-    // on the disc, or anywhere): that reading is taken away, so that none is ever read.
-    context->loadsubset |= XML_SKIP_IDS;
-    if (context->sax == nullptr) return nullptr;
-    context->sax->externalSubset = nullptr;
-    if (xmlCharEncodingHandlerPtr utf8 = xmlFindCharEncodingHandler("UTF-8"))
-        xmlSwitchToEncoding(context.get(), utf8);
-    const std::string url = fileUrlFromPath(path);
-    if (context->input->filename == nullptr)
-        context->input->filename = reinterpret_cast<char*>(xmlStrdup(BAD_CAST url.c_str()));
+    if (!prepare(context.get(), path)) return nullptr;
     xmlParseDocument(context.get());
     XmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;

@@ -39,8 +39,8 @@ constexpr std::size_t kKeptBooks = 5;
 constexpr std::uint64_t kRatioFreeBytes = std::uint64_t{64} << 20;
 
 // libarchive, loaded when the first archive is opened: a book on a disc or in a folder never
-// needs it, and with the libraries it brings (compression, hashing, OpenMP) it would take about
-// 1 MB of every start's memory. Loaded once, for the process's life.
+// needs it, and with the libraries it brings (its compressions, ACLs, hashing) it took a few
+// hundred KB of every start's memory. Loaded once, for the process's life.
 struct LibArchive {
     decltype(&::archive_read_new) readNew = nullptr;
     decltype(&::archive_read_support_format_zip) supportZip = nullptr;

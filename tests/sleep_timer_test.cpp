@@ -35,6 +35,18 @@ Book twoSections() {
     });
 }
 
+// A reading of twoSections() under way, and a sleep timer over it.
+struct Playing {
+    FakeMediaPlayer player;
+    Reading reading{player};
+    const Book book = twoSections();
+    SleepTimer timer{reading, [] { return 1.0; }};
+    Playing() {
+        reading.setBook(&book);
+        reading.play(0);
+    }
+};
+
 }  // namespace
 
 class SleepTimerTest : public QObject {
@@ -47,12 +59,9 @@ class SleepTimerTest : public QObject {
         // A minute of 2 s: the warning comes in its first half, the fade (the last ten
         // seconds, more than the whole minute here) from the start, and the end pauses.
         qputenv("ORVALLE_SLEEP_MINUTE_SECONDS", "2");
-        FakeMediaPlayer player;
-        Reading reading(player);
-        const Book book = twoSections();
-        reading.setBook(&book);
-        reading.play(0);
-        SleepTimer timer(reading, [] { return 1.0; });
+        Playing playing;
+        Reading& reading = playing.reading;
+        SleepTimer& timer = playing.timer;
         QStringList said;
         connect(&timer, &SleepTimer::said, [&](const QString& words) { said << words; });
         std::vector<double> shares;
@@ -78,12 +87,9 @@ class SleepTimerTest : public QObject {
     }
 
     void theEndOfTheSectionPausesWhenTheNextOneBegins() {
-        FakeMediaPlayer player;
-        Reading reading(player);
-        const Book book = twoSections();
-        reading.setBook(&book);
-        reading.play(0);
-        SleepTimer timer(reading, [] { return 1.0; });
+        Playing playing;
+        Reading& reading = playing.reading;
+        SleepTimer& timer = playing.timer;
         QSignalSpy said(&timer, &SleepTimer::said);
         timer.set(0, reading.section());
         QCOMPARE(said.takeFirst().at(0).toString(),
@@ -91,7 +97,7 @@ class SleepTimerTest : public QObject {
         QTest::qWait(300);
         QCOMPARE(reading.state(), Reading::State::Playing);  // 100 s are left: no warning yet
         QVERIFY(said.isEmpty());
-        player.end();  // section One read to its end: Two begins, and the timer pauses it
+        playing.player.end();  // section One read to its end: Two begins, and the timer pauses it
         QTRY_COMPARE(reading.state(), Reading::State::Paused);
         QCOMPARE(*reading.section(), std::size_t{1});
         QCOMPARE(said.takeLast().at(0).toString(),
