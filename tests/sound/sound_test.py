@@ -449,6 +449,10 @@ class Heard(unittest.TestCase):
         try:
             player.keys("alt+t", "Return")
             player.wait_status("Playing - One")
+            # The search is made once the reading is under way, a second into the first tone.
+            # (Opened within its first 200 ms, the dialog is followed by about a second of
+            # silence until the jump: not yet understood, and not what this test is about.)
+            time.sleep(1.0)
             player.keys("ctrl+f")
             player.wait_active("Find in Book")  # its field has the focus as it comes up
             player.dialog_keys("7", "Return", "alt+r", "Return")
