@@ -206,18 +206,17 @@ class ProgressWatch {
     qint64 since_ = 0;
 };
 
-// The network layer is asked to hold little of an answer at a time when the request is made,
-// but for a request that starts at once (as every one here does) that wish reaches the layer
+// The network layer is asked to hold little of an answer at a time. Asked when the request is
+// made, for a request that starts at once (as every one here does), that wish reaches the layer
 // before it has anything to apply it to, and a chunked answer then arrives as fast as the server
-// sends it, all of it held. Said again once the headers are in, it holds.
+// sends it, all of it held: it is asked again once the request is sent, and once the headers
+// are in.
 void boundReadBuffer(QNetworkReply* reply) {
     reply->setReadBufferSize(kReadBuffer);
 }
 
-// Bounds the reply's read buffer as soon as the network layer can hold to it: once the request
-// is on its way, before any answer can come.
 void boundReadBufferOnceSent(QNetworkReply* reply) {
-    reply->setReadBufferSize(kReadBuffer);
+    boundReadBuffer(reply);
     QObject::connect(reply, &QNetworkReply::requestSent, reply,
                      [reply] { boundReadBuffer(reply); });
 }
