@@ -1,6 +1,7 @@
 #include "bookmark_export.h"
 
-#include <QSaveFile>
+#include "reader_files.h"
+
 #include <QStringList>
 
 namespace orvalle {
@@ -60,23 +61,21 @@ QString BookmarkExport::html(const QString& title, const QString& language,
 }
 
 bool BookmarkExport::write(const QString& path, const QString& contents, QString* error) {
-    QSaveFile file(path);
-    const QByteArray data = contents.toUtf8();
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = tr("The bookmarks cannot be exported to %1: %2.").arg(path, file.errorString());
-        return false;
+    QString reason;
+    switch (writeWhole(path, contents.toUtf8(), false, &reason)) {
+        case WriteOutcome::Written:
+            return true;
+        case WriteOutcome::NotWhole:
+            *error = tr("The bookmarks cannot be exported to %1: the file could not be written "
+                        "whole (is the disc full?).")
+                         .arg(path);
+            return false;
+        case WriteOutcome::NotOpened:
+        case WriteOutcome::NotReplaced:
+            break;
     }
-    if (file.write(data) != data.size() || !file.flush() || file.size() != data.size()) {
-        *error = tr("The bookmarks cannot be exported to %1: the file could not be written whole "
-                    "(is the disc full?).")
-                     .arg(path);
-        return false;
-    }
-    if (!file.commit()) {
-        *error = tr("The bookmarks cannot be exported to %1: %2.").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    *error = tr("The bookmarks cannot be exported to %1: %2.").arg(path, reason);
+    return false;
 }
 
 }  // namespace orvalle

@@ -4,12 +4,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -86,61 +84,46 @@ QString BookmarkStore::cleanNote(const QString& note) {
     return clean.trimmed();
 }
 
-BookmarkStore::BookmarkStore(QString path) : path_(std::move(path)) {
-    if (path_.isEmpty())
-        path_ = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                    .filePath(QStringLiteral("orvalle-daisy/bookmarks.json"));
+namespace {
+
+QString defaultPath(const QString& path) {
+    return !path.isEmpty()
+               ? path
+               : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                     .filePath(QStringLiteral("orvalle-daisy/bookmarks.json"));
+}
+
+ReaderJsonFile::Words words() {
+    return {
+        QObject::tr("The bookmarks file %1 is a link to another file, so nothing is saved to it."),
+        QObject::tr("The bookmarks file %1 cannot be read: %2."),
+        QObject::tr(
+            "The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing is saved "
+            "to it."),
+        QObject::tr(
+            "The bookmarks file %1 is damaged; it will be kept aside when a bookmark is saved."),
+        QObject::tr(
+            "The bookmarks file was written by a newer version of the player; nothing is saved to "
+            "it."),
+        QObject::tr("The bookmarks file %1 is in use by another player, so nothing was saved."),
+        QObject::tr("The damaged bookmarks file %1 could not be kept aside, so nothing was saved."),
+        QObject::tr("Bookmarks cannot be saved in %1: %2."),
+        QObject::tr(
+            "Bookmarks cannot be saved in %1: the file could not be written whole (is the disc "
+            "full?)."),
+    };
+}
+
+}  // namespace
+
+BookmarkStore::BookmarkStore(QString path)
+    : file_(defaultPath(path), kFormat, kVersion, kLargestFile, words()) {
     load();
 }
 
 void BookmarkStore::load() {
-    // A link where the file belongs leads elsewhere: nothing is read through it, and the saving,
-    // which would replace the file at its target, leaves it alone.
-    if (QFileInfo(path_).isSymLink()) {
-        problem_ =
-            QObject::tr(
-                "The bookmarks file %1 is a link to another file, so nothing is saved to it.")
-                .arg(path_);
-        leftAlone_ = true;
-        return;
-    }
-    QFile file(path_);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        problem_ =
-            QObject::tr("The bookmarks file %1 cannot be read: %2.").arg(path_, file.errorString());
-        leftAlone_ = true;  // not ours to replace while it cannot even be read
-        return;
-    }
-    if (file.size() > kLargestFile) {
-        // Read whole or not at all: a file this large is left as it is, not replaced.
-        problem_ = QObject::tr(
-                       "The bookmarks file %1 is larger than 16 MiB, so it is not read and nothing "
-                       "is saved to it.")
-                       .arg(path_);
-        leftAlone_ = true;
-        return;
-    }
-    QJsonParseError parse{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(file.read(std::min(file.size() + 1, kLargestFile)), &parse);
-    const QJsonObject root = document.object();
-    if (parse.error != QJsonParseError::NoError || !document.isObject() ||
-        root.value("format").toString() != kFormat || !root.value("version").isDouble()) {
-        damaged_ = true;
-        problem_ =
-            QObject::tr(
-                "The bookmarks file %1 is damaged; it will be kept aside when a bookmark is saved.")
-                .arg(path_);
-        return;
-    }
-    if (root.value("version").toInt() > kVersion) {
-        leftAlone_ = true;
-        problem_ = QObject::tr(
-            "The bookmarks file was written by a newer version of the player; nothing is saved to "
-            "it.");
-        return;
-    }
+    const QJsonObject root = file_.read();
+    if (!file_.problem().isEmpty()) return;
     // Places are remembered unless the reader turned that off.
     state_.remember = root.value("rememberPlace").toBool(true);
     for (const QJsonValue& value : root.value("recent").toArray())
@@ -178,22 +161,6 @@ void BookmarkStore::load() {
 }
 
 bool BookmarkStore::save(QString* error) {
-    if (leftAlone_) {
-        *error = problem_;
-        return false;
-    }
-    if (damaged_ && QFile::exists(path_)) {
-        // The reader's old file is not lost: it stays, under a name of its own.
-        const QString aside = keepAside(path_);
-        if (aside.isEmpty()) {
-            *error =
-                QObject::tr(
-                    "The damaged bookmarks file %1 could not be kept aside, so nothing was saved.")
-                    .arg(path_);
-            return false;
-        }
-        keptAside_ = aside;
-    }
     QJsonObject books;
     for (const auto& [key, book] : state_.books) {
         QJsonArray marks;
@@ -213,7 +180,7 @@ bool BookmarkStore::save(QString* error) {
         }
         if (!marks.isEmpty() || book.place || book.atLibrary) books.insert(key, entry);
     }
-    QJsonObject root{{"format", kFormat}, {"version", kVersion}, {"books", books}};
+    QJsonObject root{{"books", books}};
     root.insert("rememberPlace", state_.remember);
     if (state_.remember && !state_.recent.isEmpty()) {
         root.insert("recent", QJsonArray::fromStringList(state_.recent));
@@ -224,30 +191,7 @@ bool BookmarkStore::save(QString* error) {
                 titles.insert(location, state_.recentTitles.value(location));
         if (!titles.isEmpty()) root.insert("recentTitles", titles);
     }
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
-        return false;
-    }
-    // The new file replaces the old one only when written whole: a write cut short (a full disc)
-    // fails the flush, and the commit would otherwise put the shortened file in the old one's
-    // place. Left uncommitted, the unfinished file goes with `file`; the reader's stays as it was.
-    const QByteArray data = QJsonDocument(root).toJson();
-    if (file.write(data) != data.size() || !file.flush() || file.size() != data.size()) {
-        *error = QObject::tr(
-                     "Bookmarks cannot be saved in %1: the file could not be written whole (is the "
-                     "disc full?).")
-                     .arg(path_);
-        return false;
-    }
-    if (!file.commit()) {
-        *error = QObject::tr("Bookmarks cannot be saved in %1: %2.").arg(path_, file.errorString());
-        return false;
-    }
-    damaged_ = false;
-    problem_.clear();
-    return true;
+    return file_.write(root, error);
 }
 
 BookmarkStore::Book* BookmarkStore::find(const QString& book) {
@@ -282,31 +226,19 @@ QString BookmarkStore::title(const QString& book) const {
 }
 
 bool BookmarkStore::update(const std::function<void()>& change, QString* error) {
-    // The reader's places and marks are the reader's alone: a folder made here is theirs only.
-    makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: another's bookmarks and places,
     // saved meanwhile, are kept. Where no lock can be made at all (no folder), the writing
     // below says what is wrong.
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!lockReaderFile(lock)) {
-        *error =
-            QObject::tr("The bookmarks file %1 is in use by another player, so nothing was saved.")
-                .arg(path_);
-        return false;
-    }
+    QLockFile lock(file_.path() + QStringLiteral(".lock"));
+    if (!file_.lock(lock, error)) return false;
     const State before = state_;
-    const bool damaged = damaged_, leftAlone = leftAlone_;
-    const QString problem = problem_;
+    const ReaderJsonFile::State file = file_.state();
     state_ = {};
-    damaged_ = leftAlone_ = false;
-    problem_.clear();
     load();
-    if (!leftAlone_) change();
+    if (!file_.leftAlone()) change();
     if (save(error)) return true;
     state_ = before;
-    damaged_ = damaged;
-    leftAlone_ = leftAlone;
-    problem_ = problem;
+    file_.restore(file);
     return false;
 }
 
@@ -374,7 +306,7 @@ bool BookmarkStore::remembersPlaces() const {
 bool BookmarkStore::setRemembersPlaces(bool on, QString* error) {
     if (on == state_.remember) return true;
     // Never turned on, nothing stored: there is nothing to write either.
-    if (!on && !QFile::exists(path_)) {
+    if (!on && !QFile::exists(file_.path())) {
         state_.remember = false;
         return true;
     }

@@ -5,6 +5,8 @@
 // started. A file written by a newer version is left as it is, and nothing is saved to it.
 #pragma once
 
+#include "reader_files.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -51,8 +53,8 @@ class BookmarkStore {
 
     // The file's path, and what is wrong with it (empty when nothing is): damaged, from a newer
     // version, unreadable.
-    const QString& path() const { return path_; }
-    QString problem() const { return problem_; }
+    const QString& path() const { return file_.path(); }
+    QString problem() const { return file_.problem(); }
 
     // A book's bookmarks in the book's order.
     QList<Bookmark> bookmarks(const QString& book) const;
@@ -90,7 +92,7 @@ class BookmarkStore {
     static constexpr int kRecentKept = 8;
 
     // Where a damaged file was kept, once it was; empty until then.
-    const QString& keptAside() const { return keptAside_; }
+    const QString& keptAside() const { return file_.keptAside(); }
 
     static constexpr int kVersion = 1;
 
@@ -102,11 +104,7 @@ class BookmarkStore {
     // saved (what is in memory then stays as it was).
     bool update(const std::function<void()>& change, QString* error);
 
-    QString path_;
-    QString problem_;
-    bool damaged_ = false;
-    bool leftAlone_ = false;  // the file is not ours to replace: newer, unreadable or too large
-    QString keptAside_;
+    ReaderJsonFile file_;
     struct Book {
         QString title;
         QList<Bookmark> bookmarks;

@@ -4,11 +4,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLockFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace orvalle {
@@ -20,55 +18,45 @@ constexpr qint64 kLargestFile = 1024 * 1024;
 
 }  // namespace
 
-ReaderChoices::ReaderChoices(QString path) : path_(std::move(path)) {
-    if (path_.isEmpty())
-        path_ = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                    .filePath(QStringLiteral("orvalle-daisy/choices.json"));
+namespace {
+
+QString defaultPath(const QString& path) {
+    return !path.isEmpty()
+               ? path
+               : QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                     .filePath(QStringLiteral("orvalle-daisy/choices.json"));
+}
+
+ReaderJsonFile::Words words() {
+    return {
+        QObject::tr("The choices file %1 is a link to another file, so nothing is saved to it."),
+        QObject::tr("The choices file %1 cannot be read: %2."),
+        QObject::tr(
+            "The choices file %1 is larger than 1 MiB, so it is not read and nothing is saved to "
+            "it."),
+        QObject::tr(
+            "The choices file %1 is damaged; it will be kept aside when a choice is saved."),
+        QObject::tr(
+            "The choices file was written by a newer version of the player; nothing is saved to "
+            "it."),
+        QObject::tr("The choices file %1 is in use by another player, so nothing was saved."),
+        QObject::tr("The damaged choices file %1 could not be kept aside, so nothing was saved."),
+        QObject::tr("The choice could not be saved in %1: %2."),
+        QObject::tr(
+            "The choice could not be saved in %1: the file could not be written whole (is the disc "
+            "full?)."),
+    };
+}
+
+}  // namespace
+
+ReaderChoices::ReaderChoices(QString path)
+    : file_(defaultPath(path), kFormat, kVersion, kLargestFile, words()) {
     load();
 }
 
 void ReaderChoices::load() {
-    root_ = {};
-    damaged_ = leftAlone_ = false;
-    problem_.clear();
-    // A link where the file belongs leads elsewhere: nothing is read or written through it.
-    if (QFileInfo(path_).isSymLink()) {
-        problem_ = QObject::tr(
-                       "The choices file %1 is a link to another file, so nothing is "
-                       "saved to it.")
-                       .arg(path_);
-        leftAlone_ = true;
-        return;
-    }
-    QFile file(path_);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile) {
-        problem_ = QObject::tr("The choices file %1 cannot be read, so nothing is saved to it.")
-                       .arg(path_);
-        leftAlone_ = true;
-        return;
-    }
-    QJsonParseError parse{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(file.read(std::min(file.size() + 1, kLargestFile)), &parse);
-    const QJsonObject root = document.object();
-    if (parse.error != QJsonParseError::NoError || !document.isObject() ||
-        root.value("format").toString() != kFormat || !root.value("version").isDouble()) {
-        damaged_ = true;
-        problem_ = QObject::tr(
-                       "The choices file %1 is damaged; it will be kept aside when a choice is "
-                       "saved.")
-                       .arg(path_);
-        return;
-    }
-    if (root.value("version").toInt() > kVersion) {
-        leftAlone_ = true;
-        problem_ = QObject::tr(
-            "The choices file was written by a newer version of the player; nothing is saved to "
-            "it.");
-        return;
-    }
-    root_ = root;
+    root_ = file_.read();
 }
 
 std::optional<bool> ReaderChoices::flag(const char* group, const QString& name) const {
@@ -205,48 +193,20 @@ bool ReaderChoices::forgetLibrary(QString* error) {
 }
 
 bool ReaderChoices::update(const std::function<void()>& change, QString* error) {
-    makeReaderFolder(path_);
     // One player at a time reads, changes and writes the file: what another saved is kept.
-    QLockFile lock(path_ + QStringLiteral(".lock"));
-    if (!lockReaderFile(lock)) {
-        *error = QObject::tr(
-                     "The choices file %1 is in use by another player, so nothing was "
-                     "saved.")
-                     .arg(path_);
-        return false;
-    }
+    QLockFile lock(file_.path() + QStringLiteral(".lock"));
+    if (!file_.lock(lock, error)) return false;
     const QJsonObject before = root_;
     load();
-    if (leftAlone_) {
-        *error = problem_;
+    if (file_.leftAlone()) {
+        *error = file_.problem();
         root_ = before;
         return false;
     }
-    if (damaged_ && QFile::exists(path_)) {
-        // The reader's old file is not lost: it stays, under a name of its own.
-        if (keepAside(path_).isEmpty()) {
-            *error = QObject::tr(
-                         "The damaged choices file %1 could not be kept aside, so "
-                         "nothing was saved.")
-                         .arg(path_);
-            root_ = before;
-            return false;
-        }
-        damaged_ = false;
-        problem_.clear();
-    }
     change();
-    root_.insert("format", kFormat);
-    root_.insert("version", kVersion);
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(root_).toJson()) < 0 ||
-        !file.commit()) {
-        *error =
-            QObject::tr("The choice could not be saved in %1: %2.").arg(path_, file.errorString());
-        load();
-        return false;
-    }
-    return true;
+    if (file_.write(root_, error)) return true;
+    load();
+    return false;
 }
 
 }  // namespace orvalle

@@ -6,6 +6,8 @@
 // started; a link, or a file from a newer version, is left as it is and nothing is saved to it.
 #pragma once
 
+#include "reader_files.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -19,9 +21,9 @@ class ReaderChoices {
     // `path` empty: the file under $XDG_CONFIG_HOME.
     explicit ReaderChoices(QString path = QString());
 
-    const QString& path() const { return path_; }
+    const QString& path() const { return file_.path(); }
     // What is wrong with the file, in words; empty when nothing is.
-    const QString& problem() const { return problem_; }
+    const QString& problem() const { return file_.problem(); }
 
     // Whether the reader passes over a kind of skippable structure (Clip::skippable, with
     // "note" for notes and their references); none until the reader chose.
@@ -77,10 +79,7 @@ class ReaderChoices {
     void load();
     bool update(const std::function<void()>& change, QString* error);
 
-    QString path_;
-    QString problem_;
-    bool damaged_ = false;
-    bool leftAlone_ = false;
+    ReaderJsonFile file_;
     QJsonObject root_;  // what the file holds, as last read and changed
 };
 

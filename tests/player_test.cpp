@@ -244,6 +244,23 @@ void writeSpokenBook(const QString& folder, bool navigationOnly = false) {
           "<p id='t3'>Recorded.</p><p id='t4'></p><p id='t5'>Tab\there.</p></body></html>");
 }
 
+// What `write` answers while no file can grow past `bytes`, as on a full disc.
+bool withFilesCutAt(rlim_t bytes, const std::function<bool()>& write) {
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit limit{}, kept{};
+    getrlimit(RLIMIT_FSIZE, &kept);
+    limit = kept;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = write();
+    setrlimit(RLIMIT_FSIZE, &kept);
+    sigaction(SIGXFSZ, &old, nullptr);
+    return written;
+}
+
 bool skipWithoutBooks() {
     if (QFileInfo::exists(books())) return false;
     if (qEnvironmentVariableIsSet("CI")) qFatal("books missing: ../shared/books");
@@ -1411,21 +1428,9 @@ class PlayerTest : public QObject {
         // A write that cannot be finished (the disc full, as far as the file goes): said, and
         // the file as it was.
         const QByteArray before = contents(file);
-        {
-            struct sigaction ignore {
-            }, old{};
-            ignore.sa_handler = SIG_IGN;
-            sigaction(SIGXFSZ, &ignore, &old);
-            rlimit limit{}, kept{};
-            getrlimit(RLIMIT_FSIZE, &kept);
-            limit = kept;
-            limit.rlim_cur = 64;
-            setrlimit(RLIMIT_FSIZE, &limit);
-            const bool added = after.addBookmark("book", "Book", {{3, 0, 1.0}, "C"}, &error);
-            setrlimit(RLIMIT_FSIZE, &kept);
-            sigaction(SIGXFSZ, &old, nullptr);
-            QVERIFY(!added);
-        }
+        QVERIFY(!withFilesCutAt(64, [&] {
+            return after.addBookmark("book", "Book", {{3, 0, 1.0}, "C"}, &error);
+        }));
         QVERIFY2(error.startsWith("Bookmarks cannot be saved in "), qPrintable(error));
         QCOMPARE(contents(file), before);
         QCOMPARE(after.bookmarks("book").size(), 2);
@@ -2387,6 +2392,19 @@ class PlayerTest : public QObject {
         QVERIFY(choices.setSkips("sidebar", true, &error));
         QCOMPARE(QDir(data.filePath("config")).entryList({"choices.json.damaged-*"}).size(), 1);
         QCOMPARE(ReaderChoices(options.choicesFile).skips("sidebar"), std::optional<bool>(true));
+        // The reader's alone, as the bookmarks are (it names the library and the account); and
+        // replaced only by a file written whole.
+        QCOMPARE(QFile::permissions(options.choicesFile) & 0xF0FF,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        const QByteArray before = kept.readAll();
+        kept.close();
+        QVERIFY(!withFilesCutAt(16, [&] { return choices.setSkips("note", true, &error); }));
+        QVERIFY2(error.startsWith("The choice could not be saved in ") &&
+                     error.endsWith("could not be written whole (is the disc full?)."),
+                 qPrintable(error));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
     }
 
     void anEpubOpensAtItsBodyMatter() {

@@ -44,10 +44,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The choices file %1 cannot be read, so nothing is saved to it.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The choices file %1 is damaged; it will be kept aside when a choice is saved.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -65,6 +61,18 @@
     </message>
     <message>
         <source>The choice could not be saved in %1: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choices file %1 cannot be read: %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choices file %1 is larger than 1 MiB, so it is not read and nothing is saved to it.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The choice could not be saved in %1: the file could not be written whole (is the disc full?).</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
