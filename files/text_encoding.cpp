@@ -2,8 +2,6 @@
 
 #include "glib_ptr.h"
 
-#include <quillo/component.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -45,10 +43,27 @@ bool validUtf8(std::string_view bytes) {
 }
 
 // Replaces invalid sequences with U+FFFD. Valid text (the usual case) is taken as it is.
+// Each byte that starts no character is one; a NUL stays as it is.
 std::string sanitizeUtf8(std::string_view bytes) {
     if (validUtf8(bytes)) return std::string(bytes);
-    const std::u16string wide = utf8ToUtf16(std::string(bytes));
-    return utf16ToUtf8(wide.data(), wide.size());
+    std::string text;
+    text.reserve(bytes.size() + 16);
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
+    while (at < end) {
+        const gchar* invalid = nullptr;
+        if (g_utf8_validate(at, end - at, &invalid)) {
+            text.append(at, end);
+            break;
+        }
+        text.append(at, invalid);
+        if (*invalid == '\0')
+            text.push_back('\0');
+        else
+            text += "\xEF\xBF\xBD";
+        at = invalid + 1;
+    }
+    return text;
 }
 
 }  // namespace
@@ -132,15 +147,19 @@ std::string windows1252ToUtf8(std::string_view bytes) {
         0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
         0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
         0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-    std::u16string wide;
-    wide.reserve(bytes.size());
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 8);
     for (unsigned char c : bytes) {
-        if (c >= 0x80 && c <= 0x9F)
-            wide.push_back(high[c - 0x80] != 0 ? high[c - 0x80] : 0xFFFD);
-        else
-            wide.push_back(c);
+        gunichar character = c;
+        if (c >= 0x80 && c <= 0x9F) character = high[c - 0x80] != 0 ? high[c - 0x80] : 0xFFFD;
+        if (character < 0x80) {
+            text.push_back(static_cast<char>(character));
+            continue;
+        }
+        char encoded[6];
+        text.append(encoded, static_cast<std::size_t>(g_unichar_to_utf8(character, encoded)));
     }
-    return utf16ToUtf8(wide.data(), wide.size());
+    return text;
 }
 
 std::string decodeToUtf8(std::string text, Markup markup) {

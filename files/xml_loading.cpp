@@ -4,8 +4,7 @@
 #include "file_reading.h"
 #include "text_encoding.h"
 
-#include <quillo/component.h>
-
+#include <glib.h>
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -197,8 +196,9 @@ void appendOwnText(const xmlNode* node, std::string& text) {
         if (node->content != nullptr) text += reinterpret_cast<const char*>(node->content);
     } else if (node->type == XML_ENTITY_REF_NODE) {
         if (const htmlEntityDesc* entity = htmlEntityLookup(node->name)) {
-            const char16_t unit = static_cast<char16_t>(entity->value);  // HTML's table is all BMP
-            text += utf16ToUtf8(&unit, 1);
+            char encoded[6];
+            text.append(encoded,
+                        static_cast<std::size_t>(g_unichar_to_utf8(entity->value, encoded)));
         }
     }
 }

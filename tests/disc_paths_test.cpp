@@ -80,6 +80,17 @@ TEST(TextEncoding, DeclaredCharsets) {
     for (const Case& c : cases) EXPECT_EQ(declaredCharset(c.bytes, c.markup), c.charset) << c.bytes;
     EXPECT_EQ(windows1252ToUtf8("\x80\x81"), "\xE2\x82\xAC\xEF\xBF\xBD");
     EXPECT_EQ(decodeToUtf8("caf\xE9", Markup::Html), "caf\xC3\xA9");
+    // Declared UTF-8 and broken: each byte that starts no character is a replacement
+    // character, a NUL and a whole character stay as they are.
+    using namespace std::string_literals;
+    EXPECT_EQ(decodeToUtf8("\xEF\xBB\xBF"
+                           "a\xFF"
+                           "b\xE2\x80"
+                           "\0\xF0\x9F\x8E\xB5\xC0\x80"s,
+                           Markup::Xml),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD"
+              "\0\xF0\x9F\x8E\xB5\xEF\xBF\xBD\xEF\xBF\xBD"s);
 }
 
 TEST(DiscPaths, LinksResolveAgainstTheirDocument) {
