@@ -393,77 +393,30 @@ void CQuilloCDHandler::archiveUnpacked(unsigned job, const std::string& archive,
                     book.empty() ? "The archive holds no DAISY book." : std::string());
 }
 
-HRESULT CQuilloCDHandler::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
-                                        LCID lcid, DISPID* ids) {
-    HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    if (hr == DISP_E_UNKNOWNNAME && count == 1)
-        hr = idsOfNames(kCQuilloCDLocationInfo, names, count, ids);
-    if (hr == DISP_E_UNKNOWNNAME && count == 1)
-        hr = idsOfNames(kCQuilloCDTextInfo, names, count, ids);
-    return hr;
-}
+namespace {
 
-HRESULT CQuilloCDHandler::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
-                                 DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
-    if (const MemberInfo* location = findMember(kCQuilloCDLocationInfo, member, flags)) {
-        if (location->kind == INVOKE_PROPERTYPUT) {
-            BStr value;
-            const HRESULT hr = stringArgument(params, 0, value.put());
-            return FAILED(hr) ? hr : put_location(value.get());
-        }
-        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        Variant value;
-        value.vt = VT_BSTR;
-        value.bstrVal = nullptr;
-        const HRESULT hr = member == DISPID_CQuilloCDLocation_location
-                               ? get_location(&value.bstrVal)
-                               : get_locationProblem(&value.bstrVal);
-        return deliverResult(hr, value, result);
-    }
-    if (findMember(kCQuilloCDTextInfo, member, flags) != nullptr) {
-        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        Variant value;
-        value.vt = VT_BSTR;
-        value.bstrVal = nullptr;
-        const HRESULT hr =
-            member == DISPID_CQuilloCDText_discTitle       ? get_discTitle(&value.bstrVal)
-            : member == DISPID_CQuilloCDText_discPerformer ? get_discPerformer(&value.bstrVal)
-            : member == DISPID_CQuilloCDText_trackTitles   ? get_trackTitles(&value.bstrVal)
-                                                           : get_trackPerformers(&value.bstrVal);
-        return deliverResult(hr, value, result);
-    }
-    if (findMember(kCQuilloCDHandlerInfo, member, flags) == nullptr) return DISP_E_MEMBERNOTFOUND;
-    if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-    Variant value;
-    HRESULT hr = E_FAIL;
-    switch (member) {
-        case DISPID_CQuilloCDHandler_daisyDocument: {
-            _CDaisyDocument* document = nullptr;
-            hr = get_daisyDocument(&document);
-            value.vt = VT_DISPATCH;
-            value.pdispVal = document;
-            break;
-        }
-        case DISPID_CQuilloCDHandler_daisyList:
-        case DISPID_CQuilloCDHandler_audioList: {
-            _Collection* collection = nullptr;
-            hr = member == DISPID_CQuilloCDHandler_daisyList ? get_daisyList(&collection)
-                                                             : get_audioList(&collection);
-            value.vt = VT_DISPATCH;
-            value.pdispVal = collection;
-            break;
-        }
-        case DISPID_CQuilloCDHandler_cdType: {
-            CCDType type = cdNone;
-            hr = get_cdType(&type);
-            value.vt = VT_I4;
-            value.lVal = type;
-            break;
-        }
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-    }
-    return deliverResult(hr, value, result);
+constexpr const TypeDescription* kHandlerInterfaces[] = {
+    &kCQuilloCDHandlerInfo, &kCQuilloCDLocationInfo, &kCQuilloCDTextInfo};
+
+constexpr DispatchMember kHandlerMembers[] = {
+    reads<&CQuilloCDHandler::get_daisyDocument>(DISPID_CQuilloCDHandler_daisyDocument),
+    reads<&CQuilloCDHandler::get_daisyList>(DISPID_CQuilloCDHandler_daisyList),
+    reads<&CQuilloCDHandler::get_cdType>(DISPID_CQuilloCDHandler_cdType),
+    reads<&CQuilloCDHandler::get_audioList>(DISPID_CQuilloCDHandler_audioList),
+    reads<&CQuilloCDHandler::get_location>(DISPID_CQuilloCDLocation_location),
+    writes<&CQuilloCDHandler::put_location>(DISPID_CQuilloCDLocation_location),
+    reads<&CQuilloCDHandler::get_locationProblem>(DISPID_CQuilloCDLocation_locationProblem),
+    reads<&CQuilloCDHandler::get_discTitle>(DISPID_CQuilloCDText_discTitle),
+    reads<&CQuilloCDHandler::get_discPerformer>(DISPID_CQuilloCDText_discPerformer),
+    reads<&CQuilloCDHandler::get_trackTitles>(DISPID_CQuilloCDText_trackTitles),
+    reads<&CQuilloCDHandler::get_trackPerformers>(DISPID_CQuilloCDText_trackPerformers),
+};
+
+}  // namespace
+
+const DispatchTable& CQuilloCDHandler::dispatchTable() {
+    static constexpr DispatchTable table{kHandlerInterfaces, kHandlerMembers};
+    return table;
 }
 
 HRESULT CQuilloCDHandler::get_daisyDocument(_CDaisyDocument** document) {

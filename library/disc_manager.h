@@ -51,13 +51,8 @@ class CQuilloCDHandler final
     CDaisyDocument* document() const { return mDaisyDocument.get(); }
     CControlHost& host() { return *host_; }
 
-    // IDispatch: the type-information calls come from DispatchObject; names and members of
-    // _CQuilloCDLocation and _CQuilloCDText too.
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
-                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
-                   std::uint32_t* argumentError) override;
+    // The names and members IDispatch reaches; DispatchObject answers from them.
+    static const DispatchTable& dispatchTable();
     // _CQuilloCDHandler
     HRESULT get_daisyDocument(_CDaisyDocument** document) override;
     HRESULT get_daisyList(_Collection** items) override;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <vector>
 
 using namespace quillo;
 namespace fs = std::filesystem;
@@ -384,6 +385,79 @@ TEST(Boundary, TypeInformation) {
               "empty otherwise.");
     ASSERT_EQ(coclass->GetImplType(2, &source, &flags), S_OK);
     EXPECT_EQ(source, IID__CQuilloCDLocation);
+}
+
+TEST(Boundary, EveryPropertyEveryInterfaceDescribesIsReadByNameThroughInvoke) {
+    // Each object, with every interface it answers to: each property the type information lists
+    // is found by its name and read through IDispatch with the type it is described with, and
+    // refuses arguments.
+    Manager manager(book());
+    ComPtr<ITypeInfo> info;
+    ComPtr<ITypeLib> typeLibrary;
+    std::uint32_t index = 0;
+    ASSERT_EQ(manager.object->GetTypeInfo(0, 1033, info.put()), S_OK);
+    ASSERT_EQ(info->GetContainingTypeLib(typeLibrary.put(), &index), S_OK);
+    ComPtr<_CDaisyDocument> document;
+    ASSERT_EQ(manager.object->get_daisyDocument(document.put()), S_OK);
+    ComPtr<_Collection> list;
+    ASSERT_EQ(manager.object->get_daisyList(list.put()), S_OK);
+    Variant position, first;
+    Variant::setInt(&position, 1);
+    ASSERT_EQ(list->Item(&position, &first), S_OK);
+    ComPtr<IDispatch> item(first.pdispVal);
+    ComPtr<_CDaisyItemTimeline> timeline = item.as<_CDaisyItemTimeline>(IID__CDaisyItemTimeline);
+    ComPtr<_Collection> clips;
+    ASSERT_EQ(timeline->get_clips(clips.put()), S_OK);
+    Variant firstClip;
+    ASSERT_EQ(clips->Item(&position, &firstClip), S_OK);
+
+    const struct {
+        IDispatch* object;
+        std::vector<IID> interfaces;
+    } objects[] = {
+        {manager.object.get(), {IID__CQuilloCDHandler, IID__CQuilloCDLocation, IID__CQuilloCDText}},
+        {document.get(),
+         {IID__CDaisyDocument, IID__CDaisyBookInfo, IID__CDaisyBookFormat,
+          IID__CDaisyBookSkippable}},
+        {item.get(),
+         {IID__CDaisyItem, IID__CDaisyItemTimeline, IID__CDaisyItemNavigation,
+          IID__CDaisyItemReading}},
+        {firstClip.pdispVal, {IID__CDaisyClip, IID__CDaisyClipStructure}},
+    };
+    int read = 0;
+    for (const auto& [object, interfaces] : objects) {
+        for (const IID& iid : interfaces) {
+            ComPtr<ITypeInfo> described;
+            ASSERT_EQ(typeLibrary->GetTypeInfoOfGuid(iid, described.put()), S_OK);
+            TYPEATTR attributes{};
+            described->GetTypeAttr(&attributes);
+            for (std::uint32_t i = 0; i < attributes.cFuncs; ++i) {
+                FUNCDESC function{};
+                ASSERT_EQ(described->GetFuncDesc(i, &function), S_OK);
+                if (function.invkind != INVOKE_PROPERTYGET) continue;
+                BStr name, text;
+                described->GetDocumentation(function.memid, name.put(), text.put());
+                const std::string what = bstrToUtf8(name.get());
+                const char16_t* names[] = {name.get()};
+                DISPID id = 0;
+                EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 1033, &id), S_OK) << what;
+                EXPECT_EQ(id, function.memid) << what;
+                Variant value;
+                ASSERT_EQ(invokeGet(object, id, &value), S_OK) << what;
+                EXPECT_EQ(value.vt, function.vtResult == VT_USERDEFINED ? VT_I4 : function.vtResult)
+                    << what;
+                Variant argument, ignored;
+                Variant::setInt(&argument, 1);
+                DISPPARAMS one{&argument, nullptr, 1, 0};
+                EXPECT_EQ(object->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &one, &ignored,
+                                         nullptr, nullptr),
+                          DISP_E_BADPARAMCOUNT)
+                    << what;
+                ++read;
+            }
+        }
+    }
+    EXPECT_GE(read, 35);
 }
 
 TEST(Boundary, ALocationTakesDriveZerosPlace) {

@@ -16,53 +16,25 @@ std::int32_t toMilliseconds(double seconds) {
     return milliseconds >= INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(milliseconds);
 }
 
-HRESULT CDaisyClip::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
-                                  LCID lcid, DISPID* ids) {
-    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
-    return idsOfNames(kCDaisyClipStructureInfo, names, count, ids);
-}
+namespace {
 
-HRESULT CDaisyClip::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params,
-                           VARIANT* result, void*, std::uint32_t*) {
-    if (findMember(kCDaisyClipInfo, member, flags) == nullptr &&
-        findMember(kCDaisyClipStructureInfo, member, flags) == nullptr)
-        return DISP_E_MEMBERNOTFOUND;
-    if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-    Variant value;
-    HRESULT hr = E_FAIL;
-    switch (member) {
-        case DISPID_CDaisyClipStructure_skippable:
-        case DISPID_CDaisyClipStructure_escapable:
-            value.vt = VT_BSTR;
-            value.bstrVal = nullptr;
-            hr = member == DISPID_CDaisyClipStructure_skippable ? get_skippable(&value.bstrVal)
-                                                                : get_escapable(&value.bstrVal);
-            break;
-        case DISPID_CDaisyClipStructure_note: {
-            _Collection* clips = nullptr;
-            hr = get_note(&clips);
-            value.vt = VT_DISPATCH;
-            value.pdispVal = clips;
-            break;
-        }
-        case DISPID_CDaisyClip_audio:
-        case DISPID_CDaisyClip_text:
-            value.vt = VT_BSTR;
-            value.bstrVal = nullptr;
-            hr = member == DISPID_CDaisyClip_audio ? get_audio(&value.bstrVal)
-                                                   : get_text(&value.bstrVal);
-            break;
-        case DISPID_CDaisyClip_clipBegin:
-        case DISPID_CDaisyClip_clipEnd:
-            value.vt = VT_I4;
-            hr = member == DISPID_CDaisyClip_clipBegin ? get_clipBegin(&value.lVal)
-                                                       : get_clipEnd(&value.lVal);
-            break;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-    }
-    return deliverResult(hr, value, result);
+constexpr const TypeDescription* kClipInterfaces[] = {&kCDaisyClipInfo, &kCDaisyClipStructureInfo};
+
+constexpr DispatchMember kClipMembers[] = {
+    reads<&CDaisyClip::get_audio>(DISPID_CDaisyClip_audio),
+    reads<&CDaisyClip::get_clipBegin>(DISPID_CDaisyClip_clipBegin),
+    reads<&CDaisyClip::get_clipEnd>(DISPID_CDaisyClip_clipEnd),
+    reads<&CDaisyClip::get_text>(DISPID_CDaisyClip_text),
+    reads<&CDaisyClip::get_skippable>(DISPID_CDaisyClipStructure_skippable),
+    reads<&CDaisyClip::get_escapable>(DISPID_CDaisyClipStructure_escapable),
+    reads<&CDaisyClip::get_note>(DISPID_CDaisyClipStructure_note),
+};
+
+}  // namespace
+
+const DispatchTable& CDaisyClip::dispatchTable() {
+    static constexpr DispatchTable table{kClipInterfaces, kClipMembers};
+    return table;
 }
 
 HRESULT CDaisyClip::get_audio(BSTR* path) {

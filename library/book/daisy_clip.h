@@ -14,13 +14,8 @@ class CDaisyClip final
   public:
     explicit CDaisyClip(TimelineClip clip) : clip_(std::move(clip)) {}
 
-    // IDispatch: the type-information calls come from DispatchObject; names and members of
-    // _CDaisyClipStructure too.
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
-                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
-                   std::uint32_t* argumentError) override;
+    // The names and members IDispatch reaches; DispatchObject answers from them.
+    static const DispatchTable& dispatchTable();
     // _CDaisyClip
     HRESULT get_audio(BSTR* path) override;
     HRESULT get_clipBegin(std::int32_t* milliseconds) override;

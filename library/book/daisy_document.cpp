@@ -171,64 +171,31 @@ void CDaisyDocument::setTotalTime(const std::string& clockValue) {
                      : -1;
 }
 
-HRESULT CDaisyDocument::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
-                                      LCID lcid, DISPID* ids) {
-    HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
-    for (const TypeDescription* info :
-         {&kCDaisyBookInfoInfo, &kCDaisyBookFormatInfo, &kCDaisyBookSkippableInfo}) {
-        hr = idsOfNames(*info, names, count, ids);
-        if (hr != DISP_E_UNKNOWNNAME) return hr;
-    }
-    return hr;
-}
+namespace {
 
-HRESULT CDaisyDocument::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags,
-                               DISPPARAMS* params, VARIANT* result, void*, std::uint32_t*) {
-    const bool bookInfo = findMember(kCDaisyBookInfoInfo, member, flags) != nullptr;
-    const bool bookFormat = findMember(kCDaisyBookFormatInfo, member, flags) != nullptr;
-    const bool skippable = findMember(kCDaisyBookSkippableInfo, member, flags) != nullptr;
-    if (findMember(kCDaisyDocumentInfo, member, flags) == nullptr && !bookInfo && !bookFormat &&
-        !skippable)
-        return DISP_E_MEMBERNOTFOUND;
-    if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-    Variant value;
-    HRESULT hr = E_FAIL;
-    if (skippable) {
-        value.vt = VT_BSTR;
-        value.bstrVal = nullptr;
-        hr = get_skippable(&value.bstrVal);
-    } else if (bookFormat && (member == DISPID_CDaisyBookFormat_fixedLayout ||
-                              member == DISPID_CDaisyBookFormat_bodyMatter)) {
-        value.vt = VT_I4;
-        hr = member == DISPID_CDaisyBookFormat_fixedLayout ? get_fixedLayout(&value.lVal)
-                                                           : get_bodyMatter(&value.lVal);
-    } else if (bookFormat) {
-        value.vt = VT_BSTR;
-        value.bstrVal = nullptr;
-        hr = member == DISPID_CDaisyBookFormat_format     ? get_format(&value.bstrVal)
-             : member == DISPID_CDaisyBookFormat_creators ? get_creators(&value.bstrVal)
-             : member == DISPID_CDaisyBookFormat_narrator ? get_narrator(&value.bstrVal)
-                                                          : get_readProblem(&value.bstrVal);
-    } else if (bookInfo && member == DISPID_CDaisyBookInfo_totalTime) {
-        value.vt = VT_I4;
-        hr = get_totalTime(&value.lVal);
-    } else if (bookInfo) {
-        value.vt = VT_BSTR;
-        value.bstrVal = nullptr;
-        hr = member == DISPID_CDaisyBookInfo_identifier ? get_identifier(&value.bstrVal)
-                                                        : get_language(&value.bstrVal);
-    } else if (member == DISPID_CDaisyDocument_Title) {
-        value.vt = VT_BSTR;
-        value.bstrVal = nullptr;
-        hr = get_Title(&value.bstrVal);
-    } else {
-        _Collection* items = nullptr;
-        hr = get_daisyItems(&items);
-        value.vt = VT_DISPATCH;
-        value.pdispVal = items;
-    }
-    return deliverResult(hr, value, result);
+constexpr const TypeDescription* kDocumentInterfaces[] = {
+    &kCDaisyDocumentInfo, &kCDaisyBookInfoInfo, &kCDaisyBookFormatInfo, &kCDaisyBookSkippableInfo};
+
+constexpr DispatchMember kDocumentMembers[] = {
+    reads<&CDaisyDocument::get_Title>(DISPID_CDaisyDocument_Title),
+    reads<&CDaisyDocument::get_daisyItems>(DISPID_CDaisyDocument_daisyItems),
+    reads<&CDaisyDocument::get_identifier>(DISPID_CDaisyBookInfo_identifier),
+    reads<&CDaisyDocument::get_totalTime>(DISPID_CDaisyBookInfo_totalTime),
+    reads<&CDaisyDocument::get_language>(DISPID_CDaisyBookInfo_language),
+    reads<&CDaisyDocument::get_format>(DISPID_CDaisyBookFormat_format),
+    reads<&CDaisyDocument::get_creators>(DISPID_CDaisyBookFormat_creators),
+    reads<&CDaisyDocument::get_narrator>(DISPID_CDaisyBookFormat_narrator),
+    reads<&CDaisyDocument::get_readProblem>(DISPID_CDaisyBookFormat_readProblem),
+    reads<&CDaisyDocument::get_fixedLayout>(DISPID_CDaisyBookFormat_fixedLayout),
+    reads<&CDaisyDocument::get_bodyMatter>(DISPID_CDaisyBookFormat_bodyMatter),
+    reads<&CDaisyDocument::get_skippable>(DISPID_CDaisyBookSkippable_skippable),
+};
+
+}  // namespace
+
+const DispatchTable& CDaisyDocument::dispatchTable() {
+    static constexpr DispatchTable table{kDocumentInterfaces, kDocumentMembers};
+    return table;
 }
 
 HRESULT CDaisyDocument::get_Title(BSTR* title) {

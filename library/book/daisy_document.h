@@ -34,13 +34,8 @@ class CDaisyDocument final
     const std::string& title() const { return mTitle; }
     CCollection* items() const { return mItems.get(); }
 
-    // IDispatch: the type-information calls come from DispatchObject; names and members of
-    // _CDaisyBookInfo too.
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
-                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
-                   std::uint32_t* argumentError) override;
+    // The names and members IDispatch reaches; DispatchObject answers from them.
+    static const DispatchTable& dispatchTable();
     // _CDaisyDocument
     HRESULT get_Title(BSTR* title) override;
     HRESULT get_daisyItems(_Collection** items) override;

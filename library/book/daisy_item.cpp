@@ -61,86 +61,31 @@ std::string CDaisyItem::textURL() {
     return mTextURL;
 }
 
-HRESULT CDaisyItem::GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count,
-                                  LCID lcid, DISPID* ids) {
-    const HRESULT hr = DispatchObject::GetIDsOfNames(iid, names, count, lcid, ids);
-    if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
-    for (const TypeDescription* info :
-         {&kCDaisyItemTimelineInfo, &kCDaisyItemNavigationInfo, &kCDaisyItemReadingInfo}) {
-        const HRESULT found = idsOfNames(*info, names, count, ids);
-        if (found != DISP_E_UNKNOWNNAME) return found;
-    }
-    return DISP_E_UNKNOWNNAME;
-}
+namespace {
 
-HRESULT CDaisyItem::Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params,
-                           VARIANT* result, void*, std::uint32_t*) {
-    const MemberInfo* info = findMember(kCDaisyItemInfo, member, flags);
-    if (info == nullptr && findMember(kCDaisyItemTimelineInfo, member, flags) != nullptr) {
-        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        Variant value;
-        HRESULT hr = E_FAIL;
-        if (member == DISPID_CDaisyItemTimeline_clips) {
-            _Collection* clips = nullptr;
-            hr = get_clips(&clips);
-            value.vt = VT_DISPATCH;
-            value.pdispVal = clips;
-        } else {
-            value.vt = VT_I4;
-            hr = get_unreadableClips(&value.lVal);
-        }
-        return deliverResult(hr, value, result);
-    }
-    if (info == nullptr && findMember(kCDaisyItemNavigationInfo, member, flags) != nullptr) {
-        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        Variant value;
-        value.vt = VT_I4;
-        const HRESULT hr = member == DISPID_CDaisyItemNavigation_level ? get_level(&value.lVal)
-                                                                       : get_pageKind(&value.lVal);
-        return deliverResult(hr, value, result);
-    }
-    if (info == nullptr && findMember(kCDaisyItemReadingInfo, member, flags) != nullptr) {
-        if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        Variant value;
-        HRESULT hr = E_FAIL;
-        if (member == DISPID_CDaisyItemReading_linear) {
-            value.vt = VT_I4;
-            hr = get_linear(&value.lVal);
-        } else {
-            value.vt = VT_BSTR;
-            value.bstrVal = nullptr;
-            hr = get_readProblem(&value.bstrVal);
-        }
-        return deliverResult(hr, value, result);
-    }
-    if (info == nullptr) return DISP_E_MEMBERNOTFOUND;
-    if (info->kind == INVOKE_PROPERTYPUT) {
-        BStr value;
-        const HRESULT hr = stringArgument(params, 0, value.put());
-        return FAILED(hr) ? hr : put_Title(value.get());
-    }
-    if (params != nullptr && params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-    Variant value;
-    value.vt = VT_BSTR;
-    value.bstrVal = nullptr;
-    HRESULT hr = E_FAIL;
-    switch (member) {
-        case DISPID_CDaisyItem_Title:
-            hr = get_Title(&value.bstrVal);
-            break;
-        case DISPID_CDaisyItem_href:
-            hr = get_href(&value.bstrVal);
-            break;
-        case DISPID_CDaisyItem_audioFilename:
-            hr = get_audioFilename(&value.bstrVal);
-            break;
-        case DISPID_CDaisyItem_textURL:
-            hr = get_textURL(&value.bstrVal);
-            break;
-        default:
-            return DISP_E_MEMBERNOTFOUND;
-    }
-    return deliverResult(hr, value, result);
+constexpr const TypeDescription* kItemInterfaces[] = {&kCDaisyItemInfo, &kCDaisyItemTimelineInfo,
+                                                      &kCDaisyItemNavigationInfo,
+                                                      &kCDaisyItemReadingInfo};
+
+constexpr DispatchMember kItemMembers[] = {
+    reads<&CDaisyItem::get_Title>(DISPID_CDaisyItem_Title),
+    writes<&CDaisyItem::put_Title>(DISPID_CDaisyItem_Title),
+    reads<&CDaisyItem::get_href>(DISPID_CDaisyItem_href),
+    reads<&CDaisyItem::get_audioFilename>(DISPID_CDaisyItem_audioFilename),
+    reads<&CDaisyItem::get_textURL>(DISPID_CDaisyItem_textURL),
+    reads<&CDaisyItem::get_clips>(DISPID_CDaisyItemTimeline_clips),
+    reads<&CDaisyItem::get_unreadableClips>(DISPID_CDaisyItemTimeline_unreadableClips),
+    reads<&CDaisyItem::get_level>(DISPID_CDaisyItemNavigation_level),
+    reads<&CDaisyItem::get_pageKind>(DISPID_CDaisyItemNavigation_pageKind),
+    reads<&CDaisyItem::get_linear>(DISPID_CDaisyItemReading_linear),
+    reads<&CDaisyItem::get_readProblem>(DISPID_CDaisyItemReading_readProblem),
+};
+
+}  // namespace
+
+const DispatchTable& CDaisyItem::dispatchTable() {
+    static constexpr DispatchTable table{kItemInterfaces, kItemMembers};
+    return table;
 }
 
 HRESULT CDaisyItem::get_Title(BSTR* title) {

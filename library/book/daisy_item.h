@@ -56,13 +56,8 @@ class CDaisyItem final
 
     std::string Title;
 
-    // IDispatch, for both interfaces: names and members of the timeline too. The type
-    // information is the default interface's.
-    HRESULT GetIDsOfNames(const IID& iid, const char16_t** names, std::uint32_t count, LCID lcid,
-                          DISPID* ids) override;
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
-                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
-                   std::uint32_t* argumentError) override;
+    // The names and members IDispatch reaches; DispatchObject answers from them.
+    static const DispatchTable& dispatchTable();
     // _CDaisyItem
     HRESULT get_Title(BSTR* title) override;
     HRESULT put_Title(BSTR title) override;

@@ -73,50 +73,62 @@ void CCollection::appendObject(IDispatch* object) {
     items_.push_back(value);
 }
 
-HRESULT CCollection::Invoke(DISPID member, const IID&, LCID, std::uint16_t, DISPPARAMS* params,
-                            VARIANT* result, void*, std::uint32_t*) {
+namespace {
+
+// Arguments come last first.
+VARIANT* argument(DISPPARAMS* params, std::uint32_t position) {
     const std::uint32_t arguments = params == nullptr ? 0 : params->cArgs;
-    // Arguments come last first.
-    auto argument = [&](std::uint32_t position) -> VARIANT* {
-        return position < arguments ? &params->rgvarg[arguments - 1 - position] : nullptr;
-    };
-    Variant scratch;
-    VARIANT* out = result != nullptr ? result : &scratch;
-    HRESULT hr = DISP_E_MEMBERNOTFOUND;
-    switch (member) {
-        case DISPID_VALUE:  // Item
-            if (arguments != 1) return DISP_E_BADPARAMCOUNT;
-            hr = Item(argument(0), out);
-            break;
-        case 1:  // Add
-            if (arguments < 1) return DISP_E_BADPARAMCOUNT;
-            hr = Add(argument(0), argument(1), argument(2), argument(3));
-            break;
-        case 2: {  // Count
-            if (arguments != 0) return DISP_E_BADPARAMCOUNT;
-            std::int32_t count = 0;
-            hr = Count(&count);
-            VariantClear(out);
-            out->vt = VT_I4;
-            out->lVal = count;
-            break;
-        }
-        case 3:  // Remove
-            if (arguments != 1) return DISP_E_BADPARAMCOUNT;
-            hr = Remove(argument(0));
-            break;
-        case DISPID_NEWENUM: {
-            IUnknown* enumerator = nullptr;
-            hr = _NewEnum(&enumerator);
-            VariantClear(out);
-            out->vt = VT_UNKNOWN;
-            out->punkVal = enumerator;
-            break;
-        }
-        default:
-            break;
-    }
-    return hr;
+    return position < arguments ? &params->rgvarg[arguments - 1 - position] : nullptr;
+}
+
+std::uint32_t arguments(const DISPPARAMS* params) {
+    return params == nullptr ? 0 : params->cArgs;
+}
+
+CCollection& collection(void* object) {
+    return *static_cast<CCollection*>(object);
+}
+
+// A collection's members are methods, reached by identifier whatever the flags say.
+constexpr DispatchMember kCollectionMembers[] = {
+    {DISPID_VALUE, INVOKE_FUNC,
+     [](void* object, DISPPARAMS* params, Variant& value) {
+         if (arguments(params) != 1) return DISP_E_BADPARAMCOUNT;
+         return collection(object).Item(argument(params, 0), &value);
+     }},
+    {1, INVOKE_FUNC,
+     [](void* object, DISPPARAMS* params, Variant&) {
+         if (arguments(params) < 1) return DISP_E_BADPARAMCOUNT;
+         return collection(object).Add(argument(params, 0), argument(params, 1),
+                                       argument(params, 2), argument(params, 3));
+     }},
+    {2, INVOKE_FUNC,
+     [](void* object, DISPPARAMS* params, Variant& value) {
+         if (arguments(params) != 0) return DISP_E_BADPARAMCOUNT;
+         value.vt = VT_I4;
+         return collection(object).Count(&value.lVal);
+     }},
+    {3, INVOKE_FUNC,
+     [](void* object, DISPPARAMS* params, Variant&) {
+         if (arguments(params) != 1) return DISP_E_BADPARAMCOUNT;
+         return collection(object).Remove(argument(params, 0));
+     }},
+    {DISPID_NEWENUM, INVOKE_FUNC,
+     [](void* object, DISPPARAMS*, Variant& value) {
+         IUnknown* enumerator = nullptr;
+         const HRESULT hr = collection(object)._NewEnum(&enumerator);
+         value.vt = VT_UNKNOWN;
+         value.punkVal = enumerator;
+         return hr;
+     }},
+};
+
+}  // namespace
+
+const DispatchTable& CCollection::dispatchTable() {
+    static constexpr const TypeDescription* interfaces[] = {&kCollectionInfo};
+    static constexpr DispatchTable table{interfaces, kCollectionMembers, true};
+    return table;
 }
 
 long CCollection::position(const VARIANT* index) const {

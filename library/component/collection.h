@@ -19,10 +19,8 @@ class CCollection final : public DispatchObject<CCollection, kCollectionInfo, _C
     std::size_t size() const { return items_.size(); }
     const VARIANT& at(std::size_t zeroBased) const { return items_[zeroBased]; }
 
-    // IDispatch: the type-information calls come from DispatchObject
-    HRESULT Invoke(DISPID member, const IID& iid, LCID lcid, std::uint16_t flags,
-                   DISPPARAMS* params, VARIANT* result, void* exceptionInfo,
-                   std::uint32_t* argumentError) override;
+    // The names and members IDispatch reaches; DispatchObject answers from them.
+    static const DispatchTable& dispatchTable();
     // _Collection
     HRESULT Item(VARIANT* index, VARIANT* result) override;
     HRESULT Add(VARIANT* item, VARIANT* key, VARIANT* before, VARIANT* after) override;

@@ -38,6 +38,39 @@ HRESULT idsOfNames(const TypeDescription& info, const char16_t** names, std::uin
     return hr;
 }
 
+HRESULT idsOfNames(const DispatchTable& table, const char16_t** names, std::uint32_t count,
+                   DISPID* ids) {
+    HRESULT hr = DISP_E_UNKNOWNNAME;
+    for (const TypeDescription* info : table.interfaces) {
+        hr = idsOfNames(*info, names, count, ids);
+        // Names after the first are arguments' names, which no member takes.
+        if (hr != DISP_E_UNKNOWNNAME || count != 1) return hr;
+    }
+    return hr;
+}
+
+HRESULT invokeMember(void* object, const DispatchTable& table, DISPID id, std::uint16_t flags,
+                     DISPPARAMS* params, VARIANT* result) {
+    const MemberInfo* info = nullptr;
+    if (!table.byIdentifierAlone) {
+        for (const TypeDescription* published : table.interfaces)
+            if ((info = findMember(*published, id, flags)) != nullptr) break;
+        if (info == nullptr) return DISP_E_MEMBERNOTFOUND;
+    }
+    const DispatchMember* member = nullptr;
+    for (const DispatchMember& candidate : table.members)
+        if (candidate.id == id && (info == nullptr || candidate.kind == info->kind)) {
+            member = &candidate;
+            break;
+        }
+    if (member == nullptr) return DISP_E_MEMBERNOTFOUND;
+    Variant value;
+    if (member->kind == INVOKE_PROPERTYPUT) return member->call(object, params, value);
+    if (member->kind == INVOKE_PROPERTYGET && params != nullptr && params->cArgs != 0)
+        return DISP_E_BADPARAMCOUNT;
+    return deliverResult(member->call(object, params, value), value, result);
+}
+
 const MemberInfo* findMember(const TypeDescription& info, DISPID id, std::uint16_t flags) {
     for (std::size_t i = 0; i < info.memberCount; ++i) {
         const MemberInfo& member = info.members[i];

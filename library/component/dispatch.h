@@ -5,9 +5,12 @@
 
 #include "com_object.h"
 
+#include <quillo/com_ptr.h>
 #include <quillo/component.h>
 
 #include <cstddef>
+#include <span>
+#include <type_traits>
 
 namespace quillo {
 
@@ -88,8 +91,91 @@ HRESULT stringArgument(const DISPPARAMS* params, std::uint32_t position, BSTR* v
 // caller asked for one; otherwise it is released with `value`. Returns `hr`.
 HRESULT deliverResult(HRESULT hr, Variant& value, VARIANT* result);
 
+// One member of a class as Invoke reaches it: its identifier, whether it is read or written, and
+// the call that reads it into `value` or writes the call's arguments to it.
+struct DispatchMember {
+    DISPID id;
+    INVOKEKIND kind;
+    HRESULT (*call)(void* object, DISPPARAMS* params, Variant& value);
+};
+
+namespace dispatch_detail {
+
+template <class>
+struct Accessor;
+template <class T, class A>
+struct Accessor<HRESULT (T::*)(A)> {
+    using Object = T;
+    using Argument = A;
+};
+
+template <auto Get>
+HRESULT read(void* object, DISPPARAMS*, Variant& value) {
+    using Traits = Accessor<decltype(Get)>;
+    auto& self = *static_cast<typename Traits::Object*>(object);
+    using Value = std::remove_pointer_t<typename Traits::Argument>;
+    if constexpr (std::is_same_v<Value, BSTR>) {
+        value.vt = VT_BSTR;
+        value.bstrVal = nullptr;
+        return (self.*Get)(&value.bstrVal);
+    } else if constexpr (std::is_same_v<Value, std::int32_t>) {
+        value.vt = VT_I4;
+        return (self.*Get)(&value.lVal);
+    } else if constexpr (std::is_enum_v<Value>) {
+        Value number{};
+        const HRESULT hr = (self.*Get)(&number);
+        value.vt = VT_I4;
+        value.lVal = static_cast<std::int32_t>(number);
+        return hr;
+    } else {
+        static_assert(std::is_convertible_v<Value, IDispatch*>, "a string, number or object");
+        Value reference = nullptr;
+        const HRESULT hr = (self.*Get)(&reference);
+        value.vt = VT_DISPATCH;
+        value.pdispVal = reference;
+        return hr;
+    }
+}
+
+template <auto Put>
+HRESULT write(void* object, DISPPARAMS* params, Variant&) {
+    using Traits = Accessor<decltype(Put)>;
+    static_assert(std::is_same_v<typename Traits::Argument, BSTR>, "strings are written");
+    BStr text;
+    const HRESULT hr = stringArgument(params, 0, text.put());
+    return FAILED(hr) ? hr : (static_cast<typename Traits::Object*>(object)->*Put)(text.get());
+}
+
+}  // namespace dispatch_detail
+
+// A property read with its getter, or written with its setter of a string.
+template <auto Get>
+constexpr DispatchMember reads(DISPID id) {
+    return {id, INVOKE_PROPERTYGET, &dispatch_detail::read<Get>};
+}
+template <auto Put>
+constexpr DispatchMember writes(DISPID id) {
+    return {id, INVOKE_PROPERTYPUT, &dispatch_detail::write<Put>};
+}
+
+// How a class is reached through IDispatch: the interfaces it publishes, the first first, whose
+// descriptions say which members there are, by what names and how each may be reached; and its
+// members. A read takes no arguments. `byIdentifierAlone`: a member is found by its identifier,
+// whatever the flags ask (a collection's methods, as callers of collections expect).
+struct DispatchTable {
+    std::span<const TypeDescription* const> interfaces;
+    std::span<const DispatchMember> members;
+    bool byIdentifierAlone = false;
+};
+
+HRESULT idsOfNames(const DispatchTable& table, const char16_t** names, std::uint32_t count,
+                   DISPID* ids);
+HRESULT invokeMember(void* object, const DispatchTable& table, DISPID id, std::uint16_t flags,
+                     DISPPARAMS* params, VARIANT* result);
+
 // A library object whose first interface is the dual interface that `Info` describes:
-// IDispatch's type-information calls answer from `Info`. Invoke is the class's own.
+// IDispatch's type-information calls answer from `Info`; names and members from the class's
+// `static const DispatchTable& dispatchTable()`.
 template <class Derived, const TypeDescription& Info, class First, class... Rest>
 class DispatchObject : public ComObject<Derived, First, Rest...> {
   public:
@@ -103,7 +189,12 @@ class DispatchObject : public ComObject<Derived, First, Rest...> {
     }
     HRESULT GetIDsOfNames(const IID&, const char16_t** names, std::uint32_t count, LCID,
                           DISPID* ids) override {
-        return idsOfNames(Info, names, count, ids);
+        return idsOfNames(Derived::dispatchTable(), names, count, ids);
+    }
+    HRESULT Invoke(DISPID member, const IID&, LCID, std::uint16_t flags, DISPPARAMS* params,
+                   VARIANT* result, void*, std::uint32_t*) override {
+        return invokeMember(static_cast<Derived*>(this), Derived::dispatchTable(), member, flags,
+                            params, result);
     }
 
   protected:
