@@ -133,6 +133,19 @@ xmlNode* nextElement(xmlNode* node, const xmlNode* top) {
     return node;
 }
 
+bool isElement(const xmlNode* node, const char* name, bool ignoringCase) {
+    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
+           (ignoringCase ? xmlStrcasecmp(node->name, BAD_CAST name) == 0
+                         : xmlStrEqual(node->name, BAD_CAST name) != 0);
+}
+
+xmlNode* childElement(xmlNode* parent, const char* name, bool ignoringCase) {
+    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr;
+         node = node->next)
+        if (isElement(node, name, ignoringCase)) return node;
+    return nullptr;
+}
+
 xmlNode* elementById(xmlDoc* doc, const std::string& id) {
     if (doc == nullptr) return nullptr;
     // One walk in document order comparing in place, without building an index: a lookup is made

@@ -39,6 +39,11 @@ xmlNode* nextInDocumentOrder(xmlNode* node, const xmlNode* top, bool intoChildre
 // The element after `node` in document order without leaving `top`; null at the end.
 xmlNode* nextElement(xmlNode* node, const xmlNode* top);
 
+// Whether `node` is an element with this local name, in its case or `ignoringCase`.
+bool isElement(const xmlNode* node, const char* name, bool ignoringCase = false);
+// The first child element of `parent` with this local name; null when none.
+xmlNode* childElement(xmlNode* parent, const char* name, bool ignoringCase = false);
+
 // The document as the `top` of a walk over all of it.
 inline const xmlNode* asTop(const xmlDoc* doc) {
     return reinterpret_cast<const xmlNode*>(doc);

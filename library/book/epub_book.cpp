@@ -37,16 +37,13 @@ std::string lexicallyNormal(std::string path) {
 constexpr const char* kFontObfuscation[] = {"http://www.idpf.org/2008/embedding",
                                             "http://ns.adobe.com/pdf/enc#RC"};
 
+// A package's and a navigation document's names, in any case.
 bool named(const xmlNode* node, const char* name) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
-           xmlStrcasecmp(node->name, BAD_CAST name) == 0;
+    return isElement(node, name, true);
 }
 
 xmlNode* child(xmlNode* parent, const char* name) {
-    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr;
-         node = node->next)
-        if (named(node, name)) return node;
-    return nullptr;
+    return childElement(parent, name, true);
 }
 
 // White space trimmed from both ends, in place.

@@ -23,21 +23,15 @@ namespace {
 constexpr const char* kNcxMediaType = "application/x-dtbncx+xml";
 
 bool named(const xmlNode* node, const char* name) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
-           xmlStrEqual(node->name, BAD_CAST name);
+    return isElement(node, name);
 }
 
 bool namedIgnoringCase(const xmlNode* node, const char* name) {
-    return node != nullptr && node->type == XML_ELEMENT_NODE && node->name != nullptr &&
-           xmlStrcasecmp(node->name, BAD_CAST name) == 0;
+    return isElement(node, name, true);
 }
 
-// The first child element of `parent` with this local name; null when none.
 xmlNode* child(xmlNode* parent, const char* name) {
-    for (xmlNode* node = parent != nullptr ? parent->children : nullptr; node != nullptr;
-         node = node->next)
-        if (named(node, name)) return node;
-    return nullptr;
+    return childElement(parent, name);
 }
 
 // The first element below `top` (document order) with this local name; null when none.
