@@ -8,7 +8,6 @@
 
 #include <cstring>
 #include <set>
-#include <sstream>
 
 namespace quillo::platform {
 
@@ -60,14 +59,7 @@ std::set<std::string> machineRemovableMounts() {
 std::set<std::string> removableMountsIn(const std::string& mountTable,
                                         const std::vector<std::string>& cdNodes) {
     std::set<std::string> result;
-    std::stringstream lines(mountTable);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::stringstream fields(line);
-        std::string source, target;
-        if (!(fields >> source >> target)) continue;
-        source = unescapeMountField(source);
-        target = unescapeMountField(target);
+    for (const auto& [source, target] : mountEntries(mountTable)) {
         if (source.rfind("/dev/", 0) != 0) continue;
         if (target.rfind("/media/", 0) != 0 && target.rfind("/run/media/", 0) != 0) continue;
         bool cd = false;

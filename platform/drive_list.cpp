@@ -131,15 +131,22 @@ bool sameDevice(const std::string& a, const std::string& b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-std::string mountPointIn(const std::string& mountTable, const std::string& device) {
+std::vector<MountEntry> mountEntries(const std::string& mountTable) {
+    std::vector<MountEntry> entries;
     std::stringstream lines(mountTable);
     std::string line;
     while (std::getline(lines, line)) {
         std::stringstream fields(line);
         std::string source, target;
-        if (!(fields >> source >> target)) continue;
-        if (sameDevice(unescapeMountField(source), device)) return unescapeMountField(target);
+        if (fields >> source >> target)
+            entries.push_back({unescapeMountField(source), unescapeMountField(target)});
     }
+    return entries;
+}
+
+std::string mountPointIn(const std::string& mountTable, const std::string& device) {
+    for (const MountEntry& entry : mountEntries(mountTable))
+        if (sameDevice(entry.source, device)) return entry.target;
     return {};
 }
 

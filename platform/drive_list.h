@@ -50,6 +50,14 @@ bool sameDevice(const std::string& a, const std::string& b);
 // identity (a disc mounted through /dev/cdrom is the disc of /dev/sr0); empty when none.
 std::string mountPointIn(const std::string& mountTable, const std::string& device);
 
+// What each line of a mount table in /proc/self/mounts form mounts, and where: its first two
+// fields with their escapes undone.
+struct MountEntry {
+    std::string source;
+    std::string target;
+};
+std::vector<MountEntry> mountEntries(const std::string& mountTable);
+
 // A field of /proc/self/mounts with its octal escapes (space, tab, newline, backslash) undone.
 std::string unescapeMountField(const std::string& field);
 
