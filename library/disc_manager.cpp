@@ -171,6 +171,13 @@ void CQuilloCDHandler::checkFirstDrive() {
     checkDrive(first);
 }
 
+// The book formats, in the order they are tried; what none of them reads may be an audio CD.
+const CQuilloCDHandler::BookFormat CQuilloCDHandler::kBookFormats[] = {
+    {"DAISY 2.02", &CQuilloCDHandler::openDaisy202},
+    {"EPUB 3", &CQuilloCDHandler::openEpub},
+    {"DAISY 3", &CQuilloCDHandler::openDaisy3},
+};
+
 void CQuilloCDHandler::checkDrive(std::int32_t index) {
     mCDType = cdNone;
     imageUnreadable_ = false;
@@ -219,31 +226,11 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
         root = unpacked->second;
     }
 
-    // A disc that cannot be looked into is taken for a book: one may still be there.
+    // A book, unless no format reads it: the CD's type is known before its reading starts.
     const BookFiles files = bookFilesIn(root);
-    if (!files.navigation.empty() || files.state == BookFiles::State::TestFailed) {
-        mCDType = cdDaisy;
-        // GotCD follows when the navigation file has loaded; none when the request fails.
-        host_->navigate(files.navigation.empty() ? (fs::path(root) / "ncc.html").string()
-                                                 : files.navigation);
-        return;
-    }
-    // An EPUB is a book even when it cannot be read: the book says why. Its container, package
-    // and navigation document are read here; GotCD follows from the event loop.
-    if (files.epub) {
-        mCDType = cdDaisy;
-        CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), readEpubBook(files));
-        host_->enableGotCDTimer();
-        return;
-    }
-    // Without a navigation file, a package file naming an NCX makes a DAISY 3 book. Its files
-    // are read here; GotCD follows from the event loop.
-    if (std::optional<PackageBook> book = findPackageBook(files)) {
-        mCDType = cdDaisy;
-        CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), std::move(*book));
-        host_->enableGotCDTimer();
-        return;
-    }
+    mCDType = cdDaisy;
+    for (const BookFormat& format : kBookFormats)
+        if ((this->*format.open)(files, root)) return;
 
     const auto playlist = host_->wmp().playlist(mDriveLetter);
     // A drive that cannot be asked is taken for an audio CD; a CD image that cannot be read has
@@ -251,6 +238,34 @@ void CQuilloCDHandler::checkDrive(std::int32_t index) {
     imageUnreadable_ = !playlist && isAudioImageName(fs::path(mDriveLetter).filename().string());
     mCDType = imageUnreadable_ ? cdNone : !playlist || !playlist->empty() ? cdMusic : cdNone;
     host_->enableGotCDTimer();
+}
+
+bool CQuilloCDHandler::openDaisy202(const BookFiles& files, const std::string& root) {
+    // A disc that cannot be looked into is taken for a book: one may still be there.
+    if (files.navigation.empty() && files.state != BookFiles::State::TestFailed) return false;
+    // GotCD follows when the navigation file has loaded; none when the request fails.
+    host_->navigate(files.navigation.empty() ? (fs::path(root) / "ncc.html").string()
+                                             : files.navigation);
+    return true;
+}
+
+bool CQuilloCDHandler::openEpub(const BookFiles& files, const std::string&) {
+    // An EPUB is a book even when it cannot be read: the book says why. Its container, package
+    // and navigation document are read here; GotCD follows from the event loop.
+    if (!files.epub) return false;
+    CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), readEpubBook(files));
+    host_->enableGotCDTimer();
+    return true;
+}
+
+bool CQuilloCDHandler::openDaisy3(const BookFiles& files, const std::string&) {
+    // Without a navigation file, a package file naming an NCX makes a DAISY 3 book. Its files
+    // are read here; GotCD follows from the event loop.
+    std::optional<PackageBook> book = findPackageBook(files);
+    if (!book) return false;
+    CDaisyDocument::LoadFromPackage(mDaisyDocument.get(), std::move(*book));
+    host_->enableGotCDTimer();
+    return true;
 }
 
 void CQuilloCDHandler::showInDriveZero(std::optional<platform::CdDrive> drive,

@@ -8,6 +8,7 @@
 #include "dispatch.h"
 
 #include "book_archive.h"
+#include "book_files.h"
 
 #include <quillo/quillo_cd_manager.h>
 
@@ -78,6 +79,16 @@ class CQuilloCDHandler final
     ~CQuilloCDHandler();
 
     void checkDrive(std::int32_t index);
+    // One reader of the book formats each: true when `files` hold a book of its format, which
+    // it then starts reading (GotCD follows).
+    bool openDaisy202(const BookFiles& files, const std::string& root);
+    bool openEpub(const BookFiles& files, const std::string& root);
+    bool openDaisy3(const BookFiles& files, const std::string& root);
+    struct BookFormat {
+        const char* name;
+        bool (CQuilloCDHandler::*open)(const BookFiles& files, const std::string& root);
+    };
+    static const BookFormat kBookFormats[];
     void checkFirstDrive();
     void raiseGotCD();
     // Drive 0 shows `drive` (a location) from now on, or its own disc again when none.
