@@ -13,6 +13,7 @@
 #include "frm_help.h"
 #include "icon.h"
 #include "library_dialog.h"
+#include "library_sync.h"
 #include "online_library.h"
 #include "phrase_highlight.h"
 #include "sentences.h"
@@ -52,6 +53,10 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     choices_ = std::make_unique<ReaderChoices>(options_.choicesFile);
     appearance_ = TextAppearance::fromJson(choices_->textAppearance());
+    librarySync_ = std::make_unique<LibrarySync>(
+        book_, reading_, *bookmarks_, *choices_,
+        [this](const BookmarkStore::Bookmark& mark) { return bookmarkPlace(mark); });
+    connectLibrarySync();
     buildControls();
     buildMenus();
     applyAppearance();
@@ -1003,9 +1008,9 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
 void FrmCD::closeEvent(QCloseEvent* event) {
     rememberPlace();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && lastmarksPending_ > 0) {
+    if (event->isAccepted() && librarySync_->sending()) {
         hide();
-        waitForLastmark();
+        librarySync_->waitUntilSent();
     }
 }
 

@@ -56,6 +56,7 @@ class BookSearch;
 class ReaderChoices;
 class FrmHelp;
 class LibraryDialog;
+class LibrarySync;
 class HighContrastSetting;
 
 struct FrmCDOptions {
@@ -320,25 +321,8 @@ class FrmCD : public QMainWindow {
     void jumpFrom();
     void goThroughJumps(bool back);
     void rememberPlace();
-    // A book opened from the online library's folder: its place at the library is asked for.
-    void libraryBookOpened(const QString& location);
-    // Runs `use` with the account of the library the open book is from, once logged on with the
-    // password kept; never without one.
-    void withLibraryAccount(std::function<void(quillo::platform::OnlineLibrary*)> use);
-    void takeLastmark(const quillo::platform::LibraryLastmark& mark);
-    // The library's bookmarks (`kept`: it holds a set for the book) merged with the reader's:
-    // added here when new, removed here when removed there since both were last in step.
-    void takeLibraryBookmarks(const QList<quillo::platform::LibraryBookmark>& marks, bool kept);
-    // Where a place the library keeps is in the book; none when the book has no such section.
-    std::optional<Reading::Position> libraryPlace(const quillo::platform::LibraryLastmark& mark);
-    // The place, and the bookmarks, to the library; only while places are remembered.
-    void sendToLibrary();
-    // At closing: until the place sent last has reached the library, for a few seconds at most.
-    void waitForLastmark();
-    // A section's link as the library's lastmark names it: relative to the book's folder.
-    QString libraryHref(std::size_t section) const;
-    // A place of the reading as the library keeps one.
-    quillo::platform::LibraryLastmark libraryMark(const Reading::Position& at);
+    // What the window does with the place and bookmarks a borrowed book keeps at its library.
+    void connectLibrarySync();
     void followContrast(bool on);
     // Whether a status text is also spoken: a new text is, a transitional one is not, and the
     // answer to a question is even when it is the same as before.
@@ -433,19 +417,7 @@ class FrmCD : public QMainWindow {
     QString outputName_;       // the output chosen, as the desktop shows it
     bool outputLost_ = false;  // ... is not there: the reading goes to the default meanwhile
     QPointer<LibraryDialog> libraryDialog_;
-    struct LibraryBook {
-        QString address;
-        QString user;
-        QString id;                                    // the library's for it
-        QString folder;                                // where it was downloaded
-        quillo::platform::LibraryLastmark lastmark{};  // the place the library last had
-        bool merged = false;  // the library's bookmarks were taken in: ours are all of them
-        QString sent{};       // what was sent last
-    };
-    std::optional<LibraryBook> libraryBook_;  // the open book, when it is one of the library's
-    std::unique_ptr<quillo::platform::OnlineLibrary> libraryAccount_;
-    int lastmarksPending_ = 0;  // places sent to the library and not yet answered
-    QPointer<QEventLoop> closingLoop_;
+    std::unique_ptr<LibrarySync> librarySync_;  // the open book's place at its library
 };
 
 }  // namespace orvalle

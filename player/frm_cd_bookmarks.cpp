@@ -4,6 +4,7 @@
 #include "bookmark_export.h"
 #include "bookmarks.h"
 #include "frm_cd.h"
+#include "library_sync.h"
 #include "spoken.h"
 
 #include <QAccessible>
@@ -128,7 +129,7 @@ void FrmCD::setBookmark() {
         text += tr(" The damaged bookmarks file was kept as %1.").arg(bookmarks_->keptAside());
     setStatusText(text, Announce::Always);
     showBookmarkMarks();
-    sendToLibrary();
+    librarySync_->send();
 }
 
 void FrmCD::goToBookmark(int index) {
@@ -187,7 +188,7 @@ void FrmCD::deleteBookmark(int index) {
         return setStatusText(error, Announce::Always);
     setStatusText(tr("Bookmark deleted, %1.").arg(marks[index].label), Announce::Always);
     showBookmarkMarks();
-    sendToLibrary();
+    librarySync_->send();
 }
 
 bool FrmCD::changeBookmark(int index, const QString& name, const QString& note,
@@ -207,7 +208,7 @@ bool FrmCD::changeBookmark(int index, const QString& name, const QString& note,
     }
     setStatusText(tr("Bookmark saved, %1.").arg(changed.label), Announce::Always);
     showBookmarkMarks();
-    sendToLibrary();
+    librarySync_->send();
     return true;
 }
 

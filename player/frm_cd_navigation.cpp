@@ -2,6 +2,7 @@
 // pages, the text pane's structure, where am I and the remembered place.
 #include "bookmarks.h"
 #include "frm_cd.h"
+#include "library_sync.h"
 #include "spoken.h"
 
 #include <QAction>
@@ -517,7 +518,7 @@ void FrmCD::rememberPlace() {
     if (!bookmarks_->setPlace(bookKey(), QString::fromStdString(book_.title),
                               {position->section, position->clip, position->at}, &error))
         setStatusText(error, Announce::Always);
-    sendToLibrary();
+    librarySync_->send();
 }
 
 }  // namespace orvalle

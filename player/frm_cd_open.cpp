@@ -4,6 +4,7 @@
 #include "book_from_disc.h"
 #include "bookmarks.h"
 #include "frm_cd.h"
+#include "library_sync.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -213,7 +214,7 @@ void FrmCD::locationShown() {
     if (!bookmarks_->addRecentLocation(opened, QString::fromStdString(book_.title).trimmed(),
                                        &error))
         setStatusText(error, Announce::Always);
-    libraryBookOpened(opened);
+    librarySync_->bookOpened(opened);
 }
 
 void FrmCD::forgetRecent(QAction* entry) {

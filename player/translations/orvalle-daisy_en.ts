@@ -1428,20 +1428,6 @@
         <source>%1 downloaded.</source>
         <translation type="unfinished"></translation>
     </message>
-    <message numerus="yes">
-        <source>%n bookmark(s) from the library.</source>
-        <translation>
-            <numerusform>%n bookmark from the library.</numerusform>
-            <numerusform>%n bookmarks from the library.</numerusform>
-        </translation>
-    </message>
-    <message numerus="yes">
-        <source>%n bookmark(s) removed, as at the library.</source>
-        <translation>
-            <numerusform>%n bookmark removed, as at the library.</numerusform>
-            <numerusform>%n bookmarks removed, as at the library.</numerusform>
-        </translation>
-    </message>
     <message>
         <source>End of %1. Backspace returns.</source>
         <translation type="unfinished"></translation>
@@ -1727,6 +1713,23 @@
     <message>
         <source>&amp;Next</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::LibrarySync</name>
+    <message numerus="yes">
+        <source>%n bookmark(s) from the library.</source>
+        <translation>
+            <numerusform>%n bookmark from the library.</numerusform>
+            <numerusform>%n bookmarks from the library.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n bookmark(s) removed, as at the library.</source>
+        <translation>
+            <numerusform>%n bookmark removed, as at the library.</numerusform>
+            <numerusform>%n bookmarks removed, as at the library.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
