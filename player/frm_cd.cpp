@@ -57,6 +57,15 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         book_, reading_, *bookmarks_, *choices_,
         [this](const BookmarkStore::Bookmark& mark) { return bookmarkPlace(mark); });
     connectLibrarySync();
+    connect(&session_, &Session::said, this,
+            [this](const QString& text) { setStatusText(text, Announce::Always); });
+    connect(&session_, &Session::sectionAsked, this, &FrmCD::readSection);
+    connect(&session_, &Session::jumping, this, [this](std::size_t section, bool back) {
+        select(static_cast<int>(section));
+        if (!back) startAt_.reset();
+        playingEntry_ = entryText(static_cast<int>(section));
+    });
+    connect(&session_, &Session::speedChanged, this, &FrmCD::changed);
     buildControls();
     buildMenus();
     applyAppearance();
@@ -357,7 +366,7 @@ void FrmCD::mCDManager_GotCD() {
     reading_.setBook(nullptr);
     shownSection_.reset();
     startAt_.reset();
-    jumps_.clear();
+    session_.forgetJumps();
     bookFinished_ = false;
     placeForgotten_ = false;
 
@@ -512,7 +521,8 @@ void FrmCD::Play() {
     const auto section = static_cast<std::size_t>(selectedIndex());
     playingEntry_ = entryText(selectedIndex());
     // Another section chosen is a jump; the automatic advance is none.
-    if (!advancing_ && reading_.position() && reading_.position()->section != section) jumpFrom();
+    if (!advancing_ && reading_.position() && reading_.position()->section != section)
+        session_.jumpFrom();
     // The remembered place, when its section is the one to play.
     if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
         startAt_.reset();

@@ -7,11 +7,11 @@
 #include "announcer.h"
 #include "book.h"
 #include "bookmarks.h"
-#include "jump_history.h"
 #include "layout.h"
 #include "media_player.h"
 #include "online_library.h"
 #include "reading.h"
+#include "session.h"
 #include "sleep_timer.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
@@ -138,30 +138,30 @@ class FrmCD : public QMainWindow {
     void openWhenActive(const QString& location, int wait = 3000);
     // Reading commands beyond the five buttons; each says what it did in the status bar.
     // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
-    void changeSpeed(int direction);
+    void changeSpeed(int direction) { session_.changeSpeed(direction); }
     // The speed nearest `speed` among the steps, said as changeSpeed says it.
-    void setSpeed(double speed);
-    double speed() const { return speed_; }
-    void nextPhrase();
-    void previousPhrase();
-    void skipSeconds(double seconds);
+    void setSpeed(double speed) { session_.setSpeed(speed); }
+    double speed() const { return session_.speed(); }
+    void nextPhrase() { session_.nextPhrase(); }
+    void previousPhrase() { session_.previousPhrase(); }
+    void skipSeconds(double seconds) { session_.skipSeconds(seconds); }
     // Headings of the chosen level or above (1 to 6; 6 takes every heading).
-    void nextHeading();
-    void previousHeading();
-    void setHeadingLevel(int level);
-    void nextPage();
-    void previousPage();
+    void nextHeading() { session_.nextHeading(); }
+    void previousHeading() { session_.previousHeading(); }
+    void setHeadingLevel(int level) { session_.setHeadingLevel(level); }
+    void nextPage() { session_.nextPage(); }
+    void previousPage() { session_.previousPage(); }
     // Asks for a page number; goToPage reads from that page.
     void askForPage();
-    void goToPage(const QString& page);
-    void whereAmI();
+    void goToPage(const QString& page) { session_.goToPage(page); }
+    void whereAmI() { session_.whereAmI(); }
     // Back to where the reading was before the last jump, and Forward again; each says where.
-    void goBack();
-    void goForward();
+    void goBack() { session_.goBack(); }
+    void goForward() { session_.goForward(); }
     // Asks for a time; goToTime reads from that time into the section or the book.
     void askForTime(bool inBook);
-    void goToTime(const QString& time, bool inBook);
-    void goToSeconds(double seconds, bool inBook);
+    void goToTime(const QString& time, bool inBook) { session_.goToTime(time, inBook); }
+    void goToSeconds(double seconds, bool inBook) { session_.goToSeconds(seconds, inBook); }
     void setBookmark();
     void showBookmarks();
     // Goes to the book's bookmark `index` (0-based, in the book's order), or deletes it.
@@ -235,7 +235,7 @@ class FrmCD : public QMainWindow {
     static constexpr int kMaxVolume = quillo::platform::IMediaPlayer::kMaxVolume;
     const Book& book() const { return book_; }
     // The entry being read, else the one selected; none without a book.
-    std::optional<std::size_t> currentSection() const;
+    std::optional<std::size_t> currentSection() const { return session_.currentSection(); }
     QString entryText(int index) const;
     int selectedIndex() const;
 
@@ -314,12 +314,6 @@ class FrmCD : public QMainWindow {
     void cancelOpening();
     // Reads from `section` on: the list, the status and the text follow.
     void readSection(std::size_t section);
-    // Reads from `to`, the reading's place before it kept for Back; false when the book has no
-    // such place.
-    bool jumpTo(const Reading::Position& to);
-    // Remembers the reading's place for Back, before a jump.
-    void jumpFrom();
-    void goThroughJumps(bool back);
     void rememberPlace();
     // What the window does with the place and bookmarks a borrowed book keeps at its library.
     void connectLibrarySync();
@@ -335,17 +329,19 @@ class FrmCD : public QMainWindow {
     enum class InText { Heading, Link, List, Table };
     void moveInText(InText kind, bool forward);
     void readFromCaret();
-    // Where a link written in a phrase's text leads among the book's phrases; none: out of it.
-    std::optional<Reading::Position> linkTarget(const TextLocation& from, const std::string& link);
     void buildTextMenu(QMenu* go);
-    void saySpeed(int direction, double before);
     void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
     Book book_;  // what the drive holds, read at each GotCD; before reading_, which reads it
     Reading reading_{*wmp_};
-    SleepTimer sleep_{reading_, [this] { return speed_; }};
+    // The reading's commands, which start from the list's selection when nothing is read.
+    Session session_{book_, reading_, [this]() -> std::optional<std::size_t> {
+                         if (selectedIndex() < 0) return std::nullopt;
+                         return static_cast<std::size_t>(selectedIndex());
+                     }};
+    SleepTimer sleep_{reading_, [this] { return session_.speed(); }};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
     quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
@@ -365,9 +361,7 @@ class FrmCD : public QMainWindow {
     std::optional<int> highlightedBlock_;  // the paragraph of the phrase being read
     std::vector<std::pair<int, QString>> markedBlocks_;  // bookmarked paragraphs, their colours
     QString heardInTheList_;
-    int zoomPercent_ = 100;  // of the desktop's font size, for this session only
-    double speed_ = 1.0;
-    int headingLevel_ = 6;
+    int zoomPercent_ = 100;                // of the desktop's font size, for this session only
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<ReaderChoices> choices_;
@@ -381,9 +375,8 @@ class FrmCD : public QMainWindow {
     QString sayWhenActive_;            // an answer given while a dialog closed, said again
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
-    JumpHistory jumps_;
-    QString findWords_;                    // the words last asked for
-    std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
+    QString findWords_;                         // the words last asked for
+    std::unique_ptr<BookSearch> finding_;       // Find Next or Previous under way
     bool findForward_ = true;
     QTimer tmrFind_;                // each tick searches on for a moment
     QPointer<QDialog> findDialog_;  // Find in Book, while it is open

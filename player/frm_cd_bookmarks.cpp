@@ -136,7 +136,7 @@ void FrmCD::goToBookmark(int index) {
     const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
     if (index < 0 || index >= marks.size()) return;
     const BookmarkStore::Place& place = marks[index].place;
-    if (!book_.isBook() || !jumpTo({place.section, place.clip, place.seconds}))
+    if (!book_.isBook() || !session_.jumpTo({place.section, place.clip, place.seconds}))
         return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
 }
 
@@ -171,7 +171,7 @@ void FrmCD::nextBookmark(bool forward) {
                                      : tr("No more bookmarks before this place."),
                              Announce::Always);
     const BookmarkStore::Place& place = marks[found].place;
-    if (!jumpTo({place.section, place.clip, place.seconds}))
+    if (!session_.jumpTo({place.section, place.clip, place.seconds}))
         return setStatusText(tr("This bookmark is not in the book any more."), Announce::Always);
     setStatusText(tr("Bookmark %1 of %2: %3.")
                       .arg(found + 1)

@@ -145,7 +145,7 @@ void FrmCD::findInBook() {
     const int row = std::max(list->currentRow(), 0);
     if (!chosen || row >= static_cast<int>(hits.size())) return;
     const BookSearch::Hit hit = hits[static_cast<std::size_t>(row)];
-    if (!jumpTo({hit.section, hit.clip, 0}))
+    if (!session_.jumpTo({hit.section, hit.clip, 0}))
         return sayOnceActive(tr("That place is not in the book any more."));
     sayOnceActive(tr("Found in %1.").arg(hitText(hit.section, hit.context)));
 }
@@ -178,7 +178,7 @@ void FrmCD::tmrFind_Timer() {
     if (!found.empty()) {
         stopFinding();
         const BookSearch::Hit& hit = found.front();
-        if (!jumpTo({hit.section, hit.clip, 0}))
+        if (!session_.jumpTo({hit.section, hit.clip, 0}))
             return setStatusText(tr("That place is not in the book any more."), Announce::Always);
         return setStatusText(tr("Found in %1.").arg(hitText(hit.section, hit.context)),
                              Announce::Always);

@@ -209,187 +209,27 @@ void FrmCD::readFromCaret() {
     const std::string& link = block.element.link;
     if (!link.empty() && clip->note.empty()) {
         // A link elsewhere in the book is followed there; one out of it is not opened.
-        const std::optional<Reading::Position> to = linkTarget(block.phrase, link);
+        const std::optional<Reading::Position> to = session_.linkTarget(block.phrase, link);
         if (!to) return setStatusText(tr("That link leads out of the book."), Announce::Always);
-        if (!jumpTo(*to))
+        if (!session_.jumpTo(*to))
             return setStatusText(tr("That place is not in the book any more."), Announce::Always);
         return setStatusText(tr("Link followed to %1.")
                                  .arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
                              Announce::Always);
     }
-    if (!jumpTo({*shownSection_, static_cast<std::size_t>(clip - clips.begin()), clip->begin}))
+    if (!session_.jumpTo(
+            {*shownSection_, static_cast<std::size_t>(clip - clips.begin()), clip->begin}))
         return setStatusText(tr("No text to read from."), Announce::Always);
     // A note reference leads to its note, which is read; the reading then comes back.
     if (!link.empty()) readNote();
 }
 
-std::optional<Reading::Position> FrmCD::linkTarget(const TextLocation& from,
-                                                   const std::string& link) {
-    const QUrl target = QUrl::fromLocalFile(QString::fromStdString(from.file))
-                            .resolved(QUrl(QString::fromStdString(link)));
-    if (!target.isLocalFile()) return std::nullopt;
-    const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
-    const std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
-    if (file.isEmpty()) return std::nullopt;
-    // The first phrase with that id in that file (of that file, for a link to the file alone),
-    // in the book's order.
-    std::map<std::string, bool> sameFile;
-    for (std::size_t section = 0; section < reading_.sectionCount(); ++section) {
-        const std::vector<Reading::Clip>& clips = reading_.clips(section);
-        for (std::size_t i = 0; i < clips.size(); ++i) {
-            const TextLocation& text = clips[i].text;
-            // A link to a whole document leads to its first phrase.
-            if (!fragment.empty() && text.fragment != fragment) continue;
-            auto known = sameFile.find(text.file);
-            if (known == sameFile.end())
-                known =
-                    sameFile
-                        .emplace(text.file,
-                                 QFileInfo(QString::fromStdString(text.file)).canonicalFilePath() ==
-                                     file)
-                        .first;
-            if (known->second) return Reading::Position{section, i, clips[i].begin};
-        }
-    }
-    return std::nullopt;
-}
-
-// ---- Speed ---------------------------------------------------------------------------------
-
-void FrmCD::changeSpeed(int direction) {
-    const double before = speed_;
-    // Tenths counted as whole numbers, so that ten steps of 0.1 make exactly 1.
-    const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0   ? 1
-                                                                     : direction < 0 ? -1
-                                                                                     : 0);
-    speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
-    saySpeed(direction, before);
-}
-
-void FrmCD::setSpeed(double speed) {
-    const double before = speed_;
-    // The speeds a reader steps through: tenths from 0.5 to 3.0.
-    speed_ = std::clamp(static_cast<int>(std::lround(speed * 10)), 5, 30) / 10.0;
-    saySpeed(speed > before ? 1 : speed < before ? -1 : 0, before);
-}
-
-void FrmCD::saySpeed(int direction, double before) {
-    reading_.setRate(speed_);
-    const QString number = QString::number(speed_, 'f', 1);
-    QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
-    if (direction != 0 && speed_ == before)
-        text = direction > 0 ? tr("Speed %1, the fastest").arg(number)
-                             : tr("Speed %1, the slowest").arg(number);
-    setStatusText(text, Announce::Always);
-    emit changed();
-}
-
-// ---- Phrases and time ----------------------------------------------------------------------
-
-void FrmCD::nextPhrase() {
-    if (!book_.isBook() || !reading_.position())
-        return setStatusText(tr("Nothing is being read."), Announce::Always);
-    if (!reading_.nextPhrase())
-        setStatusText(tr("This is the last phrase of the book."), Announce::Always);
-}
-
-void FrmCD::previousPhrase() {
-    if (!book_.isBook() || !reading_.position())
-        return setStatusText(tr("Nothing is being read."), Announce::Always);
-    if (!reading_.previousPhrase())
-        setStatusText(tr("This is the first phrase of the book."), Announce::Always);
-}
-
-void FrmCD::skipSeconds(double seconds) {
-    if (!reading_.position()) return setStatusText(tr("Nothing is being read."), Announce::Always);
-    if (!reading_.skip(seconds)) setStatusText(tr("The book ends before that."), Announce::Always);
-}
-
 // ---- Headings and pages --------------------------------------------------------------------
-
-std::optional<std::size_t> FrmCD::currentSection() const {
-    if (reading_.section()) return reading_.section();
-    if (selectedIndex() >= 0) return static_cast<std::size_t>(selectedIndex());
-    return std::nullopt;
-}
 
 void FrmCD::readSection(std::size_t section) {
     select(static_cast<int>(section));
     startAt_.reset();
     Play();  // which keeps the place left for Back
-}
-
-void FrmCD::jumpFrom() {
-    if (const auto here = reading_.position()) jumps_.jumped(*here);
-}
-
-bool FrmCD::jumpTo(const Reading::Position& to) {
-    const auto here = reading_.position();
-    select(static_cast<int>(to.section));
-    startAt_.reset();
-    playingEntry_ = entryText(static_cast<int>(to.section));
-    if (!reading_.playFrom(to)) return false;
-    if (here) jumps_.jumped(*here);
-    return true;
-}
-
-void FrmCD::goBack() {
-    goThroughJumps(true);
-}
-
-void FrmCD::goForward() {
-    goThroughJumps(false);
-}
-
-void FrmCD::goThroughJumps(bool back) {
-    const auto here = reading_.position();
-    const auto to = !here ? std::nullopt : back ? jumps_.back(*here) : jumps_.forward(*here);
-    if (!to)
-        return setStatusText(back ? tr("Nothing to go back to.") : tr("Nothing to go forward to."),
-                             Announce::Always);
-    select(static_cast<int>(to->section));
-    playingEntry_ = entryText(static_cast<int>(to->section));
-    if (!reading_.playFrom(*to))
-        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-    const QString where = Spoken::place(book_, to->section, reading_.elapsed(*to));
-    setStatusText(back ? tr("Back to %1.").arg(where) : tr("Forward to %1.").arg(where),
-                  Announce::Always);
-}
-
-void FrmCD::nextHeading() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
-    if (const auto heading = book_.nextHeading(currentSection(), headingLevel_))
-        return readSection(*heading);
-    setStatusText(tr("No more headings."), Announce::Always);
-}
-
-void FrmCD::previousHeading() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has headings."), Announce::Always);
-    if (const auto heading = book_.previousHeading(currentSection().value_or(0), headingLevel_))
-        return readSection(*heading);
-    setStatusText(tr("No earlier headings."), Announce::Always);
-}
-
-void FrmCD::setHeadingLevel(int level) {
-    headingLevel_ = std::clamp(level, 1, 6);
-    setStatusText(headingLevel_ == 6 ? tr("Moving by every heading")
-                  : headingLevel_ == 1
-                      ? tr("Moving by level 1 headings")
-                      : tr("Moving by headings of levels 1 to %1").arg(headingLevel_),
-                  Announce::Always);
-}
-
-void FrmCD::nextPage() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
-    if (const auto page = book_.nextPage(currentSection())) return readSection(*page);
-    setStatusText(tr("No more pages."), Announce::Always);
-}
-
-void FrmCD::previousPage() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
-    if (const auto page = book_.previousPage(currentSection().value_or(0)))
-        return readSection(*page);
-    setStatusText(tr("No earlier pages."), Announce::Always);
 }
 
 void FrmCD::askForPage() {
@@ -402,17 +242,6 @@ void FrmCD::askForPage() {
     if (dialog.exec() == QDialog::Accepted) goToPage(dialog.textValue());
 }
 
-void FrmCD::goToPage(const QString& page) {
-    const QString wanted = page.trimmed();
-    if (wanted.isEmpty()) return setStatusText(tr("No page number was given."), Announce::Always);
-    // Pages are found by the number the book writes ("12", "xii", "A-3"); where the book has the
-    // same number twice, the next one after the current place, else the first.
-    const auto target = book_.page(wanted.toStdString(), currentSection().value_or(0));
-    if (!target)
-        return setStatusText(tr("This book has no page %1.").arg(wanted), Announce::Always);
-    readSection(*target);
-}
-
 // ---- Time ----------------------------------------------------------------------------------
 
 void FrmCD::askForTime(bool inBook) {
@@ -423,59 +252,6 @@ void FrmCD::askForTime(bool inBook) {
     dialog.setLabelText(tr("&Time (minutes, or hours:minutes:seconds):"));
     dialog.setInputMode(QInputDialog::TextInput);
     if (dialog.exec() == QDialog::Accepted) goToTime(dialog.textValue(), inBook);
-}
-
-void FrmCD::goToTime(const QString& text, bool inBook) {
-    if (book_.empty()) return setStatusText(tr("No disc to read."), Announce::Always);
-    const std::optional<double> wanted = Spoken::timeFrom(text);
-    if (!wanted)
-        return setStatusText(tr("%1 is not a time: give minutes (90), minutes and seconds (1:30), "
-                                "or hours, minutes and seconds (1:02:03).")
-                                 .arg(text.trimmed().isEmpty() ? tr("Nothing") : text.trimmed()),
-                             Announce::Always);
-    goToSeconds(*wanted, inBook);
-}
-
-void FrmCD::goToSeconds(double wanted, bool inBook) {
-    if (book_.empty()) return setStatusText(tr("No disc to read."), Announce::Always);
-    // The section the time falls in, counting the recorded time of the sections before it.
-    std::size_t section = currentSection().value_or(0);
-    double into = wanted;
-    if (inBook) {
-        double before = 0;
-        std::size_t s = 0;
-        for (; s < book_.size(); ++s) {
-            const double length = reading_.duration(s);
-            if (!reading_.timed(s) || into < before + length) break;
-            before += length;
-        }
-        if (s == book_.size())
-            return setStatusText(before > 0
-                                     ? tr("The book is only %1 long.").arg(Spoken::time(before))
-                                     : tr("This book has no recorded times."),
-                                 Announce::Always);
-        section = s;
-        into -= before;
-    }
-    const std::optional<Reading::Position> to = reading_.at(section, into);
-    if (!to) {
-        const double length = reading_.duration(section);
-        return setStatusText(length > 0
-                                 ? tr("This section is only %1 long.").arg(Spoken::time(length))
-                                 : tr("This section has no recorded times."),
-                             Announce::Always);
-    }
-    if (!jumpTo(*to))
-        return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-    setStatusText(tr("%1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
-                  Announce::Always);
-}
-
-// ---- Where am I ----------------------------------------------------------------------------
-
-void FrmCD::whereAmI() {
-    setStatusText(Spoken::whereAmI(book_, reading_, currentSection().value_or(0)),
-                  Announce::Always);
 }
 
 // ---- Bookmarks and the remembered place ----------------------------------------------------

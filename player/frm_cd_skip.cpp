@@ -146,7 +146,7 @@ void FrmCD::leaveStructure() {
     const QString kind = QString::fromStdString(*left);
     if (kind.isEmpty())
         return setStatusText(tr("The book ends before this structure does."), Announce::Always);
-    jumps_.jumped(*here);  // Back returns into it
+    session_.jumpedFrom(*here);  // Back returns into it
     const QString said = kind == QLatin1String("table")        ? tr("Left the table")
                          : kind == QLatin1String("list")       ? tr("Left the list")
                          : kind == QLatin1String("figure")     ? tr("Left the figure")
@@ -166,7 +166,7 @@ void FrmCD::readNote() {
     if (!reading_.readNote())
         return setStatusText(tr("No note is referred to here."), Announce::Always);
     // A note read is a jump: Back returns to the reference.
-    jumps_.jumped(before);
+    session_.jumpedFrom(before);
     // The note's own recording says what it is; the status bar shows it.
     setStatusText(tr("Reading the note"), Announce::Never);
 }

@@ -347,71 +347,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Normal speed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speed %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speed %1, the fastest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speed %1, the slowest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Nothing is being read.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>This is the last phrase of the book.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This is the first phrase of the book.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The book ends before that.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Only a book has headings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more headings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No earlier headings.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Moving by every heading</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Moving by level 1 headings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Moving by headings of levels 1 to %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Only a book has pages.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more pages.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No earlier pages.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -420,14 +360,6 @@
     </message>
     <message>
         <source>&amp;Page number:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No page number was given.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This book has no page %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -547,23 +479,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Nothing to go back to.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>That place is not in the book any more.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Back to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing to go forward to.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Forward to %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -580,34 +496,6 @@
     </message>
     <message>
         <source>&amp;Time (minutes, or hours:minutes:seconds):</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 is not a time: give minutes (90), minutes and seconds (1:30), or hours, minutes and seconds (1:02:03).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The book is only %1 long.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This book has no recorded times.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This section is only %1 long.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This section has no recorded times.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1808,6 +1696,137 @@
     </message>
     <message>
         <source>Unpacking was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::Session</name>
+    <message>
+        <source>Normal speed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed %1, the fastest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speed %1, the slowest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing is being read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is the last phrase of the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is the first phrase of the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book ends before that.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to go back to.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to go forward to.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That place is not in the book any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Back to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Forward to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has headings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more headings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No earlier headings.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving by every heading</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving by level 1 headings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Moving by headings of levels 1 to %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has pages.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more pages.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No earlier pages.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No page number was given.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no page %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No disc to read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 is not a time: give minutes (90), minutes and seconds (1:30), or hours, minutes and seconds (1:02:03).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book is only %1 long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no recorded times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This section is only %1 long.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This section has no recorded times.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

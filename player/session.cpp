@@ -1,0 +1,218 @@
+#include "session.h"
+
+#include "spoken.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace orvalle {
+
+Session::Session(const Book& book, Reading& reading,
+                 std::function<std::optional<std::size_t>()> selected, QObject* parent)
+    : QObject(parent), book_(book), reading_(reading), selected_(std::move(selected)) {}
+
+void Session::say(const QString& text) {
+    emit said(text);
+}
+
+std::optional<Reading::Position> Session::linkTarget(const TextLocation& from,
+                                                     const std::string& link) const {
+    const QUrl target = QUrl::fromLocalFile(QString::fromStdString(from.file))
+                            .resolved(QUrl(QString::fromStdString(link)));
+    if (!target.isLocalFile()) return std::nullopt;
+    const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
+    const std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
+    if (file.isEmpty()) return std::nullopt;
+    // The first phrase with that id in that file (of that file, for a link to the file alone),
+    // in the book's order.
+    std::map<std::string, bool> sameFile;
+    for (std::size_t section = 0; section < reading_.sectionCount(); ++section) {
+        const std::vector<Reading::Clip>& clips = reading_.clips(section);
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            const TextLocation& text = clips[i].text;
+            // A link to a whole document leads to its first phrase.
+            if (!fragment.empty() && text.fragment != fragment) continue;
+            auto known = sameFile.find(text.file);
+            if (known == sameFile.end())
+                known =
+                    sameFile
+                        .emplace(text.file,
+                                 QFileInfo(QString::fromStdString(text.file)).canonicalFilePath() ==
+                                     file)
+                        .first;
+            if (known->second) return Reading::Position{section, i, clips[i].begin};
+        }
+    }
+    return std::nullopt;
+}
+
+void Session::changeSpeed(int direction) {
+    const double before = speed_;
+    // Tenths counted as whole numbers, so that ten steps of 0.1 make exactly 1.
+    const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0   ? 1
+                                                                     : direction < 0 ? -1
+                                                                                     : 0);
+    speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
+    saySpeed(direction, before);
+}
+
+void Session::setSpeed(double speed) {
+    const double before = speed_;
+    // The speeds a reader steps through: tenths from 0.5 to 3.0.
+    speed_ = std::clamp(static_cast<int>(std::lround(speed * 10)), 5, 30) / 10.0;
+    saySpeed(speed > before ? 1 : speed < before ? -1 : 0, before);
+}
+
+void Session::saySpeed(int direction, double before) {
+    reading_.setRate(speed_);
+    const QString number = QString::number(speed_, 'f', 1);
+    QString text = speed_ == 1.0 ? tr("Normal speed") : tr("Speed %1").arg(number);
+    if (direction != 0 && speed_ == before)
+        text = direction > 0 ? tr("Speed %1, the fastest").arg(number)
+                             : tr("Speed %1, the slowest").arg(number);
+    say(text);
+    emit speedChanged();
+}
+
+void Session::nextPhrase() {
+    if (!book_.isBook() || !reading_.position()) return say(tr("Nothing is being read."));
+    if (!reading_.nextPhrase()) say(tr("This is the last phrase of the book."));
+}
+
+void Session::previousPhrase() {
+    if (!book_.isBook() || !reading_.position()) return say(tr("Nothing is being read."));
+    if (!reading_.previousPhrase()) say(tr("This is the first phrase of the book."));
+}
+
+void Session::skipSeconds(double seconds) {
+    if (!reading_.position()) return say(tr("Nothing is being read."));
+    if (!reading_.skip(seconds)) say(tr("The book ends before that."));
+}
+
+std::optional<std::size_t> Session::currentSection() const {
+    if (reading_.section()) return reading_.section();
+    return selected_();
+}
+
+void Session::jumpFrom() {
+    if (const auto here = reading_.position()) jumps_.jumped(*here);
+}
+
+bool Session::jumpTo(const Reading::Position& to) {
+    const auto here = reading_.position();
+    emit jumping(to.section, false);
+    if (!reading_.playFrom(to)) return false;
+    if (here) jumps_.jumped(*here);
+    return true;
+}
+
+void Session::goBack() {
+    goThroughJumps(true);
+}
+
+void Session::goForward() {
+    goThroughJumps(false);
+}
+
+void Session::goThroughJumps(bool back) {
+    const auto here = reading_.position();
+    const auto to = !here ? std::nullopt : back ? jumps_.back(*here) : jumps_.forward(*here);
+    if (!to) return say(back ? tr("Nothing to go back to.") : tr("Nothing to go forward to."));
+    emit jumping(to->section, true);
+    if (!reading_.playFrom(*to)) return say(tr("That place is not in the book any more."));
+    const QString where = Spoken::place(book_, to->section, reading_.elapsed(*to));
+    say(back ? tr("Back to %1.").arg(where) : tr("Forward to %1.").arg(where));
+}
+
+void Session::nextHeading() {
+    if (!book_.isBook()) return say(tr("Only a book has headings."));
+    if (const auto heading = book_.nextHeading(currentSection(), headingLevel_))
+        return emit sectionAsked(*heading);
+    say(tr("No more headings."));
+}
+
+void Session::previousHeading() {
+    if (!book_.isBook()) return say(tr("Only a book has headings."));
+    if (const auto heading = book_.previousHeading(currentSection().value_or(0), headingLevel_))
+        return emit sectionAsked(*heading);
+    say(tr("No earlier headings."));
+}
+
+void Session::setHeadingLevel(int level) {
+    headingLevel_ = std::clamp(level, 1, 6);
+    say(headingLevel_ == 6   ? tr("Moving by every heading")
+        : headingLevel_ == 1 ? tr("Moving by level 1 headings")
+                             : tr("Moving by headings of levels 1 to %1").arg(headingLevel_));
+}
+
+void Session::nextPage() {
+    if (!book_.isBook()) return say(tr("Only a book has pages."));
+    if (const auto page = book_.nextPage(currentSection())) return emit sectionAsked(*page);
+    say(tr("No more pages."));
+}
+
+void Session::previousPage() {
+    if (!book_.isBook()) return say(tr("Only a book has pages."));
+    if (const auto page = book_.previousPage(currentSection().value_or(0)))
+        return emit sectionAsked(*page);
+    say(tr("No earlier pages."));
+}
+
+void Session::goToPage(const QString& page) {
+    const QString wanted = page.trimmed();
+    if (wanted.isEmpty()) return say(tr("No page number was given."));
+    // Pages are found by the number the book writes ("12", "xii", "A-3"); where the book has the
+    // same number twice, the next one after the current place, else the first.
+    const auto target = book_.page(wanted.toStdString(), currentSection().value_or(0));
+    if (!target) return say(tr("This book has no page %1.").arg(wanted));
+    emit sectionAsked(*target);
+}
+
+void Session::goToTime(const QString& text, bool inBook) {
+    if (book_.empty()) return say(tr("No disc to read."));
+    const std::optional<double> wanted = Spoken::timeFrom(text);
+    if (!wanted)
+        return say(tr("%1 is not a time: give minutes (90), minutes and seconds (1:30), "
+                      "or hours, minutes and seconds (1:02:03).")
+                       .arg(text.trimmed().isEmpty() ? tr("Nothing") : text.trimmed()));
+    goToSeconds(*wanted, inBook);
+}
+
+void Session::goToSeconds(double wanted, bool inBook) {
+    if (book_.empty()) return say(tr("No disc to read."));
+    // The section the time falls in, counting the recorded time of the sections before it.
+    std::size_t section = currentSection().value_or(0);
+    double into = wanted;
+    if (inBook) {
+        double before = 0;
+        std::size_t s = 0;
+        for (; s < book_.size(); ++s) {
+            const double length = reading_.duration(s);
+            if (!reading_.timed(s) || into < before + length) break;
+            before += length;
+        }
+        if (s == book_.size())
+            return say(before > 0 ? tr("The book is only %1 long.").arg(Spoken::time(before))
+                                  : tr("This book has no recorded times."));
+        section = s;
+        into -= before;
+    }
+    const std::optional<Reading::Position> to = reading_.at(section, into);
+    if (!to) {
+        const double length = reading_.duration(section);
+        return say(length > 0 ? tr("This section is only %1 long.").arg(Spoken::time(length))
+                              : tr("This section has no recorded times."));
+    }
+    if (!jumpTo(*to)) return say(tr("That place is not in the book any more."));
+    say(tr("%1.").arg(Spoken::place(book_, to->section, reading_.elapsed(*to))));
+}
+
+void Session::whereAmI() {
+    say(Spoken::whereAmI(book_, reading_, currentSection().value_or(0)));
+}
+
+}  // namespace orvalle

@@ -1,0 +1,185 @@
+// The reading session's commands without a window: the real reading of a plain Book with a fake
+// player, and what the session says and asks the window to do.
+#include "session.h"
+#include "book.h"
+#include "fake_media_player.h"
+#include "qtest_outcome.h"
+#include "reading.h"
+#include "spoken.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+namespace orvalle {
+namespace {
+
+using quillo::test::FakeMediaPlayer;
+
+// Four sections of two 30 s clips each: a level 1 heading, a level 2 heading with a page, a
+// level 1 heading, and a page.
+Book fourSections() {
+    std::vector<Book::Entry> entries(4);
+    const int levels[] = {1, 2, 1, 0};
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].title = "Part " + std::to_string(i + 1);
+        entries[i].level = levels[i];
+    }
+    entries[1].pageKind = entries[3].pageKind = 1;
+    Book book(Book::Kind::Daisy, std::move(entries), [](std::size_t entry) {
+        Book::Clips clips;
+        for (int i = 0; i < 2; ++i) {
+            Book::Clip clip;
+            clip.audio = "a" + std::to_string(entry) + ".mp3";
+            clip.begin = 30.0 * i;
+            clip.end = 30.0 * (i + 1);
+            clip.text = {"t.html", "p" + std::to_string(entry * 2 + i), ""};
+            clips.list.push_back(clip);
+        }
+        return clips;
+    });
+    book.key = "urn:four";
+    return book;
+}
+
+// A session over fourSections(), with what it says and asks kept; `selected` is the list's.
+struct Reader {
+    FakeMediaPlayer player;
+    Reading reading{player};
+    const Book book = fourSections();
+    std::optional<std::size_t> selected;
+    Session session{book, reading, [this] { return selected; }};
+    QStringList said;
+    std::vector<std::size_t> asked, shown;
+    Reader() {
+        reading.setBook(&book);
+        QObject::connect(&session, &Session::said, [this](const QString& text) { said << text; });
+        QObject::connect(&session, &Session::sectionAsked,
+                         [this](std::size_t section) { asked.push_back(section); });
+        QObject::connect(&session, &Session::jumping,
+                         [this](std::size_t section, bool) { shown.push_back(section); });
+    }
+    QString last() const { return said.isEmpty() ? QString() : said.last(); }
+};
+
+}  // namespace
+
+class SessionTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void goToTimeFindsTheSectionTheTimeFallsInOrSaysHowLongThereIs() {
+        Reader reader;
+        const struct {
+            QString time;
+            bool inBook;
+            std::optional<std::size_t> section;
+            double into;  // seconds into the section
+            QString said;
+        } cases[] = {
+            // 2:30 into the book: 2 x 60 s before it, 30 s into the third section.
+            {"2:30", true, 2, 30, ""},
+            // Into the section being read.
+            {"0:45", false, 2, 45, ""},
+            {"9:00", true, std::nullopt, 0,
+             QStringLiteral("The book is only %1 long.").arg(Spoken::time(240))},
+            {"1:30", false, std::nullopt, 0,
+             QStringLiteral("This section is only %1 long.").arg(Spoken::time(60))},
+            {"soon", true, std::nullopt, 0,
+             "soon is not a time: give minutes (90), minutes and seconds (1:30), or hours, "
+             "minutes and seconds (1:02:03)."},
+        };
+        for (const auto& c : cases) {
+            reader.shown.clear();
+            reader.session.goToTime(c.time, c.inBook);
+            if (!c.section) {
+                QCOMPARE(reader.last(), c.said);
+                QVERIFY(reader.shown.empty());
+                continue;
+            }
+            QCOMPARE(reader.shown, std::vector<std::size_t>{*c.section});
+            QCOMPARE(reader.reading.position()->section, *c.section);
+            QCOMPARE(reader.reading.elapsed(*reader.reading.position()), c.into);
+            QCOMPARE(reader.last(),
+                     Spoken::place(reader.book, *c.section, c.into) + QStringLiteral("."));
+        }
+    }
+
+    void backAndForwardRetraceTheJumpsAndSayWhere() {
+        Reader reader;
+        Session& session = reader.session;
+        session.goBack();
+        QCOMPARE(reader.last(), QStringLiteral("Nothing to go back to."));
+        QVERIFY(session.jumpTo({0, 1, 40}));
+        QVERIFY(session.jumpTo({2, 0, 10}));
+        QVERIFY(session.jumpTo({3, 1, 50}));
+        session.goBack();
+        QCOMPARE(reader.reading.position()->section, 2u);
+        QCOMPARE(reader.last(),
+                 QStringLiteral("Back to %1.").arg(Spoken::place(reader.book, 2, 10)));
+        session.goBack();
+        QCOMPARE(reader.reading.position()->section, 0u);
+        session.goForward();
+        QCOMPARE(reader.reading.position()->section, 2u);
+        QCOMPARE(reader.last(),
+                 QStringLiteral("Forward to %1.").arg(Spoken::place(reader.book, 2, 10)));
+        // A new jump from here: what Back undid cannot be done again.
+        QVERIFY(session.jumpTo({1, 0, 5}));
+        session.goForward();
+        QCOMPARE(reader.last(), QStringLiteral("Nothing to go forward to."));
+        // A place the book does not have is no jump.
+        QVERIFY(!session.jumpTo({9, 0, 0}));
+        session.goBack();
+        QCOMPARE(reader.reading.position()->section, 2u);
+    }
+
+    void headingsAndPagesStartFromTheReadingOrTheSelection() {
+        Reader reader;
+        Session& session = reader.session;
+        // Nothing read, the third entry chosen: the next heading of any level is after it.
+        reader.selected = 2;
+        QCOMPARE(session.currentSection(), std::optional<std::size_t>(2));
+        session.nextHeading();
+        QCOMPARE(reader.last(), QStringLiteral("No more headings."));
+        session.previousHeading();
+        QCOMPARE(reader.asked, std::vector<std::size_t>{1});
+        // Level 1 only: the level 2 heading is passed over.
+        session.setHeadingLevel(1);
+        QCOMPARE(reader.last(), QStringLiteral("Moving by level 1 headings"));
+        session.previousHeading();
+        QCOMPARE(reader.asked.back(), 0u);
+        // Reading beats the selection.
+        QVERIFY(session.jumpTo({0, 0, 0}));
+        session.nextPage();
+        QCOMPARE(reader.asked.back(), 1u);
+        session.goToPage(" ");
+        QCOMPARE(reader.last(), QStringLiteral("No page number was given."));
+    }
+
+    void theSpeedStepsByTenthsWithinItsRangeAndSaysItsEnds() {
+        Reader reader;
+        Session& session = reader.session;
+        QSignalSpy changed(&session, &Session::speedChanged);
+        session.setSpeed(2.96);
+        QCOMPARE(session.speed(), 3.0);
+        QCOMPARE(reader.last(), QStringLiteral("Speed 3.0"));
+        session.changeSpeed(+1);
+        QCOMPARE(session.speed(), 3.0);
+        QCOMPARE(reader.last(), QStringLiteral("Speed 3.0, the fastest"));
+        for (int i = 0; i < 30; ++i) session.changeSpeed(-1);
+        QCOMPARE(session.speed(), 0.5);
+        QCOMPARE(reader.last(), QStringLiteral("Speed 0.5, the slowest"));
+        session.changeSpeed(0);
+        QCOMPARE(session.speed(), 1.0);
+        QCOMPARE(reader.last(), QStringLiteral("Normal speed"));
+        QCOMPARE(changed.count(), 33);
+    }
+};
+
+}  // namespace orvalle
+
+QUILLO_QTEST_CORE_MAIN(orvalle::SessionTest)
+#include "session_test.moc"
