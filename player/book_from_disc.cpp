@@ -1,5 +1,7 @@
 #include "book_from_disc.h"
 
+#include "sentences.h"
+
 #include <malloc.h>
 
 #include <cstdint>
@@ -12,6 +14,18 @@ namespace orvalle {
 using namespace quillo;
 
 namespace {
+
+// The silence a listener needs after a block of text read aloud: a longer one after a heading,
+// a shorter one after a paragraph, a list item or a table cell; none inside running text.
+int pauseAfter(const std::string& element) {
+    if (element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6')
+        return 500;
+    static const char* const kBlocks[] = {"p",       "li",         "td",         "th",  "dt", "dd",
+                                          "caption", "figcaption", "blockquote", "pre", "div"};
+    for (const char* block : kBlocks)
+        if (element == block) return 250;
+    return 0;
+}
 
 // Each item of a collection in order (1-based, as the component counts them), as a variant;
 // an item that cannot be had is an empty one.
@@ -301,6 +315,17 @@ bool showLocation(_CQuilloCDHandler* manager, const std::string& location, std::
     opener->get_locationProblem(why.put());
     if (problem != nullptr) *problem = why.utf8();
     return false;
+}
+
+void readAloudBySentence(Book& book, ContentTexts& texts) {
+    if (book.format.rfind("EPUB", 0) != 0) return;
+    book.splitSpokenPhrases([&book, &texts](const TextLocation& location) {
+        ContentTexts::Element element;
+        const std::optional<std::string> text = texts.text(location, &element);
+        const std::string& language = element.language.empty() ? book.language : element.language;
+        return Book::SpokenText{sentencesOf(text.value_or(std::string()), language),
+                                element.language, pauseAfter(element.name)};
+    });
 }
 
 }  // namespace orvalle

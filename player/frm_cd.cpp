@@ -16,7 +16,6 @@
 #include "library_sync.h"
 #include "online_library.h"
 #include "phrase_highlight.h"
-#include "sentences.h"
 #include "spoken.h"
 #include "text_lookup.h"
 #include "twips.h"
@@ -335,22 +334,6 @@ void FrmCD::AddShortcutHints() {
 
 // ---- Disc contents -------------------------------------------------------------------------
 
-namespace {
-
-// The silence a listener needs after a block of text read aloud: a longer one after a heading,
-// a shorter one after a paragraph, a list item or a table cell; none inside running text.
-int pauseAfter(const std::string& element) {
-    if (element.size() == 2 && element[0] == 'h' && element[1] >= '1' && element[1] <= '6')
-        return 500;
-    static const char* const kBlocks[] = {"p",       "li",         "td",         "th",  "dt", "dd",
-                                          "caption", "figcaption", "blockquote", "pre", "div"};
-    for (const char* block : kBlocks)
-        if (element == block) return 250;
-    return 0;
-}
-
-}  // namespace
-
 void FrmCD::mCDManager_GotCD() {
     // The old disc's audio stops before its entries go: nothing may play on from a disc that was
     // changed or ejected, and its files are let go. A play still pending would name an entry of
@@ -386,17 +369,7 @@ void FrmCD::mCDManager_GotCD() {
     paneBlocks_.clear();
 
     book_ = readBook(mCDManager.get());
-    // An EPUB read aloud is read a sentence at a time, as a voice reads it best; a recording
-    // keeps the phrases its narration has.
-    if (book_.format.rfind("EPUB", 0) == 0)
-        book_.splitSpokenPhrases([this](const TextLocation& location) {
-            ContentTexts::Element element;
-            const std::optional<std::string> text = texts_.text(location, &element);
-            const std::string& language =
-                element.language.empty() ? book_.language : element.language;
-            return Book::SpokenText{sentencesOf(text.value_or(std::string()), language),
-                                    element.language, pauseAfter(element.name)};
-        });
+    readAloudBySentence(book_, texts_);
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
     kindsHeld_.clear();
