@@ -65,6 +65,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         playingEntry_ = entryText(static_cast<int>(section));
     });
     connect(&session_, &Session::speedChanged, this, &FrmCD::changed);
+    session_.keepPlacesIn(bookmarks_.get());
+    connect(&session_, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     buildControls();
     buildMenus();
     applyAppearance();
@@ -75,9 +77,6 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     tmrDelayedPlay_.setSingleShot(true);
     tmrDelayedPlay_.setInterval(50);
     connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
-    tmrPlace_.setSingleShot(true);
-    tmrPlace_.setInterval(5000);
-    connect(&tmrPlace_, &QTimer::timeout, this, &FrmCD::rememberPlace);
     connect(&tmrFind_, &QTimer::timeout, this, &FrmCD::tmrFind_Timer);
 
     readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
@@ -342,16 +341,14 @@ void FrmCD::mCDManager_GotCD() {
     // A search of the old book ends with it.
     stopFinding();
     if (findDialog_) findDialog_->reject();
-    rememberPlace();  // where the old book was left
+    session_.rememberPlace();  // where the old book was left
     const bool wasPlaying = reading_.sounding();
     if (wasPlaying) reading_.close();
     playingEntry_.clear();
     reading_.setBook(nullptr);
     shownSection_.reset();
     startAt_.reset();
-    session_.forgetJumps();
-    bookFinished_ = false;
-    placeForgotten_ = false;
+    session_.bookChanged();
 
     // The reader's place in the list, kept if the same disc comes back.
     auto entries = [this] {
@@ -405,23 +402,12 @@ void FrmCD::mCDManager_GotCD() {
     // What is now in the drive, in a few words.
     const QString contents = Spoken::contents(book_);
 
-    // A book opens where the reader left it: Play goes on from there. A place whose section is
-    // no longer in the book (its files changed) is taken to the nearest, its last section.
+    // A book opens where the reader left it: Play goes on from there.
     QString resuming;
-    if (const auto place =
-            book_.isBook() && !book_.key.empty() ? bookmarks_->place(bookKey()) : std::nullopt) {
-        Reading::Position at{place->section, place->clip, place->seconds};
-        if (at.section >= book_.size()) at = {book_.size() - 1, 0, 0};
-        select(static_cast<int>(at.section));
-        startAt_ = at;
-        const QString where = tr("%1, %2").arg(Spoken::entryName(book_, at.section),
-                                               Spoken::time(reading_.elapsed(at)));
-        resuming =
-            at.section == place->section
-                ? tr("Resuming at %1, paused. Space reads on.").arg(where)
-                : tr("The place kept is no longer in the book: resuming at %1, paused. Space "
-                     "reads on.")
-                      .arg(where);
+    if (const auto resume = session_.resumePlace()) {
+        select(static_cast<int>(resume->at.section));
+        startAt_ = resume->at;
+        resuming = resume->said;
     }
     // A book opened afresh starts where its body matter does, past its cover and title pages,
     // when it says where that is.
@@ -550,9 +536,8 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // A player that was already playing reports no change of status for the new entry: say
     // which entry plays now.
     if (reading_.playing()) wmp_StatusChange();
-    bookFinished_ = false;
+    session_.sectionStarted();
     refreshSkipping();  // the section may hold kinds the book did not list
-    if (!tmrPlace_.isActive()) tmrPlace_.start();
     emit changed();
 }
 
@@ -595,8 +580,7 @@ void FrmCD::reading_Finished() {
     // The last phrase may have been spoken: the book has finished all the same. Opened again,
     // it starts from its start.
     setStatusText(tr("Finished - %1").arg(playingEntry_));
-    bookFinished_ = true;
-    rememberPlace();
+    session_.bookFinished();
     if (options_.quitAtEnd) quitAtEnd();
 }
 
@@ -605,7 +589,7 @@ void FrmCD::reading_PartEnded(std::size_t first) {
     // goes back to where they were, or on, themselves.
     setStatusText(tr("End of %1. Backspace returns.").arg(entryText(static_cast<int>(first))),
                   Announce::Always);
-    rememberPlace();
+    session_.rememberPlace();
 }
 
 void FrmCD::showSectionText(std::size_t section) {
@@ -989,7 +973,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmCD::closeEvent(QCloseEvent* event) {
-    rememberPlace();
+    session_.rememberPlace();
     QMainWindow::closeEvent(event);
     if (event->isAccepted() && librarySync_->sending()) {
         hide();

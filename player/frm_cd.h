@@ -188,7 +188,7 @@ class FrmCD : public QMainWindow {
     static QColor bookmarkColour(const QString& colour);
     void setRemembersPlace(bool on);
     // Forgets the place kept in the book that is open; it opens at its start next time.
-    void forgetThisBook();
+    void forgetThisBook() { session_.forgetThisBook(); }
     BookmarkStore& bookmarks() { return *bookmarks_; }
     QString bookKey() const { return QString::fromStdString(book_.key); }
 
@@ -314,7 +314,6 @@ class FrmCD : public QMainWindow {
     void cancelOpening();
     // Reads from `section` on: the list, the status and the text follow.
     void readSection(std::size_t section);
-    void rememberPlace();
     // What the window does with the place and bookmarks a borrowed book keeps at its library.
     void connectLibrarySync();
     void followContrast(bool on);
@@ -380,8 +379,6 @@ class FrmCD : public QMainWindow {
     bool findForward_ = true;
     QTimer tmrFind_;                // each tick searches on for a moment
     QPointer<QDialog> findDialog_;  // Find in Book, while it is open
-    bool bookFinished_ = false;     // read to its end: it opens at its start again
-    bool placeForgotten_ = false;   // the reader asked for this book's place to be forgotten
     bool advancing_ = false;        // the play under way is the automatic advance, no jump
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
@@ -402,7 +399,6 @@ class FrmCD : public QMainWindow {
     QTimer tmrDelayedPlay_;
     bool describesKeys_ = false;
     TextAppearance appearance_;
-    QTimer tmrPlace_;  // the place is kept a few seconds after a section starts, not at each
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
     std::unique_ptr<quillo::platform::AudioOutputs> outputs_;  // looked for once first wanted

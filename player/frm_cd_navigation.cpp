@@ -257,44 +257,9 @@ void FrmCD::askForTime(bool inBook) {
 // ---- Bookmarks and the remembered place ----------------------------------------------------
 
 void FrmCD::setRemembersPlace(bool on) {
-    QString error;
-    if (!bookmarks_->setRemembersPlaces(on, &error)) {
-        if (QAction* action = menuAction(QStringLiteral("mnuBookmarksRemember")))
-            action->setChecked(!on);
-        return setStatusText(error, Announce::Always);
-    }
-    if (on) rememberPlace();
-    setStatusText(on ? tr("The place in each book will be remembered.")
-                     : tr("Places are not remembered; the ones kept were forgotten."),
-                  Announce::Always);
-}
-
-void FrmCD::forgetThisBook() {
-    if (!book_.isBook())
-        return setStatusText(tr("Only a book has a place kept."), Announce::Always);
-    QString error;
-    if (!bookmarks_->forgetPlace(bookKey(), &error)) return setStatusText(error, Announce::Always);
-    // Not kept again while the book stays open: it opens at its start next time.
-    placeForgotten_ = true;
-    setStatusText(tr("The place in this book is forgotten; it opens at its start next time."),
-                  Announce::Always);
-}
-
-void FrmCD::rememberPlace() {
-    tmrPlace_.stop();
-    if (placeForgotten_) return;
-    if (!bookmarks_->remembersPlaces() || !book_.isBook() || book_.key.empty()) return;
-    const auto position = reading_.position();
-    if (!position) return;
-    QString error;
-    if (bookFinished_) {
-        if (!bookmarks_->forgetPlace(bookKey(), &error)) setStatusText(error, Announce::Always);
-        return;
-    }
-    if (!bookmarks_->setPlace(bookKey(), QString::fromStdString(book_.title),
-                              {position->section, position->clip, position->at}, &error))
-        setStatusText(error, Announce::Always);
-    librarySync_->send();
+    if (session_.setRemembersPlace(on)) return;
+    if (QAction* action = menuAction(QStringLiteral("mnuBookmarksRemember")))
+        action->setChecked(!on);
 }
 
 }  // namespace orvalle

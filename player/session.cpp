@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "bookmarks.h"
 #include "spoken.h"
 
 #include <QFileInfo>
@@ -13,7 +14,11 @@ namespace orvalle {
 
 Session::Session(const Book& book, Reading& reading,
                  std::function<std::optional<std::size_t>()> selected, QObject* parent)
-    : QObject(parent), book_(book), reading_(reading), selected_(std::move(selected)) {}
+    : QObject(parent), book_(book), reading_(reading), selected_(std::move(selected)) {
+    keepPlace_.setSingleShot(true);
+    keepPlace_.setInterval(5000);
+    connect(&keepPlace_, &QTimer::timeout, this, &Session::rememberPlace);
+}
 
 void Session::say(const QString& text) {
     emit said(text);
@@ -213,6 +218,80 @@ void Session::goToSeconds(double wanted, bool inBook) {
 
 void Session::whereAmI() {
     say(Spoken::whereAmI(book_, reading_, currentSection().value_or(0)));
+}
+
+// ---- The remembered place ------------------------------------------------------------------
+
+void Session::bookChanged() {
+    finished_ = false;
+    placeForgotten_ = false;
+    forgetJumps();
+}
+
+void Session::sectionStarted() {
+    finished_ = false;
+    if (!keepPlace_.isActive()) keepPlace_.start();
+}
+
+void Session::bookFinished() {
+    finished_ = true;
+    rememberPlace();
+}
+
+bool Session::setRemembersPlace(bool on) {
+    QString error;
+    if (places_ == nullptr || !places_->setRemembersPlaces(on, &error)) {
+        say(error);
+        return false;
+    }
+    if (on) rememberPlace();
+    say(on ? tr("The place in each book will be remembered.")
+           : tr("Places are not remembered; the ones kept were forgotten."));
+    return true;
+}
+
+void Session::forgetThisBook() {
+    if (!book_.isBook()) return say(tr("Only a book has a place kept."));
+    QString error;
+    if (places_ == nullptr || !places_->forgetPlace(QString::fromStdString(book_.key), &error))
+        return say(error);
+    // Not kept again while the book stays open: it opens at its start next time.
+    placeForgotten_ = true;
+    say(tr("The place in this book is forgotten; it opens at its start next time."));
+}
+
+void Session::rememberPlace() {
+    keepPlace_.stop();
+    if (placeForgotten_ || places_ == nullptr) return;
+    if (!places_->remembersPlaces() || !book_.isBook() || book_.key.empty()) return;
+    const auto position = reading_.position();
+    if (!position) return;
+    const QString key = QString::fromStdString(book_.key);
+    QString error;
+    if (finished_) {
+        if (!places_->forgetPlace(key, &error)) say(error);
+        return;
+    }
+    if (!places_->setPlace(key, QString::fromStdString(book_.title),
+                           {position->section, position->clip, position->at}, &error))
+        say(error);
+    emit placeKept();
+}
+
+std::optional<Session::Resume> Session::resumePlace() const {
+    if (places_ == nullptr || !book_.isBook() || book_.key.empty() || book_.size() == 0)
+        return std::nullopt;
+    const auto place = places_->place(QString::fromStdString(book_.key));
+    if (!place) return std::nullopt;
+    Reading::Position at{place->section, place->clip, place->seconds};
+    if (at.section >= book_.size()) at = {book_.size() - 1, 0, 0};
+    const QString where =
+        tr("%1, %2").arg(Spoken::entryName(book_, at.section), Spoken::time(reading_.elapsed(at)));
+    return Resume{at, at.section == place->section
+                          ? tr("Resuming at %1, paused. Space reads on.").arg(where)
+                          : tr("The place kept is no longer in the book: resuming at %1, "
+                               "paused. Space reads on.")
+                                .arg(where)};
 }
 
 }  // namespace orvalle

@@ -1,7 +1,8 @@
 // The reading session's commands beyond the five buttons, without a window: the speed, phrase and
-// ten-second moves, headings and pages, go to time, the links of the text, Back and Forward, and
-// Where Am I. It answers in words through `said` (every sentence made by Spoken or here), and
-// asks the window, which holds the list, to show or read a section.
+// ten-second moves, headings and pages, go to time, the links of the text, Back and Forward,
+// Where Am I, and the reader's place in each book, kept and resumed. It answers in words through
+// `said` (every sentence made by Spoken or here), and asks the window, which holds the list, to
+// show or read a section.
 #pragma once
 
 #include "book.h"
@@ -10,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 #include <functional>
@@ -17,6 +19,8 @@
 #include <string>
 
 namespace orvalle {
+
+class BookmarkStore;
 
 class Session : public QObject {
     Q_OBJECT
@@ -71,6 +75,31 @@ class Session : public QObject {
 
     void whereAmI();
 
+    // The reader's place in each book, kept in `store` (which outlives the session) while places
+    // are remembered: a few seconds after a section starts, when a part or the book ends, and
+    // when the book goes.
+    void keepPlacesIn(BookmarkStore* store) { places_ = store; }
+    // A new book is in the drive: its place is kept again, and there is no jump to go back to.
+    void bookChanged();
+    // The reading began a section (the place is kept a few seconds on), or read the book to its
+    // end (it opens at its start next time).
+    void sectionStarted();
+    void bookFinished();
+    void rememberPlace();
+    // Turns remembering on or off (off forgets every place kept); false, said, when the file
+    // could not be changed.
+    bool setRemembersPlace(bool on);
+    // Forgets the place kept in the book that is open; it opens at its start next time.
+    void forgetThisBook();
+    // Where the open book resumes, paused, and the words that say so; none when no place is kept.
+    // A place whose section is no longer in the book (its files changed) is taken to the
+    // nearest, its last section.
+    struct Resume {
+        Reading::Position at;
+        QString said;
+    };
+    std::optional<Resume> resumePlace() const;
+
   signals:
     // An answer for the reader, said at once.
     void said(const QString& text);
@@ -80,6 +109,8 @@ class Session : public QObject {
     // place of Back or Forward, which is no new start).
     void jumping(std::size_t section, bool back);
     void speedChanged();
+    // The reader's place was kept in the bookmarks file.
+    void placeKept();
 
   private:
     void say(const QString& text);
@@ -92,6 +123,10 @@ class Session : public QObject {
     double speed_ = 1.0;
     int headingLevel_ = 6;
     JumpHistory jumps_;
+    BookmarkStore* places_ = nullptr;
+    QTimer keepPlace_;             // the place is kept a few seconds after a section starts
+    bool finished_ = false;        // read to its end: it opens at its start again
+    bool placeForgotten_ = false;  // the reader asked for this book's place to be forgotten
 };
 
 }  // namespace orvalle

@@ -2,6 +2,7 @@
 // player, and what the session says and asks the window to do.
 #include "session.h"
 #include "book.h"
+#include "bookmarks.h"
 #include "fake_media_player.h"
 #include "qtest_outcome.h"
 #include "reading.h"
@@ -9,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <string>
@@ -157,6 +159,63 @@ class SessionTest : public QObject {
         QCOMPARE(reader.asked.back(), 1u);
         session.goToPage(" ");
         QCOMPARE(reader.last(), QStringLiteral("No page number was given."));
+    }
+
+    void thePlaceIsKeptResumedAndForgottenAsTheReaderChooses() {
+        QTemporaryDir home;
+        BookmarkStore store(home.filePath("bookmarks.json"));
+        Reader reader;
+        Session& session = reader.session;
+        session.keepPlacesIn(&store);
+        QSignalSpy kept(&session, &Session::placeKept);
+        QVERIFY(!session.resumePlace());
+        QVERIFY(session.jumpTo({2, 1, 40}));
+        session.rememberPlace();
+        QCOMPARE(kept.count(), 1);
+        auto resume = session.resumePlace();
+        QVERIFY(resume);
+        QCOMPARE(resume->at.section, 2u);
+        QCOMPARE(reader.reading.elapsed(resume->at), 40.0);
+        const QString where =
+            QStringLiteral("%1, %2").arg(Spoken::entryName(reader.book, 2), Spoken::time(40));
+        QCOMPARE(resume->said,
+                 QStringLiteral("Resuming at %1, paused. Space reads on.").arg(where));
+        // A place in a section the book has no more: its last section.
+        QString error;
+        QVERIFY(store.setPlace("urn:four", "Four", {9, 0, 3}, &error));
+        resume = session.resumePlace();
+        QCOMPARE(resume->at.section, 3u);
+        QVERIFY2(resume->said.startsWith("The place kept is no longer in the book: resuming at"),
+                 qPrintable(resume->said));
+
+        // Read to its end: the book opens at its start again.
+        session.bookFinished();
+        QVERIFY(!session.resumePlace());
+        // A section begun again is a place to keep once more.
+        session.sectionStarted();
+        session.rememberPlace();
+        QVERIFY(session.resumePlace());
+
+        // Forgotten by the reader: not kept again while the book stays open; a new book is.
+        session.forgetThisBook();
+        QCOMPARE(reader.last(),
+                 QStringLiteral(
+                     "The place in this book is forgotten; it opens at its start next time."));
+        QVERIFY(!session.resumePlace());
+        session.rememberPlace();
+        QVERIFY(!session.resumePlace());
+        session.bookChanged();
+        session.rememberPlace();
+        QVERIFY(session.resumePlace());
+
+        // Remembering off forgets every place, and keeps none.
+        QVERIFY(session.setRemembersPlace(false));
+        QCOMPARE(reader.last(),
+                 QStringLiteral("Places are not remembered; the ones kept were forgotten."));
+        session.rememberPlace();
+        QVERIFY(!session.resumePlace());
+        QVERIFY(session.setRemembersPlace(true));
+        QVERIFY(session.resumePlace());
     }
 
     void theSpeedStepsByTenthsWithinItsRangeAndSaysItsEnds() {

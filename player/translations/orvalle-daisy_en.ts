@@ -411,14 +411,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The place in each book will be remembered.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Places are not remembered; the ones kept were forgotten.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Open Book...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -499,10 +491,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1, %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Ba&amp;ck</source>
         <translation type="unfinished"></translation>
     </message>
@@ -512,14 +500,6 @@
     </message>
     <message>
         <source>&amp;Forget This Book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Only a book has a place kept.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The place in this book is forgotten; it opens at its start next time.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1321,14 +1301,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Resuming at %1, paused. Space reads on.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The place kept is no longer in the book: resuming at %1, paused. Space reads on.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The library&apos;s place: resuming at %1, %2, paused. Space reads on.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1827,6 +1799,34 @@
     </message>
     <message>
         <source>%1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place in each book will be remembered.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Places are not remembered; the ones kept were forgotten.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has a place kept.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place in this book is forgotten; it opens at its start next time.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Resuming at %1, paused. Space reads on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The place kept is no longer in the book: resuming at %1, paused. Space reads on.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
