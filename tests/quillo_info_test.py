@@ -117,8 +117,9 @@ class RealBooks(unittest.TestCase):
         require_books(self)
 
     def test_every_section_resolves_to_files_on_the_disc(self):
+        # Mountains_skip: its 8 headings and 15 page numbers.
         books = {"dontworrybehappy": 9, "dontworrybehappy-nccOnly": 9,
-                 "1Brochure-DAISY-Consortium": 32, "Mountains_skip": None}
+                 "1Brochure-DAISY-Consortium": 32, "Mountains_skip": 23}
         for folder, sections in books.items():
             with self.subTest(book=folder):
                 root = os.path.join(BOOKS, "daisy202", folder)
@@ -129,8 +130,7 @@ class RealBooks(unittest.TestCase):
                 self.assertEqual(result["cdType"], "cdDaisy")
                 self.assertIsNone(result["audioList"])
                 items = result["daisyList"]
-                if sections is not None:
-                    self.assertEqual(len(items), sections)
+                self.assertEqual(len(items), sections)
                 real_root = os.path.realpath(root)
                 for item in items:
                     smil = unquote(urlparse(item["href"]).path)
