@@ -58,6 +58,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     connectLibrarySync();
     connect(&session_, &Session::said, this,
             [this](const QString& text) { setStatusText(text, Announce::Always); });
+    connect(&session_, &Session::shown, this,
+            [this](const QString& text) { setStatusText(text, Announce::Never); });
     connect(&session_, &Session::sectionAsked, this, &FrmCD::readSection);
     connect(&session_, &Session::jumping, this, [this](std::size_t section, bool back) {
         select(static_cast<int>(section));
@@ -77,7 +79,6 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     tmrDelayedPlay_.setSingleShot(true);
     tmrDelayedPlay_.setInterval(50);
     connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
-    connect(&tmrFind_, &QTimer::timeout, this, &FrmCD::tmrFind_Timer);
 
     readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
     readingConnections_.push_back(reading_.SectionEnded.connect(
@@ -97,13 +98,13 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
     readingConnections_.push_back(
         reading_.PartEnded.connect([this](std::size_t first) { reading_PartEnded(first); }));
-    texts_.setImageWords([](const std::string& alt) {
+    session_.texts().setImageWords([](const std::string& alt) {
         return tr("Image: %1").arg(QString::fromStdString(alt)).toStdString();
     });
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)
         reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {
-            return texts_.text(location).value_or(std::string());
+            return session_.texts().text(location).value_or(std::string());
         });
     applyVoiceChoices();
 
@@ -339,7 +340,7 @@ void FrmCD::mCDManager_GotCD() {
     // the old list.
     tmrDelayedPlay_.stop();
     // A search of the old book ends with it.
-    stopFinding();
+    session_.stopFinding();
     if (findDialog_) findDialog_->reject();
     session_.rememberPlace();  // where the old book was left
     const bool wasPlaying = reading_.sounding();
@@ -366,7 +367,7 @@ void FrmCD::mCDManager_GotCD() {
     paneBlocks_.clear();
 
     book_ = readBook(mCDManager.get());
-    readAloudBySentence(book_, texts_);
+    readAloudBySentence(book_, session_.texts());
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
     kindsHeld_.clear();
@@ -600,7 +601,7 @@ void FrmCD::showSectionText(std::size_t section) {
     QStringList paragraphs;
     for (const TextLocation& phrase : reading_.phrases(section)) {
         ContentTexts::Element element;
-        const std::optional<std::string> text = texts_.text(phrase, &element);
+        const std::optional<std::string> text = session_.texts().text(phrase, &element);
         if (!text || text->empty()) continue;
         phraseBlocks_.emplace(phrase.name, static_cast<int>(paragraphs.size()));
         paragraphs << QString::fromStdString(*text);
@@ -610,7 +611,7 @@ void FrmCD::showSectionText(std::size_t section) {
     if (paragraphs.isEmpty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
         ContentTexts::Element element;
-        if (const auto text = texts_.text(link, &element)) {
+        if (const auto text = session_.texts().text(link, &element)) {
             paragraphs << QString::fromStdString(*text);
             blocks.push_back({std::move(element), link});
         }

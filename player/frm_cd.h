@@ -293,9 +293,6 @@ class FrmCD : public QMainWindow {
     // What a key does, as the key describer says it; empty: a key that only moves around.
     QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
     void buildFindCommands(QMenu* go);
-    QString hitText(std::size_t section, const std::string& context) const;
-    void stopFinding();
-    void tmrFind_Timer();
     QString bookmarkPlace(const BookmarkStore::Bookmark& mark);
     QString bookmarkRow(const BookmarkStore::Bookmark& mark);
     // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
@@ -347,7 +344,6 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<quillo::GotCDSubscription> gotCD_;
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
-    ContentTexts texts_;    // the book's content files, each parsed once
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
     std::map<std::string, int> phraseBlocks_;  // phrase text location -> its paragraph
     // What each paragraph of the pane is in the book's structure, and the phrase it shows.
@@ -374,12 +370,8 @@ class FrmCD : public QMainWindow {
     QString sayWhenActive_;            // an answer given while a dialog closed, said again
     void openChosenLocation();
     std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
-    QString findWords_;                         // the words last asked for
-    std::unique_ptr<BookSearch> finding_;       // Find Next or Previous under way
-    bool findForward_ = true;
-    QTimer tmrFind_;                // each tick searches on for a moment
-    QPointer<QDialog> findDialog_;  // Find in Book, while it is open
-    bool advancing_ = false;        // the play under way is the automatic advance, no jump
+    QPointer<QDialog> findDialog_;              // Find in Book, while it is open
+    bool advancing_ = false;  // the play under way is the automatic advance, no jump
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 

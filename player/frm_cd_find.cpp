@@ -24,7 +24,7 @@ namespace orvalle {
 namespace {
 
 // How long one step of a search may keep the window from its other events.
-constexpr std::chrono::milliseconds kSearchStep{15};
+constexpr std::chrono::milliseconds kSearchStep = Session::kSearchStep;
 // The most results listed.
 constexpr int kMostResults = 2000;
 
@@ -38,21 +38,17 @@ void FrmCD::buildFindCommands(QMenu* go) {
                [this] { findNext(false); });
 }
 
-QString FrmCD::hitText(std::size_t section, const std::string& context) const {
-    return tr("%1: %2").arg(entryText(static_cast<int>(section)), QString::fromStdString(context));
-}
-
 void FrmCD::findInBook() {
     if (!book_.isBook())
         return setStatusText(tr("Only a book has text to find."), Announce::Always);
-    stopFinding();
+    session_.stopFinding();
     QDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgFind"));
     dialog.setWindowTitle(tr("Find in Book"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* fields = new QHBoxLayout;
     auto* wordsLabel = new QLabel(tr("&Find:"), &dialog);
-    auto* words = new QLineEdit(findWords_, &dialog);
+    auto* words = new QLineEdit(session_.findWords(), &dialog);
     words->setObjectName(QStringLiteral("txtFind"));
     wordsLabel->setBuddy(words);
     auto* search = new QPushButton(tr("&Search"), &dialog);
@@ -107,7 +103,7 @@ void FrmCD::findInBook() {
         std::vector<BookSearch::Hit> found;
         const bool more = searching->step(kSearchStep, &found, kMostResults - hits.size());
         for (BookSearch::Hit& hit : found) {
-            list->addItem(hitText(hit.section, hit.context));
+            list->addItem(session_.hitText(hit.section, hit.context));
             hits.push_back(std::move(hit));
         }
         go->setEnabled(!hits.empty());
@@ -118,10 +114,11 @@ void FrmCD::findInBook() {
         hits.clear();
         list->clear();
         go->setEnabled(false);
-        findWords_ = words->text().trimmed();
-        searching = std::make_unique<BookSearch>(book_, texts_, findWords_.toStdString());
+        session_.setFindWords(words->text());
+        const QString& findWords = session_.findWords();
+        searching = std::make_unique<BookSearch>(book_, session_.texts(), findWords.toStdString());
         if (searching->empty()) return tell(tr("Type the words to find."));
-        tell(tr("Searching for \"%1\"...").arg(findWords_));
+        tell(tr("Searching for \"%1\"...").arg(findWords));
         stepper.start();
     };
     connect(search, &QPushButton::clicked, &dialog, start);
@@ -147,47 +144,11 @@ void FrmCD::findInBook() {
     const BookSearch::Hit hit = hits[static_cast<std::size_t>(row)];
     if (!session_.jumpTo({hit.section, hit.clip, 0}))
         return sayOnceActive(tr("That place is not in the book any more."));
-    sayOnceActive(tr("Found in %1.").arg(hitText(hit.section, hit.context)));
+    sayOnceActive(tr("Found in %1.").arg(session_.hitText(hit.section, hit.context)));
 }
 
 void FrmCD::findNext(bool forward) {
-    if (!book_.isBook())
-        return setStatusText(tr("Only a book has text to find."), Announce::Always);
-    if (findWords_.isEmpty()) return findInBook();
-    stopFinding();
-    // From the phrase after the one being read, or back from the one before it.
-    const auto position = reading_.position();
-    const std::size_t section = position ? position->section : currentSection().value_or(0);
-    const std::size_t clip = position ? position->clip + (forward ? 1 : 0) : 0;
-    finding_ = std::make_unique<BookSearch>(book_, texts_, findWords_.toStdString(), section, clip,
-                                            forward);
-    findForward_ = forward;
-    setStatusText(tr("Searching for \"%1\"...").arg(findWords_), Announce::Never);
-    tmrFind_.start();
-}
-
-void FrmCD::stopFinding() {
-    tmrFind_.stop();
-    finding_.reset();
-}
-
-void FrmCD::tmrFind_Timer() {
-    if (!finding_) return tmrFind_.stop();
-    std::vector<BookSearch::Hit> found;
-    const bool more = finding_->step(kSearchStep, &found, 1);
-    if (!found.empty()) {
-        stopFinding();
-        const BookSearch::Hit& hit = found.front();
-        if (!session_.jumpTo({hit.section, hit.clip, 0}))
-            return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-        return setStatusText(tr("Found in %1.").arg(hitText(hit.section, hit.context)),
-                             Announce::Always);
-    }
-    if (more) return;
-    stopFinding();
-    setStatusText(findForward_ ? tr("No more \"%1\" after this place.").arg(findWords_)
-                               : tr("No more \"%1\" before this place.").arg(findWords_),
-                  Announce::Always);
+    if (!session_.findNext(forward)) findInBook();
 }
 
 }  // namespace orvalle

@@ -18,6 +18,7 @@ Session::Session(const Book& book, Reading& reading,
     keepPlace_.setSingleShot(true);
     keepPlace_.setInterval(5000);
     connect(&keepPlace_, &QTimer::timeout, this, &Session::rememberPlace);
+    connect(&findStep_, &QTimer::timeout, this, &Session::findOn);
 }
 
 void Session::say(const QString& text) {
@@ -292,6 +293,53 @@ std::optional<Session::Resume> Session::resumePlace() const {
                           : tr("The place kept is no longer in the book: resuming at %1, "
                                "paused. Space reads on.")
                                 .arg(where)};
+}
+
+// ---- Find Next and Previous ----------------------------------------------------------------
+
+QString Session::hitText(std::size_t section, const std::string& context) const {
+    return tr("%1: %2").arg(Spoken::entryName(book_, section), QString::fromStdString(context));
+}
+
+bool Session::findNext(bool forward) {
+    if (!book_.isBook()) {
+        say(tr("Only a book has text to find."));
+        return true;
+    }
+    if (findWords_.isEmpty()) return false;
+    stopFinding();
+    // From the phrase after the one being read, or back from the one before it.
+    const auto position = reading_.position();
+    const std::size_t section = position ? position->section : currentSection().value_or(0);
+    const std::size_t clip = position ? position->clip + (forward ? 1 : 0) : 0;
+    finding_ = std::make_unique<BookSearch>(book_, texts_, findWords_.toStdString(), section, clip,
+                                            forward);
+    findForward_ = forward;
+    emit shown(tr("Searching for \"%1\"...").arg(findWords_));
+    findStep_.start();
+    return true;
+}
+
+void Session::stopFinding() {
+    findStep_.stop();
+    finding_.reset();
+}
+
+void Session::findOn() {
+    if (!finding_) return findStep_.stop();
+    std::vector<BookSearch::Hit> found;
+    const bool more = finding_->step(kSearchStep, &found, 1);
+    if (!found.empty()) {
+        stopFinding();
+        const BookSearch::Hit& hit = found.front();
+        if (!jumpTo({hit.section, hit.clip, 0}))
+            return say(tr("That place is not in the book any more."));
+        return say(tr("Found in %1.").arg(hitText(hit.section, hit.context)));
+    }
+    if (more) return;
+    stopFinding();
+    say(findForward_ ? tr("No more \"%1\" after this place.").arg(findWords_)
+                     : tr("No more \"%1\" before this place.").arg(findWords_));
 }
 
 }  // namespace orvalle

@@ -1,13 +1,16 @@
 // The reading session's commands beyond the five buttons, without a window: the speed, phrase and
 // ten-second moves, headings and pages, go to time, the links of the text, Back and Forward,
-// Where Am I, and the reader's place in each book, kept and resumed. It answers in words through
+// Where Am I, Find Next and Previous, and the reader's place in each book, kept and resumed. It
+// holds the book's content files, each parsed once. It answers in words through
 // `said` (every sentence made by Spoken or here), and asks the window, which holds the list, to
 // show or read a section.
 #pragma once
 
 #include "book.h"
+#include "book_search.h"
 #include "jump_history.h"
 #include "reading.h"
+#include "text_lookup.h"
 
 #include <QObject>
 #include <QString>
@@ -15,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -75,6 +79,22 @@ class Session : public QObject {
 
     void whereAmI();
 
+    // The book's content files, each parsed once, for the text shown, spoken and searched.
+    ContentTexts& texts() { return texts_; }
+
+    // The words Find in Book last asked for.
+    const QString& findWords() const { return findWords_; }
+    void setFindWords(const QString& words) { findWords_ = words.trimmed(); }
+    // Reads from the next place after the reading's (or the one before) that has the words, the
+    // search going a few phrases at a time between the program's other events; false when no
+    // words were asked for yet.
+    bool findNext(bool forward);
+    void stopFinding();
+    // A place found, as the reader hears it: the entry's name and the words around it.
+    QString hitText(std::size_t section, const std::string& context) const;
+    // How long one step of a search may keep the window from its other events.
+    static constexpr std::chrono::milliseconds kSearchStep{15};
+
     // The reader's place in each book, kept in `store` (which outlives the session) while places
     // are remembered: a few seconds after a section starts, when a part or the book ends, and
     // when the book goes.
@@ -103,6 +123,8 @@ class Session : public QObject {
   signals:
     // An answer for the reader, said at once.
     void said(const QString& text);
+    // What is under way, shown and not said.
+    void shown(const QString& text);
     // The window reads `section` from its start (a heading, a page), as Play on it does.
     void sectionAsked(std::size_t section);
     // The reading is about to go to `section`: the window shows it as the one read (`back`: a
@@ -115,6 +137,7 @@ class Session : public QObject {
   private:
     void say(const QString& text);
     void saySpeed(int direction, double before);
+    void findOn();
     void goThroughJumps(bool back);
 
     const Book& book_;
@@ -123,6 +146,11 @@ class Session : public QObject {
     double speed_ = 1.0;
     int headingLevel_ = 6;
     JumpHistory jumps_;
+    ContentTexts texts_;
+    QString findWords_;
+    std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
+    bool findForward_ = true;
+    QTimer findStep_;  // each tick searches on for a moment
     BookmarkStore* places_ = nullptr;
     QTimer keepPlace_;             // the place is kept a few seconds after a section starts
     bool finished_ = false;        // read to its end: it opens at its start again

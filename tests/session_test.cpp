@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,8 @@ using quillo::test::FakeMediaPlayer;
 
 // Four sections of two 30 s clips each: a level 1 heading, a level 2 heading with a page, a
 // level 1 heading, and a page.
-Book fourSections() {
+// Their phrases' text is in `textFile`.
+Book fourSections(const std::string& textFile = "t.html") {
     std::vector<Book::Entry> entries(4);
     const int levels[] = {1, 2, 1, 0};
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -31,14 +33,14 @@ Book fourSections() {
         entries[i].level = levels[i];
     }
     entries[1].pageKind = entries[3].pageKind = 1;
-    Book book(Book::Kind::Daisy, std::move(entries), [](std::size_t entry) {
+    Book book(Book::Kind::Daisy, std::move(entries), [textFile](std::size_t entry) {
         Book::Clips clips;
         for (int i = 0; i < 2; ++i) {
             Book::Clip clip;
             clip.audio = "a" + std::to_string(entry) + ".mp3";
             clip.begin = 30.0 * i;
             clip.end = 30.0 * (i + 1);
-            clip.text = {"t.html", "p" + std::to_string(entry * 2 + i), ""};
+            clip.text = textLocation(textFile + "#p" + std::to_string(entry * 2 + i));
             clips.list.push_back(clip);
         }
         return clips;
@@ -51,12 +53,12 @@ Book fourSections() {
 struct Reader {
     FakeMediaPlayer player;
     Reading reading{player};
-    const Book book = fourSections();
+    const Book book;
     std::optional<std::size_t> selected;
     Session session{book, reading, [this] { return selected; }};
     QStringList said;
     std::vector<std::size_t> asked, shown;
-    Reader() {
+    explicit Reader(const std::string& textFile = "t.html") : book(fourSections(textFile)) {
         reading.setBook(&book);
         QObject::connect(&session, &Session::said, [this](const QString& text) { said << text; });
         QObject::connect(&session, &Session::sectionAsked,
@@ -216,6 +218,43 @@ class SessionTest : public QObject {
         QVERIFY(!session.resumePlace());
         QVERIFY(session.setRemembersPlace(true));
         QVERIFY(session.resumePlace());
+    }
+
+    void findNextAndPreviousReadFromTheNearestPhraseWithTheWords() {
+        QTemporaryDir folder;
+        const std::string text = folder.filePath("t.html").toStdString();
+        std::ofstream(text) << "<html><body><p id='p0'>The river rises.</p><p id='p1'>Hills.</p>"
+                               "<p id='p2'>A river again.</p><p id='p3'>Plains.</p>"
+                               "<p id='p4'>Sea.</p><p id='p5'>The last River.</p>"
+                               "<p id='p6'>Sky.</p><p id='p7'>End.</p></body></html>";
+        Reader reader(text);
+        Session& session = reader.session;
+        QSignalSpy shown(&session, &Session::shown);
+        // No words asked for yet: the window asks for them.
+        QVERIFY(!session.findNext(true));
+        session.setFindWords("  river ");
+        QVERIFY(session.jumpTo({0, 0, 0}));
+        const struct {
+            bool forward;
+            QString said;
+            std::size_t section, clip;
+        } steps[] = {
+            {true, "Found in Part 2: A river again..", 1, 0},
+            {true, "Found in Part 3: The last River..", 2, 1},
+            {true, "No more \"river\" after this place.", 2, 1},
+            {false, "Found in Part 2: A river again..", 1, 0},
+            {false, "Found in Part 1: The river rises..", 0, 0},
+            {false, "No more \"river\" before this place.", 0, 0},
+        };
+        for (const auto& step : steps) {
+            QVERIFY(session.findNext(step.forward));
+            QTRY_COMPARE(reader.last(), step.said);
+            reader.said.clear();
+            QCOMPARE(reader.reading.position()->section, step.section);
+            QCOMPARE(reader.reading.position()->clip, step.clip);
+        }
+        QCOMPARE(shown.count(), 6);
+        QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Searching for \"river\"..."));
     }
 
     void theSpeedStepsByTenthsWithinItsRangeAndSaysItsEnds() {

@@ -810,10 +810,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1: %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Only a book has text to find.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -866,14 +862,6 @@
     </message>
     <message>
         <source>Found in %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more &quot;%1&quot; after this place.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more &quot;%1&quot; before this place.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1827,6 +1815,30 @@
     </message>
     <message>
         <source>The place kept is no longer in the book: resuming at %1, paused. Space reads on.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has text to find.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching for &quot;%1&quot;...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Found in %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more &quot;%1&quot; after this place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more &quot;%1&quot; before this place.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
