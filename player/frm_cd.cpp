@@ -68,6 +68,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     });
     connect(&session_, &Session::speedChanged, this, &FrmCD::changed);
     session_.keepPlacesIn(bookmarks_.get());
+    session_.keepChoicesIn(choices_.get());
+    connect(&session_, &Session::skippingChanged, this, &FrmCD::refreshSkipping);
     connect(&session_, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     buildControls();
     buildMenus();
@@ -370,7 +372,7 @@ void FrmCD::mCDManager_GotCD() {
     readAloudBySentence(book_, session_.texts());
     reading_.setBook(&book_);
     reading_.setLanguage(book_.language);
-    kindsHeld_.clear();
+    session_.forgetKinds();
     kindsShown_.reset();
     refreshSkipping();
     // A book of more than one level shows its structure, and says each entry's level.

@@ -194,14 +194,14 @@ class FrmCD : public QMainWindow {
 
     // What the reading passes over: `kind` (a Skip menu kind: "pagenumber", "note", "sidebar",
     // "prodnote", "annotation", "linenumber") is skipped or read from now on, and kept so.
-    void setSkipping(const QString& kind, bool skip);
+    void setSkipping(const QString& kind, bool skip) { session_.setSkipping(kind, skip); }
     // Forgets the reader's choices of what is skipped: the book's own defaults apply again.
-    void useBookSkipping();
-    bool skips(const QString& kind) const;
+    void useBookSkipping() { session_.useBookSkipping(); }
+    bool skips(const QString& kind) const { return session_.skips(kind); }
     // Leaves the structure being read (a table, a list, a note...) and reads on after it.
-    void leaveStructure();
+    void leaveStructure() { session_.leaveStructure(); }
     // Reads the note of the note reference just read, then reads on after the reference.
-    void readNote();
+    void readNote() { session_.readNote(); }
     ReaderChoices& choices() { return *choices_; }
     // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
     // the desktop's size (0); says the new size.
@@ -361,7 +361,6 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<ReaderChoices> choices_;
     QMenu* skipMenu_ = nullptr;
-    std::set<QString> kindsHeld_;  // Skip menu kinds of the book open, as said and as met
     std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for
     QString openingName_;     // the location being opened, as the reader named it
     QString shownBefore_;     // the location shown when the opening began (empty: the drive's)

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "bookmarks.h"
+#include "choices.h"
 #include "spoken.h"
 
 #include <QFileInfo>
@@ -340,6 +341,106 @@ void Session::findOn() {
     stopFinding();
     say(findForward_ ? tr("No more \"%1\" after this place.").arg(findWords_)
                      : tr("No more \"%1\" before this place.").arg(findWords_));
+}
+
+// ---- What the reading passes over -----------------------------------------------------------
+
+namespace {
+
+// The Skip menu's kind of a clip's skippable kind.
+QString menuKind(const std::string& kind) {
+    return kind == "noteref" ? QStringLiteral("note") : QString::fromStdString(kind);
+}
+
+}  // namespace
+
+const std::vector<QString>& Session::skipKinds() {
+    static const std::vector<QString> kinds{
+        QStringLiteral("pagenumber"), QStringLiteral("note"),       QStringLiteral("sidebar"),
+        QStringLiteral("prodnote"),   QStringLiteral("annotation"), QStringLiteral("linenumber")};
+    return kinds;
+}
+
+bool Session::skips(const QString& kind) const {
+    if (choices_ != nullptr)
+        if (const std::optional<bool> chosen = choices_->skips(kind)) return *chosen;
+    // The book's own default, where it gives one; else everything is read.
+    for (const auto& [bookKind, read] : book_.skippable)
+        if (menuKind(bookKind) == kind && !read) return true;
+    return false;
+}
+
+void Session::updateSkipping() {
+    if (book_.isBook()) {
+        for (const auto& [kind, read] : book_.skippable) kindsHeld_.insert(menuKind(kind));
+        if (const std::optional<std::size_t> section = reading_.section())
+            for (const Book::Clip& clip : reading_.clips(*section))
+                if (!clip.skippable.empty()) kindsHeld_.insert(menuKind(clip.skippable));
+    }
+    std::set<std::string> skipped;
+    for (const QString& kind : skipKinds()) {
+        if (!skips(kind)) continue;
+        skipped.insert(kind.toStdString());
+        if (kind == QLatin1String("note")) skipped.insert("noteref");
+    }
+    if (skipped != reading_.skipped()) reading_.setSkipped(skipped);
+}
+
+void Session::setSkipping(const QString& kind, bool skip) {
+    QString error;
+    const bool kept = choices_ != nullptr && choices_->setSkips(kind, skip, &error);
+    emit skippingChanged();
+    const QString said = [&] {
+        if (kind == QLatin1String("pagenumber"))
+            return skip ? tr("Page numbers are skipped.") : tr("Page numbers are read.");
+        if (kind == QLatin1String("note"))
+            return skip ? tr("Notes are skipped.") : tr("Notes are read.");
+        if (kind == QLatin1String("sidebar"))
+            return skip ? tr("Sidebars are skipped.") : tr("Sidebars are read.");
+        if (kind == QLatin1String("prodnote"))
+            return skip ? tr("Producer's notes are skipped.") : tr("Producer's notes are read.");
+        if (kind == QLatin1String("annotation"))
+            return skip ? tr("Annotations are skipped.") : tr("Annotations are read.");
+        return skip ? tr("Line numbers are skipped.") : tr("Line numbers are read.");
+    }();
+    // Not kept (the file cannot be written): it still holds while the player runs.
+    say(kept ? said : said + QLatin1Char(' ') + error);
+}
+
+void Session::useBookSkipping() {
+    QString error;
+    if (choices_ == nullptr || !choices_->forgetSkipping(&error)) return say(error);
+    emit skippingChanged();
+    say(tr("What is skipped is the book's choice again."));
+}
+
+void Session::leaveStructure() {
+    if (!book_.isBook() || !reading_.position()) return say(tr("Nothing is being read."));
+    const std::optional<Reading::Position> here = reading_.position();
+    const std::optional<std::string> left = reading_.escape();
+    if (!left) return say(tr("This phrase is in no structure to leave."));
+    const QString kind = QString::fromStdString(*left);
+    if (kind.isEmpty()) return say(tr("The book ends before this structure does."));
+    jumps_.jumped(*here);  // Back returns into it
+    say(kind == QLatin1String("table")        ? tr("Left the table")
+        : kind == QLatin1String("list")       ? tr("Left the list")
+        : kind == QLatin1String("figure")     ? tr("Left the figure")
+        : kind == QLatin1String("note")       ? tr("Left the note")
+        : kind == QLatin1String("sidebar")    ? tr("Left the sidebar")
+        : kind == QLatin1String("prodnote")   ? tr("Left the producer's note")
+        : kind == QLatin1String("annotation") ? tr("Left the annotation")
+        : kind == QLatin1String("aside")      ? tr("Left the aside")
+                                              : tr("Left the structure"));
+}
+
+void Session::readNote() {
+    if (!book_.isBook() || !reading_.position()) return say(tr("Nothing is being read."));
+    const Reading::Position before = *reading_.position();
+    if (!reading_.readNote()) return say(tr("No note is referred to here."));
+    // A note read is a jump: Back returns to the reference.
+    jumps_.jumped(before);
+    // The note's own recording says what it is; the status bar shows it.
+    emit shown(tr("Reading the note"));
 }
 
 }  // namespace orvalle

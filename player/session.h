@@ -1,6 +1,7 @@
 // The reading session's commands beyond the five buttons, without a window: the speed, phrase and
 // ten-second moves, headings and pages, go to time, the links of the text, Back and Forward,
-// Where Am I, Find Next and Previous, and the reader's place in each book, kept and resumed. It
+// Where Am I, Find Next and Previous, what the reading passes over, and the reader's place in each
+// book, kept and resumed. It
 // holds the book's content files, each parsed once. It answers in words through
 // `said` (every sentence made by Spoken or here), and asks the window, which holds the list, to
 // show or read a section.
@@ -20,11 +21,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace orvalle {
 
 class BookmarkStore;
+class ReaderChoices;
 
 class Session : public QObject {
     Q_OBJECT
@@ -95,6 +99,26 @@ class Session : public QObject {
     // How long one step of a search may keep the window from its other events.
     static constexpr std::chrono::milliseconds kSearchStep{15};
 
+    // What the reading passes over: a Skip menu kind ("pagenumber", "note" for notes and their
+    // references, "sidebar", "prodnote", "annotation", "linenumber") is skipped as the reader
+    // chose in `choices` (which outlives the session), else as the book says; else it is read.
+    static const std::vector<QString>& skipKinds();
+    void keepChoicesIn(ReaderChoices* choices) { choices_ = choices; }
+    bool skips(const QString& kind) const;
+    // The kinds the open book holds, as it says and as met while reading; the reading told what
+    // to pass over. `forgetKinds`: a new book.
+    const std::set<QString>& kindsHeld() const { return kindsHeld_; }
+    void forgetKinds() { kindsHeld_.clear(); }
+    void updateSkipping();
+    // The reader's choice for `kind` kept (said; still held while the player runs when the file
+    // cannot be written), or the book's choice again.
+    void setSkipping(const QString& kind, bool skip);
+    void useBookSkipping();
+    // Leaves the structure being read (a table, a list, a note...) and reads on after it.
+    void leaveStructure();
+    // Reads the note of the note reference just read, then reads on after the reference.
+    void readNote();
+
     // The reader's place in each book, kept in `store` (which outlives the session) while places
     // are remembered: a few seconds after a section starts, when a part or the book ends, and
     // when the book goes.
@@ -133,6 +157,8 @@ class Session : public QObject {
     void speedChanged();
     // The reader's place was kept in the bookmarks file.
     void placeKept();
+    // What is skipped changed: the window's Skip menu shows it.
+    void skippingChanged();
 
   private:
     void say(const QString& text);
@@ -151,6 +177,8 @@ class Session : public QObject {
     std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
     bool findForward_ = true;
     QTimer findStep_;  // each tick searches on for a moment
+    ReaderChoices* choices_ = nullptr;
+    std::set<QString> kindsHeld_;
     BookmarkStore* places_ = nullptr;
     QTimer keepPlace_;             // the place is kept a few seconds after a section starts
     bool finished_ = false;        // read to its end: it opens at its start again

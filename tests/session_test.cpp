@@ -3,6 +3,7 @@
 #include "session.h"
 #include "book.h"
 #include "bookmarks.h"
+#include "choices.h"
 #include "fake_media_player.h"
 #include "qtest_outcome.h"
 #include "reading.h"
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ Book fourSections(const std::string& textFile = "t.html") {
 struct Reader {
     FakeMediaPlayer player;
     Reading reading{player};
-    const Book book;
+    Book book;
     std::optional<std::size_t> selected;
     Session session{book, reading, [this] { return selected; }};
     QStringList said;
@@ -255,6 +257,46 @@ class SessionTest : public QObject {
         }
         QCOMPARE(shown.count(), 6);
         QCOMPARE(shown.at(0).at(0).toString(), QStringLiteral("Searching for \"river\"..."));
+    }
+
+    void whatIsSkippedIsTheReadersChoiceElseTheBooksAndReachesTheReading() {
+        QTemporaryDir home;
+        ReaderChoices choices(home.filePath("choices.json"));
+        Reader reader;
+        // The book holds notes (read by default) and page numbers it has skipped.
+        reader.book.skippable = {{"noteref", true}, {"pagenumber", false}};
+        Session& session = reader.session;
+        session.keepChoicesIn(&choices);
+        QSignalSpy changed(&session, &Session::skippingChanged);
+        session.updateSkipping();
+        QCOMPARE(session.kindsHeld(), (std::set<QString>{"note", "pagenumber"}));
+        QVERIFY(session.skips("pagenumber") && !session.skips("note"));
+        QCOMPARE(reader.reading.skipped(), std::set<std::string>{"pagenumber"});
+        // The reader's choice beats the book's, is kept, and reaches the reading once updated.
+        session.setSkipping("note", true);
+        QCOMPARE(reader.last(), QStringLiteral("Notes are skipped."));
+        QCOMPARE(changed.count(), 1);
+        session.updateSkipping();
+        QCOMPARE(reader.reading.skipped(),
+                 (std::set<std::string>{"note", "noteref", "pagenumber"}));
+        session.setSkipping("pagenumber", false);
+        QCOMPARE(reader.last(), QStringLiteral("Page numbers are read."));
+        QCOMPARE(ReaderChoices(home.filePath("choices.json")).skips("note"),
+                 std::optional<bool>(true));
+        // The book's choice again.
+        session.useBookSkipping();
+        QCOMPARE(reader.last(), QStringLiteral("What is skipped is the book's choice again."));
+        session.updateSkipping();
+        QCOMPARE(reader.reading.skipped(), std::set<std::string>{"pagenumber"});
+        // A new book: its kinds are learnt again.
+        session.forgetKinds();
+        QVERIFY(session.kindsHeld().empty());
+        // Nothing read: no structure to leave, no note to read.
+        session.leaveStructure();
+        QCOMPARE(reader.last(), QStringLiteral("Nothing is being read."));
+        QVERIFY(session.jumpTo({0, 0, 0}));
+        session.readNote();
+        QCOMPARE(reader.last(), QStringLiteral("No note is referred to here."));
     }
 
     void theSpeedStepsByTenthsWithinItsRangeAndSaysItsEnds() {

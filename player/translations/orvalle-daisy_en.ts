@@ -347,10 +347,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Nothing is being read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Only a book has pages.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -560,110 +556,6 @@
     </message>
     <message>
         <source>Nothing to Skip in This Book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Page numbers are skipped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Page numbers are read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Notes are skipped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Notes are read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sidebars are skipped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sidebars are read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Producer&apos;s notes are skipped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Producer&apos;s notes are read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Annotations are skipped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Annotations are read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line numbers are skipped.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line numbers are read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>What is skipped is the book&apos;s choice again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This phrase is in no structure to leave.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The book ends before this structure does.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the table</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the list</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the figure</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the sidebar</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the producer&apos;s note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the annotation</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the aside</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Left the structure</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No note is referred to here.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Reading the note</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1839,6 +1731,110 @@
     </message>
     <message>
         <source>No more &quot;%1&quot; before this place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page numbers are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Page numbers are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notes are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Notes are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sidebars are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sidebars are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Producer&apos;s notes are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Producer&apos;s notes are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annotations are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Annotations are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers are skipped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line numbers are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>What is skipped is the book&apos;s choice again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This phrase is in no structure to leave.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book ends before this structure does.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the table</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the list</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the figure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the sidebar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the producer&apos;s note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the annotation</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the aside</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Left the structure</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No note is referred to here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Reading the note</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
