@@ -3,9 +3,7 @@
 #include "reader_files.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QLockFile>
 #include <QStandardPaths>
 

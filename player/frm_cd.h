@@ -9,7 +9,6 @@
 #include "bookmarks.h"
 #include "layout.h"
 #include "media_player.h"
-#include "online_library.h"
 #include "reading.h"
 #include "session.h"
 #include "sleep_timer.h"
@@ -36,7 +35,6 @@ class QAction;
 class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
-class QEventLoop;
 class QKeyEvent;
 class QLabel;
 class QMenu;
@@ -50,8 +48,6 @@ class AudioOutputs;
 }  // namespace quillo::platform
 
 namespace orvalle {
-
-class BookSearch;
 
 class ReaderChoices;
 class FrmHelp;

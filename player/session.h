@@ -69,8 +69,6 @@ class Session : public QObject {
     bool jumpTo(const Reading::Position& to);
     // Remembers the reading's place for Back, before a jump made elsewhere.
     void jumpFrom();
-    // `from` kept for Back, as a jump made from there.
-    void jumpedFrom(const Reading::Position& from) { jumps_.jumped(from); }
     // Back to where the reading was before the last jump, and Forward again; each says where.
     void goBack();
     void goForward();

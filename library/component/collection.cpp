@@ -75,14 +75,14 @@ void CCollection::appendObject(IDispatch* object) {
 
 namespace {
 
-// Arguments come last first.
-VARIANT* argument(DISPPARAMS* params, std::uint32_t position) {
-    const std::uint32_t arguments = params == nullptr ? 0 : params->cArgs;
-    return position < arguments ? &params->rgvarg[arguments - 1 - position] : nullptr;
-}
-
 std::uint32_t arguments(const DISPPARAMS* params) {
     return params == nullptr ? 0 : params->cArgs;
+}
+
+// Arguments come last first.
+VARIANT* argument(DISPPARAMS* params, std::uint32_t position) {
+    const std::uint32_t count = arguments(params);
+    return position < count ? &params->rgvarg[count - 1 - position] : nullptr;
 }
 
 CCollection& collection(void* object) {
