@@ -633,7 +633,11 @@ class Heard(unittest.TestCase):
         self.assertAlmostEqual(got[3][1], 1.0, delta=0.05, msg="how long 770 Hz sounded: %s" % got)
         self.assertLess(got[4][1], 0.9, "Four was left by the seek: %s" % got)
         found = [s for s in silences(loudness(heard, RATE)) if s[1] > ADDED_SILENCE_MS]
-        self.assertEqual(len([s for s in found if s[1] >= 500]), 1, "one long silence, the pause: %s" % found)
+        # The pause was held a second; the new stream at the change of speed, asked for just as
+        # the reading went on again, can take half of that on a busy machine.
+        held = [s for s in found if s[1] >= 900]
+        self.assertEqual(len(held), 1, "one long silence, the pause: %s" % found)
+        self.assertLess(held[0][1], 1600, "the pause lasts the second it was held: %s" % found)
         # The change of speed goes on in a new stream of the sound server: a moment of silence.
         self.assertLessEqual(len(found), 4, "the pause, and a moment's silence at Next, at the change of speed "
                              "and at the seek: %s" % found)
