@@ -49,21 +49,22 @@ def tearDownModule():
     stop(DISPATCHER)
 
 
-def write_book(folder, sections, recorded=(), language=""):
+def write_book(folder, sections, recorded=(), language="", tone_seconds=1):
     """A DAISY 2.02 book: `sections` is a list of (title, [phrase, ...]); the sections whose
-    index is in `recorded` have one second of tone instead of text."""
+    index is in `recorded` have `tone_seconds` of tone instead of text."""
     os.makedirs(folder)
     ncc, smil, html = [], [], []
     for s, (title, phrases) in enumerate(sections):
         ncc.append("<h1><a href='s.smil#s%d'>%s</a></h1>" % (s, title))
         for p, phrase in enumerate(phrases):
             ident = "s%d" % s if p == 0 else "s%dp%d" % (s, p)
-            audio = ("<audio src='tone.wav' clip-begin='npt=0s' clip-end='npt=1s'/>" if s in recorded else "")
+            audio = ("<audio src='tone.wav' clip-begin='npt=0s' clip-end='npt=%ds'/>" % tone_seconds
+                     if s in recorded else "")
             smil.append("<par id='%s'><text src='t.html#t%dp%d'/>%s</par>" % (ident, s, p, audio))
             html.append("<p id='t%dp%d'>%s</p>" % (s, p, escape(phrase)))
     if recorded:
         subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "tone.wav"),
-                        "synth", "1", "sine", "440", "vol", "0.3"], check=True)
+                        "synth", str(tone_seconds), "sine", "440", "vol", "0.3"], check=True)
     with open(os.path.join(folder, "ncc.html"), "w") as f:
         meta = "<meta name='dc:language' content='%s'>" % language if language else ""
         f.write("<html><head><title>Book</title>%s</head><body>%s</body></html>" % (meta, "".join(ncc)))
@@ -298,23 +299,25 @@ class ReadAloud(unittest.TestCase):
 
     def test_a_recorded_book_is_read_with_speech_and_back_from_the_phrase_being_read(self):
         book = os.path.join(self.folder, "recorded")
-        phrases = ["Phrase %d." % n for n in range(1, 13)]
-        write_book(book, [("One", phrases)], recorded=(0,))
+        phrases = ["Phrase %d." % n for n in range(1, 7)]
+        # Each phrase's recording lasts longer than the keys below take: the phrase moved to is
+        # still the one being read when speech is asked for.
+        write_book(book, [("One", phrases)], recorded=(0,), tone_seconds=4)
         player = Player("--print-status", book)
         self.addCleanup(player.close)
         player.keys("Return")
         wait_for(lambda: "Playing - One" in player.output(), what="the recording to play")
-        time.sleep(2.5)  # the third phrase's recording
+        player.keys("alt+Down", "alt+Down")  # to the third phrase's recording
         self.assertEqual(texts(), [], "the recording is what is heard")
         player.keys("ctrl+shift+r")
         wait_for(lambda: texts(), what="speech")
         # From the phrase being read on, each once.
-        self.assertIn(texts()[0], phrases[2:4])
+        self.assertEqual(texts()[0], phrases[2])
         wait_for(lambda: len(texts()) >= 3, what="speech to go on (%r)" % texts())
         said = texts()
-        self.assertEqual(said, phrases[phrases.index(said[0]):][:len(said)])
+        self.assertEqual(said, phrases[2:2 + len(said)])
         player.keys("ctrl+shift+r")
-        time.sleep(1)
+        wait_for(lambda: "The recordings are played." in player.output(), what="the recordings again")
         count = len(texts())
         # The recording plays on to the book's end, and nothing more is spoken.
         try:
@@ -322,7 +325,6 @@ class ReadAloud(unittest.TestCase):
         except AssertionError:
             self.fail("no end: %r %r" % (player.output(), heard()))
         self.assertEqual(len(texts()), count, "still spoken after going back to the recording")
-        self.assertLess(len(texts()), 6)
 
 
 if __name__ == "__main__":
