@@ -59,3 +59,27 @@ def threads(pid):
                               capture_output=True, text=True, timeout=60).stdout
     except subprocess.TimeoutExpired:
         return ""
+
+
+def enter_in_file_dialog(pid, press, title):
+    """Enter in a file dialog whose name field was just typed into. The name's completion list,
+    a window of its own, takes an Enter when it is shown: then, and only then, Enter is pressed
+    for it first and again for the dialog once it has gone. Anything else that keeps the dialog
+    open is a fault for the test to see."""
+    import subprocess
+    import time
+
+    def shown(name):
+        return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "^%s$" % name],
+                              capture_output=True, text=True).stdout.strip() != ""
+    deadline = time.monotonic() + 1.5
+    while not shown("OrvalleDaisy") and time.monotonic() < deadline:
+        time.sleep(0.05)
+    if shown("OrvalleDaisy"):
+        press("Return")
+        deadline = time.monotonic() + 5
+        while shown("OrvalleDaisy") and time.monotonic() < deadline:
+            time.sleep(0.05)
+        if not shown(title):
+            return
+    press("Return")

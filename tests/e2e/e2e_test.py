@@ -150,17 +150,13 @@ class Player:
         dialog = self.dialog("Open Book")
         wait_for(lambda: find(dialog, pyatspi.ROLE_TEXT) is not None, what="the file name field")
         self.type(path)
-        self.press("Return")
+        suite.enter_in_file_dialog(self.process.pid, self.press, "Open Book")
 
         def shown():
             try:
                 return has_state(dialog, pyatspi.STATE_SHOWING)
             except Exception:  # gone from the tree
                 return False
-        # The name completion may take the first Enter.
-        time.sleep(0.5)
-        if shown():
-            self.press("Return")
         wait_for(lambda: not shown(), what="the dialog closed")
 
     def control(self, role, name=None):

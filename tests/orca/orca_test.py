@@ -461,7 +461,7 @@ class HeardWhenABookIsOpened(unittest.TestCase):
         at = SPEECH.wait("File name", at)
         subprocess.run(["xdotool", "type", "--delay", "30", os.path.join(folder, "copy", "ncc.html")], check=True)
         at = SPEECH.quiet(timeout=30)  # each letter echoed first
-        key("Return")
+        suite.enter_in_file_dialog(player.process.pid, key, "Open Book")
         # What was opened: announced, or, when the window's coming back to the front takes the
         # word first, its title (the book's) and its list.
         opened = re.compile(r"Welcome to Orvalle Daisy, 3 sections\.|"
@@ -471,19 +471,10 @@ class HeardWhenABookIsOpened(unittest.TestCase):
             lines = SPEECH.lines()[at:]
             return any(opened.search(line) for line in lines) and (
                 any("3 sections" in line for line in lines) or any("List with 3 items" in line for line in lines))
-        def dialog_shown():
-            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(player.process.pid),
-                                   "--name", "^Open Book$"], capture_output=True, text=True).stdout.strip()
         try:
-            wait_for(heard, 10, "the book opened to be heard")
-        except AssertionError:
-            # The name completion's list may take the first Enter; then, and only then, the
-            # dialog is still there and Enter again opens the book.
-            if not dialog_shown():
-                raise AssertionError("the dialog closed and the book opened unheard; Orca said:\n  %s"
-                                     % "\n  ".join(SPEECH.since(at)))
-            key("Return")
             wait_for(heard, 20, "the book opened to be heard")
+        except AssertionError:
+            raise AssertionError("the book opened unheard; Orca said:\n  %s" % "\n  ".join(SPEECH.since(at)))
 
 
 def need_books(test):
@@ -498,11 +489,6 @@ def type_text(text):
     SPEECH.note("type " + text)
     subprocess.run(["xdotool", "type", "--delay", "30", text], check=True)
     return SPEECH.quiet(timeout=30)  # each letter echoed first
-
-
-def dialog_shown(player, title):
-    return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(player.process.pid),
-                           "--name", "^%s$" % title], capture_output=True, text=True).stdout.strip()
 
 
 class HeardOnARealBook(unittest.TestCase):
@@ -570,15 +556,8 @@ class HeardOnARealBook(unittest.TestCase):
             at = SPEECH.quiet()
             key("ctrl+a")
             at = type_text(exported)
-            key("Return")
-            try:
-                at = SPEECH.wait("1 bookmark exported to brochure marks", at)
-            except AssertionError:
-                # The name completion's list may take the first Enter.
-                if not dialog_shown(again, "Export Bookmarks"):
-                    raise
-                key("Return")
-                at = SPEECH.wait("1 bookmark exported to brochure marks", at)
+            suite.enter_in_file_dialog(again.process.pid, key, "Export Bookmarks")
+            at = SPEECH.wait("1 bookmark exported to brochure marks", at)
         finally:
             again.close()
         with open(exported, encoding="utf-8") as f:
