@@ -768,6 +768,46 @@ class Heard(unittest.TestCase):
         self.assertEqual(speakers[:2], [330, 550], speakers)
         self.assertEqual(speakers[-1], 1430, speakers)
 
+    @on_each_server
+    def test_a_kept_output_holds_from_the_start_and_takes_the_reading_again_when_it_comes_back(self):
+        def earphones():
+            return subprocess.run(["pactl", "load-module", "module-null-sink", "sink_name=gone",
+                                   "sink_properties=device.description=Earphones"],
+                                  check=True, capture_output=True, text=True).stdout.strip()
+        loaded = [earphones()]
+        self.addCleanup(lambda: [subprocess.run(["pactl", "unload-module", m]) for m in loaded if m])
+        subprocess.run(["pactl", "set-default-sink", "rec"], check=True)
+        book = os.path.join(TONE_BOOK, "mp3-files")
+        chooser = Player("--print-status", book)
+        try:
+            chooser.keys("alt+c", "o", "1")  # 1 Earphones, before Headset
+            chooser.wait_status("Output: Earphones.")
+        finally:
+            chooser.quit()
+        player = Player("--print-status", "--quit-at-end", book, keep_places=True)
+        first = Recording(SERVER, os.path.join(ARTIFACTS, "%s-kept-earphones.wav" % SERVER), sink="gone")
+        speakers = Recording(SERVER, os.path.join(ARTIFACTS, "%s-kept-speakers.wav" % SERVER))
+        back = None
+        try:
+            player.keys("alt+t", "Return")
+            player.wait_status("Playing - One")
+            first.wait_for_tone(550, self.TONES)
+            subprocess.run(["pactl", "unload-module", loaded.pop()], check=True)
+            player.wait_status("Earphones is gone: the reading goes on through the desktop's default output.")
+            speakers.wait_for_tone(770, self.TONES)
+            loaded.append(earphones())
+            back = Recording(SERVER, os.path.join(ARTIFACTS, "%s-kept-back.wav" % SERVER), sink="gone")
+            player.wait_status("Output: Earphones.")
+            self.assertEqual(player.finish(), 0)
+        finally:
+            player.quit()
+            heard = [[f for f, _ in tones(r.stop(), RATE, self.TONES)] for r in (first, speakers, back) if r]
+        self.assertEqual(heard[0][:2], [330, 550], "the kept output from the first tone: %s" % heard)
+        self.assertNotIn(330, heard[1], "nothing on the default before the earphones went: %s" % heard)
+        self.assertIn(770, heard[1], heard)
+        self.assertEqual(heard[2][-1], 1430, "the earphones again once back, to the end: %s" % heard)
+        self.assertNotIn(1430, heard[1], heard)
+
     def test_a_book_borrowed_from_an_online_library_is_heard(self):
         # Borrowed by keys from a real DAISY Online server on 127.0.0.1, then read: the first
         # section as its recording sounds.
