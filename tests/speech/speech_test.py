@@ -21,6 +21,8 @@ BOOKS = os.environ["ORVALLE_BOOKS"]
 ARTIFACTS = os.environ["ORVALLE_ARTIFACTS"]
 PLAYER = os.path.join(PREFIX, "bin", "OrvalleDaisy")
 SPOKEN = os.path.join(ARTIFACTS, "spoken.txt")
+# When each utterance ended, one line each, in seconds.
+ENDED = os.path.join(ARTIFACTS, "ended.txt")
 NCC_ONLY = os.path.join(BOOKS, "daisy202", "windows-1252-ncc-only")
 
 
@@ -42,7 +44,8 @@ def texts():
 def setUpModule():
     global DISPATCHER
     # Each text takes half a second to "say", as a voice takes time: Pause has something to stop.
-    DISPATCHER = start_dispatcher(SPOKEN, ARTIFACTS, with_settings=True, seconds=0.5)
+    DISPATCHER = start_dispatcher(SPOKEN, ARTIFACTS, with_settings=True, seconds=0.5,
+                                  then=r'date +%s.%N >> \"' + ENDED + r'\"')
 
 
 def tearDownModule():
@@ -226,6 +229,39 @@ class ReadAloud(unittest.TestCase):
                                    "He joined the U.S. Army in St. Louis.", "It rained.", "Back matter",
                                    "The last words."], output)
         self.assertEqual(output.splitlines()[-1], "Finished - One")
+
+    def test_the_pauses_after_headings_and_paragraphs_last_as_long_as_chosen(self):
+        book = os.path.join(self.folder, "pauses")
+        write_epub(book, {"c.xhtml": "<h1>One</h1><p>First.</p><p>Second.</p><h2>Two</h2><p>Last.</p>"},
+                   [("One", "c.xhtml")])
+        said = ["One", "First.", "Second.", "Two", "Last."]
+        # After each of the first four, in ms, when the pauses are short: a heading's 500, a
+        # paragraph's 250; long ones are twice that, and none are none.
+        short = [500, 250, 250, 500]
+        gaps = {}
+        for key, length, words in [("n", 0, "No"), ("s", 1, "Short"), ("l", 2, "Long")]:
+            with self.subTest(pauses=words):
+                open(SPOKEN, "w").close()
+                open(ENDED, "w").close()
+                player = Player("--print-status", "--quit-at-end", book, fresh=length == 0)
+                player.keys("alt+e", "p", key)
+                wait_for(lambda: "%s pauses after headings and paragraphs." % words in player.output(),
+                         what="the choice (%r)" % player.output()[-200:])
+                player.keys("alt+t", "Return")
+                output = player.finish()
+                self.assertEqual(texts(), said, output)
+                with open(ENDED) as f:
+                    ended = [float(line) for line in f if line.strip()]
+                # From one utterance's end to the next one's: its half second, the pause, and
+                # the way through the player and the server.
+                gaps[length] = [round((b - a) * 1000) - 500 for a, b in zip(ended, ended[1:])]
+                for gap, pause in zip(gaps[length], short):
+                    self.assertGreaterEqual(gap, pause * length, "ms between utterances: %s" % gaps)
+        # What the way through adds is what it adds without pauses.
+        way = sorted(gaps[0])[len(gaps[0]) // 2]
+        for length in (1, 2):
+            for gap, pause in zip(gaps[length], short):
+                self.assertLess(gap - way, pause * length + 300, "ms between utterances: %s" % gaps)
 
     def test_an_epub_2_is_read_aloud_from_its_ncx(self):
         book = os.path.join(self.folder, "epub2")
