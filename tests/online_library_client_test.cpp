@@ -1,5 +1,6 @@
 // The online library's client where the command line cannot reach it: a session the real server
 // lost, and transfers cut short by a peer that breaks the connection on purpose.
+#include "library_server.h"
 #include "online_library.h"
 
 #include <QCryptographicHash>
@@ -168,24 +169,13 @@ class OnlineLibraryClientTest : public QObject {
     }
 
     void aSessionTheLibraryLostIsLoggedOnAgainOnce() {
-        if (!QFile::exists(QStringLiteral(QUILLO_KADOS_DIR "/start.sh")))
-            QSKIP("the library server is not beside the project");
-        QTemporaryDir state;
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost);
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QProcess start;
-        start.start(QStringLiteral("bash"), {QStringLiteral(QUILLO_KADOS_DIR "/start.sh"),
-                                             QString::number(port), state.path()});
-        QVERIFY(start.waitForFinished(60000));
-        const QString started = QString::fromUtf8(start.readAllStandardOutput()).trimmed();
-        QVERIFY2(start.exitCode() == 0, qPrintable(start.readAllStandardError()));
-        const qint64 pid = started.section(u' ', 0, 0).section(u'=', 1).toLongLong();
-        auto stop = qScopeGuard(
-            [pid] { QProcess::execute(QStringLiteral("kill"), {QString::number(pid)}); });
-        OnlineLibrary library(QUrl(started.section(u' ', 1).section(u'=', 1)),
-                              QStringLiteral("kolibre"), QStringLiteral("kolibre"));
+        const quillo::test::LibraryServer server;
+        if (server.url.isEmpty()) {
+            if (server.error.startsWith(QLatin1String("the library server is not")))
+                QSKIP("the library server is not beside the project");
+            QFAIL(qPrintable(server.error));
+        }
+        OnlineLibrary library(server.url, QStringLiteral("kolibre"), QStringLiteral("kolibre"));
         library.setTermsQuestion(
             [](const QString&, std::function<void(bool)> answer) { answer(true); });
 
@@ -205,8 +195,8 @@ class OnlineLibraryClientTest : public QObject {
         QVERIFY(library.loggedOn());
         // The server forgets every session, as one restarted does.
         for (const QString& name :
-             QDir(state.filePath(QStringLiteral("sessions"))).entryList(QDir::Files))
-            QFile::remove(state.filePath(QStringLiteral("sessions/") + name));
+             QDir(server.state.filePath(QStringLiteral("sessions"))).entryList(QDir::Files))
+            QFile::remove(server.state.filePath(QStringLiteral("sessions/") + name));
         std::tie(items, error) = shelf();
         QVERIFY2(!error, qPrintable(error.message));
         QCOMPARE(items.size(), 1);

@@ -18,6 +18,7 @@
 #include "gst_media_player.h"
 #include "layout.h"
 #include "library_dialog.h"
+#include "library_server.h"
 #include "manual.h"
 #include "phrase_highlight.h"
 #include "qtest_outcome.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -128,6 +130,25 @@ QString callNames(const FakeMediaPlayer& player) {
     }
     return calls.join(',');
 }
+
+// Answers each message box as it shows: with `button` when the box has it, else with its
+// default; the titles of the boxes answered, in order.
+struct BoxAnswers {
+    explicit BoxAnswers(QMessageBox::StandardButton button) {
+        QObject::connect(&timer, &QTimer::timeout, [this, button] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible()) continue;
+                titles << box->windowTitle();
+                QAbstractButton* chosen = box->button(button);
+                (chosen != nullptr ? chosen : box->defaultButton())->click();
+            }
+        });
+        timer.start(20);
+    }
+    QTimer timer;
+    QStringList titles;
+};
 
 // A book of four sections: One (0-1 s of a.mp3), Two (1-1.5 s and 1.5-2.5 s, two phrases),
 // Three (2.5-3 s), Four (b.mp3 from its start to its end). Only the text is written: the fake
@@ -3142,6 +3163,136 @@ class PlayerTest : public QObject {
         QCOMPARE(QString::fromStdString(texts.text(file + "c").value_or("<none>")),
                  QStringLiteral("Third"));
         QCOMPARE(texts.filesParsed(), 1);
+    }
+
+    // A plain http library elsewhere than this computer is used only once the reader says so,
+    // and the answer is kept for it; No sends nothing and says why.
+    void aPlainHttpLibraryElsewhereIsUsedOnlyOnceTheReaderAgrees() {
+        QTemporaryDir empty;
+        Window w(empty.path());
+        w.frm->showOnlineLibrary();
+        LibraryDialog* dialog = w.frm->libraryDialog();
+        QVERIFY(dialog);
+        dialog->address()->setText(QStringLiteral("http://library.invalid/service"));
+        dialog->user()->setText(QStringLiteral("reader"));
+        dialog->password()->setText(QStringLiteral("secret"));
+        {
+            BoxAnswers no(QMessageBox::No);
+            dialog->logOn();
+            QCOMPARE(no.titles, QStringList{QStringLiteral("Plain HTTP")});
+        }
+        QCOMPARE(dialog->statusText(), QStringLiteral("Not logged on: the address is plain http."));
+        {
+            BoxAnswers yes(QMessageBox::Yes);
+            dialog->logOn();
+            QCOMPARE(yes.titles, QStringList{QStringLiteral("Plain HTTP")});
+            QCOMPARE(dialog->statusText(), QStringLiteral("Logging on to library.invalid..."));
+            QVERIFY(QTest::qWaitFor(
+                [dialog] { return dialog->statusText().startsWith("Not logged on: "); }, 30000));
+            // Asked once: the answer holds for this library from then on.
+            dialog->logOn();
+            QCOMPARE(yes.titles.size(), 1);
+        }
+        QVERIFY(QTest::qWaitFor(
+            [dialog] { return dialog->statusText().startsWith("Not logged on: "); }, 30000));
+    }
+
+    // File > Online Library at the real server, with the desktop's keyring: the password not
+    // kept when the reader says so, the library's announcements shown once and marked read, a
+    // download cancelled leaving nothing, one whole said at each quarter, a book given back
+    // gone from this computer and from Recent Books, and the window's closing logging off.
+    void theOnlineLibraryWindowAtARealLibrary() {
+        const quillo::test::LibraryServer server;
+        if (server.url.isEmpty()) {
+            if (server.error.startsWith(QLatin1String("the library server is not")))
+                QSKIP("the library server is not beside the project");
+            QFAIL(qPrintable(server.error));
+        }
+        const quillo::test::KeyringSession keyring;
+        QVERIFY2(keyring.error.isEmpty(), qPrintable(keyring.error));
+        const QString address = server.url.toString();
+        const QString user = QStringLiteral("kolibre");
+        QVERIFY(quillo::test::KeyringSession::store(address, user, QStringLiteral("old")));
+        QTemporaryDir empty;
+        Window w(empty.path());
+        QStringList said;
+        auto logOn = [&] {
+            w.frm->showOnlineLibrary();
+            LibraryDialog* dialog = w.frm->libraryDialog();
+            QObject::connect(dialog, &LibraryDialog::said,
+                             [&said](const QString& text) { said << text; });
+            dialog->address()->setText(address);
+            dialog->user()->setText(user);
+            dialog->password()->setText(QStringLiteral("kolibre"));
+            dialog->findChild<QCheckBox*>(QStringLiteral("chkKeepPassword"))->setChecked(false);
+            dialog->logOn();
+            return dialog;
+        };
+        auto heard = [&said](const QString& text, int ms = 30000) {
+            return QTest::qWaitFor([&] { return said.contains(text); }, ms);
+        };
+        BoxAnswers yes(QMessageBox::Yes);  // the terms accepted, the book given back
+        LibraryDialog* dialog = logOn();
+        QVERIFY2(heard("Logged on. 1 book on your bookshelf."), qPrintable(said.join(" | ")));
+        auto* news = dialog->findChild<QLabel*>(QStringLiteral("lblLibraryNews"));
+        QVERIFY(QTest::qWaitFor([news] { return news->isVisible(); }, 20000));
+        QVERIFY2(news->text().startsWith(
+                     "The library says: Welcome to the Kolibre Daisy Online demo service."),
+                 qPrintable(news->text()));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return server.ask(
+                           "SELECT COUNT(*) FROM user_announcements WHERE read_at IS NULL") ==
+                       QLatin1String("0");
+            },
+            20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return quillo::test::KeyringSession::lookup(address, user).isEmpty(); }, 20000));
+
+        const QString folder = dialog->bookFolder(QStringLiteral("con_3"));
+        const QString shelf = QFileInfo(folder).path();
+        {
+            const QMetaObject::Connection cancel =
+                QObject::connect(dialog, &LibraryDialog::said, [dialog](const QString& text) {
+                    if (text.startsWith(QLatin1String("Downloading: "))) dialog->cancelDownload();
+                });
+            dialog->bookshelf()->setCurrentRow(0);
+            dialog->downloadSelected();
+            QVERIFY2(heard("The download of Climbing the Highest Mountain was cancelled."),
+                     qPrintable(said.join(" | ")));
+            QObject::disconnect(cancel);
+        }
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(QDir(shelf).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{});
+        said.clear();
+        dialog->downloadSelected();
+        QVERIFY2(heard("Climbing the Highest Mountain downloaded.", 60000),
+                 qPrintable(said.join(" | ")));
+        QStringList quarters;
+        for (const QString& text : said)
+            if (text.startsWith(QLatin1String("Downloading: "))) quarters << text;
+        QCOMPARE(quarters,
+                 (QStringList{"Downloading: 25%", "Downloading: 50%", "Downloading: 75%"}));
+        // The dialog closes with the book downloaded, logging off, and the window opens it.
+        QVERIFY(QTest::qWaitFor([&] { return server.log().count("logged off") == 1; }, 20000));
+        w.frm->activateWindow();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return w.frm->bookmarks().recentLocations().contains(folder); }, 20000));
+
+        said.clear();
+        dialog = logOn();
+        QVERIFY2(heard("Logged on. 1 book on your bookshelf."), qPrintable(said.join(" | ")));
+        dialog->bookshelf()->setCurrentRow(0);
+        dialog->returnSelected();
+        QVERIFY2(heard("Climbing the Highest Mountain returned."), qPrintable(said.join(" | ")));
+        QCOMPARE(yes.titles, (QStringList{"Terms of Service", "Return Book"}));
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!w.frm->bookmarks().recentLocations().contains(folder));
+        QCOMPARE(dialog->bookshelf()->count(), 0);
+        dialog->reject();
+        QVERIFY(QTest::qWaitFor([&] { return server.log().count("logged off") == 2; }, 20000));
+        QDir(shelf).removeRecursively();
     }
 
     // The library's questions go back as the ids of the answers chosen and the words typed; a
