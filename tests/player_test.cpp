@@ -2031,52 +2031,74 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->reading().position()->clip, 4u);
     }
 
-    void everyNewCommandHasAMenuEntryWithItsKey() {
-        Window w(cdImage());
+    void everyCommandIsReachedByItsKey() {
+        // Each key pressed with the key describer on, where its command works (the text pane's
+        // keys there): what is said is the command the key is for, named by its menu entry.
+        QTemporaryDir disc;
+        writeToneBookText(disc.path());
+        Window w(disc.path());
         QVERIFY(w.loaded());
-        const std::pair<const char*, const char*> entries[] = {
-            {"mnuControlsFaster", "&Faster\tCtrl+Up"},
-            {"mnuControlsSlower", "S&lower\tCtrl+Down"},
-            {"mnuControlsNormalSpeed", "Normal Spee&d\tCtrl+Backspace"},
-            {"mnuGoNextPhrase", "Next P&hrase\tAlt+Down"},
-            {"mnuGoPreviousPhrase", "Previous Phr&ase\tAlt+Up"},
-            {"mnuGoForward", "&Forward 10 Seconds\tAlt+Right"},
-            {"mnuGoBack", "&Back 10 Seconds\tAlt+Left"},
-            {"mnuGoNextHeading", "Next Headi&ng\tCtrl+H"},
-            {"mnuGoPreviousHeading", "Prev&ious Heading\tCtrl+Shift+H"},
-            {"mnuGoHeadingLevel2", "Level &2\tCtrl+2"},
-            {"mnuGoNextPage", "Next &Page\tCtrl+PgDown"},
-            {"mnuGoPreviousPage", "P&revious Page\tCtrl+PgUp"},
-            {"mnuGoToPage", "Go &to Page...\tCtrl+G"},
-            {"mnuGoWhereAmI", "&Where Am I\tCtrl+I"},
-            {"mnuBookmarksSet", "&Set Bookmark\tCtrl+B"},
-            {"mnuBookmarksList", "&Bookmarks...\tCtrl+Shift+B"},
-            {"mnuBookmarksNext", "&Next Bookmark\tCtrl+."},
-            {"mnuBookmarksPrevious", "&Previous Bookmark\tCtrl+,"},
-            {"mnuBookmarksExport", "&Export Bookmarks...\tCtrl+Shift+S"},
-            {"mnuGoFind", "Fin&d in Book...\tCtrl+F"},
-            {"mnuGoFindNext", "Find Ne&xt\tF3"},
-            {"mnuGoFindPrevious", "Find Pre&vious\tShift+F3"},
-            {"mnuFileOpen", "&Open Book...\tCtrl+O"},
-            {"mnuFileOpenFolder", "Open Book &Folder...\tCtrl+Shift+O"},
-            {"mnuFileLibrary", "Online &Library...\tCtrl+L"},
-            {"mnuSkipLeave", "&Leave Structure\tCtrl+E"},
-            {"mnuSkipReadNote", "Read &Note\tCtrl+N"},
-            {"mnuVoiceSettings", "&Speech Settings...\tCtrl+Shift+V"},
-            {"mnuViewAppearance", "Text &Appearance...\tCtrl+Shift+A"},
-            {"mnuVoiceReadText", "&Read with Synthetic Speech\tCtrl+Shift+R"},
-            {"mnuControlsSleepNext", "&Next Choice\tCtrl+Shift+Z"},
-            {"mnuHelpKeyDescriber", "&Key Describer\tCtrl+Shift+K"},
-            {"mnuGoTextNextHeading", "Next &Heading in Text\tH"},
-            {"mnuGoTextPreviousLink", "Previous L&ink in Text\tShift+K"},
-            {"mnuGoTextNextTable", "Next T&able in Text\tT"},
-            {"mnuGoTextReadFromHere", "&Read from Here\tCtrl+Return"}};
-        for (const auto& [name, text] : entries) {
+        w.frm->activateWindow();
+        w.frm->lstTracks()->setFocus();
+        QTRY_VERIFY(w.frm->lstTracks()->hasFocus());
+        QTest::keyClick(w.frm->lstTracks(), Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(w.frm->describesKeys());
+        const std::pair<const char*, const char*> keys[] = {
+            {"Ctrl+Up", "mnuControlsFaster"},
+            {"Ctrl+Down", "mnuControlsSlower"},
+            {"Ctrl+Backspace", "mnuControlsNormalSpeed"},
+            {"Alt+Down", "mnuGoNextPhrase"},
+            {"Alt+Up", "mnuGoPreviousPhrase"},
+            {"Alt+Right", "mnuGoForward"},
+            {"Alt+Left", "mnuGoBack"},
+            {"Ctrl+H", "mnuGoNextHeading"},
+            {"Ctrl+Shift+H", "mnuGoPreviousHeading"},
+            {"Ctrl+2", "mnuGoHeadingLevel2"},
+            {"Ctrl+PgDown", "mnuGoNextPage"},
+            {"Ctrl+PgUp", "mnuGoPreviousPage"},
+            {"Ctrl+G", "mnuGoToPage"},
+            {"Ctrl+I", "mnuGoWhereAmI"},
+            {"Ctrl+B", "mnuBookmarksSet"},
+            {"Ctrl+Shift+B", "mnuBookmarksList"},
+            {"Ctrl+.", "mnuBookmarksNext"},
+            {"Ctrl+,", "mnuBookmarksPrevious"},
+            {"Ctrl+Shift+S", "mnuBookmarksExport"},
+            {"Ctrl+F", "mnuGoFind"},
+            {"F3", "mnuGoFindNext"},
+            {"Shift+F3", "mnuGoFindPrevious"},
+            {"Ctrl+O", "mnuFileOpen"},
+            {"Ctrl+Shift+O", "mnuFileOpenFolder"},
+            {"Ctrl+L", "mnuFileLibrary"},
+            {"Ctrl+E", "mnuSkipLeave"},
+            {"Ctrl+N", "mnuSkipReadNote"},
+            {"Ctrl+Shift+V", "mnuVoiceSettings"},
+            {"Ctrl+Shift+A", "mnuViewAppearance"},
+            {"Ctrl+Shift+R", "mnuVoiceReadText"},
+            {"Ctrl+Shift+Z", "mnuControlsSleepNext"},
+            {"H", "mnuGoTextNextHeading"},
+            {"Shift+K", "mnuGoTextPreviousLink"},
+            {"T", "mnuGoTextNextTable"},
+            {"Ctrl+Return", "mnuGoTextReadFromHere"}};
+        for (const auto& [key, name] : keys) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
             QVERIFY2(action != nullptr, name);
-            QCOMPARE(action->text(), QString::fromLatin1(text));
+            QWidget* where = QByteArray(name).startsWith("mnuGoText")
+                                 ? static_cast<QWidget*>(w.frm->txtText())
+                                 : w.frm->lstTracks();
+            where->setFocus();
+            QTRY_VERIFY(where->hasFocus());
+            QTest::keySequence(where, QKeySequence(QString::fromLatin1(key)));
+            QString what = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+            if (what.endsWith(QLatin1String("..."))) what.chop(3);
+            const QString hint =
+                QKeySequence(QString::fromLatin1(key)).toString(QKeySequence::NativeText);
+            QCOMPARE(w.frm->statusText(), QStringLiteral("%1: %2").arg(hint, what));
         }
-        // On a CD the book's commands say why they do nothing.
+    }
+
+    void aBooksCommandOnACdSaysWhyItDoesNothing() {
+        Window w(cdImage());
+        QVERIFY(w.loaded());
         w.frm->nextHeading();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
     }
@@ -3067,22 +3089,24 @@ class PlayerTest : public QObject {
         delete help;
     }
 
-    void helpLayout() {
-        HelpWindowLayout l;
-        arrangeHelpWindow(l, 4560, 2940, 4680, 3345, false);
-        QCOMPARE(l.cmdOK.top, 2940.f - 495 - 90);
-        QCOMPARE(l.txtHelp.height, 2940.f - 495 - 270);
-        QCOMPARE(l.txtHelp.left, 90.f);
-        QCOMPARE(l.cmdOK.left, 4560.f / 2 - 1215.f / 2);
-        QCOMPARE(l.txtHelp.width, 4560.f - 180);
-        HelpWindowLayout small;
-        arrangeHelpWindow(small, 1000, 400, 1300, 600, false);
-        QCOMPARE(small.cmdOK.left, 1680.f);  // too narrow: the horizontal block does not run
-        QCOMPARE(small.cmdOK.top, 400.f - 495 - 90);
-        QCOMPARE(small.txtHelp.height, 2655.f);  // a negative height is not applied
-        HelpWindowLayout low;
-        arrangeHelpWindow(low, 4560, 300, 4680, 480, false);
-        QCOMPARE(low.cmdOK.top, 2760.f);  // outer height not above the button's: no vertical block
+    void theManualsButtonStaysWholeAndCentredBelowTheTextAtAnySize() {
+        FrmHelp help(QString{});
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        for (const QSize size : {help.size(), QSize(900, 700), QSize(320, 240)}) {
+            help.resize(size);
+            QTRY_COMPARE(help.size(), size);
+            QCoreApplication::processEvents();
+            const QRect window = help.rect(), text = help.txtHelp()->geometry(),
+                        ok = help.cmdOK()->geometry();
+            const QString at = QStringLiteral("at %1x%2").arg(size.width()).arg(size.height());
+            QVERIFY2(window.contains(ok) && window.contains(text), qPrintable(at));
+            QVERIFY2(ok.top() > text.bottom(), qPrintable(at));
+            QVERIFY2(std::abs(ok.center().x() - window.center().x()) <= 1, qPrintable(at));
+            // The text takes the width, with the same margin on either side.
+            QVERIFY2(std::abs(text.left() - (window.right() - text.right())) <= 1, qPrintable(at));
+            QVERIFY2(text.width() > window.width() * 9 / 10, qPrintable(at));
+        }
     }
 
     void textLookup_data() {
