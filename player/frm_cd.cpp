@@ -59,10 +59,14 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     connect(&session_, &Session::shown, this,
             [this](const QString& text) { setStatusText(text, Announce::Never); });
     connect(&session_, &Session::sectionAsked, this, &FrmCD::readSection);
-    connect(&session_, &Session::jumping, this, [this](std::size_t section, bool back) {
+    connect(&session_, &Session::jumping, this, [this](std::size_t section, bool) {
         select(static_cast<int>(section));
-        if (!back) startAt_.reset();
         playingEntry_ = entryText(static_cast<int>(section));
+    });
+    connect(&session_, &Session::playing, this,
+            [this](std::size_t section) { playingEntry_ = entryText(static_cast<int>(section)); });
+    connect(&session_, &Session::lastEnded, this, [this] {
+        if (options_.quitAtEnd) quitAtEnd();
     });
     connect(&session_, &Session::speedChanged, this, &FrmCD::changed);
     session_.keepPlacesIn(bookmarks_.get());
@@ -75,14 +79,9 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     setAcceptDrops(true);  // a book folder or file dropped on the window is opened
     resize(toPixels(9345), toPixels(5145));
 
-    tmrDelayedPlay_.setObjectName(QStringLiteral("tmrDelayedPlay"));
-    tmrDelayedPlay_.setSingleShot(true);
-    tmrDelayedPlay_.setInterval(50);
-    connect(&tmrDelayedPlay_, &QTimer::timeout, this, &FrmCD::tmrDelayedPlay_Timer);
-
     readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
     readingConnections_.push_back(reading_.SectionEnded.connect(
-        [this](std::size_t section) { reading_SectionEnded(section); }));
+        [this](std::size_t section) { session_.sectionEnded(section); }));
     readingConnections_.push_back(reading_.SectionStarted.connect(
         [this](std::size_t section) { reading_SectionStarted(section); }));
     readingConnections_.push_back(reading_.PhraseStarted.connect(
@@ -139,7 +138,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
 
 FrmCD::~FrmCD() {
     qApp->removeEventFilter(this);
-    tmrDelayedPlay_.stop();
+    session_.delayedPlay().stop();
     gotCD_.reset();
     mCDManager.reset();
     // What is read stops, and the status says so; closing the player then reports nothing more
@@ -338,7 +337,7 @@ void FrmCD::mCDManager_GotCD() {
     // The old disc's audio stops before its entries go: nothing may play on from a disc that was
     // changed or ejected, and its files are let go. A play still pending would name an entry of
     // the old list.
-    tmrDelayedPlay_.stop();
+    session_.delayedPlay().stop();
     // A search of the old book ends with it.
     session_.stopFinding();
     if (findDialog_) findDialog_->reject();
@@ -348,7 +347,6 @@ void FrmCD::mCDManager_GotCD() {
     playingEntry_.clear();
     reading_.setBook(nullptr);
     shownSection_.reset();
-    startAt_.reset();
     session_.bookChanged();
 
     // The reader's place in the list, kept if the same disc comes back.
@@ -403,16 +401,7 @@ void FrmCD::mCDManager_GotCD() {
     // What is now in the drive, in a few words.
     const QString contents = Spoken::contents(book_);
 
-    // A book opens where the reader left it: Play goes on from there.
-    QString resuming;
-    if (const auto resume = session_.resumePlace()) {
-        select(static_cast<int>(resume->at.section));
-        startAt_ = resume->at;
-        resuming = resume->said;
-    }
-    // A book opened afresh starts where its body matter does, past its cover and title pages,
-    // when it says where that is.
-    if (!startAt_ && book_.bodyMatter) select(static_cast<int>(*book_.bodyMatter));
+    QString resuming = session_.openAtItsPlace();
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
     if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries &&
@@ -422,7 +411,7 @@ void FrmCD::mCDManager_GotCD() {
     }
     // The book stands paused at the place it resumes at, its phrase on view: Space reads on from
     // there, as Enter does.
-    if (startAt_ && !resuming.isEmpty()) reading_.standAt(*startAt_);
+    if (!resuming.isEmpty()) session_.standAtStart();
     // A button about to be disabled cannot keep the focus; the toolkit would pass it on to
     // whatever comes next. The list, where the new disc's entries are, takes it instead.
     if (!enable && qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr &&
@@ -474,41 +463,9 @@ void FrmCD::select(int index) {
     lstTracks_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
 }
 
-void FrmCD::Play() {
-    // The selected track or section, and a book on from there, clip after clip.
-    if (book_.empty()) return;
-    if (selectedIndex() == -1) select(0);
-    const auto section = static_cast<std::size_t>(selectedIndex());
-    playingEntry_ = entryText(selectedIndex());
-    // Another section chosen is a jump; the automatic advance is none.
-    if (!advancing_ && reading_.position() && reading_.position()->section != section)
-        session_.jumpFrom();
-    // The remembered place, when its section is the one to play.
-    if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
-        startAt_.reset();
-        return;
-    }
-    startAt_.reset();
-    reading_.play(section);
-}
-
 QString FrmCD::entryText(int index) const {
     const QListWidgetItem* entry = lstTracks_->item(index);
     return entry != nullptr ? entry->text() : QString();
-}
-
-void FrmCD::Next() {
-    if (selectedIndex() >= lstTracks_->count() - 1) return;
-    reading_.stop();
-    select(selectedIndex() + 1);
-    Play();
-}
-
-void FrmCD::Previous() {
-    if (selectedIndex() <= 0) return;
-    reading_.stop();
-    select(selectedIndex() - 1);
-    Play();
 }
 
 void FrmCD::Stop() {
@@ -517,11 +474,7 @@ void FrmCD::Stop() {
         cancelOpening();
         return;
     }
-    reading_.stop();
-}
-
-void FrmCD::PauseResume() {
-    reading_.pauseOrResume();
+    session_.stop();
 }
 
 // ---- What the reading of a book reports ------------------------------------------------------
@@ -731,25 +684,6 @@ void FrmCD::reading_PhraseStarted(const std::string& phrase) {
     }
     // Reading in the pane: the view still follows the phrase, the caret staying where it is.
     keepInView(cursor.block().blockNumber());
-}
-
-void FrmCD::reading_SectionEnded(std::size_t section) {
-    // A track played to its end: the next one starts a moment later, never from inside the
-    // player's own notification; after the last, the list goes back to the first and stops.
-    if (section + 1 < static_cast<std::size_t>(lstTracks_->count())) {
-        select(static_cast<int>(section) + 1);
-        tmrDelayedPlay_.start();
-    } else {
-        select(0);
-        if (options_.quitAtEnd) quitAtEnd();
-    }
-}
-
-void FrmCD::tmrDelayedPlay_Timer() {
-    tmrDelayedPlay_.stop();
-    advancing_ = true;
-    Play();
-    advancing_ = false;
 }
 
 void FrmCD::wmp_StatusChange() {

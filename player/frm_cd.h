@@ -78,18 +78,18 @@ class FrmCD : public QMainWindow {
     ~FrmCD() override;
 
     // The playback commands.
-    void Play();
-    void Next();
-    void Previous();
+    void Play() { session_.play(); }
+    void Next() { session_.next(); }
+    void Previous() { session_.previous(); }
     void Stop();
-    void PauseResume();
+    void PauseResume() { session_.pauseOrResume(); }
 
     // Handlers of the manager's events, of the delayed-play timer and of the status text.
     void mCDManager_GotCD();
     void wmp_StatusChange();
-    void tmrDelayedPlay_Timer();
+    void tmrDelayedPlay_Timer() { session_.advance(); }
     // What the reading reports. A track played to its end: the automatic advance.
-    void reading_SectionEnded(std::size_t section);
+    void reading_SectionEnded(std::size_t section) { session_.sectionEnded(section); }
     void reading_SectionStarted(std::size_t section);
     void reading_PhraseStarted(const std::string& phrase);
     void reading_SectionWithoutAudio(std::size_t section);
@@ -115,7 +115,7 @@ class FrmCD : public QMainWindow {
     Announcer* announcer() const { return announcer_; }
     QAction* menuAction(const QString& name) const;
     const MainWindowLayout& layoutTwips() const { return layout_; }
-    QTimer& tmrDelayedPlay() { return tmrDelayedPlay_; }
+    QTimer& tmrDelayedPlay() { return session_.delayedPlay(); }
     quillo::platform::IMediaPlayer& player() { return *wmp_; }
     FrmHelp* helpWindow() const;
 
@@ -329,10 +329,12 @@ class FrmCD : public QMainWindow {
     Book book_;  // what the drive holds, read at each GotCD; before reading_, which reads it
     Reading reading_{*wmp_};
     // The reading's commands, which start from the list's selection when nothing is read.
-    Session session_{book_, reading_, [this]() -> std::optional<std::size_t> {
+    Session session_{book_, reading_,
+                     [this]() -> std::optional<std::size_t> {
                          if (selectedIndex() < 0) return std::nullopt;
                          return static_cast<std::size_t>(selectedIndex());
-                     }};
+                     },
+                     [this](std::size_t section) { select(static_cast<int>(section)); }};
     SleepTimer sleep_{reading_, [this] { return session_.speed(); }};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
@@ -364,9 +366,7 @@ class FrmCD : public QMainWindow {
     bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
     QString sayWhenActive_;            // an answer given while a dialog closed, said again
     void openChosenLocation();
-    std::optional<Reading::Position> startAt_;  // where Play on the selected section starts
-    QPointer<QDialog> findDialog_;              // Find in Book, while it is open
-    bool advancing_ = false;  // the play under way is the automatic advance, no jump
+    QPointer<QDialog> findDialog_;  // Find in Book, while it is open
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 
@@ -383,7 +383,6 @@ class FrmCD : public QMainWindow {
     QPlainTextEdit* txtText_ = nullptr;
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
-    QTimer tmrDelayedPlay_;
     bool describesKeys_ = false;
     TextAppearance appearance_;
     MainWindowLayout layout_ = MainWindowLayout::design();

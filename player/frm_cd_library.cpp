@@ -46,11 +46,12 @@ LibraryDialog* FrmCD::libraryDialog() const {
 void FrmCD::connectLibrarySync() {
     connect(
         librarySync_.get(), &LibrarySync::placeFound, this, [this](const Reading::Position& at) {
-            if (startAt_ && startAt_->section == at.section &&
-                std::abs(reading_.elapsed(*startAt_) - reading_.elapsed(at)) < 1)
+            const auto& startAt = session_.startAt();
+            if (startAt && startAt->section == at.section &&
+                std::abs(reading_.elapsed(*startAt) - reading_.elapsed(at)) < 1)
                 return;
             select(static_cast<int>(at.section));
-            startAt_ = at;
+            session_.setStartAt(at);
             reading_.standAt(at);
             setStatusText(
                 tr("The library's place: resuming at %1, %2, paused. Space reads on.")

@@ -228,7 +228,7 @@ void FrmCD::readFromCaret() {
 
 void FrmCD::readSection(std::size_t section) {
     select(static_cast<int>(section));
-    startAt_.reset();
+    session_.setStartAt(std::nullopt);
     Play();  // which keeps the place left for Back
 }
 

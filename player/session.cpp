@@ -14,8 +14,17 @@
 namespace orvalle {
 
 Session::Session(const Book& book, Reading& reading,
-                 std::function<std::optional<std::size_t>()> selected, QObject* parent)
-    : QObject(parent), book_(book), reading_(reading), selected_(std::move(selected)) {
+                 std::function<std::optional<std::size_t>()> selected,
+                 std::function<void(std::size_t)> select, QObject* parent)
+    : QObject(parent),
+      book_(book),
+      reading_(reading),
+      selected_(std::move(selected)),
+      select_(std::move(select)) {
+    delayedPlay_.setObjectName(QStringLiteral("tmrDelayedPlay"));
+    delayedPlay_.setSingleShot(true);
+    delayedPlay_.setInterval(50);
+    connect(&delayedPlay_, &QTimer::timeout, this, &Session::advance);
     keepPlace_.setSingleShot(true);
     keepPlace_.setInterval(5000);
     connect(&keepPlace_, &QTimer::timeout, this, &Session::rememberPlace);
@@ -24,6 +33,77 @@ Session::Session(const Book& book, Reading& reading,
 
 void Session::say(const QString& text) {
     emit said(text);
+}
+
+void Session::play() {
+    // The selected track or section, and a book on from there, clip after clip.
+    if (book_.empty()) return;
+    if (!selected_()) select_(0);
+    const std::size_t section = selected_().value_or(0);
+    emit playing(section);
+    // Another section chosen is a jump; the automatic advance is none.
+    if (!advancing_ && reading_.position() && reading_.position()->section != section) jumpFrom();
+    // The place Play starts at, when its section is the one to play.
+    if (startAt_ && startAt_->section == section && reading_.playFrom(*startAt_)) {
+        startAt_.reset();
+        return;
+    }
+    startAt_.reset();
+    reading_.play(section);
+}
+
+void Session::next() {
+    const std::optional<std::size_t> at = selected_();
+    if (at && *at + 1 >= book_.size()) return;
+    if (!at && book_.empty()) return;
+    reading_.stop();
+    select_(at ? *at + 1 : 0);
+    play();
+}
+
+void Session::previous() {
+    const std::optional<std::size_t> at = selected_();
+    if (!at || *at == 0) return;
+    reading_.stop();
+    select_(*at - 1);
+    play();
+}
+
+void Session::sectionEnded(std::size_t section) {
+    // A track played to its end: the next one starts a moment later, never from inside the
+    // player's own notification; after the last, the list goes back to the first and stops.
+    if (section + 1 < book_.size()) {
+        select_(section + 1);
+        delayedPlay_.start();
+    } else {
+        select_(0);
+        emit lastEnded();
+    }
+}
+
+void Session::advance() {
+    delayedPlay_.stop();
+    advancing_ = true;
+    play();
+    advancing_ = false;
+}
+
+QString Session::openAtItsPlace() {
+    // A book opens where the reader left it: Play goes on from there.
+    QString resuming;
+    if (const auto resume = resumePlace()) {
+        select_(resume->at.section);
+        startAt_ = resume->at;
+        resuming = resume->said;
+    }
+    // A book opened afresh starts where its body matter does, past its cover and title pages,
+    // when it says where that is.
+    if (!startAt_ && book_.bodyMatter) select_(*book_.bodyMatter);
+    return resuming;
+}
+
+void Session::standAtStart() {
+    if (startAt_) reading_.standAt(*startAt_);
 }
 
 std::optional<Reading::Position> Session::linkTarget(const TextLocation& from,
@@ -111,6 +191,7 @@ void Session::jumpFrom() {
 
 bool Session::jumpTo(const Reading::Position& to) {
     const auto here = reading_.position();
+    startAt_.reset();
     emit jumping(to.section, false);
     if (!reading_.playFrom(to)) return false;
     if (here) jumps_.jumped(*here);
@@ -225,6 +306,9 @@ void Session::whereAmI() {
 // ---- The remembered place ------------------------------------------------------------------
 
 void Session::bookChanged() {
+    // Nothing of the old book is read on, or started at.
+    delayedPlay_.stop();
+    startAt_.reset();
     finished_ = false;
     placeForgotten_ = false;
     forgetJumps();

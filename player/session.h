@@ -1,10 +1,9 @@
-// The reading session's commands beyond the five buttons, without a window: the speed, phrase and
-// ten-second moves, headings and pages, go to time, the links of the text, Back and Forward,
-// Where Am I, Find Next and Previous, what the reading passes over, and the reader's place in each
-// book, kept and resumed. It
-// holds the book's content files, each parsed once. It answers in words through
-// `said` (every sentence made by Spoken or here), and asks the window, which holds the list, to
-// show or read a section.
+// The reading session's commands, without a window: the five buttons and the automatic advance
+// from one entry to the next, the speed, phrase and ten-second moves, headings and pages, go to
+// time, the links of the text, Back and Forward, Where Am I, Find Next and Previous, what the
+// reading passes over, and the reader's place in each book, kept and resumed. It holds the book's
+// content files, each parsed once. It answers in words through `said` (every sentence made by
+// Spoken or here), and asks the window, which holds the list, to show or read a section.
 #pragma once
 
 #include "book.h"
@@ -34,9 +33,36 @@ class Session : public QObject {
     Q_OBJECT
   public:
     // `book` and `reading` outlive it; `selected` is the entry the reader chose in the list, if
-    // any, which is where a command starts when nothing is being read.
+    // any, which is where a command starts when nothing is being read, and `select` moves that
+    // choice.
     Session(const Book& book, Reading& reading,
-            std::function<std::optional<std::size_t>()> selected, QObject* parent = nullptr);
+            std::function<std::optional<std::size_t>()> selected,
+            std::function<void(std::size_t)> select, QObject* parent = nullptr);
+
+    // The five buttons. Play reads the selected entry (from the place Play starts at, when it is
+    // in that entry) and the book on from there; Next and Previous read the entry after or
+    // before the one selected.
+    void play();
+    void next();
+    void previous();
+    void stop() { reading_.stop(); }
+    void pauseOrResume() { reading_.pauseOrResume(); }
+    // A section read to its end: the entry after it is selected and read a moment later
+    // (`delayedPlay`), never from inside the reading's report; after the last, the first is
+    // selected and `lastEnded` says so.
+    void sectionEnded(std::size_t section);
+    QTimer& delayedPlay() { return delayedPlay_; }
+    // The moment later: the selected entry is read, which is no jump.
+    void advance();
+    // Where Play on the selected entry starts, when not at its start.
+    const std::optional<Reading::Position>& startAt() const { return startAt_; }
+    void setStartAt(std::optional<Reading::Position> at) { startAt_ = std::move(at); }
+    // A book has just arrived: the entry to start with is selected, and Play starts where the
+    // reader left it, else where its body matter starts. Returns the words that say where it
+    // resumes, empty when it opens afresh.
+    QString openAtItsPlace();
+    // The place Play starts at stands paused, its phrase on view: Space reads on from there.
+    void standAtStart();
 
     // The entry being read, else the one selected; none without a book.
     std::optional<std::size_t> currentSection() const;
@@ -152,6 +178,10 @@ class Session : public QObject {
     // The reading is about to go to `section`: the window shows it as the one read (`back`: a
     // place of Back or Forward, which is no new start).
     void jumping(std::size_t section, bool back);
+    // Play is about to read `section`, by the reader's command or the automatic advance.
+    void playing(std::size_t section);
+    // The automatic advance went past the last entry.
+    void lastEnded();
     void speedChanged();
     // The reader's place was kept in the bookmarks file.
     void placeKept();
@@ -167,6 +197,10 @@ class Session : public QObject {
     const Book& book_;
     Reading& reading_;
     std::function<std::optional<std::size_t>()> selected_;
+    std::function<void(std::size_t)> select_;
+    QTimer delayedPlay_;
+    bool advancing_ = false;  // the play under way is the automatic advance, no jump
+    std::optional<Reading::Position> startAt_;
     double speed_ = 1.0;
     int headingLevel_ = 6;
     JumpHistory jumps_;

@@ -57,7 +57,8 @@ struct Reader {
     Reading reading{player};
     Book book;
     std::optional<std::size_t> selected;
-    Session session{book, reading, [this] { return selected; }};
+    Session session{book, reading, [this] { return selected; },
+                    [this](std::size_t section) { selected = section; }};
     QStringList said;
     std::vector<std::size_t> asked, shown;
     explicit Reader(const std::string& textFile = "t.html") : book(fourSections(textFile)) {
@@ -163,6 +164,93 @@ class SessionTest : public QObject {
         QCOMPARE(reader.asked.back(), 1u);
         session.goToPage(" ");
         QCOMPARE(reader.last(), QStringLiteral("No page number was given."));
+    }
+
+    void aCdReadsEachTrackAndTheNextOneAMomentAfterItsEnd() {
+        FakeMediaPlayer player;
+        Reading reading(player);
+        const Book disc = Book::audioCD({"cdda://disc#1", "cdda://disc#2"});
+        reading.setBook(&disc);
+        std::optional<std::size_t> selected;
+        Session session(
+            disc, reading, [&selected] { return selected; },
+            [&selected](std::size_t section) { selected = section; });
+        // As the window has it: the reading's end of a track goes to the session.
+        const auto ended =
+            reading.SectionEnded.connect([&session](std::size_t s) { session.sectionEnded(s); });
+        QSignalSpy last(&session, &Session::lastEnded);
+        QStringList said;
+        QObject::connect(&session, &Session::said, [&said](const QString& text) { said << text; });
+        session.play();
+        QCOMPARE(selected, std::optional<std::size_t>(0));
+        QCOMPARE(player.calls, (std::vector<std::string>{"url:cdda://disc#1", "play"}));
+        player.calls.clear();
+        player.end();
+        // The next track is selected at once and started a moment later, not from inside the
+        // player's own report.
+        QCOMPARE(selected, std::optional<std::size_t>(1));
+        QVERIFY(player.calls.empty());
+        QVERIFY(session.delayedPlay().isActive());
+        QTRY_COMPARE(player.calls, (std::vector<std::string>{"url:cdda://disc#2", "play"}));
+        // The advance is no jump: Back has nowhere to go.
+        session.goBack();
+        QCOMPARE(said, QStringList{QStringLiteral("Nothing to go back to.")});
+        // After the last track, the first is selected and nothing more is read.
+        player.calls.clear();
+        player.end();
+        QCOMPARE(selected, std::optional<std::size_t>(0));
+        QCOMPARE(last.count(), 1);
+        QVERIFY(!session.delayedPlay().isActive());
+        QTest::qWait(100);
+        QVERIFY(player.calls.empty());
+        // Next and Previous move from the selection and read there; at either end, nothing.
+        session.previous();
+        QVERIFY(player.calls.empty());
+        session.next();
+        QCOMPARE(selected, std::optional<std::size_t>(1));
+        QCOMPARE(player.calls.back(), std::string("play"));
+        player.calls.clear();
+        session.next();
+        QVERIFY(player.calls.empty());
+        session.previous();
+        QCOMPARE(selected, std::optional<std::size_t>(0));
+        QCOMPARE(player.calls.front(), std::string("stop"));
+    }
+
+    void aBookOpensWhereItWasLeftElseAtItsBodyMatter() {
+        QTemporaryDir home;
+        BookmarkStore store(home.filePath("bookmarks.json"));
+        {
+            Reader reader;
+            reader.book.bodyMatter = 1;
+            reader.session.keepPlacesIn(&store);
+            // Afresh: the body matter is selected, Play reads it from its start.
+            QCOMPARE(reader.session.openAtItsPlace(), QString());
+            QCOMPARE(reader.selected, std::optional<std::size_t>(1));
+            reader.session.play();
+            QCOMPARE(reader.reading.position()->section, 1u);
+            QCOMPARE(reader.reading.elapsed(*reader.reading.position()), 0.0);
+            QVERIFY(reader.session.jumpTo({2, 1, 40}));
+            reader.session.rememberPlace();
+        }
+        Reader reader;
+        reader.book.bodyMatter = 1;
+        reader.session.keepPlacesIn(&store);
+        const QString said = reader.session.openAtItsPlace();
+        QVERIFY2(said.startsWith("Resuming at "), qPrintable(said));
+        QCOMPARE(reader.selected, std::optional<std::size_t>(2));
+        // It stands paused there; Play reads on from there, once.
+        reader.session.standAtStart();
+        QCOMPARE(reader.reading.position()->section, 2u);
+        reader.session.play();
+        QCOMPARE(reader.reading.elapsed(*reader.reading.position()), 40.0);
+        QVERIFY(!reader.session.startAt());
+        reader.session.play();
+        QCOMPARE(reader.reading.elapsed(*reader.reading.position()), 0.0);
+        // A new book: nothing of the old one to start at.
+        reader.session.setStartAt(Reading::Position{3, 0, 0});
+        reader.session.bookChanged();
+        QVERIFY(!reader.session.startAt());
     }
 
     void thePlaceIsKeptResumedAndForgottenAsTheReaderChooses() {
