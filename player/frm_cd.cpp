@@ -68,7 +68,12 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     connect(&session_, &Session::lastEnded, this, [this] {
         if (options_.quitAtEnd) quitAtEnd();
     });
-    connect(&session_, &Session::speedChanged, this, &FrmCD::changed);
+    // What the window reports changed, the desktop's media controls hear of from the session.
+    connect(this, &FrmCD::changed, &session_, &Session::changed);
+    connect(&session_, &Session::volumeChanged, this, [this](int percent) {
+        const QSignalBlocker quiet(sliVolume_);
+        sliVolume_->setValue(percent);
+    });
     session_.keepPlacesIn(bookmarks_.get());
     session_.keepChoicesIn(choices_.get());
     connect(&session_, &Session::skippingChanged, this, &FrmCD::refreshSkipping);
@@ -131,7 +136,10 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     if (contrast_->on()) followContrast(true);
     // 2. The media player has no visual: nothing to move out of sight.
     // 3. The slider shows the player's volume.
-    sliVolume_->setValue(wmp_->volume());
+    {
+        const QSignalBlocker quiet(sliVolume_);
+        sliVolume_->setValue(session_.volume());
+    }
     // 4. The key hints in the Controls menu.
     AddShortcutHints();
 }
@@ -747,17 +755,7 @@ QString FrmCD::statusText() const {
 }
 
 void FrmCD::setVolumeFromSlider() {
-    wmp_->setVolume(sliVolume_->value());
-    emit changed();
-}
-
-void FrmCD::setVolume(int percent) {
-    sliVolume_->setValue(std::clamp(percent, 0, kMaxVolume));
-    setStatusText(tr("Volume %1%").arg(sliVolume_->value()), Announce::Always);
-}
-
-int FrmCD::volume() const {
-    return sliVolume_->value();
+    session_.setVolume(sliVolume_->value(), true);
 }
 
 // ---- Text size -----------------------------------------------------------------------------

@@ -101,6 +101,7 @@ class FrmCD : public QMainWindow {
     static constexpr int kPlayOutMs = 500;
     void reading_PartEnded(std::size_t first);
     Reading& reading() { return reading_; }
+    Session& session() { return session_; }
 
     // The controls, for tests and for the accessibility checks.
     QListWidget* lstTracks() const { return lstTracks_; }
@@ -226,8 +227,8 @@ class FrmCD : public QMainWindow {
 
     // The volume in percent: 100 is the recording's own loudness, up to 400 (+12 dB) for quiet
     // books; said in the status bar.
-    void setVolume(int percent);
-    int volume() const;
+    void setVolume(int percent) { session_.setVolume(percent); }
+    int volume() const { return session_.volume(); }
     static constexpr int kMaxVolume = quillo::platform::IMediaPlayer::kMaxVolume;
     const Book& book() const { return book_; }
     // The entry being read, else the one selected; none without a book.

@@ -116,11 +116,8 @@ void FrmCD::buildVoiceMenu() {
     });
     // The fade: of the slider's volume, and of the voice.
     connect(&sleep_, &SleepTimer::soundFaded, this, [this] {
-        if (sleep_.soundShare() >= 1)
-            setVolumeFromSlider();
-        else
-            wmp_->setVolume(
-                static_cast<int>(std::lround(sliVolume_->value() * sleep_.soundShare())));
+        reading_.setVolume(
+            static_cast<int>(std::lround(session_.volume() * std::min(1.0, sleep_.soundShare()))));
     });
     connect(&sleep_, &SleepTimer::voiceFaded, this, [this] {
         if (speech_) speech_->setSettings(speechSettings());

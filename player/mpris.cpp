@@ -1,6 +1,7 @@
 #include "mpris.h"
 
-#include "frm_cd.h"
+#include "session.h"
+#include "spoken.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
@@ -8,7 +9,6 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QListWidget>
 
 #include <cmath>
 
@@ -75,8 +75,8 @@ QVariant fromBus(const QVariant& value) {
 
 }  // namespace
 
-Mpris::Mpris(FrmCD& window, QDBusConnection bus)
-    : QDBusVirtualObject(&window), window_(&window), bus_(std::move(bus)) {
+Mpris::Mpris(Session& session, QWidget& window, QDBusConnection bus)
+    : QDBusVirtualObject(&window), session_(&session), window_(&window), bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
     if (!bus_.registerVirtualObject(QString::fromLatin1(kPath), this, QDBusConnection::SingleNode))
         return;
@@ -96,7 +96,7 @@ Mpris::Mpris(FrmCD& window, QDBusConnection bus)
     sendTimer_.setSingleShot(true);
     sendTimer_.setInterval(0);
     connect(&sendTimer_, &QTimer::timeout, this, &Mpris::sendChanges);
-    connect(&window, &FrmCD::changed, &sendTimer_, qOverload<>(&QTimer::start));
+    connect(&session, &Session::changed, &sendTimer_, qOverload<>(&QTimer::start));
 }
 
 Mpris::~Mpris() {
@@ -110,15 +110,15 @@ QString Mpris::introspect(const QString& path) const {
 }
 
 QString Mpris::trackId() const {
-    const std::optional<std::size_t> section = window_ ? window_->currentSection() : std::nullopt;
-    if (!section || *section >= window_->book().size())
+    const std::optional<std::size_t> section = session_ ? session_->currentSection() : std::nullopt;
+    if (!section || *section >= session_->book().size())
         return QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
     return QStringLiteral("/org/orvalle/daisy/entry/%1").arg(*section);
 }
 
 qint64 Mpris::positionMicroseconds() const {
-    if (!window_ || !window_->reading().position()) return 0;
-    return std::llround(window_->reading().elapsedInSection() * 1e6);
+    if (!session_ || !session_->reading().position()) return 0;
+    return std::llround(session_->reading().elapsedInSection() * 1e6);
 }
 
 QVariantMap Mpris::properties(const QString& interface) const {
@@ -133,20 +133,20 @@ QVariantMap Mpris::properties(const QString& interface) const {
         all[QStringLiteral("SupportedMimeTypes")] = QStringList();
         return all;
     }
-    if (interface != kPlayer || !window_) return all;
-    FrmCD& window = *window_;
-    Reading& reading = window.reading();
-    const Book& book = window.book();
-    const std::optional<std::size_t> section = window.currentSection();
-    const int selected = window.selectedIndex();
+    if (interface != kPlayer || !session_) return all;
+    Session& session = *session_;
+    Reading& reading = session.reading();
+    const Book& book = session.book();
+    const std::optional<std::size_t> section = session.currentSection();
+    const int selected = session.selected() ? static_cast<int>(*session.selected()) : -1;
     const int count = book.empty() ? 0 : static_cast<int>(book.size());
 
     all[QStringLiteral("PlaybackStatus")] =
         reading.state() == Reading::State::Playing  ? QStringLiteral("Playing")
         : reading.state() == Reading::State::Paused ? QStringLiteral("Paused")
                                                     : QStringLiteral("Stopped");
-    all[QStringLiteral("Rate")] = window.speed();
-    all[QStringLiteral("Volume")] = window.volume() / 100.0;
+    all[QStringLiteral("Rate")] = session.speed();
+    all[QStringLiteral("Volume")] = session.volume() / 100.0;
     all[QStringLiteral("Position")] = positionMicroseconds();
     all[QStringLiteral("MinimumRate")] = kMinimumRate;
     all[QStringLiteral("MaximumRate")] = kMaximumRate;
@@ -164,7 +164,7 @@ QVariantMap Mpris::properties(const QString& interface) const {
     QVariantMap metadata;
     metadata[QStringLiteral("mpris:trackid")] = QVariant::fromValue(QDBusObjectPath(trackId()));
     if (section && *section < book.size()) {
-        metadata[QStringLiteral("xesam:title")] = window.entryText(static_cast<int>(*section));
+        metadata[QStringLiteral("xesam:title")] = Spoken::entryName(book, *section);
         // A length that is not known (clips to their file's end, text alone) is not said: a
         // desktop would show 0:00.
         const double length = read && reading.timed(*section) ? reading.duration(*section) : 0;
@@ -255,10 +255,11 @@ bool Mpris::call(const QDBusMessage& message, QString* error) {
         *error = name + QLatin1Char('|') + why;
         return false;
     };
-    if (!window_) return fail(kNotSupported, QStringLiteral("The player is closing."));
-    FrmCD& window = *window_;
-    Reading& reading = window.reading();
-    const bool any = !window.book().empty();
+    if (!session_ || !window_) return fail(kNotSupported, QStringLiteral("The player is closing."));
+    Session& session = *session_;
+    QWidget& window = *window_;
+    Reading& reading = session.reading();
+    const bool any = !session.book().empty();
     const QString expects = member == QLatin1String("Seek")          ? QStringLiteral("x")
                             : member == QLatin1String("SetPosition") ? QStringLiteral("ox")
                             : member == QLatin1String("OpenUri")     ? QStringLiteral("s")
@@ -288,24 +289,24 @@ bool Mpris::call(const QDBusMessage& message, QString* error) {
         // Nothing to read: as the window's disabled buttons, nothing happens.
     } else if (member == QLatin1String("Play")) {
         if (reading.state() == Reading::State::Paused)
-            window.PauseResume();
+            session.pauseOrResume();
         else if (reading.state() == Reading::State::Stopped)
-            window.Play();
+            session.play();
     } else if (member == QLatin1String("Pause")) {
-        if (reading.state() == Reading::State::Playing) window.PauseResume();
+        if (reading.state() == Reading::State::Playing) session.pauseOrResume();
     } else if (member == QLatin1String("PlayPause")) {
         if (reading.state() == Reading::State::Stopped)
-            window.Play();
+            session.play();
         else
-            window.PauseResume();
+            session.pauseOrResume();
     } else if (member == QLatin1String("Stop")) {
-        window.Stop();
+        session.stop();
     } else if (member == QLatin1String("Next")) {
-        window.Next();
+        session.next();
     } else if (member == QLatin1String("Previous")) {
-        window.Previous();
+        session.previous();
     } else if (member == QLatin1String("Seek")) {
-        window.skipSeconds(args[0].toLongLong() / 1e6);
+        session.skipSeconds(args[0].toLongLong() / 1e6);
         sendSeeked();
     } else if (member == QLatin1String("SetPosition")) {
         const QString track = args[0].value<QDBusObjectPath>().path();
@@ -315,7 +316,7 @@ bool Mpris::call(const QDBusMessage& message, QString* error) {
                 QStringLiteral("%1 is not the track being read (%2).").arg(track, trackId()));
         const qint64 at = args[1].toLongLong();
         if (at < 0) return fail(kInvalidArgs, QStringLiteral("A position is not negative."));
-        window.goToSeconds(at / 1e6, false);
+        session.goToSeconds(at / 1e6, false);
         sendSeeked();
     }
     return true;
@@ -337,16 +338,16 @@ bool Mpris::setProperty(const QString& interface, const QString& name, const QVa
     const double number = value.toDouble();
     if (!std::isfinite(number))
         return fail(kInvalidArgs, QStringLiteral("%1 is a number.").arg(name));
-    if (!window_) return fail(kNotSupported, QStringLiteral("The player is closing."));
+    if (!session_) return fail(kNotSupported, QStringLiteral("The player is closing."));
     if (name == QLatin1String("Rate")) {
         // A rate of 0 is a pause, as the desktop's controls mean it.
         if (number <= 0) {
-            if (window_->reading().state() == Reading::State::Playing) window_->PauseResume();
+            if (session_->reading().state() == Reading::State::Playing) session_->pauseOrResume();
             return true;
         }
-        window_->setSpeed(number);
+        session_->setSpeed(number);
     } else {
-        window_->setVolume(static_cast<int>(std::lround(number * 100)));
+        session_->setVolume(static_cast<int>(std::lround(number * 100)));
     }
     return true;
 }

@@ -1,6 +1,6 @@
 // The player on the desktop's media controls: the MPRIS interfaces (org.mpris.MediaPlayer2 and
 // its Player) at /org/mpris/MediaPlayer2 on the session bus. A headset's or keyboard's media keys
-// and the desktop's media controls drive the reading through the window's own commands, which
+// and the desktop's media controls drive the reading through the session's own commands, which
 // say what they did as the keys do; the desktop hears of each change of what it shows.
 #pragma once
 
@@ -9,10 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QVariantMap>
+#include <QWidget>
 
 namespace orvalle {
 
-class FrmCD;
+class Session;
 
 class Mpris : public QDBusVirtualObject {
     Q_OBJECT
@@ -20,9 +21,10 @@ class Mpris : public QDBusVirtualObject {
     static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.orvalle_daisy";
     static constexpr const char* kPath = "/org/mpris/MediaPlayer2";
 
-    // Serves `window` (its child) on `bus`, under kServiceName or, when another player holds that
+    // Serves `session` on `bus` as the player whose window is `window` (raised and closed by the
+    // desktop; the Mpris is its child), under kServiceName or, when another player holds that
     // name, under kServiceName + ".instance" and this process's number. Without a bus, nothing.
-    Mpris(FrmCD& window, QDBusConnection bus);
+    Mpris(Session& session, QWidget& window, QDBusConnection bus);
     ~Mpris() override;
     // The bus name taken; empty when none could be.
     QString serviceName() const { return serviceName_; }
@@ -46,7 +48,8 @@ class Mpris : public QDBusVirtualObject {
     qint64 positionMicroseconds() const;
     void sendSeeked();
 
-    QPointer<FrmCD> window_;
+    QPointer<Session> session_;
+    QPointer<QWidget> window_;
     QDBusConnection bus_;
     QString serviceName_;
     QVariantMap told_;  // the Player's properties as last sent

@@ -30,6 +30,9 @@ class Reading {
     using TextOf = std::function<std::string(const TextLocation& location)>;
 
     explicit Reading(quillo::platform::IMediaPlayer& player);
+    // The player's volume, in percent of the recording's own.
+    int volume() const { return player_.volume(); }
+    void setVolume(int percent) { player_.setVolume(percent); }
     ~Reading();
     Reading(const Reading&) = delete;
     Reading& operator=(const Reading&) = delete;

@@ -21,6 +21,8 @@ Session::Session(const Book& book, Reading& reading,
       reading_(reading),
       selected_(std::move(selected)),
       select_(std::move(select)) {
+    volume_ = reading_.volume();
+    connect(this, &Session::speedChanged, this, &Session::changed);
     delayedPlay_.setObjectName(QStringLiteral("tmrDelayedPlay"));
     delayedPlay_.setSingleShot(true);
     delayedPlay_.setInterval(50);
@@ -33,6 +35,14 @@ Session::Session(const Book& book, Reading& reading,
 
 void Session::say(const QString& text) {
     emit said(text);
+}
+
+void Session::setVolume(int percent, bool quietly) {
+    volume_ = std::clamp(percent, 0, quillo::platform::IMediaPlayer::kMaxVolume);
+    reading_.setVolume(volume_);
+    emit volumeChanged(volume_);
+    emit changed();
+    if (!quietly) say(tr("Volume %1%").arg(volume_));
 }
 
 void Session::play() {

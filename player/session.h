@@ -66,6 +66,16 @@ class Session : public QObject {
 
     // The entry being read, else the one selected; none without a book.
     std::optional<std::size_t> currentSection() const;
+    // The entry the reader chose in the list, if any.
+    std::optional<std::size_t> selected() const { return selected_(); }
+    const Book& book() const { return book_; }
+    Reading& reading() { return reading_; }
+
+    // The sound's volume, in percent of the recording's own (0 to the player's most): the
+    // reader's, before any fade of the sleep timer. Said, unless `quietly` (the window's slider,
+    // which a screen reader reads itself).
+    int volume() const { return volume_; }
+    void setVolume(int percent, bool quietly = false);
 
     // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
     void changeSpeed(int direction);
@@ -183,6 +193,10 @@ class Session : public QObject {
     // The automatic advance went past the last entry.
     void lastEnded();
     void speedChanged();
+    void volumeChanged(int percent);
+    // What is read, where, how fast or how loud may have changed (the window passes on its
+    // list's changes too): what the desktop's media controls show is looked at again.
+    void changed();
     // The reader's place was kept in the bookmarks file.
     void placeKept();
     // What is skipped changed: the window's Skip menu shows it.
@@ -202,6 +216,7 @@ class Session : public QObject {
     bool advancing_ = false;  // the play under way is the automatic advance, no jump
     std::optional<Reading::Position> startAt_;
     double speed_ = 1.0;
+    int volume_ = 0;
     int headingLevel_ = 6;
     JumpHistory jumps_;
     ContentTexts texts_;

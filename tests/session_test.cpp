@@ -387,6 +387,23 @@ class SessionTest : public QObject {
         QCOMPARE(reader.last(), QStringLiteral("No note is referred to here."));
     }
 
+    void theVolumeIsThePlayersHeldInItsRangeAndSaidUnlessSetQuietly() {
+        Reader reader;
+        Session& session = reader.session;
+        QCOMPARE(session.volume(), reader.player.volume());
+        QSignalSpy changed(&session, &Session::volumeChanged);
+        session.setVolume(900);
+        QCOMPARE(session.volume(), 400);
+        QCOMPARE(reader.player.volume(), 400);
+        QCOMPARE(reader.last(), QStringLiteral("Volume 400%"));
+        const int saidBefore = reader.said.size();
+        session.setVolume(-5, true);
+        QCOMPARE(reader.player.volume(), 0);
+        QCOMPARE(reader.said.size(), saidBefore);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.last().first().toInt(), 0);
+    }
+
     void theSpeedStepsByTenthsWithinItsRangeAndSaysItsEnds() {
         Reader reader;
         Session& session = reader.session;

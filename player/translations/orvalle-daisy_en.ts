@@ -1145,10 +1145,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Volume %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Online &amp;Library...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1835,6 +1831,10 @@
     </message>
     <message>
         <source>Reading the note</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume %1%</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
