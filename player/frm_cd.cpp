@@ -342,20 +342,11 @@ void FrmCD::AddShortcutHints() {
 // ---- Disc contents -------------------------------------------------------------------------
 
 void FrmCD::mCDManager_GotCD() {
-    // The old disc's audio stops before its entries go: nothing may play on from a disc that was
-    // changed or ejected, and its files are let go. A play still pending would name an entry of
-    // the old list.
-    session_.delayedPlay().stop();
-    // A search of the old book ends with it.
-    session_.stopFinding();
+    // The old disc's audio stops before its entries go; a search of it ends with it.
     if (findDialog_) findDialog_->reject();
-    session_.rememberPlace();  // where the old book was left
-    const bool wasPlaying = reading_.sounding();
-    if (wasPlaying) reading_.close();
+    const bool wasPlaying = session_.bookGoing();
     playingEntry_.clear();
-    reading_.setBook(nullptr);
     shownSection_.reset();
-    session_.bookChanged();
 
     // The reader's place in the list, kept if the same disc comes back.
     auto entries = [this] {
@@ -372,11 +363,7 @@ void FrmCD::mCDManager_GotCD() {
     txtText_->setPlainText(QString());
     paneBlocks_.clear();
 
-    book_ = readBook(mCDManager.get());
-    readAloudBySentence(book_, session_.texts());
-    reading_.setBook(&book_);
-    reading_.setLanguage(book_.language);
-    session_.forgetKinds();
+    session_.bookArrived(mCDManager.get());
     kindsShown_.reset();
     refreshSkipping();
     // A book of more than one level shows its structure, and says each entry's level.

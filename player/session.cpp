@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "book_from_disc.h"
 #include "bookmarks.h"
 #include "choices.h"
 #include "spoken.h"
@@ -13,8 +14,7 @@
 
 namespace orvalle {
 
-Session::Session(const Book& book, Reading& reading,
-                 std::function<std::optional<std::size_t>()> selected,
+Session::Session(Book& book, Reading& reading, std::function<std::optional<std::size_t>()> selected,
                  std::function<void(std::size_t)> select, QObject* parent)
     : QObject(parent),
       book_(book),
@@ -43,6 +43,27 @@ void Session::setVolume(int percent, bool quietly) {
     emit volumeChanged(volume_);
     emit changed();
     if (!quietly) say(tr("Volume %1%").arg(volume_));
+}
+
+bool Session::bookGoing() {
+    // Nothing may play on from a disc that was changed or ejected, and its files are let go. A
+    // play still pending would name an entry of the old list.
+    delayedPlay_.stop();
+    stopFinding();
+    rememberPlace();  // where the old book was left
+    const bool wasPlaying = reading_.sounding();
+    if (wasPlaying) reading_.close();
+    reading_.setBook(nullptr);
+    bookChanged();
+    return wasPlaying;
+}
+
+void Session::bookArrived(quillo::_CQuilloCDHandler* manager) {
+    book_ = readBook(manager);
+    readAloudBySentence(book_, texts_);
+    reading_.setBook(&book_);
+    reading_.setLanguage(book_.language);
+    forgetKinds();
 }
 
 void Session::play() {

@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace quillo {
+struct _CQuilloCDHandler;
+}
+
 namespace orvalle {
 
 class BookmarkStore;
@@ -32,12 +36,18 @@ class ReaderChoices;
 class Session : public QObject {
     Q_OBJECT
   public:
-    // `book` and `reading` outlive it; `selected` is the entry the reader chose in the list, if
-    // any, which is where a command starts when nothing is being read, and `select` moves that
-    // choice.
-    Session(const Book& book, Reading& reading,
-            std::function<std::optional<std::size_t>()> selected,
+    // `book` and `reading` outlive it (the session fills the book at each disc's arrival);
+    // `selected` is the entry the reader chose in the list, if any, which is where a command starts
+    // when nothing is being read, and `select` moves that choice.
+    Session(Book& book, Reading& reading, std::function<std::optional<std::size_t>()> selected,
             std::function<void(std::size_t)> select, QObject* parent = nullptr);
+
+    // The drive's contents go (a new disc, or the window closing): a search of them ends, the
+    // place in them is kept, and nothing of them is read on. True when they were being read.
+    bool bookGoing();
+    // The drive's new contents, read from the disc manager into the book (split into sentences
+    // where they are read aloud) and handed to the reading.
+    void bookArrived(quillo::_CQuilloCDHandler* manager);
 
     // The five buttons. Play reads the selected entry (from the place Play starts at, when it is
     // in that entry) and the book on from there; Next and Previous read the entry after or
@@ -208,7 +218,7 @@ class Session : public QObject {
     void findOn();
     void goThroughJumps(bool back);
 
-    const Book& book_;
+    Book& book_;
     Reading& reading_;
     std::function<std::optional<std::size_t>()> selected_;
     std::function<void(std::size_t)> select_;

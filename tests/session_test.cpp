@@ -169,7 +169,7 @@ class SessionTest : public QObject {
     void aCdReadsEachTrackAndTheNextOneAMomentAfterItsEnd() {
         FakeMediaPlayer player;
         Reading reading(player);
-        const Book disc = Book::audioCD({"cdda://disc#1", "cdda://disc#2"});
+        Book disc = Book::audioCD({"cdda://disc#1", "cdda://disc#2"});
         reading.setBook(&disc);
         std::optional<std::size_t> selected;
         Session session(
