@@ -253,6 +253,25 @@ class SessionTest : public QObject {
         QVERIFY(!reader.session.startAt());
     }
 
+    void aBookGoingIsReadNoMoreAndItsPlaceIsKept() {
+        QTemporaryDir home;
+        BookmarkStore store(home.filePath("bookmarks.json"));
+        Reader reader;
+        reader.session.keepPlacesIn(&store);
+        QVERIFY(!reader.session.bookGoing());  // nothing was being read
+        reader.reading.setBook(&reader.book);
+        QVERIFY(reader.session.jumpTo({1, 1, 35}));
+        QVERIFY(reader.session.bookGoing());
+        QVERIFY(!reader.reading.sounding());
+        QVERIFY(!reader.reading.position());
+        QVERIFY(!reader.session.delayedPlay().isActive());
+        reader.reading.setBook(&reader.book);
+        const auto resume = reader.session.resumePlace();
+        QVERIFY(resume);
+        QCOMPARE(resume->at.section, 1u);
+        QCOMPARE(reader.reading.elapsed(resume->at), 35.0);
+    }
+
     void thePlaceIsKeptResumedAndForgottenAsTheReaderChooses() {
         QTemporaryDir home;
         BookmarkStore store(home.filePath("bookmarks.json"));
