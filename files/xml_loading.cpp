@@ -237,6 +237,22 @@ std::string elementText(xmlNode* top) {
     return collapseWhiteSpace(text);
 }
 
+void eachText(xmlNode* top,
+              const std::function<void(const xmlNode* in, const std::string& text)>& piece) {
+    for (xmlNode* node = top->children; node != nullptr;) {
+        bool descend = false;
+        if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
+            if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) piece(node->parent, "\n");
+            descend = !isHiddenElement(node);
+        } else {
+            std::string own;
+            appendOwnText(node, own);
+            if (!own.empty()) piece(node->parent, own);
+        }
+        node = nextInDocumentOrder(node, top, descend);
+    }
+}
+
 bool isHiddenElement(const xmlNode* element) {
     if (element == nullptr || element->type != XML_ELEMENT_NODE || element->name == nullptr)
         return false;

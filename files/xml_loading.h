@@ -4,6 +4,7 @@
 
 #include "xml_ptr.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,10 @@ xmlNode* elementById(xmlDoc* doc, const std::string& id);
 // that fetches no DTD leaves as references) decoded from HTML's table, and white space
 // collapsed as a browser shows it.
 std::string elementText(xmlNode* element);
+// elementText's pieces, in order, each with the element it stands in (for what that element
+// says of it, such as its language): a line break for each br.
+void eachText(xmlNode* element,
+              const std::function<void(const xmlNode* in, const std::string& text)>& piece);
 
 // Whether an element is kept from every reader, as a browser keeps it from sight: `hidden`,
 // `aria-hidden="true"`, a script, a style, a template or a document's head. Its text is never

@@ -52,15 +52,16 @@ const Book::Clips& Book::clips(std::size_t entry) const {
             }
             SpokenText spoken = sentences_(clip.text);
             clip.language = std::move(spoken.language);
-            if (spoken.sentences.size() < 2) {
+            if (spoken.sentences.size() < 2 && spoken.languages.empty()) {
                 clip.pauseAfterMs = spoken.pauseAfterMs;
                 split.push_back(std::move(clip));
                 continue;
             }
-            for (std::string& sentence : spoken.sentences) {
+            for (std::size_t i = 0; i < spoken.sentences.size(); ++i) {
                 split.push_back(clip);
-                split.back().words = std::move(sentence);
+                split.back().words = std::move(spoken.sentences[i]);
                 split.back().sentence = true;
+                if (i < spoken.languages.size()) split.back().language = spoken.languages[i];
             }
             split.back().pauseAfterMs = spoken.pauseAfterMs;
         }

@@ -94,6 +94,9 @@ class Book {
     // are read from now on.
     struct SpokenText {
         std::vector<std::string> sentences;
+        // Each sentence's language where the text changes language inside it (then a
+        // sentence is a run of one language); empty: all of it in `language`.
+        std::vector<std::string> languages;
         std::string language;
         int pauseAfterMs = 0;  // after the last sentence: the end of a heading, a paragraph...
     };

@@ -323,8 +323,20 @@ void readAloudBySentence(Book& book, ContentTexts& texts) {
         ContentTexts::Element element;
         const std::optional<std::string> text = texts.text(location, &element);
         const std::string& language = element.language.empty() ? book.language : element.language;
-        return Book::SpokenText{sentencesOf(text.value_or(std::string()), language),
-                                element.language, pauseAfter(element.name)};
+        Book::SpokenText spoken{{}, {}, element.language, pauseAfter(element.name)};
+        if (element.runs.empty()) {
+            spoken.sentences = sentencesOf(text.value_or(std::string()), language);
+            return spoken;
+        }
+        // A text that changes language inside it is spoken as runs, each in its own language,
+        // a sentence at a time within each.
+        for (const ContentTexts::Element::Run& run : element.runs)
+            for (std::string& sentence :
+                 sentencesOf(run.text, run.language.empty() ? book.language : run.language)) {
+                spoken.sentences.push_back(std::move(sentence));
+                spoken.languages.push_back(run.language);
+            }
+        return spoken;
     });
 }
 

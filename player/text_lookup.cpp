@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 
@@ -71,6 +72,8 @@ std::string phraseText(xmlNode* node, const std::function<std::string(const std:
 std::string languageOf(xmlNode* node) {
     for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
         XmlCharPtr xml(xmlGetNsProp(node, BAD_CAST "lang", XML_XML_NAMESPACE));
+        // Read as HTML (a file that is not XML), xml:lang is an attribute of that name.
+        if (!xml) xml.reset(xmlGetNoNsProp(node, BAD_CAST "xml:lang"));
         if (xml) return collapseWhiteSpace(reinterpret_cast<const char*>(xml.get()));
         if (xmlHasProp(node, BAD_CAST "lang") != nullptr) {
             const std::string lang = collapseWhiteSpace(attributeText(node, "lang"));
@@ -78,6 +81,45 @@ std::string languageOf(xmlNode* node) {
         }
     }
     return {};
+}
+
+// An element's text in runs of one language each, when something inside it says another
+// language than `own`, its own; empty when all of it is in one.
+std::vector<ContentTexts::Element::Run> languageRuns(xmlNode* top, const std::string& own) {
+    // Most elements say nothing of languages inside them: those are passed over at once.
+    bool inner = false;
+    for (xmlNode* at = nextElement(top, top); at != nullptr && !inner; at = nextElement(at, top))
+        inner = xmlHasNsProp(at, BAD_CAST "lang", XML_XML_NAMESPACE) != nullptr ||
+                xmlHasProp(at, BAD_CAST "lang") != nullptr ||
+                xmlHasProp(at, BAD_CAST "xml:lang") != nullptr;
+    if (!inner) return {};
+    std::vector<ContentTexts::Element::Run> runs;
+    std::string text, language = own;
+    const auto close = [&runs, &text, &language] {
+        std::string words = collapseWhiteSpace(text);
+        text.clear();
+        if (words.empty()) return;
+        if (!runs.empty() && runs.back().language == language)
+            runs.back().text += ' ' + words;
+        else
+            runs.push_back({std::move(words), language});
+    };
+    eachText(top, [&](const xmlNode* in, const std::string& piece) {
+        // White space between two runs changes nothing.
+        if (piece.find_first_not_of(" \t\r\n") != std::string::npos) {
+            std::string said = languageOf(const_cast<xmlNode*>(in));
+            if (said != language) {
+                close();
+                language = std::move(said);
+            }
+        }
+        text += piece;
+    });
+    close();
+    if (std::all_of(runs.begin(), runs.end(),
+                    [&own](const ContentTexts::Element::Run& run) { return run.language == own; }))
+        return {};
+    return runs;
 }
 
 bool isImage(const xmlNode* node) {
@@ -103,6 +145,7 @@ bool endsLooseText(xmlNode* node, void*) {
 ContentTexts::Element elementOf(xmlNode* node) {
     ContentTexts::Element element;
     element.language = languageOf(node);
+    element.runs = languageRuns(node, element.language);
     if (node->name != nullptr) element.name = lowerAscii(reinterpret_cast<const char*>(node->name));
     // Every element with an id passes here: its ancestors' names are compared where they are.
     const auto is = [](const xmlNode* at, const char* name) {

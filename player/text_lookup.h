@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace orvalle {
 
@@ -58,6 +59,14 @@ class ContentTexts {
         bool listItem = false;
         bool tableCell = false;
         std::string link;
+        // Its text in runs of one language each, when something inside it says another
+        // language than its own (a French phrase in an English paragraph); empty when all of it
+        // is in its own. A run's language is empty where nothing says one.
+        struct Run {
+            std::string text;
+            std::string language;
+        };
+        std::vector<Run> runs;
     };
     // As text(), telling also what the element is.
     std::optional<std::string> text(const TextLocation& location, Element* element);

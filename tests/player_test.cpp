@@ -3169,6 +3169,47 @@ class PlayerTest : public QObject {
         QCOMPARE(streamed ? QString::fromStdString(*streamed) : QStringLiteral("<none>"), expected);
     }
 
+    void aPhraseInMoreThanOneLanguageIsInRuns_data() {
+        QTest::addColumn<QByteArray>("body");  // of an XHTML file in English
+        QTest::addColumn<QString>("runs");     // language:text, joined by " | "; none: one language
+        QTest::newRow("a French span in an English paragraph")
+            << QByteArray(
+                   "<p id='x'>He said <span lang='fr'>bonjour tout le monde</span> and "
+                   "left.</p>")
+            << "en:He said | fr:bonjour tout le monde | en:and left.";
+        QTest::newRow("xml:lang, nested, and white space between")
+            << QByteArray(
+                   "<p id='x'><i xml:lang='de'>Guten Tag</i> <b lang='it'>ciao <span "
+                   "lang='fr'>et</span> basta</b></p>")
+            << "de:Guten Tag | it:ciao | fr:et | it:basta";
+        QTest::newRow("the same language inside")
+            << QByteArray("<p id='x'>Plain <span lang='en'>English</span> here.</p>") << "";
+        QTest::newRow("a hidden span in another language is not read")
+            << QByteArray("<p id='x'>Only <span lang='fr' hidden=''>caché</span> this.</p>") << "";
+        QTest::newRow("no language inside") << QByteArray("<p id='x'>All <em>one</em>.</p>") << "";
+    }
+    void aPhraseInMoreThanOneLanguageIsInRuns() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, runs);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("book.xhtml");
+        std::ofstream(path.toStdString(), std::ios::binary)
+            << "<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml' "
+               "xml:lang='en'><body>"
+            << body.toStdString() << "</body></html>";
+        // Read as a stream, and whole as HTML where the file is not XML: the same runs.
+        for (const bool broken : {false, true}) {
+            if (broken) std::ofstream(path.toStdString(), std::ios::app) << "<p></b>";
+            ContentTexts texts;
+            ContentTexts::Element element;
+            QVERIFY(texts.text(textLocation(path.toStdString() + "#x"), &element));
+            QStringList got;
+            for (const auto& run : element.runs)
+                got << QString::fromStdString(run.language + ":" + run.text);
+            QCOMPARE(got.join(QStringLiteral(" | ")), runs);
+        }
+    }
+
     void contentTextsReadAFileOnceInAnyOrder() {
         QTemporaryDir folder;
         const QString path = folder.filePath("book.html");

@@ -230,6 +230,17 @@ class ReadAloud(unittest.TestCase):
                                    "The last words."], output)
         self.assertEqual(output.splitlines()[-1], "Finished - One")
 
+    def test_a_phrase_in_another_language_inside_a_paragraph_is_spoken_in_its_own(self):
+        book = os.path.join(self.folder, "languages")
+        write_epub(book, {"c.xhtml": "<p>He said <span lang='fr'>bonjour tout le monde</span> and left.</p>"
+                                     "<p xml:lang='fr'>Au revoir.</p>"},
+                   [("One", "c.xhtml")])
+        output = Player("--play", "--quit-at-end", "--print-status", book).finish()
+        # Each run to the server in its language: the voice it picks for it.
+        self.assertEqual([(voice, text) for _, _, _, voice, text in heard()],
+                         [("en", "He said"), ("fr", "bonjour tout le monde"), ("en", "and left."),
+                          ("fr", "Au revoir.")], output)
+
     def test_the_pauses_after_headings_and_paragraphs_last_as_long_as_chosen(self):
         book = os.path.join(self.folder, "pauses")
         write_epub(book, {"c.xhtml": "<h1>One</h1><p>First.</p><p>Second.</p><h2>Two</h2><p>Last.</p>"},
