@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -102,6 +103,13 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     readingConnections_.push_back(reading_.Finished.connect([this] { reading_Finished(); }));
     readingConnections_.push_back(
         reading_.PartEnded.connect([this](std::size_t first) { reading_PartEnded(first); }));
+    readingConnections_.push_back(reading_.NoVoice.connect([this](const std::string& tag) {
+        const QLocale language(QString::fromStdString(tag));
+        const QString name = language.language() == QLocale::C
+                                 ? QString::fromStdString(tag)
+                                 : QLocale::languageToString(language.language());
+        setStatusText(tr("No voice for %1.").arg(name), Announce::Always);
+    }));
     session_.texts().setImageWords([](const std::string& alt) {
         return tr("Image: %1").arg(QString::fromStdString(alt)).toStdString();
     });

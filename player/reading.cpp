@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -47,6 +48,7 @@ void Reading::silence() {
 void Reading::setSpeech(platform::ISpeechEngine* speech, TextOf textOf) {
     speechConnections_.clear();
     speech_ = speech;
+    voiceLanguages_.reset();
     textOf_ = std::move(textOf);
     if (speech_ == nullptr) return;
     speechConnections_.push_back(speech_->Finished.connect([this] { onSpeechFinished(); }));
@@ -77,6 +79,7 @@ void Reading::setBook(const Book* book) {
     playable_.clear();
     missing_.clear();
     toldMissing_.reset();
+    toldNoVoice_.clear();
     standing_.reset();
     section_.reset();
     place_.reset();
@@ -634,7 +637,26 @@ void Reading::speakAt(Place place) {
         return;
     }
     speakingNow_ = true;
-    speech_->speak(words, clip.language.empty() ? language_ : clip.language);
+    speech_->speak(words, clip.language.empty() ? language_ : spokenLanguage(clip.language));
+}
+
+std::string Reading::spokenLanguage(const std::string& language) {
+    const auto primary = [](const std::string& tag) {
+        std::string subtag = tag.substr(0, tag.find_first_of("-_"));
+        for (char& c : subtag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return subtag;
+    };
+    if (!voiceLanguages_) {
+        voiceLanguages_.emplace();
+        for (const platform::ISpeechEngine::Voice& voice : speech_->voices())
+            voiceLanguages_->insert(primary(voice.language));
+    }
+    const std::string wanted = primary(language);
+    if (voiceLanguages_->empty() || wanted.empty() || voiceLanguages_->count(wanted) > 0 ||
+        wanted == primary(language_))
+        return language;
+    if (toldNoVoice_.insert(wanted).second) NoVoice(language);
+    return language_;
 }
 
 void Reading::onSpeechFinished() {

@@ -169,6 +169,9 @@ class Reading {
     // The status changed in a way a reader is told of: not between two streams of one reading,
     // nor when the recording stops for the reading to go on by speech.
     quillo::platform::Signal<> StatusChange;
+    // A phrase is in a language (its tag is given) that no voice of the speech server speaks: it
+    // is read in the book's voice, and this is told once a book for each language.
+    quillo::platform::Signal<std::string> NoVoice;
 
     // Milliseconds between looks at where playback is, to follow phrases and sections.
     static constexpr unsigned kFollowMilliseconds = 40;
@@ -261,6 +264,13 @@ class Reading {
     // Sections some of whose recording is not there, each with the first file missing.
     std::map<std::size_t, std::string> missing_;
     std::optional<std::size_t> toldMissing_;  // the section whose missing recording was told last
+    // The languages the speech server's voices speak (their primary subtags), asked once; and
+    // those found without a voice in this book, told.
+    std::optional<std::set<std::string>> voiceLanguages_;
+    std::set<std::string> toldNoVoice_;
+    // The language to speak a phrase of `language` in: its own where a voice speaks it (or the
+    // server names no voices), else the book's.
+    std::string spokenLanguage(const std::string& language);
     State state_ = State::Stopped;
     std::optional<std::size_t> section_;
     std::optional<Place> place_;  // the clip last entered

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -99,7 +100,14 @@ std::vector<ContentTexts::Element::Run> languageRuns(xmlNode* top, const std::st
         std::string words = collapseWhiteSpace(text);
         text.clear();
         if (words.empty()) return;
-        if (!runs.empty() && runs.back().language == language)
+        // Punctuation alone (the full stop after a span) ends the run before it.
+        const bool punctuation = std::none_of(words.begin(), words.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) ||
+                   static_cast<unsigned char>(c) >= 0x80;
+        });
+        if (!runs.empty() && punctuation)
+            runs.back().text += words;
+        else if (!runs.empty() && runs.back().language == language)
             runs.back().text += ' ' + words;
         else
             runs.push_back({std::move(words), language});

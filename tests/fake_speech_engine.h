@@ -34,6 +34,8 @@ class FakeSpeechEngine final : public platform::ISpeechEngine {
     void setRate(double value) override { rate = value; }
     Settings settings;
     void setSettings(const Settings& value) override { settings = value; }
+    std::vector<Voice> offered;  // the voices the server says it has
+    std::vector<Voice> voices() override { return offered; }
 
     // The phrase being spoken has been said to its end.
     void finish() {

@@ -3182,6 +3182,9 @@ class PlayerTest : public QObject {
                    "<p id='x'><i xml:lang='de'>Guten Tag</i> <b lang='it'>ciao <span "
                    "lang='fr'>et</span> basta</b></p>")
             << "de:Guten Tag | it:ciao | fr:et | it:basta";
+        QTest::newRow("punctuation after a span ends it")
+            << QByteArray("<p id='x'>Once <span lang='de'>mehr</span>.</p>")
+            << "en:Once | de:mehr.";
         QTest::newRow("the same language inside")
             << QByteArray("<p id='x'>Plain <span lang='en'>English</span> here.</p>") << "";
         QTest::newRow("a hidden span in another language is not read")

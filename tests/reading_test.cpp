@@ -243,6 +243,43 @@ TEST(Reading, WhatCannotBePlayedIsSpokenOrPassedOver) {
         EXPECT_EQ(call.find("gone.mp3"), std::string::npos);
 }
 
+TEST(Reading, APhraseInALanguageNoVoiceSpeaksIsReadInTheBooksAndToldOnceABook) {
+    FakeMediaPlayer player;
+    FakeSpeechEngine speech;
+    speech.offered = {{"Anna", "en-GB", ""}, {"Lise", "fr", ""}};
+    Reading reading(player);
+    reading.setSpeech(&speech,
+                      [](const TextLocation& location) { return "text of " + location.name; });
+    const auto in = [](const std::string& text, const std::string& language) {
+        Book::Clip made = clip("", 0, std::nullopt, text);
+        made.language = language;
+        return made;
+    };
+    const Book book =
+        bookOf({{in("t#1", "fr-CA"), in("t#2", "de"), in("t#3", "de-AT"), in("t#4", "")}});
+    reading.setBook(&book);
+    reading.setLanguage("en");
+    std::vector<std::string> told;
+    const auto connection =
+        reading.NoVoice.connect([&told](const std::string& tag) { told.push_back(tag); });
+    const auto readThrough = [&] {
+        reading.play(0);
+        for (int phrase = 0; phrase < 4; ++phrase) {
+            speech.finish();
+            settle();
+        }
+    };
+    readThrough();
+    EXPECT_EQ(speech.languages, std::vector<std::string>({"fr-CA", "en", "en", "en"}));
+    EXPECT_EQ(told, std::vector<std::string>({"de"}));
+    // Told again in the next book, not again in this one.
+    readThrough();
+    EXPECT_EQ(told.size(), 1u);
+    reading.setBook(&book);
+    readThrough();
+    EXPECT_EQ(told.size(), 2u);
+}
+
 TEST(Reading, WithoutSpeechASectionWithNothingToPlayIsSaidAndPassed) {
     FakeMediaPlayer player;
     Reading reading(player);

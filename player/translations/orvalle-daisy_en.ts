@@ -1180,6 +1180,10 @@
         <source>The library&apos;s place: resuming at %1, %2, paused. Space reads on.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No voice for %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>

@@ -233,13 +233,17 @@ class ReadAloud(unittest.TestCase):
     def test_a_phrase_in_another_language_inside_a_paragraph_is_spoken_in_its_own(self):
         book = os.path.join(self.folder, "languages")
         write_epub(book, {"c.xhtml": "<p>He said <span lang='fr'>bonjour tout le monde</span> and left.</p>"
-                                     "<p xml:lang='fr'>Au revoir.</p>"},
+                                     "<p>Then <span lang='de'>auf Wiedersehen</span> said she.</p>"
+                                     "<p>Once <span lang='de'>mehr</span>.</p><p xml:lang='fr'>Au revoir.</p>"},
                    [("One", "c.xhtml")])
         output = Player("--play", "--quit-at-end", "--print-status", book).finish()
-        # Each run to the server in its language: the voice it picks for it.
+        # Each run to the server in its language: the voice it picks for it. German has no voice
+        # there: it is read in the book's, and said once.
         self.assertEqual([(voice, text) for _, _, _, voice, text in heard()],
                          [("en", "He said"), ("fr", "bonjour tout le monde"), ("en", "and left."),
-                          ("fr", "Au revoir.")], output)
+                          ("en", "Then"), ("en", "auf Wiedersehen"), ("en", "said she."),
+                          ("en", "Once"), ("en", "mehr."), ("fr", "Au revoir.")], output)
+        self.assertEqual(output.splitlines().count("No voice for German."), 1, output)
 
     def test_the_pauses_after_headings_and_paragraphs_last_as_long_as_chosen(self):
         book = os.path.join(self.folder, "pauses")
