@@ -68,6 +68,16 @@ struct LibraryServer {
     QString error;
 };
 
+// In a QtTest function: skipped where the server is not beside the project, failed where it
+// would not start.
+#define QUILLO_NEED_SERVER(server)                                                 \
+    do {                                                                           \
+        if (!(server).url.isEmpty()) break;                                        \
+        if ((server).error.startsWith(QLatin1String("the library server is not"))) \
+            QSKIP("the library server is not beside the project");                 \
+        QFAIL(qPrintable((server).error));                                         \
+    } while (false)
+
 // A session bus of the test's own, with gnome-keyring's secret service on it, unlocked; this
 // process and the programs it starts use it from then on. `error` says why there is none.
 struct KeyringSession {

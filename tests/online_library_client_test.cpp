@@ -170,11 +170,7 @@ class OnlineLibraryClientTest : public QObject {
 
     void aSessionTheLibraryLostIsLoggedOnAgainOnce() {
         const quillo::test::LibraryServer server;
-        if (server.url.isEmpty()) {
-            if (server.error.startsWith(QLatin1String("the library server is not")))
-                QSKIP("the library server is not beside the project");
-            QFAIL(qPrintable(server.error));
-        }
+        QUILLO_NEED_SERVER(server);
         OnlineLibrary library(server.url, QStringLiteral("kolibre"), QStringLiteral("kolibre"));
         library.setTermsQuestion(
             [](const QString&, std::function<void(bool)> answer) { answer(true); });

@@ -3271,11 +3271,7 @@ class PlayerTest : public QObject {
     // gone from this computer and from Recent Books, and the window's closing logging off.
     void theOnlineLibraryWindowAtARealLibrary() {
         const quillo::test::LibraryServer server;
-        if (server.url.isEmpty()) {
-            if (server.error.startsWith(QLatin1String("the library server is not")))
-                QSKIP("the library server is not beside the project");
-            QFAIL(qPrintable(server.error));
-        }
+        QUILLO_NEED_SERVER(server);
         const quillo::test::KeyringSession keyring;
         QVERIFY2(keyring.error.isEmpty(), qPrintable(keyring.error));
         const QString address = server.url.toString();
