@@ -66,6 +66,13 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     });
     connect(&session_, &Session::playing, this,
             [this](std::size_t section) { playingEntry_ = entryText(static_cast<int>(section)); });
+    // Stop while a book is opening (Escape, the desktop's Stop) stops the opening; nothing
+    // plays then.
+    session_.setStopsFirst([this] {
+        if (openingName_.isEmpty()) return false;
+        cancelOpening();
+        return true;
+    });
     connect(&session_, &Session::lastEnded, this, [this] {
         if (options_.quitAtEnd) quitAtEnd();
     });
@@ -469,15 +476,6 @@ void FrmCD::select(int index) {
 QString FrmCD::entryText(int index) const {
     const QListWidgetItem* entry = lstTracks_->item(index);
     return entry != nullptr ? entry->text() : QString();
-}
-
-void FrmCD::Stop() {
-    // Escape while a book is opening stops the opening; nothing plays then.
-    if (!openingName_.isEmpty()) {
-        cancelOpening();
-        return;
-    }
-    session_.stop();
 }
 
 // ---- What the reading of a book reports ------------------------------------------------------

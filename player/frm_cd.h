@@ -81,7 +81,7 @@ class FrmCD : public QMainWindow {
     void Play() { session_.play(); }
     void Next() { session_.next(); }
     void Previous() { session_.previous(); }
-    void Stop();
+    void Stop() { session_.stop(); }
     void PauseResume() { session_.pauseOrResume(); }
 
     // Handlers of the manager's events, of the delayed-play timer and of the status text.

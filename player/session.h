@@ -55,7 +55,12 @@ class Session : public QObject {
     void play();
     void next();
     void previous();
-    void stop() { reading_.stop(); }
+    // Stop: what `stopsFirst` stops instead, when it says it stopped something (a book being
+    // opened), else the reading.
+    void stop() {
+        if (!stopsFirst_ || !stopsFirst_()) reading_.stop();
+    }
+    void setStopsFirst(std::function<bool()> stops) { stopsFirst_ = std::move(stops); }
     void pauseOrResume() { reading_.pauseOrResume(); }
     // A section read to its end: the entry after it is selected and read a moment later
     // (`delayedPlay`), never from inside the reading's report; after the last, the first is
@@ -222,6 +227,7 @@ class Session : public QObject {
     Reading& reading_;
     std::function<std::optional<std::size_t>()> selected_;
     std::function<void(std::size_t)> select_;
+    std::function<bool()> stopsFirst_;
     QTimer delayedPlay_;
     bool advancing_ = false;  // the play under way is the automatic advance, no jump
     std::optional<Reading::Position> startAt_;
