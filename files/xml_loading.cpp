@@ -216,17 +216,29 @@ void appendOwnText(const xmlNode* node, std::string& text) {
     }
 }
 
-void appendText(xmlNode* top, std::string& text) {
+// Each node of a descendant's text in document order, hidden elements passed over: its text and
+// entity nodes, and its br elements (a line break).
+template <typename Visit>
+void visitText(xmlNode* top, Visit visit) {
     for (xmlNode* node = top->children; node != nullptr;) {
         bool descend = false;
         if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
-            if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) text += '\n';
+            if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) visit(node);
             descend = !isHiddenElement(node);
         } else {
-            appendOwnText(node, text);
+            visit(node);
         }
         node = nextInDocumentOrder(node, top, descend);
     }
+}
+
+void appendText(xmlNode* top, std::string& text) {
+    visitText(top, [&text](const xmlNode* node) {
+        if (node->type == XML_ELEMENT_NODE)
+            text += '\n';
+        else
+            appendOwnText(node, text);
+    });
 }
 
 }  // namespace
@@ -239,18 +251,15 @@ std::string elementText(xmlNode* top) {
 
 void eachText(xmlNode* top,
               const std::function<void(const xmlNode* in, const std::string& text)>& piece) {
-    for (xmlNode* node = top->children; node != nullptr;) {
-        bool descend = false;
-        if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
-            if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) piece(node->parent, "\n");
-            descend = !isHiddenElement(node);
-        } else {
-            std::string own;
+    std::string own;
+    visitText(top, [&piece, &own](const xmlNode* node) {
+        own.clear();
+        if (node->type == XML_ELEMENT_NODE)
+            own = "\n";
+        else
             appendOwnText(node, own);
-            if (!own.empty()) piece(node->parent, own);
-        }
-        node = nextInDocumentOrder(node, top, descend);
-    }
+        if (!own.empty()) piece(node->parent, own);
+    });
 }
 
 bool isHiddenElement(const xmlNode* element) {

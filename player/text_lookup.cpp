@@ -85,14 +85,17 @@ std::string languageOf(xmlNode* node) {
 }
 
 // An element's text in runs of one language each, when something inside it says another
-// language than `own`, its own; empty when all of it is in one.
+// language than `own`, its own; empty when all of it is in one, and for an element that holds
+// blocks, whose phrases are those blocks (or the text beside them), each with runs of its own.
 std::vector<ContentTexts::Element::Run> languageRuns(xmlNode* top, const std::string& own) {
     // Most elements say nothing of languages inside them: those are passed over at once.
     bool inner = false;
-    for (xmlNode* at = nextElement(top, top); at != nullptr && !inner; at = nextElement(at, top))
-        inner = xmlHasNsProp(at, BAD_CAST "lang", XML_XML_NAMESPACE) != nullptr ||
+    for (xmlNode* at = nextElement(top, top); at != nullptr; at = nextElement(at, top)) {
+        if (isTextBlock(at)) return {};
+        inner = inner || xmlHasNsProp(at, BAD_CAST "lang", XML_XML_NAMESPACE) != nullptr ||
                 xmlHasProp(at, BAD_CAST "lang") != nullptr ||
                 xmlHasProp(at, BAD_CAST "xml:lang") != nullptr;
+    }
     if (!inner) return {};
     std::vector<ContentTexts::Element::Run> runs;
     std::string text, language = own;

@@ -3189,6 +3189,9 @@ class PlayerTest : public QObject {
             << QByteArray("<p id='x'>Plain <span lang='en'>English</span> here.</p>") << "";
         QTest::newRow("a hidden span in another language is not read")
             << QByteArray("<p id='x'>Only <span lang='fr' hidden=''>caché</span> this.</p>") << "";
+        QTest::newRow("a division holding a paragraph: the paragraph has the runs")
+            << QByteArray("<div id='x'>Beside <p>A <span lang='fr'>mot</span> here.</p></div>")
+            << "";
         QTest::newRow("no language inside") << QByteArray("<p id='x'>All <em>one</em>.</p>") << "";
     }
     void aPhraseInMoreThanOneLanguageIsInRuns() {
