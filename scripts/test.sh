@@ -104,11 +104,12 @@ for variant in release sanitize; do
   fi
   echo "== $variant tests"
   rm -f "$dir"/ctest-*.xml
-  # What computes first; then the suites that wait in real time for what is heard, said or
-  # shown, two at a time (each has its own display, session and servers).
+  # What computes first, two at a time; then the suites that wait in real time for what is
+  # heard, said or shown, three at a time: each has its own display, session and servers, and
+  # spends its time waiting (the release build's sound suite keeps under a tenth of a core busy).
   timed "$variant tests" sh -c "cd '$dir' && ctest -j2 -LE realtime --output-on-failure --timeout 600 --output-junit ctest-computed.xml"
   count_junit "$dir/ctest-computed.xml"
-  timed "$variant suites heard, said and shown" sh -c "cd '$dir' && ctest -j2 -L realtime --output-on-failure --output-junit ctest-realtime.xml"
+  timed "$variant suites heard, said and shown" sh -c "cd '$dir' && ctest -j3 -L realtime --output-on-failure --output-junit ctest-realtime.xml"
   count_junit "$dir/ctest-realtime.xml"
 done
 

@@ -4,11 +4,13 @@ server (PulseAudio, or PipeWire with its PulseAudio server) whose only sink is a
 reaches that sink is recorded from its monitor and checked: which sections sounded, in which
 order and for how long, and every silence between them.
 
-    sound_test.py pulseaudio|pipewire TONE_BOOK CD_IMAGE [--server-bound] [TEST...]
+    sound_test.py pulseaudio|pipewire TONE_BOOK CD_IMAGE [--server-bound] [--part N/M] [TEST...]
 
 With --server-bound, only the tests of what the sound server itself takes part in (a stream
 that goes on across files and formats, a pause, a change of output, the stream's volume); the
-rest is the player's own and is heard on one server.
+rest is the player's own and is heard on one server. With --part N/M, the Nth of M shares of
+the tests (every Mth by name), so that M suites, each with a server of
+its own, hear them side by side.
 
 A sound server that does not start fails the suite: it is never skipped."""
 import json
@@ -50,6 +52,17 @@ def choose(skip):
     os.makedirs(os.path.join(config, "orvalle-daisy"), exist_ok=True)
     with open(os.path.join(config, "orvalle-daisy", "choices.json"), "w", encoding="utf-8") as out:
         json.dump({"format": "orvalle-daisy choices", "version": 1, "skip": skip}, out)
+
+
+def keep_place(book, section, clip, seconds=0.0):
+    """The reader's place in `book` (its identifier) kept, as the player keeps it on closing."""
+    data = os.environ.get("XDG_DATA_HOME") or os.path.join(os.path.expanduser("~"), ".local", "share")
+    os.makedirs(os.path.join(data, "orvalle-daisy"), exist_ok=True)
+    with open(os.path.join(data, "orvalle-daisy", "bookmarks.json"), "w", encoding="utf-8") as out:
+        json.dump({"format": "orvalle-daisy bookmarks", "version": 1, "rememberPlace": True,
+                   "books": {book: {"title": "", "bookmarks": [],
+                                    "place": {"section": section, "clip": clip, "seconds": seconds}}}}, out)
+
 
 MPRIS_NAME = "org.mpris.MediaPlayer2.orvalle_daisy"
 MPRIS_PLAYER = "org.mpris.MediaPlayer2.Player"
@@ -568,27 +581,32 @@ class Heard(unittest.TestCase):
                 self.fail("books missing: ../shared/books")
             self.skipTest("the shared books are not beside the project")
         book = os.path.join(BOOKS, "daisy202", "Mountains_skip")
-        # Section 1.1 is read from bagw001B.mp3: 16.4 s of text, then the page number "2" (0.9 s,
-        # 16.422 to 17.314), then text again.
+        # Section 1.1 (the book's fifth) is read from bagw001B.mp3: its second phrase from 6.269
+        # s to 16.422 s, then the page number "2" (0.9 s, to 17.314), then text again. The
+        # reading starts at that phrase, where the reader's place was kept.
         own = decoded_loudness(os.path.join(book, "bagw001B.mp3"), os.path.join(self.folder, "bagw001B.wav"))
+        start_at, page_at = 627, 1642  # in 10 ms steps into the file
         page = int(round((17.314 - 16.422) * 100))
         for skip_pages in (True, False):
             with self.subTest(page_numbers_skipped=skip_pages):
+                suite.new_reader()
+                keep_place("skipdemo-amsterdam", section=4, clip=1)
                 heard = loudness(self.listen("mountains-pages-%s" % ("off" if skip_pages else "on"), book,
-                                             keys=("alt+t", "Home") + ("Down",) * 4 + ("Return",), seconds=22,
+                                             keys=("space",), seconds=16, keep_places=True,
+                                             title="Climbing the Highest Mountain - Orvalle Daisy",
                                              skip={"pagenumber": True} if skip_pages else {}), RATE)
-                # Where the file's start is in the recording: the lag at which the first 10 s
+                # Where the phrase's start is in the recording: the lag at which its first 9 s
                 # match best.
                 start = next(i for i, level in enumerate(heard) if level >= SILENT)
                 lag = max(range(max(0, start - 50), start + 1),
-                          key=lambda l: correlation(heard[l:l + 1000], own[:1000]))
+                          key=lambda l: correlation(heard[l:l + 900], own[start_at:start_at + 900]))
                 # What is heard from the page number's place on: the file from the page number's
                 # end when it was passed over, from its start when it was read.
-                after = heard[lag + 1642:lag + 1642 + 300]
-                offset = max(range(-30, 120), key=lambda o: correlation(after, own[1642 + o:1642 + o + 300]))
+                after = heard[lag + page_at - start_at:lag + page_at - start_at + 300]
+                offset = max(range(-30, 120), key=lambda o: correlation(after, own[page_at + o:page_at + o + 300]))
                 self.assertAlmostEqual(offset, page if skip_pages else 0, delta=5,
                                        msg="10 ms steps into the file where the sound after the page's place is")
-                self.assertGreater(correlation(after, own[1642 + offset:1642 + offset + 300]), 0.9,
+                self.assertGreater(correlation(after, own[page_at + offset:page_at + offset + 300]), 0.9,
                                    "the section as heard matches its file")
 
     @on_each_server
@@ -875,9 +893,31 @@ class Heard(unittest.TestCase):
         self.assertNoSilence(heard)
 
 
+def chosen_tests(bound, part):
+    """The names of the tests that --server-bound and --part N/M choose, in unittest's order (by
+    name)."""
+    names = unittest.TestLoader().getTestCaseNames(Heard)
+    if bound:
+        names = [name for name in names if getattr(getattr(Heard, name), "on_each_server", False)]
+    if part:
+        share, shares = (int(n) for n in part.split("/"))
+        if not 1 <= share <= shares:
+            raise SystemExit("--part N/M: N from 1 to M, not %s" % part)
+        names = names[share - 1::shares]
+    return ["Heard." + name for name in names]
+
+
 if __name__ == "__main__":
-    if "--server-bound" in sys.argv:
-        sys.argv.remove("--server-bound")
-        sys.argv += ["Heard." + name for name in unittest.TestLoader().getTestCaseNames(Heard)
-                     if getattr(getattr(Heard, name), "on_each_server", False)]
+    arguments, bound, part = [], False, None
+    given = iter(sys.argv[1:])
+    for argument in given:
+        if argument == "--server-bound":
+            bound = True
+        elif argument == "--part":
+            part = next(given)
+        else:
+            arguments.append(argument)
+    if bound or part:
+        arguments += chosen_tests(bound, part)
+    sys.argv[1:] = arguments
     suite.main()
