@@ -4,6 +4,7 @@
 #include "audio_outputs.h"
 #include "book_from_disc.h"
 #include "bookmarks.h"
+#include "bookmarks_dialog.h"
 #include "choices.h"
 #include "command_line.h"
 #include "contents_levels.h"

@@ -181,8 +181,6 @@ class FrmCD : public QMainWindow {
     void findNext(bool forward);
     // Whether bookmarked phrases are marked in the text pane (the reader's choice, kept).
     void setShowsBookmarkMarks(bool on);
-    static QString colourName(const QString& colour);
-    static QColor bookmarkColour(const QString& colour);
     void setRemembersPlace(bool on);
     // Forgets the place kept in the book that is open; it opens at its start next time.
     void forgetThisBook() { session_.forgetThisBook(); }

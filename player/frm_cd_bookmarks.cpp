@@ -1,48 +1,23 @@
 // The main window's bookmarks: set, listed in the book's order, named, annotated and coloured,
 // gone through with Next and Previous Bookmark, and exported as text or as a web page.
-#include "accessible_focus.h"
 #include "bookmark_export.h"
 #include "bookmarks.h"
+#include "bookmarks_dialog.h"
 #include "frm_cd.h"
 #include "library_sync.h"
 #include "spoken.h"
 
-#include <QAccessible>
-#include <QAction>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFormLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace orvalle {
 
 namespace {
-
-QIcon colourIcon(const QString& colour) {
-    const QColor shown = FrmCD::bookmarkColour(colour);
-    if (!shown.isValid()) return {};
-    QPixmap swatch(16, 16);
-    swatch.fill(Qt::transparent);
-    QPainter painter(&swatch);
-    painter.setPen(Qt::black);
-    painter.setBrush(shown);
-    painter.drawEllipse(1, 1, 13, 13);
-    return QIcon(swatch);
-}
 
 // A note in a list's row: its first line, cut short.
 QString noteShown(const QString& note) {
@@ -52,26 +27,6 @@ QString noteShown(const QString& note) {
 }
 
 }  // namespace
-
-QColor FrmCD::bookmarkColour(const QString& colour) {
-    // As BookmarkStore::colours() names them.
-    static const QMap<QString, QColor> colours{
-        {QStringLiteral("yellow"), QColor(0xf5, 0xd0, 0x1e)},
-        {QStringLiteral("green"), QColor(0x2e, 0x9e, 0x44)},
-        {QStringLiteral("blue"), QColor(0x1c, 0x71, 0xd8)},
-        {QStringLiteral("red"), QColor(0xd0, 0x1b, 0x24)},
-        {QStringLiteral("purple"), QColor(0x91, 0x41, 0xac)}};
-    return colours.value(colour);
-}
-
-QString FrmCD::colourName(const QString& colour) {
-    if (colour == QLatin1String("yellow")) return tr("yellow");
-    if (colour == QLatin1String("green")) return tr("green");
-    if (colour == QLatin1String("blue")) return tr("blue");
-    if (colour == QLatin1String("red")) return tr("red");
-    if (colour == QLatin1String("purple")) return tr("purple");
-    return {};
-}
 
 void FrmCD::buildBookmarksMenu() {
     QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
@@ -108,7 +63,7 @@ QString FrmCD::bookmarkRow(const BookmarkStore::Bookmark& mark) {
     const QString where = bookmarkPlace(mark);
     QString row = mark.label;
     if (!where.startsWith(mark.label)) row += QStringLiteral(", ") + where;
-    if (!mark.colour.isEmpty()) row += QStringLiteral(", ") + colourName(mark.colour);
+    if (!mark.colour.isEmpty()) row += QStringLiteral(", ") + bookmarkColourName(mark.colour);
     if (!mark.note.isEmpty()) row += tr(". Note: %1").arg(noteShown(mark.note));
     return row;
 }
@@ -215,38 +170,9 @@ bool FrmCD::changeBookmark(int index, const QString& name, const QString& note,
 bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {
     const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
     if (index < 0 || index >= marks.size()) return false;
-    const BookmarkStore::Bookmark& mark = marks[index];
-    QDialog dialog(parent != nullptr ? parent : this);
-    dialog.setObjectName(QStringLiteral("dlgBookmark"));
-    dialog.setWindowTitle(tr("Edit Bookmark"));
-    auto* form = new QFormLayout(&dialog);
-    auto* name = new QLineEdit(mark.label, &dialog);
-    name->setObjectName(QStringLiteral("txtBookmarkName"));
-    auto* note = new QPlainTextEdit(mark.note, &dialog);
-    note->setObjectName(QStringLiteral("txtBookmarkNote"));
-    // Tab leaves the note for the next field, as in every other field of the dialog.
-    note->setTabChangesFocus(true);
-    auto* colour = new QComboBox(&dialog);
-    colour->setObjectName(QStringLiteral("cboBookmarkColour"));
-    colour->addItem(tr("None"), QString());
-    for (const QString& key : BookmarkStore::colours())
-        colour->addItem(colourIcon(key), colourName(key), key);
-    colour->setCurrentIndex(std::max(0, colour->findData(mark.colour)));
-    form->addRow(tr("&Name:"), name);
-    form->addRow(tr("N&ote:"), note);
-    form->addRow(tr("&Colour:"), colour);
-    auto* where = new QLabel(tr("At %1.").arg(bookmarkPlace(mark)), &dialog);
-    where->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    form->addRow(where);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    name->selectAll();
-    name->setFocus();
-    if (dialog.exec() != QDialog::Accepted) return false;
-    return changeBookmark(index, name->text(), note->toPlainText(),
-                          colour->currentData().toString());
+    const std::optional<BookmarkDialog::Edit> edit = BookmarkDialog::ask(
+        marks[index], bookmarkPlace(marks[index]), parent != nullptr ? parent : this);
+    return edit && changeBookmark(index, edit->name, edit->note, edit->colour);
 }
 
 void FrmCD::showBookmarks() {
@@ -256,78 +182,18 @@ void FrmCD::showBookmarks() {
         return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
                              Announce::Always);
     }
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgBookmarks"));
-    dialog.setWindowTitle(tr("Bookmarks"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* label = new QLabel(tr("&Bookmarks in this book:"), &dialog);
-    auto* list = new ReaderList(&dialog);
-    list->setObjectName(QStringLiteral("lstBookmarks"));
-    list->setAccessibleName(tr("Bookmarks"));
-    label->setBuddy(list);
-    // What the window answers while the list is open is said here.
-    new Announcer(&dialog);
-    auto fill = [&] {
-        list->clear();
-        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey())) {
-            auto* item = new QListWidgetItem(colourIcon(mark.colour), bookmarkRow(mark), list);
-            if (!mark.note.isEmpty()) item->setToolTip(mark.note);
-        }
-    };
-    fill();
-    auto* buttons = new QDialogButtonBox(&dialog);
-    QPushButton* go = buttons->addButton(tr("&Go To"), QDialogButtonBox::AcceptRole);
-    QPushButton* edit = buttons->addButton(tr("&Edit..."), QDialogButtonBox::ActionRole);
-    QPushButton* remove = buttons->addButton(tr("&Delete"), QDialogButtonBox::ActionRole);
-    QPushButton* exportAll = buttons->addButton(tr("E&xport..."), QDialogButtonBox::ActionRole);
-    buttons->addButton(QDialogButtonBox::Close);
-    go->setDefault(true);
-    layout->addWidget(label);
-    layout->addWidget(list);
-    layout->addWidget(buttons);
-    auto removeCurrent = [&] {
-        const int row = list->currentRow();
-        deleteBookmark(row);
-        fill();
-        list->setCurrentRow(std::min(row, list->count() - 1));
-        if (list->count() == 0) dialog.reject();
-    };
-    auto editCurrent = [&] {
-        const int row = list->currentRow();
-        if (!askToChangeBookmark(row, &dialog)) return;
-        fill();
-        list->setCurrentRow(row);
-        list->setFocus();
-    };
-    connect(remove, &QPushButton::clicked, &dialog, removeCurrent);
-    connect(edit, &QPushButton::clicked, &dialog, editCurrent);
-    connect(exportAll, &QPushButton::clicked, &dialog,
-            [this, &dialog] { askToExportBookmarks(&dialog); });
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
-    // Delete in the list deletes the bookmark it is on, F2 edits it.
-    auto* deleteKey = new QAction(&dialog);
-    deleteKey->setShortcut(QKeySequence::Delete);
-    deleteKey->setShortcutContext(Qt::WidgetShortcut);
-    list->addAction(deleteKey);
-    connect(deleteKey, &QAction::triggered, &dialog, removeCurrent);
-    auto* editKey = new QAction(&dialog);
-    editKey->setShortcut(Qt::Key_F2);
-    editKey->setShortcutContext(Qt::WidgetShortcut);
-    list->addAction(editKey);
-    connect(editKey, &QAction::triggered, &dialog, editCurrent);
-    list->setFocus();
-    // The list takes the focus before the window under the dialog has gone inactive, and a
-    // screen reader hearing them in that order says the list but not its entry. Once both are
-    // done, the entry is reported again.
-    WhenActivated firstCurrent(&dialog, [list] {
-        if (list->currentRow() < 0) list->setCurrentRow(0);
-        QAccessibleEvent focus(list, QAccessible::Focus);
-        focus.setChild(list->currentRow());
-        QAccessible::updateAccessibility(&focus);
-    });
-    if (dialog.exec() == QDialog::Accepted) goToBookmark(list->currentRow());
+    BookmarksDialog dialog(
+        {[this] {
+             QList<BookmarksDialog::Row> rows;
+             for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
+                 rows.append({bookmarkRow(mark), mark.colour, mark.note});
+             return rows;
+         },
+         [this](int row) { deleteBookmark(row); },
+         [this](int row, QWidget* parent) { return askToChangeBookmark(row, parent); },
+         [this](QWidget* parent) { askToExportBookmarks(parent); }},
+        this);
+    if (const std::optional<int> row = dialog.ask()) goToBookmark(*row);
 }
 
 void FrmCD::askToExportBookmarks(QWidget* parent) {
@@ -356,7 +222,7 @@ void FrmCD::askToExportBookmarks(QWidget* parent) {
 bool FrmCD::exportBookmarks(const QString& path, bool html, bool fromDialog) {
     QList<ExportedBookmark> marks;
     for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
-        marks.append({mark.label, bookmarkPlace(mark), colourName(mark.colour), mark.note});
+        marks.append({mark.label, bookmarkPlace(mark), bookmarkColourName(mark.colour), mark.note});
     const QString title = QString::fromStdString(book_.title).trimmed();
     const QString contents =
         html ? BookmarkExport::html(title, QString::fromStdString(book_.language), marks)

@@ -1,24 +1,19 @@
 // The main window's voice and rest: the reader's speech settings, the text read aloud in place of
 // the recordings, the pauses after headings and paragraphs, the sleep timer, and the key
 // describer.
-#include "announcer.h"
 #include "choices.h"
 #include "frm_cd.h"
+#include "speech_dialog.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QSpinBox>
 
 #include <algorithm>
 #include <cmath>
@@ -32,26 +27,6 @@ namespace {
 constexpr const char* kPauseLengths[] = {"none", "short", "long"};
 // The sleep timer's choices, in minutes; 0 is the end of the section.
 constexpr int kSleepMinutes[] = {15, 30, 45, 60, 90, 0};
-
-// A voice as the list shows it: its name, then its language and kind where the server says.
-QString voiceText(const platform::ISpeechEngine::Voice& voice) {
-    QStringList about;
-    if (!voice.language.empty()) about << QString::fromStdString(voice.language);
-    if (!voice.variant.empty()) about << QString::fromStdString(voice.variant);
-    const QString name = QString::fromStdString(voice.name);
-    return about.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, about.join(", "));
-}
-
-// Whether a voice speaks the language `tag` ("en-GB" speaks "en" and "en-US").
-bool speaks(const std::string& voice, const std::string& tag) {
-    const auto primary = [](const std::string& code) {
-        std::string part = code.substr(0, code.find_first_of("-_"));
-        std::transform(part.begin(), part.end(), part.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return part;
-    };
-    return !tag.empty() && !voice.empty() && primary(voice) == primary(tag);
-}
 
 }  // namespace
 
@@ -163,75 +138,24 @@ bool FrmCD::setSpeechChoice(const QString& name, const QJsonValue& value) {
 
 void FrmCD::showSpeechSettings() {
     if (!speech_) return setStatusText(tr("Speech is not available."), Announce::Always);
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("dlgSpeech"));
-    dialog.setWindowTitle(tr("Speech Settings"));
-    new Announcer(&dialog);
-    auto* form = new QFormLayout(&dialog);
-    auto* voice = new QComboBox(&dialog);
-    voice->setObjectName(QStringLiteral("cboVoice"));
-    // The voices for the book's language first, then the others.
-    voice->addItem(tr("Chosen by the book's language"), QString());
-    std::vector<platform::ISpeechEngine::Voice> voices = speech_->voices();
-    std::stable_partition(voices.begin(), voices.end(), [this](const auto& each) {
-        return speaks(each.language, book_.language);
-    });
-    for (const auto& each : voices)
-        voice->addItem(voiceText(each), QString::fromStdString(each.name));
-    const platform::ISpeechEngine::Settings now = speechSettings();
-    voice->setCurrentIndex(std::max(0, voice->findData(QString::fromStdString(now.voice))));
-    const auto number = [&](const char* name, int value) {
-        auto* box = new QSpinBox(&dialog);
-        box->setObjectName(QLatin1String(name));
-        box->setRange(-100, 100);
-        box->setSingleStep(10);
-        box->setValue(value);
-        return box;
-    };
-    QSpinBox* rate = number("spnRate", now.rate);
-    QSpinBox* pitch = number("spnPitch", now.pitch);
-    QSpinBox* volume = number("spnVolume", now.volume - sleep_.speechVolume());
-    form->addRow(tr("&Voice:"), voice);
-    form->addRow(tr("&Rate:"), rate);
-    form->addRow(tr("&Pitch:"), pitch);
-    form->addRow(tr("V&olume:"), volume);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
-    QPushButton* tryIt = buttons->addButton(tr("&Try"), QDialogButtonBox::ActionRole);
-    QPushButton* defaults = buttons->addButton(tr("&Defaults"), QDialogButtonBox::ResetRole);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-
+    platform::ISpeechEngine::Settings now = speechSettings();
+    now.volume -= sleep_.speechVolume();
+    SpeechDialog dialog(speech_->voices(), book_.language, now, this);
     // Each change applies at once, to what is spoken next, and is kept.
-    connect(voice, &QComboBox::currentIndexChanged, &dialog, [this, voice] {
-        const QString name = voice->currentData().toString();
-        setSpeechChoice(QStringLiteral("voice"),
-                        name.isEmpty() ? QJsonValue(QJsonValue::Undefined) : QJsonValue(name));
-    });
-    const auto keep = [&](QSpinBox* box, const char* name) {
-        connect(box, &QSpinBox::valueChanged, &dialog,
-                [this, name](int value) { setSpeechChoice(QLatin1String(name), value); });
-    };
-    keep(rate, "rate");
-    keep(pitch, "pitch");
-    keep(volume, "volume");
-    connect(tryIt, &QPushButton::clicked, &dialog, [this] {
+    connect(&dialog, &SpeechDialog::chosen, this, &FrmCD::setSpeechChoice);
+    connect(&dialog, &SpeechDialog::tryAsked, this, [this] {
         // The book's own reading aloud is the voice heard: nothing is said over it.
         if (reading_.state() == Reading::State::Playing && reading_.speaking())
             return setStatusText(tr("The book is being read in this voice."), Announce::Always);
         speech_->speak(tr("This is how the book's text is read.").toStdString(), book_.language);
     });
-    connect(defaults, &QPushButton::clicked, &dialog, [&, this] {
+    connect(&dialog, &SpeechDialog::defaultsAsked, this, [this, &dialog] {
         QString error;
         if (!choices_->forgetVoice(&error)) return setStatusText(error, Announce::Always);
-        const QSignalBlocker a(voice), b(rate), c(pitch), d(volume);
-        voice->setCurrentIndex(0);
-        rate->setValue(0);
-        pitch->setValue(0);
-        volume->setValue(0);
+        dialog.showDefaults();
         speech_->setSettings(speechSettings());
         setStatusText(tr("The voice is the speech server's own again."), Announce::Always);
     });
-    voice->setFocus();
     dialog.exec();
 }
 

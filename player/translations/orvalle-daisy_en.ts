@@ -77,6 +77,180 @@
     </message>
 </context>
 <context>
+    <name>orvalle::AppearanceDialog</name>
+    <message>
+        <source>Text Appearance</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Black on white</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>White on black</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yellow on black</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Sepia</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> %</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> pixels</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> characters</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The pane&apos;s width</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;mphasise the phrase being read</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Background</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Underline</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bold</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text&apos;s colours reversed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Yellow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light blue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Light green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pink</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Colo&amp;urs:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Typeface:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Size:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Line spacing:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Word spacing:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Lette&amp;r spacing:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>M&amp;argins:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line le&amp;ngth:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emphasis st&amp;yle:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Emphasis c&amp;olour:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Defaults</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::BookmarkDialog</name>
+    <message>
+        <source>yellow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>purple</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Bookmark</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>N&amp;ote:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Colour:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>At %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::BookmarkExport</name>
     <message>
         <source>Bookmarks in %1</source>
@@ -101,6 +275,87 @@
     <message>
         <source>The bookmarks cannot be exported to %1: the file could not be written whole (is the disc full?).</source>
         <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::BookmarksDialog</name>
+    <message>
+        <source>Bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Bookmarks in this book:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Edit...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>E&amp;xport...</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::FindDialog</name>
+    <message>
+        <source>Find in Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Find:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Search</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Results:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Results</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Go To</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Type the words to find.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Searching for &quot;%1&quot;...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not in the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no text to search.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The first %1 results for &quot;%2&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>%n result(s) for &quot;%1&quot;.</source>
+        <translation>
+            <numerusform>%n result for &quot;%1&quot;.</numerusform>
+            <numerusform>%n results for &quot;%1&quot;.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -391,22 +646,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Bookmarks</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Bookmarks in this book:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Go To</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Open Book...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -575,26 +814,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>yellow</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>green</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>blue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>red</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>purple</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Next Bookmark</source>
         <translation type="unfinished"></translation>
     </message>
@@ -628,38 +847,6 @@
     </message>
     <message>
         <source>Bookmark saved, %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Edit Bookmark</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>None</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Name:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>N&amp;ote:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Colour:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>At %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Edit...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>E&amp;xport...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -703,53 +890,6 @@
     </message>
     <message>
         <source>Only a book has text to find.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Find in Book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Find:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Search</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Results:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Results</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not in the book.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This book has no text to search.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The first %1 results for &quot;%2&quot;.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n result(s) for &quot;%1&quot;.</source>
-        <translation>
-            <numerusform>%n result for &quot;%1&quot;.</numerusform>
-            <numerusform>%n results for &quot;%1&quot;.</numerusform>
-        </translation>
-    </message>
-    <message>
-        <source>Type the words to find.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Searching for &quot;%1&quot;...</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -806,38 +946,6 @@
     </message>
     <message>
         <source>Speech is not available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Speech Settings</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Chosen by the book&apos;s language</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Voice:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Rate:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Pitch:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>V&amp;olume:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Try</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Defaults</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -906,126 +1014,6 @@
     </message>
     <message>
         <source>Text &amp;Appearance...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text Appearance</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The desktop&apos;s</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Black on white</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>White on black</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yellow on black</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Sepia</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> %</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Bold</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> pixels</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> characters</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The pane&apos;s width</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>E&amp;mphasise the phrase being read</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Background</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Underline</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bold</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The text&apos;s colours reversed</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Yellow</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light blue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Light green</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Pink</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Colo&amp;urs:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Typeface:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Size:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Line spacing:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Word spacing:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Lette&amp;r spacing:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>M&amp;argins:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line le&amp;ngth:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Emphasis st&amp;yle:</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Emphasis c&amp;olour:</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1869,6 +1857,41 @@
     </message>
     <message>
         <source>The sleep timer has ended.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::SpeechDialog</name>
+    <message>
+        <source>Speech Settings</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Chosen by the book&apos;s language</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Voice:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Rate:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Pitch:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>V&amp;olume:</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Try</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Defaults</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

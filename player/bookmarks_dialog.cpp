@@ -1,0 +1,171 @@
+#include "bookmarks_dialog.h"
+
+#include "accessible_focus.h"
+#include "announcer.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvalle {
+
+QColor bookmarkColour(const QString& colour) {
+    // As BookmarkStore::colours() names them.
+    static const QMap<QString, QColor> colours{
+        {QStringLiteral("yellow"), QColor(0xf5, 0xd0, 0x1e)},
+        {QStringLiteral("green"), QColor(0x2e, 0x9e, 0x44)},
+        {QStringLiteral("blue"), QColor(0x1c, 0x71, 0xd8)},
+        {QStringLiteral("red"), QColor(0xd0, 0x1b, 0x24)},
+        {QStringLiteral("purple"), QColor(0x91, 0x41, 0xac)}};
+    return colours.value(colour);
+}
+
+QString bookmarkColourName(const QString& colour) {
+    if (colour == QLatin1String("yellow")) return BookmarkDialog::tr("yellow");
+    if (colour == QLatin1String("green")) return BookmarkDialog::tr("green");
+    if (colour == QLatin1String("blue")) return BookmarkDialog::tr("blue");
+    if (colour == QLatin1String("red")) return BookmarkDialog::tr("red");
+    if (colour == QLatin1String("purple")) return BookmarkDialog::tr("purple");
+    return {};
+}
+
+QIcon bookmarkColourIcon(const QString& colour) {
+    const QColor shown = bookmarkColour(colour);
+    if (!shown.isValid()) return {};
+    QPixmap swatch(16, 16);
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.setPen(Qt::black);
+    painter.setBrush(shown);
+    painter.drawEllipse(1, 1, 13, 13);
+    return QIcon(swatch);
+}
+
+std::optional<BookmarkDialog::Edit> BookmarkDialog::ask(const BookmarkStore::Bookmark& mark,
+                                                        const QString& place, QWidget* parent) {
+    BookmarkDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("dlgBookmark"));
+    dialog.setWindowTitle(tr("Edit Bookmark"));
+    auto* form = new QFormLayout(&dialog);
+    auto* name = new QLineEdit(mark.label, &dialog);
+    name->setObjectName(QStringLiteral("txtBookmarkName"));
+    auto* note = new QPlainTextEdit(mark.note, &dialog);
+    note->setObjectName(QStringLiteral("txtBookmarkNote"));
+    // Tab leaves the note for the next field, as in every other field of the dialog.
+    note->setTabChangesFocus(true);
+    auto* colour = new QComboBox(&dialog);
+    colour->setObjectName(QStringLiteral("cboBookmarkColour"));
+    colour->addItem(tr("None"), QString());
+    for (const QString& key : BookmarkStore::colours())
+        colour->addItem(bookmarkColourIcon(key), bookmarkColourName(key), key);
+    colour->setCurrentIndex(std::max(0, colour->findData(mark.colour)));
+    form->addRow(tr("&Name:"), name);
+    form->addRow(tr("N&ote:"), note);
+    form->addRow(tr("&Colour:"), colour);
+    auto* where = new QLabel(tr("At %1.").arg(place), &dialog);
+    where->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    form->addRow(where);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    name->selectAll();
+    name->setFocus();
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return Edit{name->text(), note->toPlainText(), colour->currentData().toString()};
+}
+
+BookmarksDialog::BookmarksDialog(Actions actions, QWidget* parent)
+    : QDialog(parent), actions_(std::move(actions)), list_(new ReaderList(this)) {
+    setObjectName(QStringLiteral("dlgBookmarks"));
+    setWindowTitle(tr("Bookmarks"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(tr("&Bookmarks in this book:"), this);
+    list_->setObjectName(QStringLiteral("lstBookmarks"));
+    list_->setAccessibleName(tr("Bookmarks"));
+    label->setBuddy(list_);
+    // What the window answers while the list is open is said here.
+    new Announcer(this);
+    fill();
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* go = buttons->addButton(tr("&Go To"), QDialogButtonBox::AcceptRole);
+    QPushButton* edit = buttons->addButton(tr("&Edit..."), QDialogButtonBox::ActionRole);
+    QPushButton* remove = buttons->addButton(tr("&Delete"), QDialogButtonBox::ActionRole);
+    QPushButton* exportAll = buttons->addButton(tr("E&xport..."), QDialogButtonBox::ActionRole);
+    buttons->addButton(QDialogButtonBox::Close);
+    go->setDefault(true);
+    layout->addWidget(label);
+    layout->addWidget(list_);
+    layout->addWidget(buttons);
+    connect(remove, &QPushButton::clicked, this, &BookmarksDialog::removeCurrent);
+    connect(edit, &QPushButton::clicked, this, &BookmarksDialog::editCurrent);
+    connect(exportAll, &QPushButton::clicked, this, [this] { actions_.exportAll(this); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(list_, &QListWidget::itemActivated, this, &QDialog::accept);
+    // Delete in the list deletes the bookmark it is on, F2 edits it.
+    auto* deleteKey = new QAction(this);
+    deleteKey->setShortcut(QKeySequence::Delete);
+    deleteKey->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(deleteKey);
+    connect(deleteKey, &QAction::triggered, this, &BookmarksDialog::removeCurrent);
+    auto* editKey = new QAction(this);
+    editKey->setShortcut(Qt::Key_F2);
+    editKey->setShortcutContext(Qt::WidgetShortcut);
+    list_->addAction(editKey);
+    connect(editKey, &QAction::triggered, this, &BookmarksDialog::editCurrent);
+    list_->setFocus();
+    // The list takes the focus before the window under the dialog has gone inactive, and a
+    // screen reader hearing them in that order says the list but not its entry. Once both are
+    // done, the entry is reported again.
+    firstCurrent_ = std::make_unique<WhenActivated>(this, [list = list_] {
+        if (list->currentRow() < 0) list->setCurrentRow(0);
+        QAccessibleEvent focus(list, QAccessible::Focus);
+        focus.setChild(list->currentRow());
+        QAccessible::updateAccessibility(&focus);
+    });
+}
+
+BookmarksDialog::~BookmarksDialog() = default;
+
+std::optional<int> BookmarksDialog::ask() {
+    if (exec() != QDialog::Accepted) return std::nullopt;
+    return list_->currentRow();
+}
+
+void BookmarksDialog::fill() {
+    list_->clear();
+    for (const Row& row : actions_.rows()) {
+        auto* item = new QListWidgetItem(bookmarkColourIcon(row.colour), row.text, list_);
+        if (!row.note.isEmpty()) item->setToolTip(row.note);
+    }
+}
+
+void BookmarksDialog::removeCurrent() {
+    const int row = list_->currentRow();
+    actions_.remove(row);
+    fill();
+    list_->setCurrentRow(std::min(row, list_->count() - 1));
+    if (list_->count() == 0) reject();
+}
+
+void BookmarksDialog::editCurrent() {
+    const int row = list_->currentRow();
+    if (!actions_.edit(row, this)) return;
+    fill();
+    list_->setCurrentRow(row);
+    list_->setFocus();
+}
+
+}  // namespace orvalle
