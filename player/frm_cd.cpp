@@ -1,7 +1,6 @@
 #include "frm_cd.h"
 
 #include "accessible_focus.h"
-#include "audio_outputs.h"
 #include "book_from_disc.h"
 #include "bookmarks.h"
 #include "bookmarks_dialog.h"
@@ -14,6 +13,7 @@
 #include "icon.h"
 #include "library_dialog.h"
 #include "library_sync.h"
+#include "output_choice.h"
 #include "phrase_highlight.h"
 #include "spoken.h"
 #include "text_lookup.h"
@@ -56,6 +56,9 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         book_, reading_, *bookmarks_, *choices_,
         [this](const BookmarkStore::Bookmark& mark) { return bookmarkPlace(mark); });
     connectLibrarySync();
+    output_ = std::make_unique<OutputChoice>(*wmp_, *choices_);
+    connect(output_.get(), &OutputChoice::said, this,
+            [this](const QString& text) { setStatusText(text, Announce::Always); });
     connect(&session_, &Session::said, this,
             [this](const QString& text) { setStatusText(text, Announce::Always); });
     connect(&session_, &Session::shown, this,

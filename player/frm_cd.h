@@ -43,16 +43,13 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 
-namespace quillo::platform {
-class AudioOutputs;
-}  // namespace quillo::platform
-
 namespace orvalle {
 
 class ReaderChoices;
 class FrmHelp;
 class LibraryDialog;
 class LibrarySync;
+class OutputChoice;
 class HighContrastSetting;
 
 struct FrmCDOptions {
@@ -272,11 +269,6 @@ class FrmCD : public QMainWindow {
     void buildVoiceMenu();
     void buildOutputMenu();
     void fillOutputMenu(QMenu* menu, bool lookForOutputs);
-    quillo::platform::AudioOutputs& outputs();
-    // The desktop's default output now; empty when it is not known.
-    std::string defaultOutput();
-    // The reader's kept output, when it is there (`sayIt`: said in the status bar).
-    void applyOutput(bool sayIt = false);
     static QPlainTextEdit* makeTextPane(QWidget* parent);
     void applyAppearance();
     void applyLineSpacing();
@@ -386,10 +378,7 @@ class FrmCD : public QMainWindow {
     TextAppearance appearance_;
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
-    std::unique_ptr<quillo::platform::AudioOutputs> outputs_;  // looked for once first wanted
-    std::vector<quillo::platform::Connection> outputConnections_;
-    QString outputName_;       // the output chosen, as the desktop shows it
-    bool outputLost_ = false;  // ... is not there: the reading goes to the default meanwhile
+    std::unique_ptr<OutputChoice> output_;  // over wmp_ and choices_, which outlive it
     QPointer<LibraryDialog> libraryDialog_;
     std::unique_ptr<LibrarySync> librarySync_;  // the open book's place at its library
 };

@@ -3193,16 +3193,29 @@ class PlayerTest : public QObject {
             << QByteArray("<div id='x'>Beside <p>A <span lang='fr'>mot</span> here.</p></div>")
             << "";
         QTest::newRow("no language inside") << QByteArray("<p id='x'>All <em>one</em>.</p>") << "";
+        // A DAISY 3 book's text, DTBook, marks its languages with xml:lang alone.
+        QTest::newRow("DTBook: a French span, then a German sentence")
+            << QByteArray(
+                   "<dtbook xmlns='http://www.daisy.org/z3986/2005/dtbook/' xml:lang='en'><book>"
+                   "<bodymatter><level1><p id='x'>He said <span xml:lang='fr'>bonjour</span>. "
+                   "<sent xml:lang='de'>Guten Tag.</sent></p></level1></bodymatter></book>"
+                   "</dtbook>")
+            << "en:He said | fr:bonjour. | de:Guten Tag.";
     }
     void aPhraseInMoreThanOneLanguageIsInRuns() {
         QFETCH(QByteArray, body);
         QFETCH(QString, runs);
         QTemporaryDir folder;
-        const QString path = folder.filePath("book.xhtml");
-        std::ofstream(path.toStdString(), std::ios::binary)
-            << "<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml' "
-               "xml:lang='en'><body>"
-            << body.toStdString() << "</body></html>";
+        const bool dtbook = body.startsWith("<dtbook");
+        const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
+        if (dtbook)
+            std::ofstream(path.toStdString(), std::ios::binary)
+                << "<?xml version='1.0' encoding='utf-8'?>" << body.toStdString();
+        else
+            std::ofstream(path.toStdString(), std::ios::binary)
+                << "<?xml version='1.0' encoding='utf-8'?><html "
+                   "xmlns='http://www.w3.org/1999/xhtml' xml:lang='en'><body>"
+                << body.toStdString() << "</body></html>";
         // Read as a stream, and whole as HTML where the file is not XML: the same runs.
         for (const bool broken : {false, true}) {
             if (broken) std::ofstream(path.toStdString(), std::ios::app) << "<p></b>";

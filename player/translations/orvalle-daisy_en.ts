@@ -1141,18 +1141,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 is gone: the reading goes on through the desktop&apos;s default output.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Output: %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Output: the desktop&apos;s default.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Desktop&apos;s Default</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1536,6 +1524,21 @@
     </message>
     <message>
         <source>Unpacking was cancelled.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::OutputChoice</name>
+    <message>
+        <source>%1 is gone: the reading goes on through the desktop&apos;s default output.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Output: %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Output: the desktop&apos;s default.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
