@@ -2,6 +2,7 @@
 
 #include "accessible_focus.h"
 #include "book_from_disc.h"
+#include "book_pane.h"
 #include "bookmarks.h"
 #include "bookmarks_dialog.h"
 #include "choices.h"
@@ -51,7 +52,6 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Read now, written only when the reader sets a bookmark or asks for places to be kept.
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     choices_ = std::make_unique<ReaderChoices>(options_.choicesFile);
-    appearance_ = TextAppearance::fromJson(choices_->textAppearance());
     librarySync_ = std::make_unique<LibrarySync>(
         book_, reading_, *bookmarks_, *choices_,
         [this](const BookmarkStore::Bookmark& mark) { return bookmarkPlace(mark); });
@@ -92,7 +92,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     connect(&session_, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     buildControls();
     buildMenus();
-    applyAppearance();
+    txtText_->setAppearance(TextAppearance::fromJson(choices_->textAppearance()));
+    applyZoom();
     setAcceptDrops(true);  // a book folder or file dropped on the window is opened
     resize(toPixels(9345), toPixels(5145));
 
@@ -239,7 +240,7 @@ void FrmCD::buildControls() {
 
     lblText_ = new QLabel(tr("Te&xt"), client);
     lblText_->setObjectName(QStringLiteral("lblText"));
-    txtText_ = makeTextPane(client);
+    txtText_ = new BookPane(client);
     txtText_->setObjectName(QStringLiteral("txtText"));
     txtText_->setAccessibleName(tr("Text"));
     // The book's text is read, not edited; the caret stays so that it can be read line by line.
@@ -379,8 +380,7 @@ void FrmCD::mCDManager_GotCD() {
 
     lstTracks_->clear();
     setStatusText(QString());
-    txtText_->setPlainText(QString());
-    paneBlocks_.clear();
+    txtText_->showBlocks({});
 
     session_.bookArrived(mCDManager.get());
     kindsShown_.reset();
@@ -554,111 +554,40 @@ void FrmCD::reading_PartEnded(std::size_t first) {
 void FrmCD::showSectionText(std::size_t section) {
     if (shownSection_ == section) return;
     shownSection_ = section;
-    phraseBlocks_.clear();
-    std::vector<PaneBlock> blocks;
-    QStringList paragraphs;
+    std::vector<BookPane::Block> blocks;
     for (const TextLocation& phrase : reading_.phrases(section)) {
         ContentTexts::Element element;
         const std::optional<std::string> text = session_.texts().text(phrase, &element);
         if (!text || text->empty()) continue;
-        phraseBlocks_.emplace(phrase.name, static_cast<int>(paragraphs.size()));
-        paragraphs << QString::fromStdString(*text);
-        blocks.push_back({std::move(element), phrase});
+        blocks.push_back({std::move(element), phrase, QString::fromStdString(*text)});
     }
     const TextLocation link = reading_.textLocation(section);
-    if (paragraphs.isEmpty()) {
+    if (blocks.empty()) {
         // No phrase has text of its own: the text the section's link names, when there is one.
         ContentTexts::Element element;
-        if (const auto text = session_.texts().text(link, &element)) {
-            paragraphs << QString::fromStdString(*text);
-            blocks.push_back({std::move(element), link});
-        }
+        if (const auto text = session_.texts().text(link, &element))
+            blocks.push_back({std::move(element), link, QString::fromStdString(*text), false});
     }
-    highlightedBlock_.reset();
-    txtText_->setExtraSelections({});
     // Text that cannot be found leaves the text shown before; an entry with none at all (a
     // disc's track) empties the pane.
-    if (!paragraphs.isEmpty()) {
-        // A paragraph a phrase, shown as what it is in the book: a heading larger and bold, a
-        // list's item after a bullet, a link or note reference underlined.
-        paneBlocks_ = std::move(blocks);
-        txtText_->document()->clear();
-        QTextCursor cursor(txtText_->document());
-        cursor.beginEditBlock();  // laid out once, at the end
-        for (int i = 0; i < paragraphs.size(); ++i) {
-            const ContentTexts::Element& element = paneBlocks_[static_cast<std::size_t>(i)].element;
-            if (i > 0) cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-            QTextBlockFormat block;
-            QTextCharFormat format;
-            if (element.headingLevel > 0) {
-                block.setHeadingLevel(element.headingLevel);
-                format.setFontWeight(QFont::Bold);
-                const int larger = element.headingLevel <= 2   ? 2
-                                   : element.headingLevel <= 4 ? 1
-                                                               : 0;
-                format.setProperty(QTextFormat::FontSizeAdjustment, larger);
-            }
-            if (!element.link.empty()) {
-                format.setFontUnderline(true);
-                format.setAnchor(true);
-                format.setAnchorHref(QString::fromStdString(element.link));
-            }
-            cursor.setBlockFormat(block);
-            cursor.insertText(
-                element.listItem ? QStringLiteral("\u2022 ") + paragraphs[i] : paragraphs[i],
-                format);
-        }
-        cursor.endEditBlock();
-    } else if (link.empty() && phraseBlocks_.empty() && reading_.phrases(section).empty()) {
-        paneBlocks_.clear();
-        txtText_->setPlainText(QString());
-    }
-    applyLineSpacing();
+    if (!blocks.empty() || (link.empty() && reading_.phrases(section).empty()))
+        txtText_->showBlocks(std::move(blocks));
+    else
+        txtText_->keepShownText();
     showBookmarkMarks();
     reading_PhraseStarted(reading_.phrase());
 }
 
 void FrmCD::showBookmarkMarks() {
-    markedBlocks_.clear();
+    std::vector<std::pair<std::string, QString>> marks;
     const bool shown = choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true);
     if (shown && shownSection_ && book_.isBook()) {
         const Book::Clips& clips = book_.clips(*shownSection_);
-        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey())) {
-            if (mark.place.section != *shownSection_ || mark.place.clip >= clips.list.size())
-                continue;
-            const auto found = phraseBlocks_.find(clips.list[mark.place.clip].text.name);
-            if (found != phraseBlocks_.end())
-                markedBlocks_.emplace_back(found->second, mark.colour);
-        }
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
+            if (mark.place.section == *shownSection_ && mark.place.clip < clips.list.size())
+                marks.emplace_back(clips.list[mark.place.clip].text.name, mark.colour);
     }
-    applyTextMarks();
-}
-
-void FrmCD::applyTextMarks() {
-    // A bookmarked phrase is marked by a dashed line under it, in the bookmark's colour where it
-    // has one; the phrase being read is marked over it.
-    QList<QTextEdit::ExtraSelection> selections;
-    auto wholeBlock = [this](int block) {
-        QTextCursor cursor(txtText_->document()->findBlockByNumber(block));
-        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        return cursor;
-    };
-    for (const auto& [block, colour] : markedBlocks_) {
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = wholeBlock(block);
-        mark.format.setUnderlineStyle(QTextCharFormat::DashUnderline);
-        mark.format.setUnderlineColor(colour.isEmpty() ? txtText_->palette().color(QPalette::Text)
-                                                       : bookmarkColour(colour));
-        mark.format.setProperty(QTextFormat::UserProperty, QStringLiteral("bookmark"));
-        selections.append(mark);
-    }
-    if (highlightedBlock_) {
-        QTextEdit::ExtraSelection highlight;
-        highlight.cursor = wholeBlock(*highlightedBlock_);
-        highlight.format = appearance_.emphasisFormat(txtText_->palette());
-        if (!highlight.format.properties().isEmpty()) selections.append(highlight);
-    }
-    txtText_->setExtraSelections(selections);
+    txtText_->markBookmarks(marks);
 }
 
 void FrmCD::setShowsBookmarkMarks(bool on) {
@@ -675,20 +604,7 @@ void FrmCD::setShowsBookmarkMarks(bool on) {
 }
 
 void FrmCD::reading_PhraseStarted(const std::string& phrase) {
-    const auto found = phraseBlocks_.find(phrase);
-    if (found == phraseBlocks_.end()) return;
-    QTextCursor cursor(txtText_->document()->findBlockByNumber(found->second));
-    highlightedBlock_ = found->second;
-    applyTextMarks();
-    // The phrase is kept in view, with the caret at its start for a reader who moves to the
-    // text; a reader already reading in the text keeps the caret where it is.
-    if (!txtText_->hasFocus()) {
-        txtText_->setTextCursor(cursor);
-        txtText_->ensureCursorVisible();
-        return;
-    }
-    // Reading in the pane: the view still follows the phrase, the caret staying where it is.
-    keepInView(cursor.block().blockNumber());
+    txtText_->markPhrase(phrase);
 }
 
 void FrmCD::wmp_StatusChange() {
@@ -792,8 +708,7 @@ void FrmCD::applyZoom() {
     else
         font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
     lstTracks_->setFont(font);
-    txtText_->setFont(appearance_.font(QApplication::font(txtText_), zoomPercent_));
-    applyLineLength();
+    txtText_->setZoom(zoomPercent_);
 }
 
 void FrmCD::followContrast(bool on) {
@@ -916,7 +831,6 @@ void FrmCD::closeEvent(QCloseEvent* event) {
 void FrmCD::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Form_Resize();
-    applyLineLength();
 }
 
 void FrmCD::changeEvent(QEvent* event) {

@@ -6,6 +6,7 @@
 
 #include "announcer.h"
 #include "book.h"
+#include "book_pane.h"
 #include "bookmarks.h"
 #include "layout.h"
 #include "media_player.h"
@@ -202,7 +203,7 @@ class FrmCD : public QMainWindow {
     // How the text pane shows the book; `keep`: kept as the reader's choice.
     void showTextAppearance();
     void setAppearance(const TextAppearance& shown, bool keep);
-    const TextAppearance& appearance() const { return appearance_; }
+    const TextAppearance& appearance() const;
 
     // The sound server's output the reading goes to (empty: the desktop's default), kept; `name`
     // as the desktop shows it, said.
@@ -269,11 +270,6 @@ class FrmCD : public QMainWindow {
     void buildVoiceMenu();
     void buildOutputMenu();
     void fillOutputMenu(QMenu* menu, bool lookForOutputs);
-    static QPlainTextEdit* makeTextPane(QWidget* parent);
-    void applyAppearance();
-    void applyLineSpacing();
-    void applyLineLength();
-    void keepInView(int block);
     void applyVoiceChoices();
     quillo::platform::ISpeechEngine::Settings speechSettings() const;
     bool setSpeechChoice(const QString& name, const QJsonValue& value);
@@ -284,7 +280,6 @@ class FrmCD : public QMainWindow {
     QString bookmarkRow(const BookmarkStore::Bookmark& mark);
     // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
     void showBookmarkMarks();
-    void applyTextMarks();
     // The Skip menu's entries for the kinds the book holds (as it says, and as read so far),
     // checked as they are skipped; the reading told what to pass over.
     void refreshSkipping();
@@ -334,16 +329,8 @@ class FrmCD : public QMainWindow {
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
-    std::map<std::string, int> phraseBlocks_;  // phrase text location -> its paragraph
     // What each paragraph of the pane is in the book's structure, and the phrase it shows.
-    struct PaneBlock {
-        ContentTexts::Element element;
-        TextLocation phrase;
-    };
-    std::vector<PaneBlock> paneBlocks_;
-    std::map<int, QAction*> textKeys_;     // key combination -> its command, in the text pane
-    std::optional<int> highlightedBlock_;  // the paragraph of the phrase being read
-    std::vector<std::pair<int, QString>> markedBlocks_;  // bookmarked paragraphs, their colours
+    std::map<int, QAction*> textKeys_;  // key combination -> its command, in the text pane
     QString heardInTheList_;
     int zoomPercent_ = 100;                // of the desktop's font size, for this session only
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
@@ -371,11 +358,10 @@ class FrmCD : public QMainWindow {
     QLabel* lblVolume_ = nullptr;
     QSlider* sliVolume_ = nullptr;
     QLabel* lblText_ = nullptr;
-    QPlainTextEdit* txtText_ = nullptr;
+    BookPane* txtText_ = nullptr;
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     bool describesKeys_ = false;
-    TextAppearance appearance_;
     MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
     std::unique_ptr<OutputChoice> output_;  // over wmp_ and choices_, which outlive it

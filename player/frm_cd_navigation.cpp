@@ -1,5 +1,6 @@
 // The main window's reading commands beyond the five buttons: speed, phrases, time, headings,
 // pages, the text pane's structure, where am I and the remembered place.
+#include "book_pane.h"
 #include "bookmarks.h"
 #include "frm_cd.h"
 #include "library_sync.h"
@@ -140,9 +141,10 @@ void FrmCD::buildTextMenu(QMenu* go) {
 }
 
 void FrmCD::moveInText(InText kind, bool forward) {
-    const int count = static_cast<int>(paneBlocks_.size());
-    const auto element = [this](int i) -> const ContentTexts::Element& {
-        return paneBlocks_[static_cast<std::size_t>(i)].element;
+    const std::vector<BookPane::Block>& blocks = txtText_->blocks();
+    const int count = static_cast<int>(blocks.size());
+    const auto element = [&blocks](int i) -> const ContentTexts::Element& {
+        return blocks[static_cast<std::size_t>(i)].element;
     };
     // A list or a table is found at its first paragraph.
     const auto is = [&](int i) {
@@ -199,9 +201,10 @@ void FrmCD::moveInText(InText kind, bool forward) {
 
 void FrmCD::readFromCaret() {
     const int at = txtText_->textCursor().blockNumber();
-    if (!book_.isBook() || !shownSection_ || at < 0 || at >= static_cast<int>(paneBlocks_.size()))
+    const std::vector<BookPane::Block>& blocks = txtText_->blocks();
+    if (!book_.isBook() || !shownSection_ || at < 0 || at >= static_cast<int>(blocks.size()))
         return setStatusText(tr("No text to read from."), Announce::Always);
-    const PaneBlock& block = paneBlocks_[static_cast<std::size_t>(at)];
+    const BookPane::Block& block = blocks[static_cast<std::size_t>(at)];
     const std::vector<Reading::Clip>& clips = reading_.clips(*shownSection_);
     const auto clip = std::find_if(clips.begin(), clips.end(),
                                    [&](const Reading::Clip& c) { return c.text == block.phrase; });

@@ -1,0 +1,68 @@
+// The text pane: the text of the section being read, a paragraph a phrase, shown as it is in the
+// book (a heading larger and bold, a list's item after a bullet, a link or note reference
+// underlined), the phrase being read marked and kept in view, bookmarked phrases marked, and the
+// reader's appearance (typeface, size, spacing, margins, line length, colours, emphasis).
+#pragma once
+
+#include "text_appearance.h"
+#include "text_lookup.h"
+
+#include <QPlainTextEdit>
+#include <QString>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvalle {
+
+class BookPane : public QPlainTextEdit {
+  public:
+    struct Block {
+        ContentTexts::Element element;
+        TextLocation phrase;  // the phrase whose text it is, or the section's link
+        QString text;
+        bool ownPhrase = true;  // false: the text the section's link names, no phrase's own
+    };
+
+    explicit BookPane(QWidget* parent);
+
+    // Shows `blocks`, a paragraph each (none: an empty pane). Nothing is marked until asked.
+    void showBlocks(std::vector<Block> blocks);
+    // Keeps the text shown, with no phrase of it known: the section shown now has no text.
+    void keepShownText();
+    const std::vector<Block>& blocks() const { return blocks_; }
+
+    // Marks the phrase being read and keeps it in view, the caret at its start unless the
+    // reader is in the pane; false when the pane does not show it.
+    bool markPhrase(const std::string& phrase);
+    // The bookmarked phrases (their names) and their colours (empty: none), each marked.
+    void markBookmarks(const std::vector<std::pair<std::string, QString>>& marks);
+
+    void setAppearance(const TextAppearance& shown);
+    const TextAppearance& appearance() const { return appearance_; }
+    // The pane's size, in percent of the reader's typeface size (or the desktop's).
+    void setZoom(int percent);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void applyFont();
+    void applyLineSpacing();
+    void applyLineLength();
+    void applyMarks();
+    // Scrolls the paragraph `number` to the top when any of it is out of view.
+    void keepInView(int number);
+
+    std::vector<Block> blocks_;
+    std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
+    std::optional<int> highlighted_;               // the paragraph of the phrase being read
+    std::vector<std::pair<int, QString>> marked_;  // bookmarked paragraphs, their colours
+    TextAppearance appearance_;
+    int zoomPercent_ = 100;
+};
+
+}  // namespace orvalle
