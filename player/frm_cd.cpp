@@ -52,9 +52,16 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Read now, written only when the reader sets a bookmark or asks for places to be kept.
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     choices_ = std::make_unique<ReaderChoices>(options_.choicesFile);
+    bookmarking_ = std::make_unique<Bookmarking>(book_, reading_, session_, *bookmarks_);
+    connect(bookmarking_.get(), &Bookmarking::said, this,
+            [this](const QString& text) { setStatusText(text, Announce::Always); });
+    connect(bookmarking_.get(), &Bookmarking::changed, this, [this] {
+        showBookmarkMarks();
+        librarySync_->send();
+    });
     librarySync_ = std::make_unique<LibrarySync>(
         book_, reading_, *bookmarks_, *choices_,
-        [this](const BookmarkStore::Bookmark& mark) { return bookmarkPlace(mark); });
+        [this](const BookmarkStore::Bookmark& mark) { return bookmarking_->place(mark); });
     connectLibrarySync();
     output_ = std::make_unique<OutputChoice>(*wmp_, *choices_);
     connect(output_.get(), &OutputChoice::said, this,

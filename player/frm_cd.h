@@ -7,6 +7,7 @@
 #include "announcer.h"
 #include "book.h"
 #include "book_pane.h"
+#include "bookmarking.h"
 #include "bookmarks.h"
 #include "layout.h"
 #include "media_player.h"
@@ -157,16 +158,19 @@ class FrmCD : public QMainWindow {
     void askForTime(bool inBook);
     void goToTime(const QString& time, bool inBook) { session_.goToTime(time, inBook); }
     void goToSeconds(double seconds, bool inBook) { session_.goToSeconds(seconds, inBook); }
-    void setBookmark();
+    void setBookmark() { bookmarking_->set(); }
     void showBookmarks();
     // Goes to the book's bookmark `index` (0-based, in the book's order), or deletes it.
-    void goToBookmark(int index);
-    void deleteBookmark(int index);
+    void goToBookmark(int index) { bookmarking_->goTo(index); }
+    void deleteBookmark(int index) { bookmarking_->remove(index); }
     // The next bookmark after the reading's place (or the previous one before it), read from.
-    void nextBookmark(bool forward);
+    void nextBookmark(bool forward) { bookmarking_->next(forward); }
     // Names, annotates and colours bookmark `index` (a colour of BookmarkStore::colours(), or
     // empty); the dialog asks for them.
-    bool changeBookmark(int index, const QString& name, const QString& note, const QString& colour);
+    bool changeBookmark(int index, const QString& name, const QString& note,
+                        const QString& colour) {
+        return bookmarking_->change(index, name, note, colour);
+    }
     bool askToChangeBookmark(int index, QWidget* parent = nullptr);
     // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`.
     // `fromDialog`: the path was chosen in a dialog that has just closed.
@@ -276,8 +280,6 @@ class FrmCD : public QMainWindow {
     // What a key does, as the key describer says it; empty: a key that only moves around.
     QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
     void buildFindCommands(QMenu* go);
-    QString bookmarkPlace(const BookmarkStore::Bookmark& mark);
-    QString bookmarkRow(const BookmarkStore::Bookmark& mark);
     // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
     void showBookmarkMarks();
     // The Skip menu's entries for the kinds the book holds (as it says, and as read so far),
@@ -335,6 +337,7 @@ class FrmCD : public QMainWindow {
     int zoomPercent_ = 100;                // of the desktop's font size, for this session only
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
+    std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
     std::unique_ptr<ReaderChoices> choices_;
     QMenu* skipMenu_ = nullptr;
     std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for

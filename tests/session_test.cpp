@@ -2,6 +2,7 @@
 // player, and what the session says and asks the window to do.
 #include "session.h"
 #include "book.h"
+#include "bookmarking.h"
 #include "bookmarks.h"
 #include "choices.h"
 #include "fake_media_player.h"
@@ -404,6 +405,64 @@ class SessionTest : public QObject {
         QVERIFY(session.jumpTo({0, 0, 0}));
         session.readNote();
         QCOMPARE(reader.last(), QStringLiteral("No note is referred to here."));
+    }
+
+    // Bookmarks without a window: set at the reading's place, gone through in the book's order
+    // from the reading's place (one just passed is still here), renamed and deleted.
+    void bookmarksAreSetWhereTheReadingIsAndGoneThroughInTheBooksOrder() {
+        QTemporaryDir home;
+        BookmarkStore store(home.filePath("bookmarks.json"));
+        Reader reader;
+        Bookmarking marks(reader.book, reader.reading, reader.session, store);
+        QStringList said;
+        QObject::connect(&marks, &Bookmarking::said,
+                         [&said](const QString& text) { said << text; });
+        QSignalSpy changed(&marks, &Bookmarking::changed);
+        marks.set();
+        QCOMPARE(said.last(), QStringLiteral("Start reading to set a bookmark."));
+        marks.next(true);
+        QCOMPARE(said.last(), QStringLiteral("This book has no bookmarks."));
+
+        const auto setAt = [&](Reading::Position at) {
+            QVERIFY(reader.session.jumpTo(at));
+            marks.set();
+            QCOMPARE(said.last(), QStringLiteral("Bookmark set, %1, at %2.")
+                                      .arg(Spoken::entryName(reader.book, at.section),
+                                           Spoken::time(reader.reading.elapsedInSection())));
+        };
+        setAt({3, 0, 5});
+        setAt({1, 1, 40});
+        QCOMPARE(marks.marks().size(), 2);  // in the book's order, not the order they were set
+        QCOMPARE(marks.marks()[0].place.section, 1u);
+        QCOMPARE(changed.count(), 2);
+
+        QVERIFY(reader.session.jumpTo({0, 0, 0}));
+        marks.next(true);
+        QVERIFY2(said.last().startsWith("Bookmark 1 of 2: "), qPrintable(said.last()));
+        QCOMPARE(reader.reading.position()->section, 1u);
+        marks.next(true);
+        QVERIFY2(said.last().startsWith("Bookmark 2 of 2: "), qPrintable(said.last()));
+        marks.next(true);
+        QCOMPARE(said.last(), QStringLiteral("No more bookmarks after this place."));
+        // At the second mark, Previous goes to the one before it.
+        marks.next(false);
+        QVERIFY2(said.last().startsWith("Bookmark 1 of 2: "), qPrintable(said.last()));
+        marks.next(false);
+        QCOMPARE(said.last(), QStringLiteral("No more bookmarks before this place."));
+
+        // A name cleared is the mark's place again; the note and colour are kept.
+        QVERIFY(marks.change(0, QStringLiteral("  "), QStringLiteral("First line\nsecond"),
+                             QStringLiteral("blue")));
+        const BookmarkStore::Bookmark renamed = marks.marks()[0];
+        QCOMPARE(renamed.label, marks.place(renamed));
+        QCOMPARE(said.last(), QStringLiteral("Bookmark saved, %1.").arg(renamed.label));
+        QCOMPARE(marks.row(renamed),
+                 QStringLiteral("%1, blue. Note: First line...").arg(renamed.label));
+        QVERIFY(!marks.change(5, QStringLiteral("x"), QString(), QString()));
+        marks.remove(1);
+        QCOMPARE(marks.marks().size(), 1);
+        QVERIFY2(said.last().startsWith("Bookmark deleted, "), qPrintable(said.last()));
+        QCOMPARE(changed.count(), 4);
     }
 
     void theVolumeIsThePlayersHeldInItsRangeAndSaidUnlessSetQuietly() {

@@ -278,6 +278,65 @@
     </message>
 </context>
 <context>
+    <name>orvalle::Bookmarking</name>
+    <message>
+        <source>a place not in the book any more</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>. Note: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start reading to set a bookmark.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, at %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmark set, %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> The damaged bookmarks file was kept as %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This bookmark is not in the book any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Only a book has bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more bookmarks after this place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more bookmarks before this place.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmark %1 of %2: %3.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmark deleted, %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Bookmark saved, %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::BookmarksDialog</name>
     <message>
         <source>Bookmarks</source>
@@ -614,30 +673,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Start reading to set a bookmark.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1, at %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bookmark set, %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source> The damaged bookmarks file was kept as %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This bookmark is not in the book any more.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bookmark deleted, %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Only a book has bookmarks.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -823,30 +858,6 @@
     </message>
     <message>
         <source>&amp;Export Bookmarks...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>a place not in the book any more</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>. Note: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more bookmarks after this place.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more bookmarks before this place.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bookmark %1 of %2: %3.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Bookmark saved, %1.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
