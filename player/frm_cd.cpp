@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "contents_levels.h"
 #include "desktop_contrast.h"
+#include "disc.h"
 #include "event_loop.h"
 #include "frm_help.h"
 #include "icon.h"
@@ -80,7 +81,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Stop while a book is opening (Escape, the desktop's Stop) stops the opening; nothing
     // plays then.
     session_.setStopsFirst([this] {
-        if (openingName_.isEmpty()) return false;
+        if (!disc_->opening()) return false;
         cancelOpening();
         return true;
     });
@@ -145,14 +146,13 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Start-up, in order.
     // 1. The disc manager, subscribed to GotCD. Its constructor checks CD drive 0; GotCD comes
     // later.
-    if (SUCCEEDED(createInstance(CLSID_CQuilloCDHandler, IID__CQuilloCDHandler,
-                                 reinterpret_cast<void**>(mCDManager.put())))) {
-        gotCD_ =
-            std::make_unique<GotCDSubscription>(mCDManager.get(), [this] { mCDManager_GotCD(); });
-    } else {
-        // A broken installation: say so rather than wait for a disc that can never be read.
+    disc_ = std::make_unique<Disc>();
+    connect(disc_.get(), &Disc::arrived, this, &FrmCD::mCDManager_GotCD);
+    connect(disc_.get(), &Disc::said, this,
+            [this](const QString& text) { setStatusText(text, Announce::Always); });
+    // A broken installation: say so rather than wait for a disc that can never be read.
+    if (!disc_->manager())
         setStatusText(tr("The disc library QuilloCDManager could not be loaded."));
-    }
     if (!glibDrivesTheEventLoop())
         setStatusText(
             tr("No disc can be read: the event loop does not run GLib's main loop (is QT_NO_GLIB "
@@ -174,8 +174,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
 FrmCD::~FrmCD() {
     qApp->removeEventFilter(this);
     session_.delayedPlay().stop();
-    gotCD_.reset();
-    mCDManager.reset();
+    disc_.reset();
     // What is read stops, and the status says so; closing the player then reports nothing more
     // to this window.
     if (reading_.state() != Reading::State::Stopped) reading_.stop();
@@ -389,7 +388,7 @@ void FrmCD::mCDManager_GotCD() {
     setStatusText(QString());
     txtText_->showBlocks({});
 
-    session_.bookArrived(mCDManager.get());
+    session_.bookArrived(disc_->manager());
     kindsShown_.reset();
     refreshSkipping();
     // A book of more than one level shows its structure, and says each entry's level.
@@ -404,7 +403,7 @@ void FrmCD::mCDManager_GotCD() {
         item->setData(Qt::AccessibleTextRole, tr("%1, level %2").arg(item->text()).arg(level));
     }
     const bool enable = book_.kind != Book::Kind::Nothing;
-    if (!enable && mCDManager) lstTracks_->addItem(Spoken::contents(book_));
+    if (!enable && disc_->manager()) lstTracks_->addItem(Spoken::contents(book_));
     switch (book_.kind) {
         case Book::Kind::AudioCD:
             setWindowTitle(
@@ -817,7 +816,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
             if (cmdPause_->isEnabled()) PauseResume();
             return false;
         case Qt::Key_Escape:
-            if (cmdStop_->isEnabled() || !openingName_.isEmpty()) Stop();
+            if (cmdStop_->isEnabled() || disc_->opening()) Stop();
             return false;
         default:
             return false;

@@ -52,6 +52,7 @@ class FrmHelp;
 class LibraryDialog;
 class LibrarySync;
 class OutputChoice;
+class Disc;
 class HighContrastSetting;
 
 struct FrmCDOptions {
@@ -326,8 +327,7 @@ class FrmCD : public QMainWindow {
     SleepTimer sleep_{reading_, [this] { return session_.speed(); }};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
-    quillo::ComPtr<quillo::_CQuilloCDHandler> mCDManager;
-    std::unique_ptr<quillo::GotCDSubscription> gotCD_;
+    std::unique_ptr<Disc> disc_;  // drive 0: the disc manager and a location opened in its place
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
@@ -341,8 +341,6 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<ReaderChoices> choices_;
     QMenu* skipMenu_ = nullptr;
     std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for
-    QString openingName_;     // the location being opened, as the reader named it
-    QString shownBefore_;     // the location shown when the opening began (empty: the drive's)
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
     bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
     QString sayWhenActive_;            // an answer given while a dialog closed, said again

@@ -1,8 +1,8 @@
 // Opening a book without a CD: File > Open Book and Open Book Folder, the books opened last,
 // and folders or files dropped on the window. What is opened takes drive 0's place in the disc
 // manager, the way a new disc does; its GotCD rebuilds the window.
-#include "book_from_disc.h"
 #include "bookmarks.h"
+#include "disc.h"
 #include "frm_cd.h"
 #include "library_sync.h"
 
@@ -20,48 +20,6 @@
 #include <utility>
 
 namespace orvalle {
-
-namespace {
-
-// The disc manager's reasons for not opening a location, in English; listed here for
-// translators, and shown in the reader's language where a translation has them.
-[[maybe_unused]] const char* const kLocationProblems[] = {
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It cannot be found."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "It is neither a folder nor a file."),
-    QT_TRANSLATE_NOOP(
-        "orvalle::LocationProblem",
-        "It is not a DAISY or EPUB book, a zip archive of one, or an audio CD image."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive cannot be found."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The archive holds a file name that cannot be read."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The archive holds a file name that leads outside it."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The archive holds folders too deep to be a book."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds no DAISY book."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive holds too many files to be a book."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive is damaged."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "The archive is protected by a password."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The archive unpacks to far more than a book holds."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The file is not a zip archive, or it cannot be read."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The folder for unpacked books belongs to someone else: it is not used."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The folder for unpacked books cannot be written."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem",
-                      "The folder for unpacked books is a link: it is not used."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no DAISY book or audio CD image here."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "There is no room to unpack the archive."),
-    QT_TRANSLATE_NOOP("orvalle::LocationProblem", "Unpacking was cancelled."),
-};
-
-QString problemText(const std::string& problem) {
-    return QCoreApplication::translate("orvalle::LocationProblem", problem.c_str());
-}
-
-}  // namespace
 
 void FrmCD::buildFileMenu(QMenu* file) {
     addCommand(file, tr("&Open Book..."), "mnuFileOpen", Qt::CTRL | Qt::Key_O,
@@ -154,60 +112,30 @@ QString FrmCD::lastOpenedFolder() const {
 }
 
 void FrmCD::openLocation(const QString& location) {
-    const QString name =
-        QFileInfo(location).fileName().isEmpty() ? location : QFileInfo(location).fileName();
-    DiscLocation shown;
-    if (!shownLocation(mCDManager.get(), &shown)) {
-        setStatusText(tr("%1 cannot be opened: the disc manager is not available.").arg(name),
-                      Announce::Always);
-        return;
-    }
-    // What was playing stops before anything of the new book is read. An opening under way is
-    // replaced by this one: what was shown before it stays the one to go back to.
-    const bool opening = !openingName_.isEmpty();
-    openingName_.clear();
     // Only what plays or is paused is stopped (and said so); nothing is said of a stop that
     // stops nothing.
-    if (reading_.sounding()) Stop();
-    if (!opening) shownBefore_ = QString::fromStdString(shown.location);
-    openingName_ = name;
-    std::string problem;
-    if (!showLocation(mCDManager.get(), QFileInfo(location).absoluteFilePath().toStdString(),
-                      &problem)) {
-        openingName_.clear();
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(problem)),
-                      Announce::Always);
-        return;
-    }
-    // An archive takes a moment to unpack; GotCD follows.
-    setStatusText(tr("Opening %1...").arg(name), Announce::Always);
+    disc_->open(location, [this] {
+        if (reading_.sounding()) Stop();
+    });
 }
 
 void FrmCD::cancelOpening() {
-    const QString name = openingName_;
-    openingName_.clear();
-    DiscLocation shown;
-    if (!shownLocation(mCDManager.get(), &shown)) return;
-    // Asking for what was shown before lets the opening go (an archive stops unpacking).
-    showLocation(mCDManager.get(), shownBefore_.toStdString(), nullptr);
-    setStatusText(tr("Opening %1 stopped.").arg(name), Announce::Always);
+    disc_->cancel();
 }
 
 void FrmCD::locationShown() {
     // After GotCD: what became of a location opened, in words, and the books opened last.
-    DiscLocation shown;
-    if (!shownLocation(mCDManager.get(), &shown)) return;
-    const QString where = QString::fromStdString(shown.location);
-    const QString name = !openingName_.isEmpty() ? openingName_ : QFileInfo(where).fileName();
-    openingName_.clear();
+    const std::optional<Disc::Shown> shown = disc_->takeShown();
+    if (!shown) return;
     // The drive's own disc: a book named on the command line is a book opened too.
-    const QString opened = !where.isEmpty()                    ? where
+    const QString opened = !shown->location.isEmpty()          ? shown->location
                            : book_.kind != Book::Kind::Nothing ? options_.commandLineBook
                                                                : QString();
     if (opened.isEmpty()) return;
-    if (!shown.problem.empty()) {
-        setStatusText(tr("%1 cannot be opened: %2").arg(name, problemText(shown.problem)),
-                      Announce::Always);
+    if (!shown->problem.empty()) {
+        setStatusText(
+            tr("%1 cannot be opened: %2").arg(shown->name, Disc::problemText(shown->problem)),
+            Announce::Always);
         return;
     }
     QString error;

@@ -364,6 +364,25 @@
     </message>
 </context>
 <context>
+    <name>orvalle::Disc</name>
+    <message>
+        <source>%1 cannot be opened: the disc manager is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 cannot be opened: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Opening %1 stopped.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::FindDialog</name>
     <message>
         <source>Find in Book</source>
@@ -713,23 +732,11 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 cannot be opened: the disc manager is not available.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 cannot be opened: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Opening %1...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>The recording of %1 is missing.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Opening %1 stopped.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
