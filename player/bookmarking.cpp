@@ -1,10 +1,13 @@
 #include "bookmarking.h"
 
 #include "book.h"
+#include "bookmark_export.h"
 #include "bookmarks_dialog.h"
 #include "reading.h"
 #include "session.h"
 #include "spoken.h"
+
+#include <QFileInfo>
 
 namespace orvalle {
 
@@ -135,6 +138,23 @@ bool Bookmarking::change(int index, const QString& name, const QString& note,
     emit said(tr("Bookmark saved, %1.").arg(edited.label));
     emit changed();
     return true;
+}
+
+bool Bookmarking::exportTo(const QString& path, bool html, QString* said) const {
+    QList<ExportedBookmark> exported;
+    for (const BookmarkStore::Bookmark& mark : marks())
+        exported.append({mark.label, place(mark), bookmarkColourName(mark.colour), mark.note});
+    const QString title = QString::fromStdString(book_.title).trimmed();
+    const QString contents =
+        html ? BookmarkExport::html(title, QString::fromStdString(book_.language), exported)
+             : BookmarkExport::text(title, exported);
+    QString error;
+    const bool written = BookmarkExport::write(path, contents, &error);
+    *said = written
+                ? tr("%n bookmark(s) exported to %1.", nullptr, static_cast<int>(exported.size()))
+                      .arg(QFileInfo(path).fileName())
+                : error;
+    return written;
 }
 
 }  // namespace orvalle

@@ -35,6 +35,9 @@ class Bookmarking : public QObject {
     void remove(int index);
     // A name cleared is the mark's place again. False when it was not changed.
     bool change(int index, const QString& name, const QString& note, const QString& colour);
+    // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`; what
+    // came of it, in words, in `said`.
+    bool exportTo(const QString& path, bool html, QString* said) const;
     // Where a mark is, in words; and the mark as a list shows it: name, place, colour, note.
     QString place(const BookmarkStore::Bookmark& mark) const;
     QString row(const BookmarkStore::Bookmark& mark) const;

@@ -1,6 +1,5 @@
 // The main window's bookmarks: set, listed in the book's order, named, annotated and coloured,
 // gone through with Next and Previous Bookmark, and exported as text or as a web page.
-#include "bookmark_export.h"
 #include "bookmarking.h"
 #include "bookmarks.h"
 #include "bookmarks_dialog.h"
@@ -94,20 +93,8 @@ void FrmCD::askToExportBookmarks(QWidget* parent) {
 }
 
 bool FrmCD::exportBookmarks(const QString& path, bool html, bool fromDialog) {
-    QList<ExportedBookmark> marks;
-    for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
-        marks.append(
-            {mark.label, bookmarking_->place(mark), bookmarkColourName(mark.colour), mark.note});
-    const QString title = QString::fromStdString(book_.title).trimmed();
-    const QString contents =
-        html ? BookmarkExport::html(title, QString::fromStdString(book_.language), marks)
-             : BookmarkExport::text(title, marks);
-    QString error;
-    const bool written = BookmarkExport::write(path, contents, &error);
-    const QString said =
-        written ? tr("%n bookmark(s) exported to %1.", nullptr, static_cast<int>(marks.size()))
-                      .arg(QFileInfo(path).fileName())
-                : error;
+    QString said;
+    const bool written = bookmarking_->exportTo(path, html, &said);
     if (fromDialog)
         sayOnceActive(said);
     else

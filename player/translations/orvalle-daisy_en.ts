@@ -335,6 +335,13 @@
         <source>Bookmark saved, %1.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message numerus="yes">
+        <source>%n bookmark(s) exported to %1.</source>
+        <translation>
+            <numerusform>%n bookmark exported to %1.</numerusform>
+            <numerusform>%n bookmarks exported to %1.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>orvalle::BookmarksDialog</name>
@@ -886,13 +893,6 @@
     <message>
         <source>%1 bookmarks.txt</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message numerus="yes">
-        <source>%n bookmark(s) exported to %1.</source>
-        <translation>
-            <numerusform>%n bookmark exported to %1.</numerusform>
-            <numerusform>%n bookmarks exported to %1.</numerusform>
-        </translation>
     </message>
     <message>
         <source>Fin&amp;d in Book...</source>
