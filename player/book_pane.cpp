@@ -159,11 +159,6 @@ void BookPane::applyLineLength() {
     setViewportMargins(side, 0, side, 0);
 }
 
-void BookPane::resizeEvent(QResizeEvent* event) {
-    QPlainTextEdit::resizeEvent(event);
-    applyLineLength();
-}
-
 void BookPane::keepInView(int number) {
     const QTextBlock block = document()->findBlockByNumber(number);
     if (!block.isValid()) return;

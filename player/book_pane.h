@@ -45,14 +45,13 @@ class BookPane : public QPlainTextEdit {
     const TextAppearance& appearance() const { return appearance_; }
     // The pane's size, in percent of the reader's typeface size (or the desktop's).
     void setZoom(int percent);
-
-  protected:
-    void resizeEvent(QResizeEvent* event) override;
+    // Lines of at most the reader's length, in the middle of a wider pane: again once the pane
+    // has its new size.
+    void applyLineLength();
 
   private:
     void applyFont();
     void applyLineSpacing();
-    void applyLineLength();
     void applyMarks();
     // Scrolls the paragraph `number` to the top when any of it is out of view.
     void keepInView(int number);

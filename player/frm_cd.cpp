@@ -837,6 +837,7 @@ void FrmCD::closeEvent(QCloseEvent* event) {
 void FrmCD::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Form_Resize();
+    txtText_->applyLineLength();
 }
 
 void FrmCD::changeEvent(QEvent* event) {
