@@ -1,5 +1,5 @@
 // frmCD, the player's main window: the list of tracks or sections, five playback buttons, the
-// book's text, the volume, the status bar and the menus. It owns the disc manager and the media
+// book's text, the volume, the status bar and the menus. It owns drive 0 (the Disc) and the media
 // player; what the manager holds it reads into a Book, and the Reading of that book plays it.
 // The window shows what the reading reports and forwards the reader's commands.
 #pragma once
@@ -133,32 +133,11 @@ class FrmCD : public QMainWindow {
     // reader hears what it says; at the latest after `wait` ms, and then what was said is said
     // again when the window becomes active.
     void openWhenActive(const QString& location, int wait = 3000);
-    // Reading commands beyond the five buttons; each says what it did in the status bar.
-    // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
-    void changeSpeed(int direction) { session_.changeSpeed(direction); }
-    // The speed nearest `speed` among the steps, said as changeSpeed says it.
-    void setSpeed(double speed) { session_.setSpeed(speed); }
-    double speed() const { return session_.speed(); }
-    void nextPhrase() { session_.nextPhrase(); }
-    void previousPhrase() { session_.previousPhrase(); }
-    void skipSeconds(double seconds) { session_.skipSeconds(seconds); }
-    // Headings of the chosen level or above (1 to 6; 6 takes every heading).
-    void nextHeading() { session_.nextHeading(); }
-    void previousHeading() { session_.previousHeading(); }
-    void setHeadingLevel(int level) { session_.setHeadingLevel(level); }
-    void nextPage() { session_.nextPage(); }
-    void previousPage() { session_.previousPage(); }
-    // Asks for a page number; goToPage reads from that page.
+    // The reading commands beyond the five buttons are the session's (session()): speed,
+    // phrases, headings, pages, times, Back and Forward, Where Am I, skips, the volume. The
+    // window asks for a page number, or for a time into the section or the book.
     void askForPage();
-    void goToPage(const QString& page) { session_.goToPage(page); }
-    void whereAmI() { session_.whereAmI(); }
-    // Back to where the reading was before the last jump, and Forward again; each says where.
-    void goBack() { session_.goBack(); }
-    void goForward() { session_.goForward(); }
-    // Asks for a time; goToTime reads from that time into the section or the book.
     void askForTime(bool inBook);
-    void goToTime(const QString& time, bool inBook) { session_.goToTime(time, inBook); }
-    void goToSeconds(double seconds, bool inBook) { session_.goToSeconds(seconds, inBook); }
     void setBookmark() { bookmarking_->set(); }
     void showBookmarks();
     // Goes to the book's bookmark `index` (0-based, in the book's order), or deletes it.
@@ -185,21 +164,8 @@ class FrmCD : public QMainWindow {
     // Whether bookmarked phrases are marked in the text pane (the reader's choice, kept).
     void setShowsBookmarkMarks(bool on);
     void setRemembersPlace(bool on);
-    // Forgets the place kept in the book that is open; it opens at its start next time.
-    void forgetThisBook() { session_.forgetThisBook(); }
     BookmarkStore& bookmarks() { return *bookmarks_; }
     QString bookKey() const { return QString::fromStdString(book_.key); }
-
-    // What the reading passes over: `kind` (a Skip menu kind: "pagenumber", "note", "sidebar",
-    // "prodnote", "annotation", "linenumber") is skipped or read from now on, and kept so.
-    void setSkipping(const QString& kind, bool skip) { session_.setSkipping(kind, skip); }
-    // Forgets the reader's choices of what is skipped: the book's own defaults apply again.
-    void useBookSkipping() { session_.useBookSkipping(); }
-    bool skips(const QString& kind) const { return session_.skips(kind); }
-    // Leaves the structure being read (a table, a list, a note...) and reads on after it.
-    void leaveStructure() { session_.leaveStructure(); }
-    // Reads the note of the note reference just read, then reads on after the reference.
-    void readNote() { session_.readNote(); }
     ReaderChoices& choices() { return *choices_; }
     // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
     // the desktop's size (0); says the new size.
@@ -226,10 +192,8 @@ class FrmCD : public QMainWindow {
     bool describesKeys() const { return describesKeys_; }
     int zoomPercent() const { return zoomPercent_; }
 
-    // The volume in percent: 100 is the recording's own loudness, up to 400 (+12 dB) for quiet
-    // books; said in the status bar.
-    void setVolume(int percent) { session_.setVolume(percent); }
-    int volume() const { return session_.volume(); }
+    // The volume's most, in percent: 100 is the recording's own loudness, up to 400 (+12 dB)
+    // for quiet books.
     static constexpr int kMaxVolume = quillo::platform::IMediaPlayer::kMaxVolume;
     const Book& book() const { return book_; }
     // The entry being read, else the one selected; none without a book.

@@ -37,7 +37,7 @@ void FrmCD::buildBookmarksMenu() {
     remember->setChecked(bookmarks_->remembersPlaces());
     connect(remember, &QAction::triggered, this, [this](bool on) { setRemembersPlace(on); });
     addCommand(marks, tr("&Forget This Book"), "mnuBookmarksForget",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [this] { forgetThisBook(); });
+               Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [this] { session_.forgetThisBook(); });
 }
 
 bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {

@@ -38,29 +38,29 @@ void FrmCD::buildReadingMenus() {
     QMenu* controls = findChild<QMenu*>(QStringLiteral("mnuControls"));
     controls->addSeparator();
     addCommand(controls, tr("&Faster"), "mnuControlsFaster", Qt::CTRL | Qt::Key_Up,
-               [this] { changeSpeed(+1); });
+               [this] { session_.changeSpeed(+1); });
     addCommand(controls, tr("S&lower"), "mnuControlsSlower", Qt::CTRL | Qt::Key_Down,
-               [this] { changeSpeed(-1); });
+               [this] { session_.changeSpeed(-1); });
     addCommand(controls, tr("Normal Spee&d"), "mnuControlsNormalSpeed",
-               Qt::CTRL | Qt::Key_Backspace, [this] { changeSpeed(0); });
+               Qt::CTRL | Qt::Key_Backspace, [this] { session_.changeSpeed(0); });
 
     QMenu* go = menuBar()->addMenu(tr("&Go"));
     go->setObjectName(QStringLiteral("mnuGo"));
     // Ctrl with any other modifier and Left or Right is Next or Previous: phrases go down and
     // up, as they stand in the text pane, and time right and left.
     addCommand(go, tr("Next P&hrase"), "mnuGoNextPhrase", Qt::ALT | Qt::Key_Down,
-               [this] { nextPhrase(); });
+               [this] { session_.nextPhrase(); });
     addCommand(go, tr("Previous Phr&ase"), "mnuGoPreviousPhrase", Qt::ALT | Qt::Key_Up,
-               [this] { previousPhrase(); });
+               [this] { session_.previousPhrase(); });
     addCommand(go, tr("&Forward 10 Seconds"), "mnuGoForward", Qt::ALT | Qt::Key_Right,
-               [this] { skipSeconds(10); });
+               [this] { session_.skipSeconds(10); });
     addCommand(go, tr("&Back 10 Seconds"), "mnuGoBack", Qt::ALT | Qt::Key_Left,
-               [this] { skipSeconds(-10); });
+               [this] { session_.skipSeconds(-10); });
     go->addSeparator();
     addCommand(go, tr("Next Headi&ng"), "mnuGoNextHeading", Qt::CTRL | Qt::Key_H,
-               [this] { nextHeading(); });
+               [this] { session_.nextHeading(); });
     addCommand(go, tr("Prev&ious Heading"), "mnuGoPreviousHeading",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_H, [this] { previousHeading(); });
+               Qt::CTRL | Qt::SHIFT | Qt::Key_H, [this] { session_.previousHeading(); });
     QMenu* levels = go->addMenu(tr("Heading &Level"));
     levels->setObjectName(QStringLiteral("mnuGoHeadingLevel"));
     for (int level = 1; level <= 6; ++level) {
@@ -68,13 +68,13 @@ void FrmCD::buildReadingMenus() {
             level == 6 ? tr("Level &6 (All Headings)") : tr("Level &%1").arg(level);
         const QByteArray name = "mnuGoHeadingLevel" + QByteArray::number(level);
         addCommand(levels, caption, name.constData(), Qt::CTRL | Qt::Key(Qt::Key_0 + level),
-                   [this, level] { setHeadingLevel(level); });
+                   [this, level] { session_.setHeadingLevel(level); });
     }
     go->addSeparator();
     addCommand(go, tr("Next &Page"), "mnuGoNextPage", Qt::CTRL | Qt::Key_PageDown,
-               [this] { nextPage(); });
+               [this] { session_.nextPage(); });
     addCommand(go, tr("P&revious Page"), "mnuGoPreviousPage", Qt::CTRL | Qt::Key_PageUp,
-               [this] { previousPage(); });
+               [this] { session_.previousPage(); });
     addCommand(go, tr("Go &to Page..."), "mnuGoToPage", Qt::CTRL | Qt::Key_G,
                [this] { askForPage(); });
     addCommand(go, tr("Go to Ti&me in Section..."), "mnuGoToTime", Qt::CTRL | Qt::Key_T,
@@ -84,15 +84,15 @@ void FrmCD::buildReadingMenus() {
     go->addSeparator();
     // Back and Forward as a web browser's Backspace once was: Alt with Left and Right moves in
     // time.
-    addCommand(go, tr("Ba&ck"), "mnuGoBackJump", Qt::Key_Backspace, [this] { goBack(); });
+    addCommand(go, tr("Ba&ck"), "mnuGoBackJump", Qt::Key_Backspace, [this] { session_.goBack(); });
     addCommand(go, tr("F&orward"), "mnuGoForwardJump", Qt::SHIFT | Qt::Key_Backspace,
-               [this] { goForward(); });
+               [this] { session_.goForward(); });
     go->addSeparator();
     buildFindCommands(go);
     buildTextMenu(go);
     go->addSeparator();
     addCommand(go, tr("&Where Am I"), "mnuGoWhereAmI", Qt::CTRL | Qt::Key_I,
-               [this] { whereAmI(); });
+               [this] { session_.whereAmI(); });
 
     buildBookmarksMenu();
 }
@@ -224,7 +224,7 @@ void FrmCD::readFromCaret() {
             {*shownSection_, static_cast<std::size_t>(clip - clips.begin()), clip->begin}))
         return setStatusText(tr("No text to read from."), Announce::Always);
     // A note reference leads to its note, which is read; the reading then comes back.
-    if (!link.empty()) readNote();
+    if (!link.empty()) session_.readNote();
 }
 
 // ---- Headings and pages --------------------------------------------------------------------
@@ -242,7 +242,7 @@ void FrmCD::askForPage() {
     dialog.setWindowTitle(tr("Go to Page"));
     dialog.setLabelText(tr("&Page number:"));
     dialog.setInputMode(QInputDialog::TextInput);
-    if (dialog.exec() == QDialog::Accepted) goToPage(dialog.textValue());
+    if (dialog.exec() == QDialog::Accepted) session_.goToPage(dialog.textValue());
 }
 
 // ---- Time ----------------------------------------------------------------------------------
@@ -254,7 +254,7 @@ void FrmCD::askForTime(bool inBook) {
     dialog.setWindowTitle(inBook ? tr("Go to Time in Book") : tr("Go to Time in Section"));
     dialog.setLabelText(tr("&Time (minutes, or hours:minutes:seconds):"));
     dialog.setInputMode(QInputDialog::TextInput);
-    if (dialog.exec() == QDialog::Accepted) goToTime(dialog.textValue(), inBook);
+    if (dialog.exec() == QDialog::Accepted) session_.goToTime(dialog.textValue(), inBook);
 }
 
 // ---- Bookmarks and the remembered place ----------------------------------------------------

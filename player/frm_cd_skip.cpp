@@ -15,12 +15,12 @@ void FrmCD::buildSkipMenu() {
     skipMenu_->addSeparator()->setObjectName(QStringLiteral("mnuSkipKindsEnd"));
     QAction* defaults = skipMenu_->addAction(tr("&Book's Choice"));
     defaults->setObjectName(QStringLiteral("mnuSkipBookChoice"));
-    connect(defaults, &QAction::triggered, this, [this] { useBookSkipping(); });
+    connect(defaults, &QAction::triggered, this, [this] { session_.useBookSkipping(); });
     skipMenu_->addSeparator();
     addCommand(skipMenu_, tr("&Leave Structure"), "mnuSkipLeave", Qt::CTRL | Qt::Key_E,
-               [this] { leaveStructure(); });
+               [this] { session_.leaveStructure(); });
     addCommand(skipMenu_, tr("Read &Note"), "mnuSkipReadNote", Qt::CTRL | Qt::Key_N,
-               [this] { readNote(); });
+               [this] { session_.readNote(); });
     refreshSkipping();
 }
 
@@ -59,7 +59,7 @@ void FrmCD::refreshSkipping() {
         action->setCheckable(true);
         action->setChecked(session_.skips(name));
         connect(action, &QAction::triggered, this,
-                [this, name](bool checked) { setSkipping(name, checked); });
+                [this, name](bool checked) { session_.setSkipping(name, checked); });
         skipMenu_->insertAction(end, action);
     }
     if (!any) {

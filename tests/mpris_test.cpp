@@ -207,7 +207,7 @@ class MprisTest : public QObject {
 
         // The speed as the window's keys step it, and said the same way.
         QCOMPARE(s.set("Rate", 1.5).type(), QDBusMessage::ReplyMessage);
-        QCOMPARE(s.frm->speed(), 1.5);
+        QCOMPARE(s.frm->session().speed(), 1.5);
         QCOMPARE(s.player->rate(), 1.5);
         QCOMPARE(s.frm->statusText(), QStringLiteral("Speed 1.5"));
         s.set("Rate", 1.26);  // the nearest step
@@ -280,7 +280,7 @@ class MprisTest : public QObject {
             QVERIFY2(wrong.reply.errorName() == QLatin1String(wrong.error),
                      qPrintable(QStringLiteral("%1: %2").arg(wrong.what, wrong.reply.errorName())));
         }
-        QCOMPARE(s.frm->speed(), 1.0);
+        QCOMPARE(s.frm->session().speed(), 1.0);
         QCOMPARE(s.frm->sliVolume()->value(), 50);
         QCOMPARE(s.player->calls.size(), size_t(0));
         QCOMPARE(s.frm->statusText(), statusBefore);

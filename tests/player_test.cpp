@@ -969,14 +969,14 @@ class PlayerTest : public QObject {
         w.player->calls.clear();
         for (int i = 0; i < 5; ++i)
             QTest::keyClick(w.frm->lstTracks(), Qt::Key_Up, Qt::ControlModifier);
-        QCOMPARE(w.frm->speed(), 1.5);
+        QCOMPARE(w.frm->session().speed(), 1.5);
         QCOMPARE(w.player->rate(), 1.5);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 1.5"));
         QCOMPARE(w.frm->lstTracks()->currentRow(), 0);  // Ctrl+Up is the speed's, not the list's
         QCOMPARE(w.player->count("pause") + w.player->count("stop"), 0);  // applied as it plays
-        for (int i = 0; i < 30; ++i) w.frm->changeSpeed(+1);
+        for (int i = 0; i < 30; ++i) w.frm->session().changeSpeed(+1);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 3.0, the fastest"));
-        for (int i = 0; i < 30; ++i) w.frm->changeSpeed(-1);
+        for (int i = 0; i < 30; ++i) w.frm->session().changeSpeed(-1);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 0.5, the slowest"));
         QCOMPARE(w.player->rate(), 0.5);
         // The next section plays at that speed too: the player keeps it.
@@ -1034,38 +1034,38 @@ class PlayerTest : public QObject {
         Window w(disc.path());
         QVERIFY(w.loaded());
         auto row = [&] { return w.frm->lstTracks()->currentRow(); };
-        w.frm->nextHeading();  // from nothing read: the first heading
+        w.frm->session().nextHeading();  // from nothing read: the first heading
         QCOMPARE(row(), 0);
-        w.frm->nextHeading();
+        w.frm->session().nextHeading();
         QCOMPARE(row(), 2);  // Chapter 1 (level 2)
-        w.frm->nextHeading();
+        w.frm->session().nextHeading();
         QCOMPARE(row(), 4);  // Aside (level 4, after a jump from 2)
-        w.frm->setHeadingLevel(1);
+        w.frm->session().setHeadingLevel(1);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Moving by level 1 headings"));
-        w.frm->nextHeading();
+        w.frm->session().nextHeading();
         QCOMPARE(row(), 6);  // Part Two
-        w.frm->nextHeading();
+        w.frm->session().nextHeading();
         QCOMPARE(w.frm->statusText(), QStringLiteral("No more headings."));
         QCOMPARE(row(), 6);
-        w.frm->previousHeading();
+        w.frm->session().previousHeading();
         QCOMPARE(row(), 0);
 
-        w.frm->nextPage();
+        w.frm->session().nextPage();
         QCOMPARE(row(), 1);  // xii
-        w.frm->nextPage();
+        w.frm->session().nextPage();
         QCOMPARE(row(), 3);
-        w.frm->previousPage();
+        w.frm->session().previousPage();
         QCOMPARE(row(), 1);
         const std::pair<const char*, int> pages[] = {{"A-3", 7}, {" xii ", 1}, {"XII", 1},
                                                      {"7", 3},   {"7", 5},     {"7", 3}};
         for (const auto& [page, expected] : pages) {
-            w.frm->goToPage(QString::fromLatin1(page));
+            w.frm->session().goToPage(QString::fromLatin1(page));
             QCOMPARE(row(), expected);
             QCOMPARE(
                 w.frm->statusText(),
                 QStringLiteral("Playing - %1").arg(w.frm->lstTracks()->item(expected)->text()));
         }
-        w.frm->goToPage(QStringLiteral("99"));
+        w.frm->session().goToPage(QStringLiteral("99"));
         QCOMPARE(w.frm->statusText(), QStringLiteral("This book has no page 99."));
         QCOMPARE(row(), 3);
     }
@@ -1080,12 +1080,12 @@ class PlayerTest : public QObject {
         w.frm->Play();
         w.player->setPosition(4.25);
         QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 4.25);
-        w.frm->whereAmI();
+        w.frm->session().whereAmI();
         QCOMPARE(w.frm->statusText(),
                  QStringLiteral(
                      "Aside, section 5 of 8. Page 7. 0 seconds read, 1 second left in the section. "
                      "4 seconds read, 4 seconds left in the book. 53 percent of the book read."));
-        w.frm->whereAmI();  // asked again: said again
+        w.frm->session().whereAmI();  // asked again: said again
         QCOMPARE(heard.count(), 3);
     }
 
@@ -1095,28 +1095,28 @@ class PlayerTest : public QObject {
         Window w(disc.path());
         QVERIFY(w.loaded());
         auto row = [&] { return w.frm->lstTracks()->currentRow(); };
-        w.frm->goBack();
+        w.frm->session().goBack();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing to go back to."));
         w.frm->lstTracks()->setCurrentRow(2);
         w.frm->Play();
         w.player->setPosition(2.25);
         QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 2.25);
-        w.frm->goToPage(QStringLiteral("A-3"));
+        w.frm->session().goToPage(QStringLiteral("A-3"));
         QCOMPARE(row(), 7);
-        w.frm->goBack();
+        w.frm->session().goBack();
         QCOMPARE(row(), 2);
         QVERIFY(callNames(*w.player).endsWith("clip:a.mp3@2250-8000"));
         QCOMPARE(w.frm->statusText(), QStringLiteral("Back to Chapter 1, at 0 seconds."));
-        w.frm->goForward();
+        w.frm->session().goForward();
         QCOMPARE(row(), 7);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Forward to A-3, at 0 seconds."));
-        w.frm->goForward();
+        w.frm->session().goForward();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing to go forward to."));
         // A new jump after Back: what Back undid cannot be done again.
-        w.frm->goBack();
-        w.frm->nextHeading();
+        w.frm->session().goBack();
+        w.frm->session().nextHeading();
         QCOMPARE(row(), 4);
-        w.frm->goForward();
+        w.frm->session().goForward();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing to go forward to."));
 
         const QString notATime = QStringLiteral(
@@ -1139,12 +1139,12 @@ class PlayerTest : public QObject {
         };
         for (const auto& t : times) {
             const int before = row();
-            w.frm->goToTime(QString::fromLatin1(t.time), t.inBook);
+            w.frm->session().goToTime(QString::fromLatin1(t.time), t.inBook);
             QCOMPARE(w.frm->statusText(), t.said);
             QCOMPARE(row(), t.row < 0 ? before : t.row);
         }
         QVERIFY(callNames(*w.player).endsWith("clip:a.mp3@7000-8000"));
-        w.frm->goBack();  // a time is a jump too
+        w.frm->session().goBack();  // a time is a jump too
         QCOMPARE(w.frm->statusText(), QStringLiteral("Back to A-3, at 0 seconds."));
     }
 
@@ -1344,7 +1344,7 @@ class PlayerTest : public QObject {
             QCOMPARE(w.frm->statusText(),
                      QStringLiteral(
                          "The place in this book is forgotten; it opens at its start next time."));
-            w.frm->nextPage();  // read on: still not kept
+            w.frm->session().nextPage();  // read on: still not kept
             w.frm->close();
         }
         QVERIFY(!BookmarkStore(file).place("urn:test:structured"));
@@ -1789,7 +1789,7 @@ class PlayerTest : public QObject {
         w.frm->findNext(true);
         QTRY_COMPARE(w.frm->statusText(), QStringLiteral("No more \"TEXT\" after this place."));
         // Back returns to where the reading was before the jump.
-        w.frm->goBack();
+        w.frm->session().goBack();
         QVERIFY2(w.frm->statusText().startsWith("Back to "), qPrintable(w.frm->statusText()));
 
         // What is nowhere, and a book with no text at all.
@@ -1933,7 +1933,7 @@ class PlayerTest : public QObject {
         w.player->end();
         QTRY_COMPARE(w.frm->statusText(), QStringLiteral("End of Notes. Backspace returns."));
         QCOMPARE(w.player->count("play"), 0);
-        w.frm->goBack();
+        w.frm->session().goBack();
         QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Back to One")),
                  qPrintable(w.frm->statusText()));
     }
@@ -1943,9 +1943,9 @@ class PlayerTest : public QObject {
         QVERIFY(w.loaded());
         w.frm->Play();
         QVERIFY(w.frm->reading().playFrom({0, 4, 8.0}));  // the note reference
-        w.frm->readNote();
+        w.frm->session().readNote();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Reading the note"));
-        w.frm->goBack();
+        w.frm->session().goBack();
         QVERIFY2(w.frm->statusText().startsWith("Back to One, at 8 seconds"),
                  qPrintable(w.frm->statusText()));
         QCOMPARE(w.frm->reading().position()->clip, 4u);
@@ -2027,7 +2027,7 @@ class PlayerTest : public QObject {
         QCOMPARE(pane->textCursor().blockNumber(), 4);
         QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Reading the note"));
-        w.frm->goBack();
+        w.frm->session().goBack();
         QCOMPARE(w.frm->reading().position()->clip, 4u);
     }
 
@@ -2099,7 +2099,7 @@ class PlayerTest : public QObject {
     void aBooksCommandOnACdSaysWhyItDoesNothing() {
         Window w(cdImage());
         QVERIFY(w.loaded());
-        w.frm->nextHeading();
+        w.frm->session().nextHeading();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Only a book has headings."));
     }
 
@@ -2401,7 +2401,7 @@ class PlayerTest : public QObject {
             QCOMPARE(w.frm->statusText(), QStringLiteral("Page numbers are skipped."));
             QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"pagenumber"}));
             // Nothing read: the commands say so.
-            w.frm->leaveStructure();
+            w.frm->session().leaveStructure();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing is being read."));
         }
         QFile kept(options.choicesFile);
@@ -2492,7 +2492,7 @@ class PlayerTest : public QObject {
         QTRY_COMPARE(QString::fromStdString(w.speech->said.back()),
                      QStringLiteral("Second & last."));
         // Where a book read by speech is: its phrase, not seconds that it does not have.
-        w.frm->whereAmI();
+        w.frm->session().whereAmI();
         QCOMPARE(w.frm->statusText(),
                  QStringLiteral("One, section 1 of 3. Phrase 2 of 2. 0 percent of the book read."));
         // Then the recording: played, not spoken; then speech again, the empty phrase passed over.
@@ -2515,7 +2515,7 @@ class PlayerTest : public QObject {
                               "Finished - Three"}));
 
         // Speed and Next act on the voice too.
-        w.frm->changeSpeed(+1);
+        w.frm->session().changeSpeed(+1);
         QCOMPARE(w.speech->rate, 1.1);
         w.frm->lstTracks()->setCurrentRow(0);
         w.frm->Play();
@@ -2983,8 +2983,8 @@ class PlayerTest : public QObject {
 
         // Twice as fast: sections 4 and 5 in half the time, each at its own pitch.
         const QList<int> fast = listen("fast.raw", [](FrmCD& frm) {
-            frm.changeSpeed(0);
-            for (int i = 0; i < 10; ++i) frm.changeSpeed(+1);
+            frm.session().changeSpeed(0);
+            for (int i = 0; i < 10; ++i) frm.session().changeSpeed(+1);
             frm.lstTracks()->setCurrentRow(3);
             frm.Play();
         });
@@ -2997,8 +2997,8 @@ class PlayerTest : public QObject {
         const QList<int> skipped = listen("skipped.raw", [](FrmCD& frm) {
             frm.lstTracks()->setCurrentRow(1);
             frm.Play();
-            frm.nextPhrase();
-            frm.nextPhrase();
+            frm.session().nextPhrase();
+            frm.session().nextPhrase();
         });
         QVERIFY2(skipped.size() >= 20 && skipped.size() <= 22,
                  qPrintable(QString::number(skipped.size())));
