@@ -138,19 +138,10 @@ class FrmCD : public QMainWindow {
     // window asks for a page number, or for a time into the section or the book.
     void askForPage();
     void askForTime(bool inBook);
-    void setBookmark() { bookmarking_->set(); }
+    // The bookmarks' commands are Bookmarking's (bookmarking()); the window lists them, and asks
+    // for a bookmark's name, note and colour.
+    Bookmarking& bookmarking() { return *bookmarking_; }
     void showBookmarks();
-    // Goes to the book's bookmark `index` (0-based, in the book's order), or deletes it.
-    void goToBookmark(int index) { bookmarking_->goTo(index); }
-    void deleteBookmark(int index) { bookmarking_->remove(index); }
-    // The next bookmark after the reading's place (or the previous one before it), read from.
-    void nextBookmark(bool forward) { bookmarking_->next(forward); }
-    // Names, annotates and colours bookmark `index` (a colour of BookmarkStore::colours(), or
-    // empty); the dialog asks for them.
-    bool changeBookmark(int index, const QString& name, const QString& note,
-                        const QString& colour) {
-        return bookmarking_->change(index, name, note, colour);
-    }
     bool askToChangeBookmark(int index, QWidget* parent = nullptr);
     // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`.
     // `fromDialog`: the path was chosen in a dialog that has just closed.

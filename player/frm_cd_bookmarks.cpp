@@ -21,13 +21,13 @@ void FrmCD::buildBookmarksMenu() {
     QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
     marks->setObjectName(QStringLiteral("mnuBookmarks"));
     addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B,
-               [this] { setBookmark(); });
+               [this] { bookmarking_->set(); });
     addCommand(marks, tr("&Bookmarks..."), "mnuBookmarksList", Qt::CTRL | Qt::SHIFT | Qt::Key_B,
                [this] { showBookmarks(); });
     addCommand(marks, tr("&Next Bookmark"), "mnuBookmarksNext", Qt::CTRL | Qt::Key_Period,
-               [this] { nextBookmark(true); });
+               [this] { bookmarking_->next(true); });
     addCommand(marks, tr("&Previous Bookmark"), "mnuBookmarksPrevious", Qt::CTRL | Qt::Key_Comma,
-               [this] { nextBookmark(false); });
+               [this] { bookmarking_->next(false); });
     addCommand(marks, tr("&Export Bookmarks..."), "mnuBookmarksExport",
                Qt::CTRL | Qt::SHIFT | Qt::Key_S, [this] { askToExportBookmarks(); });
     marks->addSeparator();
@@ -45,7 +45,7 @@ bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {
     if (index < 0 || index >= marks.size()) return false;
     const std::optional<BookmarkDialog::Edit> edit = BookmarkDialog::ask(
         marks[index], bookmarking_->place(marks[index]), parent != nullptr ? parent : this);
-    return edit && changeBookmark(index, edit->name, edit->note, edit->colour);
+    return edit && bookmarking_->change(index, edit->name, edit->note, edit->colour);
 }
 
 void FrmCD::showBookmarks() {
@@ -62,11 +62,11 @@ void FrmCD::showBookmarks() {
                  rows.append({bookmarking_->row(mark), mark.colour, mark.note});
              return rows;
          },
-         [this](int row) { deleteBookmark(row); },
+         [this](int row) { bookmarking_->remove(row); },
          [this](int row, QWidget* parent) { return askToChangeBookmark(row, parent); },
          [this](QWidget* parent) { askToExportBookmarks(parent); }},
         this);
-    if (const std::optional<int> row = dialog.ask()) goToBookmark(*row);
+    if (const std::optional<int> row = dialog.ask()) bookmarking_->goTo(*row);
 }
 
 void FrmCD::askToExportBookmarks(QWidget* parent) {

@@ -1155,14 +1155,14 @@ class PlayerTest : public QObject {
         {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
-            w.frm->setBookmark();
+            w.frm->bookmarking().set();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Start reading to set a bookmark."));
             QVERIFY(!QFile::exists(file));
             w.frm->lstTracks()->setCurrentRow(2);
             w.frm->Play();
             w.player->setPosition(2.5);
             QTRY_COMPARE(w.frm->reading().position()->at, 2.5);
-            w.frm->setBookmark();
+            w.frm->bookmarking().set();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark set, Chapter 1, at 1 second."));
         }
         // The reader's alone (owner bits; no group, no others), and a person can read it; the
@@ -1183,10 +1183,10 @@ class PlayerTest : public QObject {
             QVERIFY(w.loaded());
             QCOMPARE(w.frm->bookmarks().bookmarks(w.frm->bookKey()).size(), 1);
             w.player->calls.clear();
-            w.frm->goToBookmark(0);
+            w.frm->bookmarking().goTo(0);
             QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@2500-8000"));
             QCOMPARE(w.frm->lstTracks()->currentRow(), 2);
-            w.frm->deleteBookmark(0);
+            w.frm->bookmarking().remove(0);
             QCOMPARE(w.frm->statusText(),
                      QStringLiteral("Bookmark deleted, Chapter 1, at 1 second."));
             QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
@@ -1218,7 +1218,7 @@ class PlayerTest : public QObject {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
             w.frm->Play();
-            w.frm->setBookmark();
+            w.frm->bookmarking().set();
             QVERIFY2(w.frm->statusText().startsWith(QString::fromLatin1(c.said)),
                      qPrintable(w.frm->statusText()));
             // The reader's file is kept: in place, or aside under a name of its own.
@@ -1249,7 +1249,7 @@ class PlayerTest : public QObject {
         Window w(disc.path(), {false, false, false, home.filePath("blocker/bookmarks.json")});
         QVERIFY(w.loaded());
         w.frm->Play();
-        w.frm->setBookmark();
+        w.frm->bookmarking().set();
         QVERIFY2(w.frm->statusText().startsWith("Bookmarks cannot be saved in "),
                  qPrintable(w.frm->statusText()));
         QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
@@ -1641,17 +1641,17 @@ class PlayerTest : public QObject {
             QVERIFY(w.loaded());
             // Set later in the book first: listed in the book's order all the same.
             QVERIFY(readFrom(w, 6));
-            w.frm->setBookmark();
+            w.frm->bookmarking().set();
             QVERIFY(readFrom(w, 2));
-            w.frm->setBookmark();
+            w.frm->bookmarking().set();
             const auto marks = w.frm->bookmarks().bookmarks(w.frm->bookKey());
             QCOMPARE(marks.size(), 2);
             QCOMPARE(marks[0].label, QStringLiteral("Chapter 1, at 0 seconds"));
             QCOMPARE(marks[1].label, QStringLiteral("Part Two, at 0 seconds"));
             // A name with control characters is kept without them; a long note whole.
-            QVERIFY(w.frm->changeBookmark(0, "Key\x01passage\n\t", longNote, "yellow"));
+            QVERIFY(w.frm->bookmarking().change(0, "Key\x01passage\n\t", longNote, "yellow"));
             QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark saved, Key passage."));
-            QVERIFY(w.frm->changeBookmark(1, "  ", "", "no such colour"));
+            QVERIFY(w.frm->bookmarking().change(1, "  ", "", "no such colour"));
             // The bookmarked phrase of the section shown is marked, unless the reader says not.
             auto marked = [&] {
                 int count = 0;
@@ -1687,7 +1687,7 @@ class PlayerTest : public QObject {
             {false, "Bookmark 1 of 2: Key passage"},
             {false, "No more bookmarks before this place."}};
         for (const auto& [forward, said] : steps) {
-            w.frm->nextBookmark(forward);
+            w.frm->bookmarking().next(forward);
             QVERIFY2(w.frm->statusText().startsWith(QString::fromUtf8(said)),
                      qPrintable(w.frm->statusText()));
         }
