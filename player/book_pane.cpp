@@ -1,6 +1,6 @@
 #include "book_pane.h"
 
-#include "bookmarks_dialog.h"
+#include "bookmark_colours.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

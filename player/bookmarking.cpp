@@ -1,8 +1,8 @@
 #include "bookmarking.h"
 
 #include "book.h"
+#include "bookmark_colours.h"
 #include "bookmark_export.h"
-#include "bookmarks_dialog.h"
 #include "reading.h"
 #include "session.h"
 #include "spoken.h"

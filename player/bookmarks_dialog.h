@@ -1,13 +1,11 @@
 // Bookmarks > Bookmarks and Edit Bookmark: the list of a book's bookmarks (go to one, edit,
-// delete or export them) and the form of one bookmark's name, note and colour; and the
-// bookmarks' colours as the window shows them.
+// delete or export them) and the form of one bookmark's name, note and colour.
 #pragma once
 
+#include "bookmark_colours.h"
 #include "bookmarks.h"
 
-#include <QColor>
 #include <QDialog>
-#include <QIcon>
 
 #include <functional>
 #include <memory>
@@ -17,12 +15,6 @@ namespace orvalle {
 
 class ReaderList;
 class WhenActivated;
-
-// A bookmark colour as BookmarkStore::colours() names it: as shown, in words, and as a swatch.
-// Invalid, empty and null for no colour.
-QColor bookmarkColour(const QString& colour);
-QString bookmarkColourName(const QString& colour);
-QIcon bookmarkColourIcon(const QString& colour);
 
 class BookmarkDialog : public QDialog {
     Q_OBJECT

@@ -4,7 +4,6 @@
 #include "book_from_disc.h"
 #include "book_pane.h"
 #include "bookmarks.h"
-#include "bookmarks_dialog.h"
 #include "choices.h"
 #include "command_line.h"
 #include "contents_levels.h"

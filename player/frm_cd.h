@@ -286,8 +286,7 @@ class FrmCD : public QMainWindow {
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
-    // What each paragraph of the pane is in the book's structure, and the phrase it shows.
-    std::map<int, QAction*> textKeys_;  // key combination -> its command, in the text pane
+    std::map<int, QAction*> textKeys_;         // key combination -> its command, in the text pane
     QString heardInTheList_;
     int zoomPercent_ = 100;                // of the desktop's font size, for this session only
     std::map<int, QAction*> commandKeys_;  // key combination -> its command

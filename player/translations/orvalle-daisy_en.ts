@@ -204,7 +204,7 @@
     </message>
 </context>
 <context>
-    <name>orvalle::BookmarkDialog</name>
+    <name>orvalle::BookmarkColours</name>
     <message>
         <source>yellow</source>
         <translation type="unfinished"></translation>
@@ -225,6 +225,9 @@
         <source>purple</source>
         <translation type="unfinished"></translation>
     </message>
+</context>
+<context>
+    <name>orvalle::BookmarkDialog</name>
     <message>
         <source>Edit Bookmark</source>
         <translation type="unfinished"></translation>
