@@ -72,11 +72,12 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             [this](const QString& text) { setStatusText(text, Announce::Never); });
     connect(&session_, &Session::sectionAsked, this, &FrmCD::readSection);
     connect(&session_, &Session::jumping, this, [this](std::size_t section, bool) {
-        select(static_cast<int>(section));
-        playingEntry_ = entryText(static_cast<int>(section));
+        controls_->select(static_cast<int>(section));
+        playingEntry_ = controls_->entryText(static_cast<int>(section));
     });
-    connect(&session_, &Session::playing, this,
-            [this](std::size_t section) { playingEntry_ = entryText(static_cast<int>(section)); });
+    connect(&session_, &Session::playing, this, [this](std::size_t section) {
+        playingEntry_ = controls_->entryText(static_cast<int>(section));
+    });
     // Stop while a book is opening (Escape, the desktop's Stop) stops the opening; nothing
     // plays then.
     session_.setStopsFirst([this] {
@@ -90,8 +91,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // What the window reports changed, the desktop's media controls hear of from the session.
     connect(this, &FrmCD::changed, &session_, &Session::changed);
     connect(&session_, &Session::volumeChanged, this, [this](int percent) {
-        const QSignalBlocker quiet(sliVolume_);
-        sliVolume_->setValue(percent);
+        const QSignalBlocker quiet(controls_->sliVolume());
+        controls_->sliVolume()->setValue(percent);
     });
     session_.keepPlacesIn(bookmarks_.get());
     session_.keepChoicesIn(choices_.get());
@@ -99,8 +100,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     connect(&session_, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     buildControls();
     buildMenus();
-    txtText_->setAppearance(TextAppearance::fromJson(choices_->textAppearance()));
-    applyZoom();
+    txtText()->setAppearance(TextAppearance::fromJson(choices_->textAppearance()));
+    controls_->applyZoom();
     setAcceptDrops(true);  // a book folder or file dropped on the window is opened
     resize(toPixels(9345), toPixels(5145));
 
@@ -163,8 +164,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // 2. The media player has no visual: nothing to move out of sight.
     // 3. The slider shows the player's volume.
     {
-        const QSignalBlocker quiet(sliVolume_);
-        sliVolume_->setValue(session_.volume());
+        const QSignalBlocker quiet(controls_->sliVolume());
+        controls_->sliVolume()->setValue(session_.volume());
     }
     // 4. The key hints in the Controls menu.
     AddShortcutHints();
@@ -192,69 +193,19 @@ float FrmCD::toTwips(int pixels) const {
 }
 
 void FrmCD::buildControls() {
-    auto* client = new QWidget(this);
-    client->setObjectName(QStringLiteral("client"));
-    setCentralWidget(client);
-
-    lblTracks_ = new QLabel(tr("&Tracks"), client);
-    lblTracks_->setObjectName(QStringLiteral("lblTracks"));
-    lstTracks_ = new ReaderList(client);
-    lstTracks_->setObjectName(QStringLiteral("lstTracks"));
-    lstTracks_->setAccessibleName(tr("Tracks"));
-    lstTracks_->setSelectionMode(QAbstractItemView::SingleSelection);
-    lstTracks_->setItemDelegate(new ContentsLevels(lstTracks_));
-    new EntryOnFocus(lstTracks_, true);
-    lblTracks_->setBuddy(lstTracks_);
-    connect(lstTracks_, &QListWidget::currentRowChanged, this, &FrmCD::changed);
-
-    auto button = [client](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, client);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdPrevious_ = button(tr("P&revious"), "cmdPrevious");
-    cmdPlay_ = button(tr("&Play"), "cmdPlay");
-    cmdNext_ = button(tr("&Next"), "cmdNext");
-    cmdStop_ = button(tr("&Stop"), "cmdStop");
-    cmdPause_ = button(tr("Pa&use"), "cmdPause");
-    cmdPlay_->setDefault(true);
-    cmdPlay_->setEnabled(false);
-    connect(cmdPlay_, &QPushButton::clicked, this, &FrmCD::Play);
-    connect(cmdNext_, &QPushButton::clicked, this, &FrmCD::Next);
-    connect(cmdPrevious_, &QPushButton::clicked, this, &FrmCD::Previous);
-    connect(cmdStop_, &QPushButton::clicked, this, &FrmCD::Stop);
-    connect(cmdPause_, &QPushButton::clicked, this, &FrmCD::PauseResume);
-
-    lblVolume_ = new QLabel(tr("&Volume"), client);
-    lblVolume_->setObjectName(QStringLiteral("lblVolume"));
-    sliVolume_ = new QSlider(Qt::Horizontal, client);
-    sliVolume_->setObjectName(QStringLiteral("sliVolume"));
-    sliVolume_->setAccessibleName(tr("Volume"));
-    // A bare number means little when heard: say what it measures.
-    sliVolume_->setAccessibleDescription(
-        tr("Volume in percent, from 0 (silent) to 100 (the recording's own), and up to %1 to make "
-           "a quiet book louder")
-            .arg(kMaxVolume));
-    sliVolume_->setRange(0, kMaxVolume);
-    sliVolume_->setSingleStep(5);
-    sliVolume_->setPageStep(10);
-    lblVolume_->setBuddy(sliVolume_);
-    connect(sliVolume_, &QSlider::valueChanged, this, &FrmCD::setVolumeFromSlider);
-    connect(sliVolume_, &QSlider::sliderMoved, this, &FrmCD::setVolumeFromSlider);
-
-    lblText_ = new QLabel(tr("Te&xt"), client);
-    lblText_->setObjectName(QStringLiteral("lblText"));
-    txtText_ = new BookPane(client);
-    txtText_->setObjectName(QStringLiteral("txtText"));
-    txtText_->setAccessibleName(tr("Text"));
-    // The book's text is read, not edited; the caret stays so that it can be read line by line.
-    txtText_->setReadOnly(true);
-    txtText_->document()->setUndoRedoEnabled(false);  // it is written by the player alone
-    txtText_->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    txtText_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtText_->setTabChangesFocus(true);
-    lblText_->setBuddy(txtText_);
+    controls_ = new MainControls(kMaxVolume, this);
+    setCentralWidget(controls_);
+    connect(lstTracks(), &QListWidget::currentRowChanged, this, &FrmCD::changed);
+    const auto [previous, play, next, stop, pause] = controls_->buttons();
+    connect(play, &QPushButton::clicked, this, &FrmCD::Play);
+    connect(next, &QPushButton::clicked, this, &FrmCD::Next);
+    connect(previous, &QPushButton::clicked, this, &FrmCD::Previous);
+    connect(stop, &QPushButton::clicked, this, &FrmCD::Stop);
+    connect(pause, &QPushButton::clicked, this, &FrmCD::PauseResume);
+    // Every move of the slider is the reader's volume; a screen reader reads the slider itself.
+    const auto fromSlider = [this] { session_.setVolume(controls_->sliVolume()->value(), true); };
+    connect(controls_->sliVolume(), &QSlider::valueChanged, this, fromSlider);
+    connect(controls_->sliVolume(), &QSlider::sliderMoved, this, fromSlider);
 
     // The status text shows in a label; a screen reader hears it through the announcer.
     sbMainText_ = new QLabel(this);
@@ -265,25 +216,6 @@ void FrmCD::buildControls() {
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(sbMainText_, 1);
     announcer_ = new Announcer(statusBar());
-
-    // Labels size themselves to their captions, with a pixel to spare each side: scaled up,
-    // glyphs drawn at the screen's resolution can come out wider than the caption measured.
-    for (auto [label, rect] :
-         {std::pair{lblTracks_, &layout_.lblTracks}, std::pair{lblVolume_, &layout_.lblVolume},
-          std::pair{lblText_, &layout_.lblText}}) {
-        rect->width = toTwips(label->sizeHint().width() + 2);
-        rect->height = toTwips(label->sizeHint().height());
-    }
-
-    setTabOrder(lstTracks_, cmdPrevious_);
-    setTabOrder(cmdPrevious_, cmdPlay_);
-    setTabOrder(cmdPlay_, cmdNext_);
-    setTabOrder(cmdNext_, cmdStop_);
-    setTabOrder(cmdStop_, cmdPause_);
-    setTabOrder(cmdPause_, sliVolume_);
-    setTabOrder(sliVolume_, txtText_);
-
-    applyLayout();
 }
 
 void FrmCD::buildMenus() {
@@ -306,20 +238,21 @@ void FrmCD::buildMenus() {
     add(controls, tr("&Stop"), "mnuControlsStop", [this] { Stop(); });
     add(controls, tr("Pa&use"), "mnuControlsPause", [this] { PauseResume(); });
     add(controls, tr("&Volume"), "mnuControlsVolume",
-        [this] { sliVolume_->setFocus(Qt::ShortcutFocusReason); });
+        [this] { controls_->sliVolume()->setFocus(Qt::ShortcutFocusReason); });
 
     // Larger or smaller text in the text pane and the list, for this session. The menu's access
     // key is W: V is the volume's and T the list's.
     QMenu* view = menuBar()->addMenu(tr("Vie&w"));
     view->setObjectName(QStringLiteral("mnuView"));
-    add(view, tr("Zoom &In"), "mnuViewZoomIn", [this] { zoom(+1); })
+    add(view, tr("Zoom &In"), "mnuViewZoomIn",
+        [this] { setStatusText(controls_->zoom(+1), Announce::Always); })
         ->setShortcuts(
             {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
     add(view, tr("Zoom &Out"), "mnuViewZoomOut", [this] {
-        zoom(-1);
+        setStatusText(controls_->zoom(-1), Announce::Always);
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
     add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] {
-        zoom(0);
+        setStatusText(controls_->zoom(0), Announce::Always);
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
     addCommand(view, tr("Text &Appearance..."), "mnuViewAppearance",
                Qt::CTRL | Qt::SHIFT | Qt::Key_A, [this] { showTextAppearance(); });
@@ -374,18 +307,14 @@ void FrmCD::mCDManager_GotCD() {
     shownSection_.reset();
 
     // The reader's place in the list, kept if the same disc comes back.
-    auto entries = [this] {
-        QStringList texts;
-        for (int i = 0; i < lstTracks_->count(); ++i) texts << entryText(i);
-        return texts;
-    };
+    const auto entries = [this] { return controls_->entries(); };
     const QString oldTitle = windowTitle();
     const QStringList oldEntries = entries();
-    const int oldRow = selectedIndex();
+    const int oldRow = controls_->selectedIndex();
 
-    lstTracks_->clear();
+    lstTracks()->clear();
     setStatusText(QString());
-    txtText_->showBlocks({});
+    txtText()->showBlocks({});
 
     session_.bookArrived(disc_->manager());
     kindsShown_.reset();
@@ -395,14 +324,14 @@ void FrmCD::mCDManager_GotCD() {
     for (const Book::Entry& entry : book_.entries)
         if (entry.level > 0) levels.insert(entry.level);
     for (std::size_t i = 0; i < book_.size(); ++i) {
-        auto* item = new QListWidgetItem(Spoken::entryName(book_, i), lstTracks_);
+        auto* item = new QListWidgetItem(Spoken::entryName(book_, i), lstTracks());
         const int level = book_.entries[i].level;
         if (!book_.isBook() || levels.size() < 2 || level <= 0) continue;
         item->setData(ContentsLevels::kLevelRole, level);
         item->setData(Qt::AccessibleTextRole, tr("%1, level %2").arg(item->text()).arg(level));
     }
     const bool enable = book_.kind != Book::Kind::Nothing;
-    if (!enable && disc_->manager()) lstTracks_->addItem(Spoken::contents(book_));
+    if (!enable && disc_->manager()) lstTracks()->addItem(Spoken::contents(book_));
     switch (book_.kind) {
         case Book::Kind::AudioCD:
             setWindowTitle(
@@ -423,9 +352,9 @@ void FrmCD::mCDManager_GotCD() {
     QString resuming = session_.openAtItsPlace();
     // The same disc again (ejected and put back, or mounted a moment after it was seen): the
     // reader's place in the list is where it was.
-    if (oldRow >= 0 && oldRow < lstTracks_->count() && entries() == oldEntries &&
+    if (oldRow >= 0 && oldRow < lstTracks()->count() && entries() == oldEntries &&
         windowTitle() == oldTitle) {
-        select(oldRow);
+        controls_->select(oldRow);
         resuming.clear();
     }
     // The book stands paused at the place it resumes at, its phrase on view: Space reads on from
@@ -435,8 +364,9 @@ void FrmCD::mCDManager_GotCD() {
     // whatever comes next. The list, where the new disc's entries are, takes it instead.
     if (!enable && qobject_cast<QPushButton*>(QApplication::focusWidget()) != nullptr &&
         QApplication::focusWidget()->window() == this)
-        lstTracks_->setFocus(Qt::OtherFocusReason);
-    for (QPushButton* b : {cmdPlay_, cmdStop_, cmdPrevious_, cmdNext_, cmdPause_}) {
+        lstTracks()->setFocus(Qt::OtherFocusReason);
+    for (QPushButton* b : {controls_->cmdPlay(), controls_->cmdStop(), controls_->cmdPrevious(),
+                           controls_->cmdNext(), controls_->cmdPause()}) {
         b->setEnabled(enable);
         if (QAction* action = menuAction(QStringLiteral("mnuControls") + b->objectName().mid(3)))
             action->setEnabled(enable);
@@ -474,28 +404,16 @@ void FrmCD::mCDManager_GotCD() {
 
 // ---- Playback ------------------------------------------------------------------------------
 
-int FrmCD::selectedIndex() const {
-    return lstTracks_->currentRow();
-}
-
-void FrmCD::select(int index) {
-    lstTracks_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-}
-
-QString FrmCD::entryText(int index) const {
-    const QListWidgetItem* entry = lstTracks_->item(index);
-    return entry != nullptr ? entry->text() : QString();
-}
-
 // ---- What the reading of a book reports ------------------------------------------------------
 
 void FrmCD::reading_SectionStarted(std::size_t section) {
     // The list follows the reading, and the status names each section as it begins.
-    const bool moved = selectedIndex() != static_cast<int>(section);
-    select(static_cast<int>(section));
-    heardInTheList_ =
-        moved && lstTracks_->hasFocus() ? entryText(static_cast<int>(section)) : QString();
-    playingEntry_ = entryText(static_cast<int>(section));
+    const bool moved = controls_->selectedIndex() != static_cast<int>(section);
+    controls_->select(static_cast<int>(section));
+    heardInTheList_ = moved && lstTracks()->hasFocus()
+                          ? controls_->entryText(static_cast<int>(section))
+                          : QString();
+    playingEntry_ = controls_->entryText(static_cast<int>(section));
     showSectionText(section);
     // A player that was already playing reports no change of status for the new entry: say
     // which entry plays now.
@@ -506,8 +424,8 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
 }
 
 void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
-    select(static_cast<int>(section));
-    playingEntry_ = entryText(static_cast<int>(section));
+    controls_->select(static_cast<int>(section));
+    playingEntry_ = controls_->entryText(static_cast<int>(section));
     showSectionText(section);
     // An entry the book gives nothing readable for says so, rather than that it has no audio.
     const std::string& problem = section < book_.size() ? book_.entries[section].problem : "";
@@ -520,15 +438,15 @@ void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
 }
 
 void FrmCD::reading_RecordingMissing(std::size_t section) {
-    select(static_cast<int>(section));
-    playingEntry_ = entryText(static_cast<int>(section));
+    controls_->select(static_cast<int>(section));
+    playingEntry_ = controls_->entryText(static_cast<int>(section));
     showSectionText(section);
     setStatusText(tr("The recording of %1 is missing.").arg(playingEntry_), Announce::Always);
 }
 
 void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message) {
-    setStatusText(
-        tr("%1 - %2").arg(QString::fromStdString(message), entryText(static_cast<int>(section))));
+    setStatusText(tr("%1 - %2").arg(QString::fromStdString(message),
+                                    controls_->entryText(static_cast<int>(section))));
     // The reading has stopped there: with --quit-at-end, so does the program.
     if (options_.quitAtEnd) quitAtEnd();
 }
@@ -540,7 +458,7 @@ void FrmCD::quitAtEnd() {
 
 void FrmCD::reading_Finished() {
     // After the last section the list goes back to the first entry and the reading stops there.
-    select(0);
+    controls_->select(0);
     // The last phrase may have been spoken: the book has finished all the same. Opened again,
     // it starts from its start.
     setStatusText(tr("Finished - %1").arg(playingEntry_));
@@ -551,8 +469,9 @@ void FrmCD::reading_Finished() {
 void FrmCD::reading_PartEnded(std::size_t first) {
     // A part read only when the reader goes there (notes, answers) stops at its end: the reader
     // goes back to where they were, or on, themselves.
-    setStatusText(tr("End of %1. Backspace returns.").arg(entryText(static_cast<int>(first))),
-                  Announce::Always);
+    setStatusText(
+        tr("End of %1. Backspace returns.").arg(controls_->entryText(static_cast<int>(first))),
+        Announce::Always);
     session_.rememberPlace();
 }
 
@@ -576,9 +495,9 @@ void FrmCD::showSectionText(std::size_t section) {
     // Text that cannot be found leaves the text shown before; an entry with none at all (a
     // disc's track) empties the pane.
     if (!blocks.empty() || (link.empty() && reading_.phrases(section).empty()))
-        txtText_->showBlocks(std::move(blocks));
+        txtText()->showBlocks(std::move(blocks));
     else
-        txtText_->keepShownText();
+        txtText()->keepShownText();
     showBookmarkMarks();
     reading_PhraseStarted(reading_.phrase());
 }
@@ -592,7 +511,7 @@ void FrmCD::showBookmarkMarks() {
             if (mark.place.section == *shownSection_ && mark.place.clip < clips.list.size())
                 marks.emplace_back(clips.list[mark.place.clip].text.name, mark.colour);
     }
-    txtText_->markBookmarks(marks);
+    txtText()->markBookmarks(marks);
 }
 
 void FrmCD::setShowsBookmarkMarks(bool on) {
@@ -609,13 +528,14 @@ void FrmCD::setShowsBookmarkMarks(bool on) {
 }
 
 void FrmCD::reading_PhraseStarted(const std::string& phrase) {
-    txtText_->markPhrase(phrase);
+    txtText()->markPhrase(phrase);
 }
 
 void FrmCD::wmp_StatusChange() {
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
-    const QString entry = playingEntry_.isEmpty() ? entryText(selectedIndex()) : playingEntry_;
+    const QString entry =
+        playingEntry_.isEmpty() ? controls_->entryText(controls_->selectedIndex()) : playingEntry_;
     const QString status = QString::fromStdString(reading_.status());
     // The player on its way from one state to the next shows its old status; the reader hears
     // only where it arrives.
@@ -672,50 +592,6 @@ QString FrmCD::statusText() const {
     return sbMainText_->text();
 }
 
-void FrmCD::setVolumeFromSlider() {
-    session_.setVolume(sliVolume_->value(), true);
-}
-
-// ---- Text size -----------------------------------------------------------------------------
-
-namespace {
-// The sizes a reader steps through, in percent of the desktop's font size.
-constexpr int kZoomSteps[] = {50, 67, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400};
-}  // namespace
-
-void FrmCD::zoom(int direction) {
-    const int* const first = std::begin(kZoomSteps);
-    const int* const last = std::end(kZoomSteps);
-    const int* const at = std::find(first, last, zoomPercent_);
-    const int* next = at;
-    if (direction > 0 && at + 1 < last)
-        next = at + 1;
-    else if (direction < 0 && at > first)
-        next = at - 1;
-    else if (direction == 0)
-        next = std::find(first, last, 100);
-    const bool limit = direction != 0 && next == at;
-    zoomPercent_ = *next;
-    applyZoom();
-    QString text = tr("Text size %1%").arg(zoomPercent_);
-    if (limit)
-        text = direction > 0 ? tr("Text size %1%, the largest").arg(zoomPercent_)
-                             : tr("Text size %1%, the smallest").arg(zoomPercent_);
-    setStatusText(text, Announce::Always);
-}
-
-void FrmCD::applyZoom() {
-    // The desktop's font, which the list would have without a zoom, scaled; the pane's is the
-    // reader's, scaled.
-    QFont font = QApplication::font(lstTracks_);
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * zoomPercent_ / 100.0);
-    else
-        font.setPixelSize(std::max(1, font.pixelSize() * zoomPercent_ / 100));
-    lstTracks_->setFont(font);
-    txtText_->setZoom(zoomPercent_);
-}
-
 void FrmCD::followContrast(bool on) {
     // The whole program, the manual and the About box too.
     QApplication::setPalette(on ? highContrastPalette() : desktopPalette_);
@@ -725,12 +601,12 @@ void FrmCD::followContrast(bool on) {
 // ---- Keys ----------------------------------------------------------------------------------
 
 bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == lstTracks_->viewport()) {
-        if (cmdPlay_->isEnabled()) Play();
+    if (event->type() == QEvent::MouseButtonDblClick && watched == lstTracks()->viewport()) {
+        if (controls_->cmdPlay()->isEnabled()) Play();
         return false;
     }
     // The text pane has new colours: the phrase being read is marked in them.
-    if (event->type() == QEvent::PaletteChange && watched == txtText_) {
+    if (event->type() == QEvent::PaletteChange && watched == txtText()) {
         reading_PhraseStarted(reading_.phrase());
         return false;
     }
@@ -784,7 +660,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     // The reading commands' own keys.
     const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
     if (const auto command = textKeys_.find(combination.toCombined());
-        widget == txtText_ && command != textKeys_.end()) {
+        widget == txtText() && command != textKeys_.end()) {
         if (!key->isAutoRepeat() || key->key() != Qt::Key_Return) command->second->trigger();
         return true;
     }
@@ -796,26 +672,26 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
     switch (key->key()) {
         case Qt::Key_Left:
-            if (ctrl && cmdPrevious_->isEnabled()) {
+            if (ctrl && controls_->cmdPrevious()->isEnabled()) {
                 Previous();
                 return true;
             }
             return false;
         case Qt::Key_Right:
-            if (ctrl && cmdNext_->isEnabled()) {
+            if (ctrl && controls_->cmdNext()->isEnabled()) {
                 Next();
                 return true;
             }
             return false;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (cmdPlay_->isEnabled()) Play();
+            if (controls_->cmdPlay()->isEnabled()) Play();
             return false;
         case Qt::Key_Space:
-            if (cmdPause_->isEnabled()) PauseResume();
+            if (controls_->cmdPause()->isEnabled()) PauseResume();
             return false;
         case Qt::Key_Escape:
-            if (cmdStop_->isEnabled() || disc_->opening()) Stop();
+            if (controls_->cmdStop()->isEnabled() || disc_->opening()) Stop();
             return false;
         default:
             return false;
@@ -836,14 +712,15 @@ void FrmCD::closeEvent(QCloseEvent* event) {
 void FrmCD::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     Form_Resize();
-    txtText_->applyLineLength();
+    txtText()->applyLineLength();
 }
 
 void FrmCD::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
     // The desktop's font changed: the zoom applies to the new font.
-    if (event->type() == QEvent::ApplicationFontChange && zoomPercent_ != 100) applyZoom();
+    if (event->type() == QEvent::ApplicationFontChange && controls_->zoomPercent() != 100)
+        controls_->applyZoom();
     // Back from the Open dialog: what was chosen opens now, where a screen reader hears it; or,
     // opened while this window was not active, what it said is said again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
@@ -861,27 +738,7 @@ void FrmCD::changeEvent(QEvent* event) {
 }
 
 void FrmCD::Form_Resize() {
-    if (centralWidget() == nullptr) return;
-    // The client area reaches down over the status bar, which sits inside it.
-    layout_.sbMainHeight = toTwips(statusBar()->height());
-    const float width = toTwips(centralWidget()->width());
-    const float height = toTwips(centralWidget()->height() + statusBar()->height());
-    arrangeMainWindow(layout_, width, height, isMinimized());
-    applyLayout();
-}
-
-void FrmCD::applyLayout() {
-    placeInTwips(*lblTracks_, layout_.lblTracks);
-    placeInTwips(*lstTracks_, layout_.lstTracks);
-    placeInTwips(*cmdPrevious_, layout_.cmdPrevious);
-    placeInTwips(*cmdPlay_, layout_.cmdPlay);
-    placeInTwips(*cmdNext_, layout_.cmdNext);
-    placeInTwips(*cmdStop_, layout_.cmdStop);
-    placeInTwips(*cmdPause_, layout_.cmdPause);
-    placeInTwips(*lblVolume_, layout_.lblVolume);
-    placeInTwips(*sliVolume_, layout_.sliVolume);
-    placeInTwips(*lblText_, layout_.lblText);
-    placeInTwips(*txtText_, layout_.txtText);
+    if (controls_ != nullptr) controls_->arrange(statusBar()->height(), isMinimized());
 }
 
 // ---- Help ----------------------------------------------------------------------------------

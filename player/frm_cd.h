@@ -9,7 +9,7 @@
 #include "book_pane.h"
 #include "bookmarking.h"
 #include "bookmarks.h"
-#include "layout.h"
+#include "main_controls.h"
 #include "media_player.h"
 #include "reading.h"
 #include "session.h"
@@ -104,18 +104,12 @@ class FrmCD : public QMainWindow {
     Session& session() { return session_; }
 
     // The controls, for tests and for the accessibility checks.
-    QListWidget* lstTracks() const { return lstTracks_; }
-    QPushButton* cmdPlay() const { return cmdPlay_; }
-    QPushButton* cmdNext() const { return cmdNext_; }
-    QPushButton* cmdPrevious() const { return cmdPrevious_; }
-    QPushButton* cmdStop() const { return cmdStop_; }
-    QPushButton* cmdPause() const { return cmdPause_; }
-    QSlider* sliVolume() const { return sliVolume_; }
-    QPlainTextEdit* txtText() const { return txtText_; }
+    MainControls& controls() const { return *controls_; }
+    QListWidget* lstTracks() const { return controls_->lstTracks(); }
+    BookPane* txtText() const { return controls_->txtText(); }
     QString statusText() const;
     Announcer* announcer() const { return announcer_; }
     QAction* menuAction(const QString& name) const;
-    const MainWindowLayout& layoutTwips() const { return layout_; }
     QTimer& tmrDelayedPlay() { return session_.delayedPlay(); }
     quillo::platform::IMediaPlayer& player() { return *wmp_; }
     FrmHelp* helpWindow() const;
@@ -158,9 +152,6 @@ class FrmCD : public QMainWindow {
     BookmarkStore& bookmarks() { return *bookmarks_; }
     QString bookKey() const { return QString::fromStdString(book_.key); }
     ReaderChoices& choices() { return *choices_; }
-    // One size larger (direction > 0) or smaller (< 0) in the text pane and the list, or back to
-    // the desktop's size (0); says the new size.
-    void zoom(int direction);
 
     // How the text pane shows the book; `keep`: kept as the reader's choice.
     void showTextAppearance();
@@ -181,7 +172,6 @@ class FrmCD : public QMainWindow {
     std::optional<int> sleepTimer() const { return sleep_.minutes(); }
     void setKeyDescriber(bool on);
     bool describesKeys() const { return describesKeys_; }
-    int zoomPercent() const { return zoomPercent_; }
 
     // The volume's most, in percent: 100 is the recording's own loudness, up to 400 (+12 dB)
     // for quiet books.
@@ -189,8 +179,6 @@ class FrmCD : public QMainWindow {
     const Book& book() const { return book_; }
     // The entry being read, else the one selected; none without a book.
     std::optional<std::size_t> currentSection() const { return session_.currentSection(); }
-    QString entryText(int index) const;
-    int selectedIndex() const;
 
     // File > Online Library: the bookshelf of the library the reader borrows from.
     void showOnlineLibrary();
@@ -217,9 +205,6 @@ class FrmCD : public QMainWindow {
     void buildMenus();
     void AddShortcutHints();
     void Form_Resize();
-    void applyLayout();
-    void setVolumeFromSlider();
-    void applyZoom();
     // A command with a key of its own, which works wherever the focus is in this window; the
     // menu shows the key.
     QAction* addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
@@ -266,7 +251,6 @@ class FrmCD : public QMainWindow {
     void moveInText(InText kind, bool forward);
     void readFromCaret();
     void buildTextMenu(QMenu* go);
-    void select(int index);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
@@ -275,10 +259,10 @@ class FrmCD : public QMainWindow {
     // The reading's commands, which start from the list's selection when nothing is read.
     Session session_{book_, reading_,
                      [this]() -> std::optional<std::size_t> {
-                         if (selectedIndex() < 0) return std::nullopt;
-                         return static_cast<std::size_t>(selectedIndex());
+                         if (controls_->selectedIndex() < 0) return std::nullopt;
+                         return static_cast<std::size_t>(controls_->selectedIndex());
                      },
-                     [this](std::size_t section) { select(static_cast<int>(section)); }};
+                     [this](std::size_t section) { controls_->select(static_cast<int>(section)); }};
     SleepTimer sleep_{reading_, [this] { return session_.speed(); }};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
@@ -288,7 +272,6 @@ class FrmCD : public QMainWindow {
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
     std::map<int, QAction*> textKeys_;         // key combination -> its command, in the text pane
     QString heardInTheList_;
-    int zoomPercent_ = 100;                // of the desktop's font size, for this session only
     std::map<int, QAction*> commandKeys_;  // key combination -> its command
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
@@ -303,21 +286,10 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 
-    QLabel* lblTracks_ = nullptr;
-    QListWidget* lstTracks_ = nullptr;
-    QPushButton* cmdPrevious_ = nullptr;
-    QPushButton* cmdPlay_ = nullptr;
-    QPushButton* cmdNext_ = nullptr;
-    QPushButton* cmdStop_ = nullptr;
-    QPushButton* cmdPause_ = nullptr;
-    QLabel* lblVolume_ = nullptr;
-    QSlider* sliVolume_ = nullptr;
-    QLabel* lblText_ = nullptr;
-    BookPane* txtText_ = nullptr;
+    MainControls* controls_ = nullptr;
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
     bool describesKeys_ = false;
-    MainWindowLayout layout_ = MainWindowLayout::design();
     QPointer<FrmHelp> frmHelp_;
     std::unique_ptr<OutputChoice> output_;  // over wmp_ and choices_, which outlive it
     QPointer<LibraryDialog> libraryDialog_;

@@ -6,11 +6,11 @@
 namespace orvalle {
 
 const TextAppearance& FrmCD::appearance() const {
-    return txtText_->appearance();
+    return txtText()->appearance();
 }
 
 void FrmCD::setAppearance(const TextAppearance& shown, bool keep) {
-    txtText_->setAppearance(shown);
+    txtText()->setAppearance(shown);
     if (!keep) return;
     QString error;
     if (!choices_->setTextAppearance(shown == TextAppearance() ? QJsonObject() : shown.toJson(),
@@ -19,7 +19,7 @@ void FrmCD::setAppearance(const TextAppearance& shown, bool keep) {
 }
 
 void FrmCD::showTextAppearance() {
-    AppearanceDialog dialog(txtText_->appearance(), this);
+    AppearanceDialog dialog(txtText()->appearance(), this);
     connect(&dialog, &AppearanceDialog::changed, this,
             [this](const TextAppearance& shown, bool defaults) {
                 setAppearance(shown, true);

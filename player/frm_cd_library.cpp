@@ -50,7 +50,7 @@ void FrmCD::connectLibrarySync() {
             if (startAt && startAt->section == at.section &&
                 std::abs(reading_.elapsed(*startAt) - reading_.elapsed(at)) < 1)
                 return;
-            select(static_cast<int>(at.section));
+            controls_->select(static_cast<int>(at.section));
             session_.setStartAt(at);
             reading_.standAt(at);
             setStatusText(

@@ -141,7 +141,7 @@ void FrmCD::buildTextMenu(QMenu* go) {
 }
 
 void FrmCD::moveInText(InText kind, bool forward) {
-    const std::vector<BookPane::Block>& blocks = txtText_->blocks();
+    const std::vector<BookPane::Block>& blocks = txtText()->blocks();
     const int count = static_cast<int>(blocks.size());
     const auto element = [&blocks](int i) -> const ContentTexts::Element& {
         return blocks[static_cast<std::size_t>(i)].element;
@@ -160,7 +160,7 @@ void FrmCD::moveInText(InText kind, bool forward) {
         }
         return false;
     };
-    const int from = txtText_->textCursor().blockNumber();
+    const int from = txtText()->textCursor().blockNumber();
     int found = -1;
     for (int i = forward ? from + 1 : from - 1; i >= 0 && i < count; i += forward ? 1 : -1)
         if (is(i)) {
@@ -180,10 +180,10 @@ void FrmCD::moveInText(InText kind, bool forward) {
         };
         return setStatusText(tr(none[static_cast<int>(kind)][forward ? 0 : 1]), Announce::Always);
     }
-    const QTextBlock block = txtText_->document()->findBlockByNumber(found);
-    txtText_->setFocus(Qt::OtherFocusReason);
-    txtText_->setTextCursor(QTextCursor(block));
-    txtText_->ensureCursorVisible();
+    const QTextBlock block = txtText()->document()->findBlockByNumber(found);
+    txtText()->setFocus(Qt::OtherFocusReason);
+    txtText()->setTextCursor(QTextCursor(block));
+    txtText()->ensureCursorVisible();
     const QString text = block.text();
     switch (kind) {
         case InText::Heading:
@@ -200,8 +200,8 @@ void FrmCD::moveInText(InText kind, bool forward) {
 }
 
 void FrmCD::readFromCaret() {
-    const int at = txtText_->textCursor().blockNumber();
-    const std::vector<BookPane::Block>& blocks = txtText_->blocks();
+    const int at = txtText()->textCursor().blockNumber();
+    const std::vector<BookPane::Block>& blocks = txtText()->blocks();
     if (!book_.isBook() || !shownSection_ || at < 0 || at >= static_cast<int>(blocks.size()))
         return setStatusText(tr("No text to read from."), Announce::Always);
     const BookPane::Block& block = blocks[static_cast<std::size_t>(at)];
@@ -230,7 +230,7 @@ void FrmCD::readFromCaret() {
 // ---- Headings and pages --------------------------------------------------------------------
 
 void FrmCD::readSection(std::size_t section) {
-    select(static_cast<int>(section));
+    controls_->select(static_cast<int>(section));
     session_.setStartAt(std::nullopt);
     Play();  // which keeps the place left for Back
 }

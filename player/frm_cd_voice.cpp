@@ -227,7 +227,7 @@ QString FrmCD::keyDescription(const QKeyEvent* key, QWidget* focus) const {
         return QStringLiteral("%1: %2").arg(keyName, what);
     };
     if (const auto command = textKeys_.find(combination.toCombined());
-        focus == txtText_ && command != textKeys_.end())
+        focus == txtText() && command != textKeys_.end())
         return said(command->second);
     if (const auto command = commandKeys_.find(combination.toCombined());
         command != commandKeys_.end())
@@ -237,7 +237,9 @@ QString FrmCD::keyDescription(const QKeyEvent* key, QWidget* focus) const {
         if (action->shortcuts().contains(QKeySequence(combination))) return said(action);
     // The buttons' own keys (Alt and the letter underlined in each).
     if (combination.keyboardModifiers() == Qt::AltModifier)
-        for (const QPushButton* button : {cmdPrevious_, cmdPlay_, cmdNext_, cmdStop_, cmdPause_})
+        for (const QPushButton* button :
+             {controls_->cmdPrevious(), controls_->cmdPlay(), controls_->cmdNext(),
+              controls_->cmdStop(), controls_->cmdPause()})
             if (QKeySequence::mnemonic(button->text()) == QKeySequence(combination))
                 return tr("%1: presses %2").arg(keyName, button->text().remove(QLatin1Char('&')));
     const bool ctrl = combination.keyboardModifiers() == Qt::ControlModifier;

@@ -218,7 +218,7 @@ class MprisTest : public QObject {
 
         // Louder than the recording, up to four times.
         s.set("Volume", 1.2);
-        QCOMPARE(s.frm->sliVolume()->value(), 120);
+        QCOMPARE(s.frm->controls().sliVolume()->value(), 120);
         QCOMPARE(s.player->volume(), 120);
         QCOMPARE(s.frm->statusText(), QStringLiteral("Volume 120%"));
         s.set("Volume", 10.0);
@@ -281,7 +281,7 @@ class MprisTest : public QObject {
                      qPrintable(QStringLiteral("%1: %2").arg(wrong.what, wrong.reply.errorName())));
         }
         QCOMPARE(s.frm->session().speed(), 1.0);
-        QCOMPARE(s.frm->sliVolume()->value(), 50);
+        QCOMPARE(s.frm->controls().sliVolume()->value(), 50);
         QCOMPARE(s.player->calls.size(), size_t(0));
         QCOMPARE(s.frm->statusText(), statusBefore);
     }

@@ -333,8 +333,9 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->lstTracks()->count(), entries);
         QCOMPARE(w.frm->lstTracks()->item(0)->text(), first);
         QCOMPARE(w.frm->lstTracks()->currentRow(), -1);
-        for (QPushButton* b : {w.frm->cmdPlay(), w.frm->cmdStop(), w.frm->cmdPrevious(),
-                               w.frm->cmdNext(), w.frm->cmdPause()}) {
+        for (QPushButton* b : {w.frm->controls().cmdPlay(), w.frm->controls().cmdStop(),
+                               w.frm->controls().cmdPrevious(), w.frm->controls().cmdNext(),
+                               w.frm->controls().cmdPause()}) {
             QCOMPARE(b->isEnabled(), enabled);
             QCOMPARE(w.frm->menuAction("mnuControls" + b->objectName().mid(3))->isEnabled(),
                      enabled);
@@ -363,8 +364,8 @@ class PlayerTest : public QObject {
         QTest::qWait(300);
         QCOMPARE(w.frm->windowTitle(), QStringLiteral("Orvalle Daisy and Audio CD Player"));
         QCOMPARE(w.frm->lstTracks()->count(), 0);
-        QVERIFY(!w.frm->cmdPlay()->isEnabled());
-        QVERIFY(w.frm->cmdNext()->isEnabled());
+        QVERIFY(!w.frm->controls().cmdPlay()->isEnabled());
+        QVERIFY(w.frm->controls().cmdNext()->isEnabled());
         QVERIFY(w.frm->menuAction("mnuControlsPlay")->isEnabled());
     }
 
@@ -844,7 +845,7 @@ class PlayerTest : public QObject {
                                                       {QKeySequence(Qt::CTRL | Qt::Key_Minus), 90}};
         for (const auto& [keys, percent] : steps) {
             QTest::keySequence(w.frm.get(), keys);
-            QCOMPARE(w.frm->zoomPercent(), percent);
+            QCOMPARE(w.frm->controls().zoomPercent(), percent);
             QCOMPARE(qRound(size(w.frm->txtText())), percent);
             QCOMPARE(qRound(size(w.frm->lstTracks())), percent);
             QCOMPARE(w.frm->statusText(), QStringLiteral("Text size %1%").arg(percent));
@@ -852,9 +853,9 @@ class PlayerTest : public QObject {
         // Kept when the disc changes; at either end the reader hears that it goes no further.
         w.frm->mCDManager_GotCD();
         QCOMPARE(qRound(size(w.frm->txtText())), 90);
-        for (int i = 0; i < 20; ++i) w.frm->zoom(+1);
+        for (int i = 0; i < 20; ++i) w.frm->menuAction("mnuViewZoomIn")->trigger();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Text size 400%, the largest"));
-        for (int i = 0; i < 20; ++i) w.frm->zoom(-1);
+        for (int i = 0; i < 20; ++i) w.frm->menuAction("mnuViewZoomOut")->trigger();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Text size 50%, the smallest"));
         QCOMPARE(w.frm->menuAction("mnuViewZoomIn")->shortcut(),
                  QKeySequence(Qt::CTRL | Qt::Key_Plus));
@@ -946,9 +947,9 @@ class PlayerTest : public QObject {
         // The list refilled, or the reading moving the selection, leaves the focus where it is.
         w.frm->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.frm.get()));
-        for (QWidget* focus :
-             {static_cast<QWidget*>(w.frm->txtText()), static_cast<QWidget*>(w.frm->cmdPause()),
-              static_cast<QWidget*>(w.frm->lstTracks())}) {
+        for (QWidget* focus : {static_cast<QWidget*>(w.frm->txtText()),
+                               static_cast<QWidget*>(w.frm->controls().cmdPause()),
+                               static_cast<QWidget*>(w.frm->lstTracks())}) {
             focus->setFocus();
             QTRY_VERIFY(focus->hasFocus());
             w.frm->mCDManager_GotCD();
@@ -2195,7 +2196,7 @@ class PlayerTest : public QObject {
         writeToneBookText(disc.path());
         Window w(disc.path());
         QVERIFY(w.loaded());
-        w.frm->sliVolume()->setValue(80);
+        w.frm->controls().sliVolume()->setValue(80);
         w.frm->Play();
         QAction* next = w.frm->menuAction("mnuControlsSleepNext");
         const char* said[] = {"The reading pauses in 15 minutes.",
@@ -2622,15 +2623,16 @@ class PlayerTest : public QObject {
         QTemporaryDir empty;
         Window w(empty.path());
         QVERIFY(w.loaded());
-        QVERIFY(!w.frm->cmdPrevious()->isEnabled());
+        QVERIFY(!w.frm->controls().cmdPrevious()->isEnabled());
         w.frm->activateWindow();
-        w.frm->sliVolume()->setFocus();
-        QTRY_VERIFY(w.frm->sliVolume()->hasFocus());
-        const int before = w.frm->sliVolume()->value();
-        QTest::keyClick(w.frm->sliVolume(), Qt::Key_Left, Qt::ControlModifier);
+        w.frm->controls().sliVolume()->setFocus();
+        QTRY_VERIFY(w.frm->controls().sliVolume()->hasFocus());
+        const int before = w.frm->controls().sliVolume()->value();
+        QTest::keyClick(w.frm->controls().sliVolume(), Qt::Key_Left, Qt::ControlModifier);
         QVERIFY(w.player->calls.empty());
-        QCOMPARE(w.frm->sliVolume()->value(), before - w.frm->sliVolume()->singleStep());
-        QCOMPARE(w.player->volume(), w.frm->sliVolume()->value());
+        QCOMPARE(w.frm->controls().sliVolume()->value(),
+                 before - w.frm->controls().sliVolume()->singleStep());
+        QCOMPARE(w.player->volume(), w.frm->controls().sliVolume()->value());
     }
 
     void accessKeysMoveTheFocus_data() {
@@ -2646,8 +2648,8 @@ class PlayerTest : public QObject {
         Window w(cdImage());
         QVERIFY(w.loaded());
         w.frm->activateWindow();
-        w.frm->cmdStop()->setFocus();
-        QTRY_VERIFY(w.frm->cmdStop()->hasFocus());
+        w.frm->controls().cmdStop()->setFocus();
+        QTRY_VERIFY(w.frm->controls().cmdStop()->hasFocus());
         QTest::keyClick(w.frm.get(), letter, Qt::AltModifier);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), control);
     }
@@ -2655,13 +2657,13 @@ class PlayerTest : public QObject {
     void sliderAndControlsVolume() {
         Window w(cdImage());
         QVERIFY(w.loaded());
-        QCOMPARE(w.frm->sliVolume()->value(), 50);
-        w.frm->sliVolume()->setValue(80);
+        QCOMPARE(w.frm->controls().sliVolume()->value(), 50);
+        w.frm->controls().sliVolume()->setValue(80);
         QCOMPARE(w.player->volume(), 80);
         w.frm->activateWindow();
         w.frm->menuAction("mnuControlsVolume")->trigger();
-        QTRY_VERIFY(w.frm->sliVolume()->hasFocus());
-        QTest::keyClick(w.frm->sliVolume(), Qt::Key_Right);
+        QTRY_VERIFY(w.frm->controls().sliVolume()->hasFocus());
+        QTest::keyClick(w.frm->controls().sliVolume(), Qt::Key_Right);
         QCOMPARE(w.player->volume(), 85);
     }
 
@@ -2715,8 +2717,8 @@ class PlayerTest : public QObject {
         QVERIFY(w.loaded());
         const int clientHeight = w.frm->centralWidget()->height() + w.frm->statusBar()->height();
         const float twips = w.frm->toTwips(clientHeight);
-        QCOMPARE(w.frm->cmdPrevious()->y(), w.frm->toPixels(twips / 2));
-        QCOMPARE(w.frm->cmdPause()->y(), w.frm->cmdPrevious()->y());
+        QCOMPARE(w.frm->controls().cmdPrevious()->y(), w.frm->toPixels(twips / 2));
+        QCOMPARE(w.frm->controls().cmdPause()->y(), w.frm->controls().cmdPrevious()->y());
         QCOMPARE(w.frm->lstTracks()->x(), w.frm->toPixels(90));
     }
 
