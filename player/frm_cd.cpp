@@ -52,6 +52,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Read now, written only when the reader sets a bookmark or asks for places to be kept.
     bookmarks_ = std::make_unique<BookmarkStore>(options_.bookmarksFile);
     choices_ = std::make_unique<ReaderChoices>(options_.choicesFile);
+    voice_ = std::make_unique<Voice>(speech_.get(), reading_, session_, *choices_);
     bookmarking_ = std::make_unique<Bookmarking>(book_, reading_, session_, *bookmarks_);
     connect(bookmarking_.get(), &Bookmarking::said, this,
             [this](const QString& text) { setStatusText(text, Announce::Always); });
@@ -138,7 +139,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {
             return session_.texts().text(location).value_or(std::string());
         });
-    applyVoiceChoices();
+    voice_->applyChoices();
 
     // Key preview: this window sees every key before the control that has the focus.
     qApp->installEventFilter(this);

@@ -13,9 +13,9 @@
 #include "media_player.h"
 #include "reading.h"
 #include "session.h"
-#include "sleep_timer.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
+#include "voice.h"
 
 #include <quillo/client.h>
 
@@ -164,12 +164,7 @@ class FrmCD : public QMainWindow {
 
     // Voice and rest.
     void showSpeechSettings();
-    void setReadsText(bool on);
-    // 0 none, 1 short, 2 long.
-    void setPauseLength(int length);
-    // After `minutes`, or at the end of the section (0); none: off.
-    void setSleepTimer(std::optional<int> minutes);
-    std::optional<int> sleepTimer() const { return sleep_.minutes(); }
+    Voice& voice() { return *voice_; }
     void setKeyDescriber(bool on);
     bool describesKeys() const { return describesKeys_; }
 
@@ -215,9 +210,6 @@ class FrmCD : public QMainWindow {
     void buildVoiceMenu();
     void buildOutputMenu();
     void fillOutputMenu(QMenu* menu, bool lookForOutputs);
-    void applyVoiceChoices();
-    quillo::platform::ISpeechEngine::Settings speechSettings() const;
-    bool setSpeechChoice(const QString& name, const QJsonValue& value);
     // What a key does, as the key describer says it; empty: a key that only moves around.
     QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
     void buildFindCommands(QMenu* go);
@@ -263,7 +255,6 @@ class FrmCD : public QMainWindow {
                          return static_cast<std::size_t>(controls_->selectedIndex());
                      },
                      [this](std::size_t section) { controls_->select(static_cast<int>(section)); }};
-    SleepTimer sleep_{reading_, [this] { return session_.speed(); }};
     std::vector<quillo::platform::Connection> readingConnections_;  // before reading_ goes
     Options options_;
     std::unique_ptr<Disc> disc_;  // drive 0: the disc manager and a location opened in its place
@@ -276,6 +267,7 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
     std::unique_ptr<ReaderChoices> choices_;
+    std::unique_ptr<Voice> voice_;  // over speech_, reading_, session_ and choices_
     QMenu* skipMenu_ = nullptr;
     std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again

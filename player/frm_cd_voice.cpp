@@ -1,9 +1,9 @@
-// The main window's voice and rest: the reader's speech settings, the text read aloud in place of
-// the recordings, the pauses after headings and paragraphs, the sleep timer, and the key
-// describer.
+// The main window's Voice menu and sleep timer over the Voice, the Speech Settings dialog, and
+// the key describer.
 #include "choices.h"
 #include "frm_cd.h"
 #include "speech_dialog.h"
+#include "voice.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,14 +22,6 @@ namespace orvalle {
 
 namespace platform = quillo::platform;
 
-namespace {
-
-constexpr const char* kPauseLengths[] = {"none", "short", "long"};
-// The sleep timer's choices, in minutes; 0 is the end of the section.
-constexpr int kSleepMinutes[] = {15, 30, 45, 60, 90, 0};
-
-}  // namespace
-
 void FrmCD::buildVoiceMenu() {
     // E: the other letters of the name are the buttons', the list's and the other menus'.
     QMenu* voice = menuBar()->addMenu(tr("Voic&e"));
@@ -38,7 +30,7 @@ void FrmCD::buildVoiceMenu() {
                Qt::CTRL | Qt::SHIFT | Qt::Key_V, [this] { showSpeechSettings(); });
     QAction* readText = addCommand(voice, tr("&Read with Synthetic Speech"), "mnuVoiceReadText",
                                    Qt::CTRL | Qt::SHIFT | Qt::Key_R,
-                                   [this] { setReadsText(!reading_.speaksText()); });
+                                   [this] { voice_->setReadsText(!voice_->readsText()); });
     readText->setCheckable(true);
     QMenu* pauses = voice->addMenu(tr("&Pauses After Headings and Paragraphs"));
     pauses->setObjectName(QStringLiteral("mnuVoicePauses"));
@@ -49,7 +41,8 @@ void FrmCD::buildVoiceMenu() {
         entry->setObjectName(QStringLiteral("mnuVoicePauses%1").arg(length));
         entry->setCheckable(true);
         lengths->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, length] { setPauseLength(length); });
+        connect(entry, &QAction::triggered, this,
+                [this, length] { voice_->setPauseLength(length); });
     }
 
     QMenu* controls = findChild<QMenu*>(QStringLiteral("mnuControls"));
@@ -58,141 +51,50 @@ void FrmCD::buildVoiceMenu() {
     sleep->setObjectName(QStringLiteral("mnuControlsSleep"));
     // One key goes through the choices, as on a player in the hand; the menu names each.
     addCommand(sleep, tr("&Next Choice"), "mnuControlsSleepNext", Qt::CTRL | Qt::SHIFT | Qt::Key_Z,
-               [this] {
-                   const auto* at = std::find(std::begin(kSleepMinutes), std::end(kSleepMinutes),
-                                              sleep_.minutes().value_or(-1));
-                   if (!sleep_.minutes()) return setSleepTimer(kSleepMinutes[0]);
-                   if (at + 1 < std::end(kSleepMinutes)) return setSleepTimer(*(at + 1));
-                   setSleepTimer(std::nullopt);
-               });
+               [this] { voice_->nextSleepChoice(); });
     sleep->addSeparator();
     auto* times = new QActionGroup(sleep);
-    const auto addTime = [&](const QString& caption, const QString& name,
-                             std::optional<int> minutes) {
+    const auto addTime = [&](const QString& caption, std::optional<int> minutes) {
         QAction* entry = sleep->addAction(caption);
-        entry->setObjectName(name);
+        entry->setObjectName(!minutes        ? QStringLiteral("mnuControlsSleepOff")
+                             : *minutes == 0 ? QStringLiteral("mnuControlsSleepSection")
+                                             : QStringLiteral("mnuControlsSleep%1").arg(*minutes));
         entry->setCheckable(true);
+        entry->setData(minutes ? QVariant(*minutes) : QVariant());
         times->addAction(entry);
-        connect(entry, &QAction::triggered, this, [this, minutes] { setSleepTimer(minutes); });
+        connect(entry, &QAction::triggered, this,
+                [this, minutes] { voice_->setSleepTimer(minutes); });
     };
-    addTime(tr("&Off"), QStringLiteral("mnuControlsSleepOff"), std::nullopt);
-    for (int minutes : kSleepMinutes) {
-        if (minutes == 0)
-            addTime(tr("&End of Section"), QStringLiteral("mnuControlsSleepSection"), 0);
-        else
-            addTime(tr("&%1 Minutes").arg(minutes),
-                    QStringLiteral("mnuControlsSleep%1").arg(minutes), minutes);
-    }
-    connect(&sleep_, &SleepTimer::said, this,
-            [this](const QString& words) { setStatusText(words, Announce::Always); });
-    connect(&sleep_, &SleepTimer::ended, this, [this] {
-        if (QAction* action = menuAction(QStringLiteral("mnuControlsSleepOff")))
-            action->setChecked(true);
-    });
-    // The fade: of the slider's volume, and of the voice.
-    connect(&sleep_, &SleepTimer::soundFaded, this, [this] {
-        reading_.setVolume(
-            static_cast<int>(std::lround(session_.volume() * std::min(1.0, sleep_.soundShare()))));
-    });
-    connect(&sleep_, &SleepTimer::voiceFaded, this, [this] {
-        if (speech_) speech_->setSettings(speechSettings());
-    });
-}
+    addTime(tr("&Off"), std::nullopt);
+    for (int minutes : Voice::kSleepMinutes)
+        addTime(minutes == 0 ? tr("&End of Section") : tr("&%1 Minutes").arg(minutes), minutes);
 
-void FrmCD::applyVoiceChoices() {
-    const QString pauses = choices_->speech(QStringLiteral("pauses")).toString();
-    int length = 1;
-    for (int i = 0; i < 3; ++i)
-        if (pauses == QLatin1String(kPauseLengths[i])) length = i;
-    reading_.setPauseLength(length);
-    if (QAction* entry = menuAction(QStringLiteral("mnuVoicePauses%1").arg(length)))
-        entry->setChecked(true);
-    const bool readText = speech_ && choices_->speech(QStringLiteral("readText")).toBool();
-    reading_.setSpeaksText(readText);
-    if (QAction* entry = menuAction(QStringLiteral("mnuVoiceReadText")))
-        entry->setChecked(readText);
-    if (speech_) speech_->setSettings(speechSettings());
-}
-
-platform::ISpeechEngine::Settings FrmCD::speechSettings() const {
-    platform::ISpeechEngine::Settings settings;
-    settings.voice = choices_->speech(QStringLiteral("voice")).toString().toStdString();
-    const auto number = [this](const char* name) {
-        return std::clamp(choices_->speech(QLatin1String(name)).toInt(), -100, 100);
+    // The menus show the voice's choices as they are.
+    const auto showChoices = [this, readText, lengths, times] {
+        readText->setChecked(voice_->readsText());
+        lengths->actions().at(voice_->pauseLength())->setChecked(true);
+        const std::optional<int> minutes = voice_->sleepTimer();
+        for (QAction* entry : times->actions())
+            if (entry->data() == (minutes ? QVariant(*minutes) : QVariant()))
+                entry->setChecked(true);
     };
-    settings.rate = number("rate");
-    settings.pitch = number("pitch");
-    settings.volume = number("volume") + sleep_.speechVolume();
-    return settings;
-}
-
-bool FrmCD::setSpeechChoice(const QString& name, const QJsonValue& value) {
-    QString error;
-    if (!choices_->setSpeech(name, value, &error)) {
-        setStatusText(error, Announce::Always);
-        return false;
-    }
-    if (speech_) speech_->setSettings(speechSettings());
-    return true;
+    connect(voice_.get(), &Voice::changed, this, showChoices);
+    connect(voice_.get(), &Voice::said, this,
+            [this](const QString& text) { setStatusText(text, Announce::Always); });
+    showChoices();
 }
 
 void FrmCD::showSpeechSettings() {
-    if (!speech_) return setStatusText(tr("Speech is not available."), Announce::Always);
-    platform::ISpeechEngine::Settings now = speechSettings();
-    now.volume -= sleep_.speechVolume();
-    SpeechDialog dialog(speech_->voices(), book_.language, now, this);
+    platform::ISpeechEngine* speech = voice_->speech();
+    if (!speech) return setStatusText(tr("Speech is not available."), Announce::Always);
+    SpeechDialog dialog(speech->voices(), book_.language, voice_->settings(false), this);
     // Each change applies at once, to what is spoken next, and is kept.
-    connect(&dialog, &SpeechDialog::chosen, this, &FrmCD::setSpeechChoice);
-    connect(&dialog, &SpeechDialog::tryAsked, this, [this] {
-        // The book's own reading aloud is the voice heard: nothing is said over it.
-        if (reading_.state() == Reading::State::Playing && reading_.speaking())
-            return setStatusText(tr("The book is being read in this voice."), Announce::Always);
-        speech_->speak(tr("This is how the book's text is read.").toStdString(), book_.language);
-    });
+    connect(&dialog, &SpeechDialog::chosen, voice_.get(), &Voice::setChoice);
+    connect(&dialog, &SpeechDialog::tryAsked, this, [this] { voice_->tryVoice(book_.language); });
     connect(&dialog, &SpeechDialog::defaultsAsked, this, [this, &dialog] {
-        QString error;
-        if (!choices_->forgetVoice(&error)) return setStatusText(error, Announce::Always);
-        dialog.showDefaults();
-        speech_->setSettings(speechSettings());
-        setStatusText(tr("The voice is the speech server's own again."), Announce::Always);
+        if (voice_->forgetVoice()) dialog.showDefaults();
     });
     dialog.exec();
-}
-
-void FrmCD::setReadsText(bool on) {
-    QAction* entry = menuAction(QStringLiteral("mnuVoiceReadText"));
-    if (!speech_) {
-        if (entry) entry->setChecked(false);
-        return setStatusText(tr("Speech is not available."), Announce::Always);
-    }
-    if (entry) entry->setChecked(on);
-    setSpeechChoice(QStringLiteral("readText"), on ? QJsonValue(true) : QJsonValue::Undefined);
-    reading_.setSpeaksText(on);
-    setStatusText(
-        on ? tr("The text is read with synthetic speech.") : tr("The recordings are played."),
-        Announce::Always);
-}
-
-void FrmCD::setPauseLength(int length) {
-    reading_.setPauseLength(length);
-    if (QAction* entry = menuAction(QStringLiteral("mnuVoicePauses%1").arg(length)))
-        entry->setChecked(true);
-    setSpeechChoice(QStringLiteral("pauses"), length == 1 ? QJsonValue(QJsonValue::Undefined)
-                                                          : QJsonValue(kPauseLengths[length]));
-    const QString said[] = {tr("No pauses after headings and paragraphs."),
-                            tr("Short pauses after headings and paragraphs."),
-                            tr("Long pauses after headings and paragraphs.")};
-    setStatusText(said[length], Announce::Always);
-}
-
-// ---- Sleep timer ---------------------------------------------------------------------------
-
-void FrmCD::setSleepTimer(std::optional<int> minutes) {
-    const QString entry = !minutes        ? QStringLiteral("mnuControlsSleepOff")
-                          : *minutes == 0 ? QStringLiteral("mnuControlsSleepSection")
-                                          : QStringLiteral("mnuControlsSleep%1").arg(*minutes);
-    if (QAction* action = menuAction(entry)) action->setChecked(true);
-    sleep_.set(minutes, currentSection());
 }
 
 // ---- Key describer -------------------------------------------------------------------------

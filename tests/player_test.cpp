@@ -2170,7 +2170,7 @@ class PlayerTest : public QObject {
             QCOMPARE(w.frm->statusText(), QString::fromLatin1(said));
         }
         QCOMPARE(callNames(*w.player), QString());
-        QVERIFY(!w.frm->sleepTimer());
+        QVERIFY(!w.frm->voice().sleepTimer());
         // The keys that move around still move.
         QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(w.frm->lstTracks()->currentRow(), row + 1);
@@ -2210,15 +2210,15 @@ class PlayerTest : public QObject {
             next->trigger();
             QCOMPARE(w.frm->statusText(), QString::fromLatin1(text));
         }
-        QVERIFY(!w.frm->sleepTimer());
+        QVERIFY(!w.frm->voice().sleepTimer());
         QVERIFY(w.frm->menuAction("mnuControlsSleepOff")->isChecked());
         next->trigger();
-        QCOMPARE(*w.frm->sleepTimer(), 15);
+        QCOMPARE(*w.frm->voice().sleepTimer(), 15);
         QTRY_COMPARE(w.frm->statusText(),
                      QStringLiteral("Sleep timer: the reading is paused; your place is kept."));
         QCOMPARE(w.frm->reading().state(), Reading::State::Paused);
         QCOMPARE(w.player->volume(), 80);  // the volume back after the fade
-        QVERIFY(!w.frm->sleepTimer());
+        QVERIFY(!w.frm->voice().sleepTimer());
         qunsetenv("ORVALLE_SLEEP_MINUTE_SECONDS");
     }
 
@@ -2231,8 +2231,8 @@ class PlayerTest : public QObject {
         {
             Window w(disc.path(), options, true);
             QVERIFY(w.loaded());
-            w.frm->setReadsText(true);
-            w.frm->setPauseLength(2);
+            w.frm->voice().setReadsText(true);
+            w.frm->voice().setPauseLength(2);
             QCOMPARE(w.frm->statusText(),
                      QStringLiteral("Long pauses after headings and paragraphs."));
             ReaderChoices choices(options.choicesFile);
