@@ -168,4 +168,61 @@ void BookPane::keepInView(int number) {
         verticalScrollBar()->setValue(block.firstLineNumber());
 }
 
+QString BookPane::moveTo(Kind kind, bool forward) {
+    const int count = static_cast<int>(blocks_.size());
+    const auto element = [this](int i) -> const ContentTexts::Element& {
+        return blocks_[static_cast<std::size_t>(i)].element;
+    };
+    // A list or a table is found at its first paragraph.
+    const auto is = [&](int i) {
+        switch (kind) {
+            case Kind::Heading:
+                return element(i).headingLevel > 0;
+            case Kind::Link:
+                return !element(i).link.empty();
+            case Kind::List:
+                return element(i).listItem && (i == 0 || !element(i - 1).listItem);
+            case Kind::Table:
+                return element(i).tableCell && (i == 0 || !element(i - 1).tableCell);
+        }
+        return false;
+    };
+    const int from = textCursor().blockNumber();
+    int found = -1;
+    for (int i = forward ? from + 1 : from - 1; i >= 0 && i < count; i += forward ? 1 : -1)
+        if (is(i)) {
+            found = i;
+            break;
+        }
+    if (found < 0) {
+        static const char* const none[][2] = {
+            {QT_TR_NOOP("No more headings in the text."),
+             QT_TR_NOOP("No heading before this in the text.")},
+            {QT_TR_NOOP("No more links in the text."),
+             QT_TR_NOOP("No link before this in the text.")},
+            {QT_TR_NOOP("No more lists in the text."),
+             QT_TR_NOOP("No list before this in the text.")},
+            {QT_TR_NOOP("No more tables in the text."),
+             QT_TR_NOOP("No table before this in the text.")},
+        };
+        return tr(none[static_cast<int>(kind)][forward ? 0 : 1]);
+    }
+    const QTextBlock block = document()->findBlockByNumber(found);
+    setFocus(Qt::OtherFocusReason);
+    setTextCursor(QTextCursor(block));
+    ensureCursorVisible();
+    const QString text = block.text();
+    switch (kind) {
+        case Kind::Heading:
+            return tr("Heading level %1, %2").arg(element(found).headingLevel).arg(text);
+        case Kind::Link:
+            return tr("Link: %1").arg(text);
+        case Kind::List:
+            return tr("List: %1").arg(text);
+        case Kind::Table:
+            return tr("Table: %1").arg(text);
+    }
+    return QString();
+}
+
 }  // namespace orvalle

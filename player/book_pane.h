@@ -19,6 +19,7 @@
 namespace orvalle {
 
 class BookPane : public QPlainTextEdit {
+    Q_OBJECT
   public:
     struct Block {
         ContentTexts::Element element;
@@ -40,6 +41,11 @@ class BookPane : public QPlainTextEdit {
     bool markPhrase(const std::string& phrase);
     // The bookmarked phrases (their names) and their colours (empty: none), each marked.
     void markBookmarks(const std::vector<std::pair<std::string, QString>>& marks);
+
+    // The caret to the next (or previous) paragraph of a kind, a list or a table at its first;
+    // returns the words that say where it is, or that there is none.
+    enum class Kind { Heading, Link, List, Table };
+    QString moveTo(Kind kind, bool forward);
 
     void setAppearance(const TextAppearance& shown);
     const TextAppearance& appearance() const { return appearance_; }

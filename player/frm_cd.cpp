@@ -220,64 +220,27 @@ void FrmCD::buildControls() {
 }
 
 void FrmCD::buildMenus() {
-    auto add = [this](QMenu* menu, const QString& caption, const char* name, auto slot) {
-        QAction* action = menu->addAction(caption);
-        action->setObjectName(QString::fromLatin1(name));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
+    commands_ = std::make_unique<Commands>(menuBar(), commandTable(), this);
+    menuAction(QStringLiteral("mnuViewBookmarkMarks"))
+        ->setChecked(choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true));
+    menuAction(QStringLiteral("mnuBookmarksRemember"))->setChecked(bookmarks_->remembersPlaces());
+    refreshSkipping();
+    // The menus show the voice's choices as they are.
+    const auto showChoices = [this] {
+        menuAction(QStringLiteral("mnuVoiceReadText"))->setChecked(voice_->readsText());
+        menuAction(QStringLiteral("mnuVoicePauses%1").arg(voice_->pauseLength()))->setChecked(true);
+        const std::optional<int> minutes = voice_->sleepTimer();
+        for (QAction* entry : findChild<QMenu*>(QStringLiteral("mnuControlsSleep"))->actions())
+            if (entry->isCheckable() &&
+                entry->data() == (minutes ? QVariant(*minutes) : QVariant()))
+                entry->setChecked(true);
     };
-    QMenu* file = menuBar()->addMenu(tr("&File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    buildFileMenu(file);
-    add(file, tr("E&xit"), "mnuFileExit", [this] { close(); });
-
-    QMenu* controls = menuBar()->addMenu(tr("&Controls"));
-    controls->setObjectName(QStringLiteral("mnuControls"));
-    add(controls, tr("P&revious"), "mnuControlsPrevious", [this] { Previous(); });
-    add(controls, tr("&Play"), "mnuControlsPlay", [this] { Play(); });
-    add(controls, tr("&Next"), "mnuControlsNext", [this] { Next(); });
-    add(controls, tr("&Stop"), "mnuControlsStop", [this] { Stop(); });
-    add(controls, tr("Pa&use"), "mnuControlsPause", [this] { PauseResume(); });
-    add(controls, tr("&Volume"), "mnuControlsVolume",
-        [this] { controls_->sliVolume()->setFocus(Qt::ShortcutFocusReason); });
-
-    // Larger or smaller text in the text pane and the list, for this session. The menu's access
-    // key is W: V is the volume's and T the list's.
-    QMenu* view = menuBar()->addMenu(tr("Vie&w"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    add(view, tr("Zoom &In"), "mnuViewZoomIn",
-        [this] { setStatusText(controls_->zoom(+1), Announce::Always); })
-        ->setShortcuts(
-            {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    add(view, tr("Zoom &Out"), "mnuViewZoomOut", [this] {
-        setStatusText(controls_->zoom(-1), Announce::Always);
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
-    add(view, tr("&Normal Size"), "mnuViewNormalSize", [this] {
-        setStatusText(controls_->zoom(0), Announce::Always);
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    addCommand(view, tr("Text &Appearance..."), "mnuViewAppearance",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_A, [this] { showTextAppearance(); });
-    view->addSeparator();
-    QAction* marks = view->addAction(tr("Show &Bookmarks in Text"));
-    marks->setObjectName(QStringLiteral("mnuViewBookmarkMarks"));
-    marks->setCheckable(true);
-    marks->setChecked(choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true));
-    connect(marks, &QAction::triggered, this, [this](bool on) { setShowsBookmarkMarks(on); });
-
-    buildReadingMenus();
-    buildSkipMenu();
-    buildVoiceMenu();
-    buildOutputMenu();
-
-    QMenu* help = menuBar()->addMenu(tr("&Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    add(help, tr("&Manual"), "mnuHelpManual", [this] { showManual(); });
-    add(help, tr("&About"), "mnuHelpAbout", [this] { showAbout(); });
-    // A key says what it does instead of doing it, for learning the keys.
-    help->addSeparator();
-    addCommand(help, tr("&Key Describer"), "mnuHelpKeyDescriber", Qt::CTRL | Qt::SHIFT | Qt::Key_K,
-               [this] { setKeyDescriber(!describesKeys_); })
-        ->setCheckable(true);
+    connect(voice_.get(), &Voice::changed, this, showChoices);
+    connect(voice_.get(), &Voice::said, this,
+            [this](const QString& text) { setStatusText(text, Announce::Always); });
+    showChoices();
+    // A kept output holds from the start, when that output is there.
+    if (!choices_->output().isEmpty()) output_->applyKept();
 }
 
 QAction* FrmCD::menuAction(const QString& name) const {
@@ -287,15 +250,7 @@ QAction* FrmCD::menuAction(const QString& name) const {
 void FrmCD::AddShortcutHints() {
     // The text after a tab shows in the menu's shortcut column; it registers no key. Previous and
     // Next name the keys that work.
-    const std::pair<const char*, const char*> hints[] = {{"mnuControlsPlay", "Return"},
-                                                         {"mnuControlsStop", "Escape"},
-                                                         {"mnuControlsPause", "Space"},
-                                                         {"mnuControlsPrevious", "Ctrl+Left"},
-                                                         {"mnuControlsNext", "Ctrl+Right"}};
-    for (const auto& [name, key] : hints) {
-        if (QAction* action = menuAction(QString::fromLatin1(name)))
-            action->setText(action->text() + QLatin1Char('\t') + QString::fromLatin1(key));
-    }
+    commands_->addHints();
 }
 
 // ---- Disc contents -------------------------------------------------------------------------
@@ -613,7 +568,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     }
     // Describing keys: a key that would act through a shortcut comes as a key press, to be
     // described.
-    if (describesKeys_ && event->type() == QEvent::ShortcutOverride &&
+    if (commands_->describing() && event->type() == QEvent::ShortcutOverride &&
         watched == qApp->focusWidget()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (auto* widget = qobject_cast<QWidget*>(watched);
@@ -643,7 +598,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     // Describing keys: a key that acts says what it does instead, but the one that stops this;
     // the keys that move around still move.
-    if (describesKeys_ &&
+    if (commands_->describing() &&
         !(key->key() == Qt::Key_K &&
           (key->modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier))) {
         const QString what = keyDescription(key, widget);
@@ -658,45 +613,26 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat() && button->isEnabled()) button->click();
         return true;
     }
-    // The reading commands' own keys.
+    // The commands' own keys, as the table says they work.
     const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier, Qt::Key(key->key()));
-    if (const auto command = textKeys_.find(combination.toCombined());
-        widget == txtText() && command != textKeys_.end()) {
-        if (!key->isAutoRepeat() || key->key() != Qt::Key_Return) command->second->trigger();
-        return true;
+    const Command* command = commands_->find(combination, widget == txtText());
+    if (command == nullptr) return false;
+    switch (command->how) {
+        case Command::Keys::Text:
+            if (!key->isAutoRepeat() || key->key() != Qt::Key_Return)
+                commands_->action(*command)->trigger();
+            return true;
+        case Command::Keys::Window:
+            if (commands_->action(*command)->isEnabled()) commands_->action(*command)->trigger();
+            return true;
+        case Command::Keys::Button:
+            if (!command->can()) return false;
+            command->run();
+            return !command->passesOn;
+        case Command::Keys::Shortcut:
+            return false;  // the toolkit's
     }
-    if (const auto command = commandKeys_.find(combination.toCombined());
-        command != commandKeys_.end()) {
-        if (command->second->isEnabled()) command->second->trigger();
-        return true;
-    }
-    const bool ctrl = key->modifiers().testFlag(Qt::ControlModifier);
-    switch (key->key()) {
-        case Qt::Key_Left:
-            if (ctrl && controls_->cmdPrevious()->isEnabled()) {
-                Previous();
-                return true;
-            }
-            return false;
-        case Qt::Key_Right:
-            if (ctrl && controls_->cmdNext()->isEnabled()) {
-                Next();
-                return true;
-            }
-            return false;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (controls_->cmdPlay()->isEnabled()) Play();
-            return false;
-        case Qt::Key_Space:
-            if (controls_->cmdPause()->isEnabled()) PauseResume();
-            return false;
-        case Qt::Key_Escape:
-            if (controls_->cmdStop()->isEnabled() || disc_->opening()) Stop();
-            return false;
-        default:
-            return false;
-    }
+    return false;
 }
 
 void FrmCD::closeEvent(QCloseEvent* event) {

@@ -9,6 +9,7 @@
 #include "book_pane.h"
 #include "bookmarking.h"
 #include "bookmarks.h"
+#include "commands.h"
 #include "main_controls.h"
 #include "media_player.h"
 #include "reading.h"
@@ -148,7 +149,6 @@ class FrmCD : public QMainWindow {
     void findNext(bool forward);
     // Whether bookmarked phrases are marked in the text pane (the reader's choice, kept).
     void setShowsBookmarkMarks(bool on);
-    void setRemembersPlace(bool on);
     BookmarkStore& bookmarks() { return *bookmarks_; }
     QString bookKey() const { return QString::fromStdString(book_.key); }
     ReaderChoices& choices() { return *choices_; }
@@ -166,7 +166,7 @@ class FrmCD : public QMainWindow {
     void showSpeechSettings();
     Voice& voice() { return *voice_; }
     void setKeyDescriber(bool on);
-    bool describesKeys() const { return describesKeys_; }
+    bool describesKeys() const { return commands_->describing(); }
 
     // The volume's most, in percent: 100 is the recording's own loudness, up to 400 (+12 dB)
     // for quiet books.
@@ -200,25 +200,17 @@ class FrmCD : public QMainWindow {
     void buildMenus();
     void AddShortcutHints();
     void Form_Resize();
-    // A command with a key of its own, which works wherever the focus is in this window; the
-    // menu shows the key.
-    QAction* addCommand(QMenu* menu, const QString& caption, const char* name, QKeyCombination key,
-                        std::function<void()> run);
-    void buildReadingMenus();
-    void buildSkipMenu();
-    void buildBookmarksMenu();
-    void buildVoiceMenu();
-    void buildOutputMenu();
+    // The window's commands, each once, in their menus' order.
+    std::vector<Command> commandTable();
+    void fillSleepMenu(QMenu* sleep);
     void fillOutputMenu(QMenu* menu, bool lookForOutputs);
     // What a key does, as the key describer says it; empty: a key that only moves around.
     QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
-    void buildFindCommands(QMenu* go);
     // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
     void showBookmarkMarks();
     // The Skip menu's entries for the kinds the book holds (as it says, and as read so far),
     // checked as they are skipped; the reading told what to pass over.
     void refreshSkipping();
-    void buildFileMenu(QMenu* file);
     void fillRecentMenu();
     // Delete on an entry of Recent Books: the book leaves the list.
     void forgetRecent(QAction* entry);
@@ -238,11 +230,7 @@ class FrmCD : public QMainWindow {
     // The answer to what was chosen in a dialog: said now, and again once this window is active.
     void sayOnceActive(const QString& text);
     void showSectionText(std::size_t section);
-    // In the text pane: the caret to the next (or previous) paragraph of a kind, said.
-    enum class InText { Heading, Link, List, Table };
-    void moveInText(InText kind, bool forward);
     void readFromCaret();
-    void buildTextMenu(QMenu* go);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
@@ -261,9 +249,8 @@ class FrmCD : public QMainWindow {
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
-    std::map<int, QAction*> textKeys_;         // key combination -> its command, in the text pane
     QString heardInTheList_;
-    std::map<int, QAction*> commandKeys_;  // key combination -> its command
+    std::unique_ptr<Commands> commands_;  // the menus, the keys and what the describer says
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
     std::unique_ptr<ReaderChoices> choices_;
@@ -281,7 +268,6 @@ class FrmCD : public QMainWindow {
     MainControls* controls_ = nullptr;
     QLabel* sbMainText_ = nullptr;
     Announcer* announcer_ = nullptr;
-    bool describesKeys_ = false;
     QPointer<FrmHelp> frmHelp_;
     std::unique_ptr<OutputChoice> output_;  // over wmp_ and choices_, which outlive it
     QPointer<LibraryDialog> libraryDialog_;

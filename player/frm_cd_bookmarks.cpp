@@ -17,29 +17,6 @@
 
 namespace orvalle {
 
-void FrmCD::buildBookmarksMenu() {
-    QMenu* marks = menuBar()->addMenu(tr("&Bookmarks"));
-    marks->setObjectName(QStringLiteral("mnuBookmarks"));
-    addCommand(marks, tr("&Set Bookmark"), "mnuBookmarksSet", Qt::CTRL | Qt::Key_B,
-               [this] { bookmarking_->set(); });
-    addCommand(marks, tr("&Bookmarks..."), "mnuBookmarksList", Qt::CTRL | Qt::SHIFT | Qt::Key_B,
-               [this] { showBookmarks(); });
-    addCommand(marks, tr("&Next Bookmark"), "mnuBookmarksNext", Qt::CTRL | Qt::Key_Period,
-               [this] { bookmarking_->next(true); });
-    addCommand(marks, tr("&Previous Bookmark"), "mnuBookmarksPrevious", Qt::CTRL | Qt::Key_Comma,
-               [this] { bookmarking_->next(false); });
-    addCommand(marks, tr("&Export Bookmarks..."), "mnuBookmarksExport",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_S, [this] { askToExportBookmarks(); });
-    marks->addSeparator();
-    QAction* remember = marks->addAction(tr("&Remember My Place"));
-    remember->setObjectName(QStringLiteral("mnuBookmarksRemember"));
-    remember->setCheckable(true);
-    remember->setChecked(bookmarks_->remembersPlaces());
-    connect(remember, &QAction::triggered, this, [this](bool on) { setRemembersPlace(on); });
-    addCommand(marks, tr("&Forget This Book"), "mnuBookmarksForget",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_Delete, [this] { session_.forgetThisBook(); });
-}
-
 bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {
     const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
     if (index < 0 || index >= marks.size()) return false;

@@ -6,14 +6,6 @@
 
 namespace orvalle {
 
-void FrmCD::buildFindCommands(QMenu* go) {
-    addCommand(go, tr("Fin&d in Book..."), "mnuGoFind", Qt::CTRL | Qt::Key_F,
-               [this] { findInBook(); });
-    addCommand(go, tr("Find Ne&xt"), "mnuGoFindNext", Qt::Key_F3, [this] { findNext(true); });
-    addCommand(go, tr("Find Pre&vious"), "mnuGoFindPrevious", Qt::SHIFT | Qt::Key_F3,
-               [this] { findNext(false); });
-}
-
 void FrmCD::findInBook() {
     if (!book_.isBook())
         return setStatusText(tr("Only a book has text to find."), Announce::Always);

@@ -21,20 +21,6 @@
 
 namespace orvalle {
 
-void FrmCD::buildFileMenu(QMenu* file) {
-    addCommand(file, tr("&Open Book..."), "mnuFileOpen", Qt::CTRL | Qt::Key_O,
-               [this] { openBook(); });
-    addCommand(file, tr("Open Book &Folder..."), "mnuFileOpenFolder",
-               Qt::CTRL | Qt::SHIFT | Qt::Key_O, [this] { openBookFolder(); });
-    addCommand(file, tr("Online &Library..."), "mnuFileLibrary", Qt::CTRL | Qt::Key_L,
-               [this] { showOnlineLibrary(); });
-    QMenu* recent = file->addMenu(tr("&Recent Books"));
-    recent->setObjectName(QStringLiteral("mnuFileRecent"));
-    connect(recent, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
-    fillRecentMenu();
-    file->addSeparator();
-}
-
 void FrmCD::fillRecentMenu() {
     QMenu* recent = findChild<QMenu*>(QStringLiteral("mnuFileRecent"));
     if (recent == nullptr) return;

@@ -10,16 +10,6 @@ namespace orvalle {
 
 using quillo::platform::AudioOutputs;
 
-void FrmCD::buildOutputMenu() {
-    auto* controls = findChild<QMenu*>(QStringLiteral("mnuControls"));
-    QMenu* menu = controls->addMenu(tr("&Output Device"));
-    menu->setObjectName(QStringLiteral("mnuControlsOutput"));
-    fillOutputMenu(menu, false);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillOutputMenu(menu, true); });
-    // A kept choice holds from the start, when that output is there.
-    if (!choices_->output().isEmpty()) output_->applyKept();
-}
-
 void FrmCD::chooseOutput(const QString& id, const QString& name) {
     output_->choose(id, name);
 }

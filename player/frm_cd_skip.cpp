@@ -8,23 +8,8 @@
 
 namespace orvalle {
 
-void FrmCD::buildSkipMenu() {
-    // S is the Stop button's access key.
-    skipMenu_ = menuBar()->addMenu(tr("S&kip"));
-    skipMenu_->setObjectName(QStringLiteral("mnuSkip"));
-    skipMenu_->addSeparator()->setObjectName(QStringLiteral("mnuSkipKindsEnd"));
-    QAction* defaults = skipMenu_->addAction(tr("&Book's Choice"));
-    defaults->setObjectName(QStringLiteral("mnuSkipBookChoice"));
-    connect(defaults, &QAction::triggered, this, [this] { session_.useBookSkipping(); });
-    skipMenu_->addSeparator();
-    addCommand(skipMenu_, tr("&Leave Structure"), "mnuSkipLeave", Qt::CTRL | Qt::Key_E,
-               [this] { session_.leaveStructure(); });
-    addCommand(skipMenu_, tr("Read &Note"), "mnuSkipReadNote", Qt::CTRL | Qt::Key_N,
-               [this] { session_.readNote(); });
-    refreshSkipping();
-}
-
 void FrmCD::refreshSkipping() {
+    if (skipMenu_ == nullptr) skipMenu_ = findChild<QMenu*>(QStringLiteral("mnuSkip"));
     if (skipMenu_ == nullptr) return;
     session_.updateSkipping();
     const std::set<QString>& kindsHeld = session_.kindsHeld();
@@ -36,10 +21,11 @@ void FrmCD::refreshSkipping() {
     }
     kindsShown_ = kindsHeld;
     // The entries are made again in the menu's order, for the kinds this book holds.
-    QAction* end = findChild<QAction*>(QStringLiteral("mnuSkipKindsEnd"));
     for (QAction* action : skipMenu_->actions())
         if (action->isCheckable() || action->objectName() == QLatin1String("mnuSkipNothing"))
             delete action;
+    // The kinds stand before the menu's first separator.
+    QAction* end = skipMenu_->actions().value(0);
     const auto caption = [this](const QString& kind) {
         if (kind == QLatin1String("pagenumber")) return tr("&Page Numbers");
         if (kind == QLatin1String("note")) return tr("&Notes and Note References");

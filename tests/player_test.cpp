@@ -2160,6 +2160,8 @@ class PlayerTest : public QObject {
             {Qt::Key_Return, Qt::NoModifier, "Return: Play"},
             {Qt::Key_Space, Qt::NoModifier, "Space: Pause or go on"},
             {Qt::Key_Right, Qt::ControlModifier, "Ctrl+Right: Next"},
+            // Described by the rule it acts by: Ctrl held, whatever else is.
+            {Qt::Key_Left, shift, "Ctrl+Shift+Left: Previous"},
             {Qt::Key_H, Qt::ControlModifier, "Ctrl+H: Next Heading"},
             {Qt::Key_Plus, Qt::ControlModifier, "Ctrl++: Zoom In"},
             {Qt::Key_P, Qt::AltModifier, "Alt+P: presses Play"},
