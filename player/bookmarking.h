@@ -41,6 +41,8 @@ class Bookmarking : public QObject {
     // Where a mark is, in words; and the mark as a list shows it: name, place, colour, note.
     QString place(const BookmarkStore::Bookmark& mark) const;
     QString row(const BookmarkStore::Bookmark& mark) const;
+    // The open book's key in the bookmarks file.
+    QString bookKey() const;
 
   signals:
     void said(const QString& text);
@@ -48,8 +50,6 @@ class Bookmarking : public QObject {
     void changed();
 
   private:
-    QString bookKey() const;
-
     const Book& book_;
     Reading& reading_;
     Session& session_;

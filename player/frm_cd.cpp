@@ -55,7 +55,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     voice_ = std::make_unique<Voice>(speech_.get(), reading_, session_, *choices_);
     bookmarking_ = std::make_unique<Bookmarking>(book_, reading_, session_, *bookmarks_);
     connect(bookmarking_.get(), &Bookmarking::said, this,
-            [this](const QString& text) { setStatusText(text, Announce::Always); });
+            [this](const QString& text) { status_->say(text, Announce::Always); });
     connect(bookmarking_.get(), &Bookmarking::changed, this, [this] {
         showBookmarkMarks();
         librarySync_->send();
@@ -66,11 +66,11 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     connectLibrarySync();
     output_ = std::make_unique<OutputChoice>(*wmp_, *choices_);
     connect(output_.get(), &OutputChoice::said, this,
-            [this](const QString& text) { setStatusText(text, Announce::Always); });
+            [this](const QString& text) { status_->say(text, Announce::Always); });
     connect(&session_, &Session::said, this,
-            [this](const QString& text) { setStatusText(text, Announce::Always); });
+            [this](const QString& text) { status_->say(text, Announce::Always); });
     connect(&session_, &Session::shown, this,
-            [this](const QString& text) { setStatusText(text, Announce::Never); });
+            [this](const QString& text) { status_->say(text, Announce::Never); });
     connect(&session_, &Session::sectionAsked, this, &FrmCD::readSection);
     connect(&session_, &Session::jumping, this, [this](std::size_t section, bool) {
         controls_->select(static_cast<int>(section));
@@ -104,7 +104,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     txtText()->setAppearance(TextAppearance::fromJson(choices_->textAppearance()));
     controls_->applyZoom();
     setAcceptDrops(true);  // a book folder or file dropped on the window is opened
-    resize(toPixels(9345), toPixels(5145));
+    resize(twipsToPixels(*this, 9345), twipsToPixels(*this, 5145));
 
     readingConnections_.push_back(reading_.StatusChange.connect([this] { wmp_StatusChange(); }));
     readingConnections_.push_back(reading_.SectionEnded.connect(
@@ -129,7 +129,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         const QString name = language.language() == QLocale::C
                                  ? QString::fromStdString(tag)
                                  : QLocale::languageToString(language.language());
-        setStatusText(tr("No voice for %1.").arg(name), Announce::Always);
+        status_->say(tr("No voice for %1.").arg(name), Announce::Always);
     }));
     session_.texts().setImageWords([](const std::string& alt) {
         return tr("Image: %1").arg(QString::fromStdString(alt)).toStdString();
@@ -150,12 +150,12 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     disc_ = std::make_unique<Disc>();
     connect(disc_.get(), &Disc::arrived, this, &FrmCD::mCDManager_GotCD);
     connect(disc_.get(), &Disc::said, this,
-            [this](const QString& text) { setStatusText(text, Announce::Always); });
+            [this](const QString& text) { status_->say(text, Announce::Always); });
     // A broken installation: say so rather than wait for a disc that can never be read.
     if (!disc_->manager())
-        setStatusText(tr("The disc library QuilloCDManager could not be loaded."));
+        status_->say(tr("The disc library QuilloCDManager could not be loaded."));
     if (!glibDrivesTheEventLoop())
-        setStatusText(
+        status_->say(
             tr("No disc can be read: the event loop does not run GLib's main loop (is QT_NO_GLIB "
                "set?)."));
     // The desktop's high-contrast setting, followed while the window lives.
@@ -185,14 +185,6 @@ FrmCD::~FrmCD() {
     reading_.close();
 }
 
-int FrmCD::toPixels(float twips) const {
-    return twipsToPixels(*this, twips);
-}
-
-float FrmCD::toTwips(int pixels) const {
-    return pixelsToTwips(*this, pixels);
-}
-
 void FrmCD::buildControls() {
     controls_ = new MainControls(kMaxVolume, this);
     setCentralWidget(controls_);
@@ -208,15 +200,7 @@ void FrmCD::buildControls() {
     connect(controls_->sliVolume(), &QSlider::valueChanged, this, fromSlider);
     connect(controls_->sliVolume(), &QSlider::sliderMoved, this, fromSlider);
 
-    // The status text shows in a label; a screen reader hears it through the announcer.
-    sbMainText_ = new QLabel(this);
-    sbMainText_->setObjectName(QStringLiteral("sbMain"));
-    sbMainText_->setTextFormat(Qt::PlainText);
-    statusBar()->setObjectName(QStringLiteral("sbMainBar"));
-    statusBar()->setAccessibleName(tr("Status"));
-    statusBar()->setSizeGripEnabled(false);
-    statusBar()->addWidget(sbMainText_, 1);
-    announcer_ = new Announcer(statusBar());
+    status_ = new StatusLine(*this, options_.printStatus);
 }
 
 void FrmCD::buildMenus() {
@@ -237,7 +221,7 @@ void FrmCD::buildMenus() {
     };
     connect(voice_.get(), &Voice::changed, this, showChoices);
     connect(voice_.get(), &Voice::said, this,
-            [this](const QString& text) { setStatusText(text, Announce::Always); });
+            [this](const QString& text) { status_->say(text, Announce::Always); });
     showChoices();
     // A kept output holds from the start, when that output is there.
     if (!choices_->output().isEmpty()) output_->applyKept();
@@ -269,7 +253,7 @@ void FrmCD::mCDManager_GotCD() {
     const int oldRow = controls_->selectedIndex();
 
     lstTracks()->clear();
-    setStatusText(QString());
+    status_->say(QString());
     txtText()->showBlocks({});
 
     session_.bookArrived(disc_->manager());
@@ -334,17 +318,17 @@ void FrmCD::mCDManager_GotCD() {
     const QString told = resuming.isEmpty() ? contents : contents + QLatin1Char(' ') + resuming;
     if (wasPlaying) {
         const QString stopped = tr("The disc changed, so playback stopped.");
-        setStatusText(stopped, Announce::Never);
-        announcer_->announce(stopped + QLatin1Char(' ') + told);
+        status_->say(stopped, Announce::Never);
+        status_->announcer()->announce(stopped + QLatin1Char(' ') + told);
     } else if (firstGotCDHandled_) {
-        if (!resuming.isEmpty()) setStatusText(resuming, Announce::Never);
-        announcer_->announce(told);
+        if (!resuming.isEmpty()) status_->say(resuming, Announce::Never);
+        status_->announcer()->announce(told);
     } else if (!resuming.isEmpty()) {
-        setStatusText(resuming);
+        status_->say(resuming);
     } else if (!book_.problem.empty() || (!enable && !options_.commandLineBook.isEmpty())) {
         // Why the book cannot be read, or that a disc named has nothing to play, which the
         // list alone does not say.
-        setStatusText(contents);
+        status_->say(contents);
     }
 
     locationShown();
@@ -366,9 +350,9 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // The list follows the reading, and the status names each section as it begins.
     const bool moved = controls_->selectedIndex() != static_cast<int>(section);
     controls_->select(static_cast<int>(section));
-    heardInTheList_ = moved && lstTracks()->hasFocus()
-                          ? controls_->entryText(static_cast<int>(section))
-                          : QString();
+    status_->heardInTheList(moved && lstTracks()->hasFocus()
+                                ? controls_->entryText(static_cast<int>(section))
+                                : QString());
     playingEntry_ = controls_->entryText(static_cast<int>(section));
     showSectionText(section);
     // A player that was already playing reports no change of status for the new entry: say
@@ -386,23 +370,23 @@ void FrmCD::reading_SectionWithoutAudio(std::size_t section) {
     // An entry the book gives nothing readable for says so, rather than that it has no audio.
     const std::string& problem = section < book_.size() ? book_.entries[section].problem : "";
     if (!problem.empty()) {
-        setStatusText(tr("%1 - %2").arg(QString::fromStdString(problem), playingEntry_),
-                      Announce::Always);
+        status_->say(tr("%1 - %2").arg(QString::fromStdString(problem), playingEntry_),
+                     Announce::Always);
         return;
     }
-    setStatusText(tr("No audio - %1").arg(playingEntry_));
+    status_->say(tr("No audio - %1").arg(playingEntry_));
 }
 
 void FrmCD::reading_RecordingMissing(std::size_t section) {
     controls_->select(static_cast<int>(section));
     playingEntry_ = controls_->entryText(static_cast<int>(section));
     showSectionText(section);
-    setStatusText(tr("The recording of %1 is missing.").arg(playingEntry_), Announce::Always);
+    status_->say(tr("The recording of %1 is missing.").arg(playingEntry_), Announce::Always);
 }
 
 void FrmCD::reading_CouldNotPlay(std::size_t section, const std::string& message) {
-    setStatusText(tr("%1 - %2").arg(QString::fromStdString(message),
-                                    controls_->entryText(static_cast<int>(section))));
+    status_->say(tr("%1 - %2").arg(QString::fromStdString(message),
+                                   controls_->entryText(static_cast<int>(section))));
     // The reading has stopped there: with --quit-at-end, so does the program.
     if (options_.quitAtEnd) quitAtEnd();
 }
@@ -417,7 +401,7 @@ void FrmCD::reading_Finished() {
     controls_->select(0);
     // The last phrase may have been spoken: the book has finished all the same. Opened again,
     // it starts from its start.
-    setStatusText(tr("Finished - %1").arg(playingEntry_));
+    status_->say(tr("Finished - %1").arg(playingEntry_));
     session_.bookFinished();
     if (options_.quitAtEnd) quitAtEnd();
 }
@@ -425,7 +409,7 @@ void FrmCD::reading_Finished() {
 void FrmCD::reading_PartEnded(std::size_t first) {
     // A part read only when the reader goes there (notes, answers) stops at its end: the reader
     // goes back to where they were, or on, themselves.
-    setStatusText(
+    status_->say(
         tr("End of %1. Backspace returns.").arg(controls_->entryText(static_cast<int>(first))),
         Announce::Always);
     session_.rememberPlace();
@@ -463,7 +447,7 @@ void FrmCD::showBookmarkMarks() {
     const bool shown = choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true);
     if (shown && shownSection_ && book_.isBook()) {
         const Book::Clips& clips = book_.clips(*shownSection_);
-        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
+        for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookmarking_->bookKey()))
             if (mark.place.section == *shownSection_ && mark.place.clip < clips.list.size())
                 marks.emplace_back(clips.list[mark.place.clip].text.name, mark.colour);
     }
@@ -475,10 +459,10 @@ void FrmCD::setShowsBookmarkMarks(bool on) {
     if (!choices_->setShows(QStringLiteral("bookmarkMarks"), on, &error)) {
         if (QAction* action = menuAction(QStringLiteral("mnuViewBookmarkMarks")))
             action->setChecked(!on);
-        return setStatusText(error, Announce::Always);
+        return status_->say(error, Announce::Always);
     }
     showBookmarkMarks();
-    setStatusText(
+    status_->say(
         on ? tr("Bookmarks are marked in the text.") : tr("Bookmarks are not marked in the text."),
         Announce::Always);
 }
@@ -498,54 +482,10 @@ void FrmCD::wmp_StatusChange() {
     const Announce announce = reading_.transitioning() ? Announce::Never : Announce::IfNew;
     // A section some of whose clips the library could not read says so while it is read.
     if (reading_.playsUnreadableSection())
-        setStatusText(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry),
-                      announce);
+        status_->say(tr("%1 - %2 (some of its audio cannot be read)").arg(status, entry), announce);
     else
-        setStatusText(tr("%1 - %2").arg(status, entry), announce);
+        status_->say(tr("%1 - %2").arg(status, entry), announce);
     emit changed();
-}
-
-void FrmCD::setStatusText(const QString& text, Announce announce) {
-    const bool isNew = text != sbMainText_->text();
-    sbMainText_->setText(text);
-    // The reading moved the focused list to the entry that now plays, and the screen reader has
-    // just said that entry: it is not said again.
-    if (!heardInTheList_.isEmpty() && announce != Announce::Never) {
-        if (text == tr("Playing - %1").arg(heardInTheList_)) announce = Announce::Never;
-        heardInTheList_.clear();
-    }
-    if (announce == Announce::Always || (announce == Announce::IfNew && isNew)) {
-        // While a dialog of this window is open, what the window says is said in the dialog,
-        // where the screen reader is.
-        Announcer* said = announcer_;
-        if (QWidget* modal = QApplication::activeModalWidget();
-            modal != nullptr && modal != this && modal->parentWidget() != nullptr &&
-            modal->parentWidget()->window() == this)
-            if (auto* own = modal->findChild<Announcer*>(QStringLiteral("announcer"),
-                                                         Qt::FindDirectChildrenOnly))
-                said = own;
-        said->announce(text);
-    }
-    if (options_.printStatus && !text.isEmpty()) {
-        std::printf("%s\n", text.toUtf8().constData());
-        std::fflush(stdout);
-    }
-}
-
-void FrmCD::sayOnceActive(const QString& text) {
-    if (isActiveWindow()) return setStatusText(text, Announce::Always);
-    // A dialog has just closed: a screen reader passes over what this window says until the
-    // window is active again, and hears it then; at the latest after a few seconds, for a
-    // desktop that does not give the focus back.
-    setStatusText(text, Announce::Never);
-    sayWhenActive_ = text;
-    QTimer::singleShot(3000, this, [this, text] {
-        if (sayWhenActive_ == text) announcer_->announce(std::exchange(sayWhenActive_, QString()));
-    });
-}
-
-QString FrmCD::statusText() const {
-    return sbMainText_->text();
 }
 
 void FrmCD::followContrast(bool on) {
@@ -603,7 +543,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
           (key->modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier))) {
         const QString what = keyDescription(key, widget);
         if (what.isEmpty()) return false;
-        if (!key->isAutoRepeat()) setStatusText(what, Announce::Always);
+        if (!key->isAutoRepeat()) status_->say(what, Announce::Always);
         return true;
     }
     // A focused button does what it says on Enter and on Space, and nothing else runs.
@@ -663,14 +603,8 @@ void FrmCD::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (!chosenLocation_.isEmpty())
             openChosenLocation();
-        else if (std::exchange(sayAgainWhenActive_, false))
-            announcer_->announce(announcer_->text());
-        else if (!sayWhenActive_.isEmpty())
-            // Once the focus that comes with the activation has been reported: a screen reader
-            // stops what it says to say where the focus is.
-            QTimer::singleShot(0, this, [this] {
-                announcer_->announce(std::exchange(sayWhenActive_, QString()));
-            });
+        else
+            status_->windowActivated();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "media_player.h"
 #include "reading.h"
 #include "session.h"
+#include "status_line.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
 #include "voice.h"
@@ -101,18 +102,15 @@ class FrmCD : public QMainWindow {
     void quitAtEnd();
     static constexpr int kPlayOutMs = 500;
     void reading_PartEnded(std::size_t first);
-    Reading& reading() { return reading_; }
     Session& session() { return session_; }
 
     // The controls, for tests and for the accessibility checks.
     MainControls& controls() const { return *controls_; }
     QListWidget* lstTracks() const { return controls_->lstTracks(); }
     BookPane* txtText() const { return controls_->txtText(); }
-    QString statusText() const;
-    Announcer* announcer() const { return announcer_; }
+    QString statusText() const { return status_->text(); }
+    Announcer* announcer() const { return status_->announcer(); }
     QAction* menuAction(const QString& name) const;
-    QTimer& tmrDelayedPlay() { return session_.delayedPlay(); }
-    quillo::platform::IMediaPlayer& player() { return *wmp_; }
     FrmHelp* helpWindow() const;
 
     // Menu and help commands.
@@ -150,13 +148,11 @@ class FrmCD : public QMainWindow {
     // Whether bookmarked phrases are marked in the text pane (the reader's choice, kept).
     void setShowsBookmarkMarks(bool on);
     BookmarkStore& bookmarks() { return *bookmarks_; }
-    QString bookKey() const { return QString::fromStdString(book_.key); }
     ReaderChoices& choices() { return *choices_; }
 
     // How the text pane shows the book; `keep`: kept as the reader's choice.
     void showTextAppearance();
     void setAppearance(const TextAppearance& shown, bool keep);
-    const TextAppearance& appearance() const;
 
     // The sound server's output the reading goes to (empty: the desktop's default), kept; `name`
     // as the desktop shows it, said.
@@ -171,17 +167,10 @@ class FrmCD : public QMainWindow {
     // The volume's most, in percent: 100 is the recording's own loudness, up to 400 (+12 dB)
     // for quiet books.
     static constexpr int kMaxVolume = quillo::platform::IMediaPlayer::kMaxVolume;
-    const Book& book() const { return book_; }
-    // The entry being read, else the one selected; none without a book.
-    std::optional<std::size_t> currentSection() const { return session_.currentSection(); }
 
     // File > Online Library: the bookshelf of the library the reader borrows from.
     void showOnlineLibrary();
     LibraryDialog* libraryDialog() const;
-
-    // Twips to pixels and back, at this window's logical DPI.
-    int toPixels(float twips) const;
-    float toTwips(int pixels) const;
 
   signals:
     // What the reading, the entry, the book, the speed or the volume is has changed.
@@ -223,12 +212,7 @@ class FrmCD : public QMainWindow {
     // What the window does with the place and bookmarks a borrowed book keeps at its library.
     void connectLibrarySync();
     void followContrast(bool on);
-    // Whether a status text is also spoken: a new text is, a transitional one is not, and the
-    // answer to a question is even when it is the same as before.
-    enum class Announce { IfNew, Never, Always };
-    void setStatusText(const QString& text, Announce announce = Announce::IfNew);
-    // The answer to what was chosen in a dialog: said now, and again once this window is active.
-    void sayOnceActive(const QString& text);
+    using Announce = StatusLine::Announce;
     void showSectionText(std::size_t section);
     void readFromCaret();
 
@@ -249,8 +233,7 @@ class FrmCD : public QMainWindow {
     bool firstGotCDHandled_ = false;
     QString playingEntry_;  // the list entry last started, which the status names
     std::optional<std::size_t> shownSection_;  // whose text the text pane holds
-    QString heardInTheList_;
-    std::unique_ptr<Commands> commands_;  // the menus, the keys and what the describer says
+    std::unique_ptr<Commands> commands_;       // the menus, the keys and what the describer says
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
     std::unique_ptr<ReaderChoices> choices_;
@@ -258,16 +241,13 @@ class FrmCD : public QMainWindow {
     QMenu* skipMenu_ = nullptr;
     std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
-    bool sayAgainWhenActive_ = false;  // opened while inactive: said again once active
-    QString sayWhenActive_;            // an answer given while a dialog closed, said again
     void openChosenLocation();
     QPointer<QDialog> findDialog_;  // Find in Book, while it is open
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off
 
     MainControls* controls_ = nullptr;
-    QLabel* sbMainText_ = nullptr;
-    Announcer* announcer_ = nullptr;
+    StatusLine* status_ = nullptr;  // the status bar's text, and what of it is said
     QPointer<FrmHelp> frmHelp_;
     std::unique_ptr<OutputChoice> output_;  // over wmp_ and choices_, which outlive it
     QPointer<LibraryDialog> libraryDialog_;

@@ -5,17 +5,13 @@
 
 namespace orvalle {
 
-const TextAppearance& FrmCD::appearance() const {
-    return txtText()->appearance();
-}
-
 void FrmCD::setAppearance(const TextAppearance& shown, bool keep) {
     txtText()->setAppearance(shown);
     if (!keep) return;
     QString error;
     if (!choices_->setTextAppearance(shown == TextAppearance() ? QJsonObject() : shown.toJson(),
                                      &error))
-        setStatusText(error, Announce::Always);
+        status_->say(error, Announce::Always);
 }
 
 void FrmCD::showTextAppearance() {
@@ -24,8 +20,8 @@ void FrmCD::showTextAppearance() {
             [this](const TextAppearance& shown, bool defaults) {
                 setAppearance(shown, true);
                 if (defaults)
-                    setStatusText(tr("The text is shown as the desktop shows it again."),
-                                  Announce::Always);
+                    status_->say(tr("The text is shown as the desktop shows it again."),
+                                 Announce::Always);
             });
     dialog.exec();
 }

@@ -18,7 +18,7 @@
 namespace orvalle {
 
 bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {
-    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookKey());
+    const QList<BookmarkStore::Bookmark> marks = bookmarks_->bookmarks(bookmarking_->bookKey());
     if (index < 0 || index >= marks.size()) return false;
     const std::optional<BookmarkDialog::Edit> edit = BookmarkDialog::ask(
         marks[index], bookmarking_->place(marks[index]), parent != nullptr ? parent : this);
@@ -26,16 +26,17 @@ bool FrmCD::askToChangeBookmark(int index, QWidget* parent) {
 }
 
 void FrmCD::showBookmarks() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
-    if (bookmarks_->bookmarks(bookKey()).isEmpty()) {
+    if (!book_.isBook()) return status_->say(tr("Only a book has bookmarks."), Announce::Always);
+    if (bookmarks_->bookmarks(bookmarking_->bookKey()).isEmpty()) {
         const QString problem = bookmarks_->problem();
-        return setStatusText(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
-                             Announce::Always);
+        return status_->say(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
+                            Announce::Always);
     }
     BookmarksDialog dialog(
         {[this] {
              QList<BookmarksDialog::Row> rows;
-             for (const BookmarkStore::Bookmark& mark : bookmarks_->bookmarks(bookKey()))
+             for (const BookmarkStore::Bookmark& mark :
+                  bookmarks_->bookmarks(bookmarking_->bookKey()))
                  rows.append({bookmarking_->row(mark), mark.colour, mark.note});
              return rows;
          },
@@ -47,9 +48,9 @@ void FrmCD::showBookmarks() {
 }
 
 void FrmCD::askToExportBookmarks(QWidget* parent) {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has bookmarks."), Announce::Always);
-    if (bookmarks_->bookmarks(bookKey()).isEmpty())
-        return setStatusText(tr("This book has no bookmarks."), Announce::Always);
+    if (!book_.isBook()) return status_->say(tr("Only a book has bookmarks."), Announce::Always);
+    if (bookmarks_->bookmarks(bookmarking_->bookKey()).isEmpty())
+        return status_->say(tr("This book has no bookmarks."), Announce::Always);
     // The book's title names the file, less what a file name cannot hold.
     QString name = BookmarkStore::cleanName(QString::fromStdString(book_.title));
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -73,9 +74,9 @@ bool FrmCD::exportBookmarks(const QString& path, bool html, bool fromDialog) {
     QString said;
     const bool written = bookmarking_->exportTo(path, html, &said);
     if (fromDialog)
-        sayOnceActive(said);
+        status_->sayOnceActive(said);
     else
-        setStatusText(said, Announce::Always);
+        status_->say(said, Announce::Always);
     return written;
 }
 

@@ -114,7 +114,7 @@ std::vector<Command> FrmCD::commandTable() {
     // menu's access key is W: V is the volume's and T the list's.
     add(Command::submenu(nullptr, "mnuView", tr("Vie&w")));
     const auto zoom = [this](int direction) {
-        return [this, direction] { setStatusText(controls_->zoom(direction), Announce::Always); };
+        return [this, direction] { status_->say(controls_->zoom(direction), Announce::Always); };
     };
     add(command("mnuView", "mnuViewZoomIn", tr("Zoom &In"),
                 {Qt::CTRL | Qt::Key_Plus, Qt::CTRL | Qt::Key_Equal}, zoom(+1), Keys::Shortcut));
@@ -203,11 +203,11 @@ std::vector<Command> FrmCD::commandTable() {
         const BookPane::Kind kind = s.kind;
         add(command(
             "mnuGoText", s.nextName, s.next, key(QKeyCombination(s.key)),
-            [this, kind] { setStatusText(txtText()->moveTo(kind, true), Announce::Always); },
+            [this, kind] { status_->say(txtText()->moveTo(kind, true), Announce::Always); },
             Keys::Text));
         add(command(
             "mnuGoText", s.previousName, s.previous, key(Qt::SHIFT | s.key),
-            [this, kind] { setStatusText(txtText()->moveTo(kind, false), Announce::Always); },
+            [this, kind] { status_->say(txtText()->moveTo(kind, false), Announce::Always); },
             Keys::Text));
     }
     add(Command::separator("mnuGoText"));

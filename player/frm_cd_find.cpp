@@ -7,8 +7,7 @@
 namespace orvalle {
 
 void FrmCD::findInBook() {
-    if (!book_.isBook())
-        return setStatusText(tr("Only a book has text to find."), Announce::Always);
+    if (!book_.isBook()) return status_->say(tr("Only a book has text to find."), Announce::Always);
     session_.stopFinding();
     FindDialog dialog(session_, this);
     // A new book in the drive ends the search of this one.
@@ -17,8 +16,8 @@ void FrmCD::findInBook() {
     findDialog_ = nullptr;
     if (!hit) return;
     if (!session_.jumpTo({hit->section, hit->clip, 0}))
-        return sayOnceActive(tr("That place is not in the book any more."));
-    sayOnceActive(tr("Found in %1.").arg(session_.hitText(hit->section, hit->context)));
+        return status_->sayOnceActive(tr("That place is not in the book any more."));
+    status_->sayOnceActive(tr("Found in %1.").arg(session_.hitText(hit->section, hit->context)));
 }
 
 void FrmCD::findNext(bool forward) {

@@ -24,8 +24,9 @@ void FrmCD::showOnlineLibrary() {
             std::printf("%s\n", text.toUtf8().constData());
             std::fflush(stdout);
         });
-    connect(dialog, &LibraryDialog::downloaded, this,
-            [this](const QString& title) { sayOnceActive(tr("%1 downloaded.").arg(title)); });
+    connect(dialog, &LibraryDialog::downloaded, this, [this](const QString& title) {
+        status_->sayOnceActive(tr("%1 downloaded.").arg(title));
+    });
     connect(dialog, &LibraryDialog::openBook, this,
             [this](const QString& folder) { openWhenActive(folder); });
     connect(dialog, &LibraryDialog::bookReturned, this, [this](const QString& folder) {
@@ -53,14 +54,14 @@ void FrmCD::connectLibrarySync() {
             controls_->select(static_cast<int>(at.section));
             session_.setStartAt(at);
             reading_.standAt(at);
-            setStatusText(
+            status_->say(
                 tr("The library's place: resuming at %1, %2, paused. Space reads on.")
                     .arg(Spoken::entryName(book_, at.section), Spoken::time(reading_.elapsed(at))),
                 Announce::Always);
         });
     connect(librarySync_.get(), &LibrarySync::bookmarksMerged, this, [this](const QString& said) {
         showBookmarkMarks();
-        setStatusText(said, Announce::Always);
+        status_->say(said, Announce::Always);
     });
 }
 

@@ -28,26 +28,26 @@ void FrmCD::readFromCaret() {
     const int at = txtText()->textCursor().blockNumber();
     const std::vector<BookPane::Block>& blocks = txtText()->blocks();
     if (!book_.isBook() || !shownSection_ || at < 0 || at >= static_cast<int>(blocks.size()))
-        return setStatusText(tr("No text to read from."), Announce::Always);
+        return status_->say(tr("No text to read from."), Announce::Always);
     const BookPane::Block& block = blocks[static_cast<std::size_t>(at)];
     const std::vector<Reading::Clip>& clips = reading_.clips(*shownSection_);
     const auto clip = std::find_if(clips.begin(), clips.end(),
                                    [&](const Reading::Clip& c) { return c.text == block.phrase; });
-    if (clip == clips.end()) return setStatusText(tr("No text to read from."), Announce::Always);
+    if (clip == clips.end()) return status_->say(tr("No text to read from."), Announce::Always);
     const std::string& link = block.element.link;
     if (!link.empty() && clip->note.empty()) {
         // A link elsewhere in the book is followed there; one out of it is not opened.
         const std::optional<Reading::Position> to = session_.linkTarget(block.phrase, link);
-        if (!to) return setStatusText(tr("That link leads out of the book."), Announce::Always);
+        if (!to) return status_->say(tr("That link leads out of the book."), Announce::Always);
         if (!session_.jumpTo(*to))
-            return setStatusText(tr("That place is not in the book any more."), Announce::Always);
-        return setStatusText(tr("Link followed to %1.")
-                                 .arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
-                             Announce::Always);
+            return status_->say(tr("That place is not in the book any more."), Announce::Always);
+        return status_->say(tr("Link followed to %1.")
+                                .arg(Spoken::place(book_, to->section, reading_.elapsed(*to))),
+                            Announce::Always);
     }
     if (!session_.jumpTo(
             {*shownSection_, static_cast<std::size_t>(clip - clips.begin()), clip->begin}))
-        return setStatusText(tr("No text to read from."), Announce::Always);
+        return status_->say(tr("No text to read from."), Announce::Always);
     // A note reference leads to its note, which is read; the reading then comes back.
     if (!link.empty()) session_.readNote();
 }
@@ -61,7 +61,7 @@ void FrmCD::readSection(std::size_t section) {
 }
 
 void FrmCD::askForPage() {
-    if (!book_.isBook()) return setStatusText(tr("Only a book has pages."), Announce::Always);
+    if (!book_.isBook()) return status_->say(tr("Only a book has pages."), Announce::Always);
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgGoToPage"));
     dialog.setWindowTitle(tr("Go to Page"));
@@ -73,7 +73,7 @@ void FrmCD::askForPage() {
 // ---- Time ----------------------------------------------------------------------------------
 
 void FrmCD::askForTime(bool inBook) {
-    if (book_.empty()) return setStatusText(tr("No disc to read."), Announce::Always);
+    if (book_.empty()) return status_->say(tr("No disc to read."), Announce::Always);
     QInputDialog dialog(this);
     dialog.setObjectName(QStringLiteral("dlgGoToTime"));
     dialog.setWindowTitle(inBook ? tr("Go to Time in Book") : tr("Go to Time in Section"));

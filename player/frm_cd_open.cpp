@@ -78,7 +78,7 @@ void FrmCD::openWhenActive(const QString& location, int wait) {
     activateWindow();
     QTimer::singleShot(wait, this, [this] {
         if (chosenLocation_.isEmpty()) return;
-        sayAgainWhenActive_ = !isActiveWindow();
+        if (!isActiveWindow()) status_->sayAgainOnceActive();
         openChosenLocation();
     });
 }
@@ -119,7 +119,7 @@ void FrmCD::locationShown() {
                                                                : QString();
     if (opened.isEmpty()) return;
     if (!shown->problem.empty()) {
-        setStatusText(
+        status_->say(
             tr("%1 cannot be opened: %2").arg(shown->name, Disc::problemText(shown->problem)),
             Announce::Always);
         return;
@@ -127,7 +127,7 @@ void FrmCD::locationShown() {
     QString error;
     if (!bookmarks_->addRecentLocation(opened, QString::fromStdString(book_.title).trimmed(),
                                        &error))
-        setStatusText(error, Announce::Always);
+        status_->say(error, Announce::Always);
     librarySync_->bookOpened(opened);
 }
 
@@ -139,13 +139,13 @@ void FrmCD::forgetRecent(QAction* entry) {
     const QString name = entry->text().section(QLatin1Char(' '), 1);
     QString error;
     if (!bookmarks_->removeRecentLocation(location, &error))
-        return setStatusText(error, Announce::Always);
+        return status_->say(error, Announce::Always);
     fillRecentMenu();
     // The entry that took its place is the one the reader is on.
     const QList<QAction*> left = recent->actions();
     if (!left.isEmpty())
         recent->setActiveAction(left.at(std::min<qsizetype>(row, left.size() - 1)));
-    setStatusText(tr("%1 removed from Recent Books.").arg(name), Announce::Always);
+    status_->say(tr("%1 removed from Recent Books.").arg(name), Announce::Always);
 }
 
 void FrmCD::dragEnterEvent(QDragEnterEvent* event) {

@@ -24,7 +24,7 @@ namespace platform = quillo::platform;
 
 void FrmCD::showSpeechSettings() {
     platform::ISpeechEngine* speech = voice_->speech();
-    if (!speech) return setStatusText(tr("Speech is not available."), Announce::Always);
+    if (!speech) return status_->say(tr("Speech is not available."), Announce::Always);
     SpeechDialog dialog(speech->voices(), book_.language, voice_->settings(false), this);
     // Each change applies at once, to what is spoken next, and is kept.
     connect(&dialog, &SpeechDialog::chosen, voice_.get(), &Voice::setChoice);
@@ -40,11 +40,11 @@ void FrmCD::showSpeechSettings() {
 void FrmCD::setKeyDescriber(bool on) {
     commands_->setDescribing(on);
     if (QAction* entry = menuAction(QStringLiteral("mnuHelpKeyDescriber"))) entry->setChecked(on);
-    setStatusText(on ? tr("Key describer on: each key says what it does. %1 again to leave.")
-                           .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)
-                                    .toString(QKeySequence::NativeText))
-                     : tr("Key describer off."),
-                  Announce::Always);
+    status_->say(on ? tr("Key describer on: each key says what it does. %1 again to leave.")
+                          .arg(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_K)
+                                   .toString(QKeySequence::NativeText))
+                    : tr("Key describer off."),
+                 Announce::Always);
 }
 
 QString FrmCD::keyDescription(const QKeyEvent* key, QWidget* focus) const {

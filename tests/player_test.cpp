@@ -26,6 +26,7 @@
 #include "spoken.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
+#include "twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -352,10 +353,10 @@ class PlayerTest : public QObject {
             entries << w.frm->lstTracks()->item(i)->text();
         QCOMPARE(entries,
                  (QStringList{"Low – two hundred and twenty", "Middle - A Guest", "Track 3"}));
-        QCOMPARE(w.frm->book().authors, std::vector<std::string>{"The Sines"});
+        QCOMPARE(w.frm->session().book().authors, std::vector<std::string>{"The Sines"});
         w.frm->Play();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Low – two hundred and twenty"));
-        QCOMPARE(Spoken::contents(w.frm->book()),
+        QCOMPARE(Spoken::contents(w.frm->session().book()),
                  QStringLiteral("Café Tones, an audio CD, 3 tracks."));
     }
 
@@ -438,7 +439,7 @@ class PlayerTest : public QObject {
         w.player->end();
         QTRY_COMPARE(w.frm->lstTracks()->currentRow(), 0);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Finished - Four"));
-        QCOMPARE(w.frm->reading().state(), Reading::State::Stopped);
+        QCOMPARE(w.frm->session().reading().state(), Reading::State::Stopped);
     }
 
     void aSectionWithUnreadableTimesSaysSoAndPlaysTheRest() {
@@ -540,7 +541,7 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->statusText(),
                  QStringLiteral("Finished - Track 2"));  // the entry that finished
         QVERIFY2(w.player->calls.empty(), "never from inside the player's notification");
-        QVERIFY(w.frm->tmrDelayedPlay().isActive());
+        QVERIFY(w.frm->session().delayedPlay().isActive());
         QTRY_COMPARE(w.player->count("play"), 1);
         QCOMPARE(w.player->URL(), QStringLiteral("cdda://%1#3").arg(cdImage()).toStdString());
         QCOMPARE(w.frm->statusText(), QStringLiteral("Playing - Track 3"));
@@ -758,10 +759,10 @@ class PlayerTest : public QObject {
         w.frm->lstTracks()->setCurrentRow(0);
         w.frm->Play();
         w.player->end();
-        QVERIFY(w.frm->tmrDelayedPlay().isActive());
+        QVERIFY(w.frm->session().delayedPlay().isActive());
         w.player->calls.clear();
         w.frm->mCDManager_GotCD();
-        QVERIFY(!w.frm->tmrDelayedPlay().isActive());
+        QVERIFY(!w.frm->session().delayedPlay().isActive());
         QTest::qWait(150);
         QCOMPARE(callNames(*w.player), QString());
         QCOMPARE(w.frm->statusText(), QString());  // nothing played: nothing was stopped
@@ -997,7 +998,8 @@ class PlayerTest : public QObject {
         w.frm->lstTracks()->setCurrentRow(1);
         w.frm->Play();
         w.player->setPosition(1.2);
-        QTRY_COMPARE(w.frm->reading().phrase().substr(w.frm->reading().phrase().rfind('#')),
+        QTRY_COMPARE(w.frm->session().reading().phrase().substr(
+                         w.frm->session().reading().phrase().rfind('#')),
                      std::string("#t2"));
         auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
             w.player->calls.clear();
@@ -1018,14 +1020,14 @@ class PlayerTest : public QObject {
         QCOMPARE(press(Qt::Key_Up, Qt::AltModifier), QStringLiteral("clip:a.mp3@1500-3000"));
 
         // Ten seconds on from 2.7 s in Three: 0.3 s of Three, then 9.7 s into b.mp3; and back.
-        w.frm->reading().playFrom({2, 0, 2.7});
+        w.frm->session().reading().playFrom({2, 0, 2.7});
         w.player->setPosition(2.7);
         QCOMPARE(press(Qt::Key_Right, Qt::AltModifier), QStringLiteral("clip:b.mp3@9700-end"));
         w.player->setPosition(9.7);
         QCOMPARE(press(Qt::Key_Left, Qt::AltModifier), QStringLiteral("clip:a.mp3@2700-3000"));
         // Back past the start of the book: its start.
         w.player->setPosition(0.5);
-        w.frm->reading().playFrom({0, 0, 0.5});
+        w.frm->session().reading().playFrom({0, 0, 0.5});
         QCOMPARE(press(Qt::Key_Left, Qt::AltModifier), QStringLiteral("clip:a.mp3@0-3000"));
     }
 
@@ -1080,7 +1082,8 @@ class PlayerTest : public QObject {
         w.frm->lstTracks()->setCurrentRow(4);
         w.frm->Play();
         w.player->setPosition(4.25);
-        QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 4.25);
+        QTRY_VERIFY(w.frm->session().reading().position() &&
+                    w.frm->session().reading().position()->at == 4.25);
         w.frm->session().whereAmI();
         QCOMPARE(w.frm->statusText(),
                  QStringLiteral(
@@ -1101,7 +1104,8 @@ class PlayerTest : public QObject {
         w.frm->lstTracks()->setCurrentRow(2);
         w.frm->Play();
         w.player->setPosition(2.25);
-        QTRY_VERIFY(w.frm->reading().position() && w.frm->reading().position()->at == 2.25);
+        QTRY_VERIFY(w.frm->session().reading().position() &&
+                    w.frm->session().reading().position()->at == 2.25);
         w.frm->session().goToPage(QStringLiteral("A-3"));
         QCOMPARE(row(), 7);
         w.frm->session().goBack();
@@ -1162,7 +1166,7 @@ class PlayerTest : public QObject {
             w.frm->lstTracks()->setCurrentRow(2);
             w.frm->Play();
             w.player->setPosition(2.5);
-            QTRY_COMPARE(w.frm->reading().position()->at, 2.5);
+            QTRY_COMPARE(w.frm->session().reading().position()->at, 2.5);
             w.frm->bookmarking().set();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Bookmark set, Chapter 1, at 1 second."));
         }
@@ -1182,7 +1186,7 @@ class PlayerTest : public QObject {
         {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
-            QCOMPARE(w.frm->bookmarks().bookmarks(w.frm->bookKey()).size(), 1);
+            QCOMPARE(w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey()).size(), 1);
             w.player->calls.clear();
             w.frm->bookmarking().goTo(0);
             QCOMPARE(callNames(*w.player), QStringLiteral("clip:a.mp3@2500-8000"));
@@ -1190,7 +1194,7 @@ class PlayerTest : public QObject {
             w.frm->bookmarking().remove(0);
             QCOMPARE(w.frm->statusText(),
                      QStringLiteral("Bookmark deleted, Chapter 1, at 1 second."));
-            QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
+            QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey()).isEmpty());
         }
 
         struct Case {
@@ -1253,7 +1257,7 @@ class PlayerTest : public QObject {
         w.frm->bookmarking().set();
         QVERIFY2(w.frm->statusText().startsWith("Bookmarks cannot be saved in "),
                  qPrintable(w.frm->statusText()));
-        QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookKey()).isEmpty());
+        QVERIFY(w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey()).isEmpty());
     }
 
     void theReadersPlaceIsKeptUnlessTurnedOffAndTheBookResumesThere() {
@@ -1277,7 +1281,7 @@ class PlayerTest : public QObject {
                      QStringLiteral("Resuming at 7, 0 seconds, paused. Space reads on."));
             // It stands paused there, its text on view: Space reads on from the place (as Enter
             // does), nothing having sounded before.
-            QCOMPARE(w.frm->reading().status(), std::string("Paused"));
+            QCOMPARE(w.frm->session().reading().status(), std::string("Paused"));
             QVERIFY(!w.frm->txtText()->toPlainText().isEmpty());
             QVERIFY(callNames(*w.player).indexOf("clip:") < 0);
             w.player->calls.clear();
@@ -1287,7 +1291,7 @@ class PlayerTest : public QObject {
             w.frm->menuAction("mnuBookmarksRemember")->trigger();
             QCOMPARE(w.frm->statusText(),
                      QStringLiteral("Places are not remembered; the ones kept were forgotten."));
-            QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
+            QVERIFY(!w.frm->bookmarks().place(w.frm->bookmarking().bookKey()));
             w.frm->close();
         }
         {
@@ -1319,9 +1323,9 @@ class PlayerTest : public QObject {
         w.frm->Play();
         w.player->end();
         QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Finished - A-3"));
-        QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
+        QVERIFY(!w.frm->bookmarks().place(w.frm->bookmarking().bookKey()));
         w.frm->close();
-        QVERIFY(!BookmarkStore(file).place(w.frm->bookKey()));
+        QVERIFY(!BookmarkStore(file).place(w.frm->bookmarking().bookKey()));
     }
 
     void forgetThisBookForgetsItsPlaceAlone() {
@@ -1340,7 +1344,7 @@ class PlayerTest : public QObject {
         {
             Window w(disc.path(), {false, false, false, file});
             QVERIFY(w.loaded());
-            QVERIFY(w.frm->bookmarks().place(w.frm->bookKey()));
+            QVERIFY(w.frm->bookmarks().place(w.frm->bookmarking().bookKey()));
             w.frm->menuAction("mnuBookmarksForget")->trigger();
             QCOMPARE(w.frm->statusText(),
                      QStringLiteral(
@@ -1529,7 +1533,7 @@ class PlayerTest : public QObject {
         QVERIFY(w.frm->lstTracks()->count() > 1);
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{"bookmarks.json"});
-        QVERIFY(!w.frm->bookmarks().place(w.frm->bookKey()));
+        QVERIFY(!w.frm->bookmarks().place(w.frm->bookmarking().bookKey()));
         QVERIFY(!w.frm->findChild<QMenu*>("mnuFileRecent")->actions().first()->isEnabled());
 
         // Places remembered: the books opened are kept, the latest first, and one opens again
@@ -1634,7 +1638,8 @@ class PlayerTest : public QObject {
         auto readFrom = [](Window& w, int section) {
             w.frm->lstTracks()->setCurrentRow(section);
             w.frm->Play();
-            return QTest::qWaitFor([&] { return w.frm->reading().position().has_value(); });
+            return QTest::qWaitFor(
+                [&] { return w.frm->session().reading().position().has_value(); });
         };
         const QString longNote = QString(9990, QLatin1Char('n')) + "<b>&</b>";
         {
@@ -1645,7 +1650,7 @@ class PlayerTest : public QObject {
             w.frm->bookmarking().set();
             QVERIFY(readFrom(w, 2));
             w.frm->bookmarking().set();
-            const auto marks = w.frm->bookmarks().bookmarks(w.frm->bookKey());
+            const auto marks = w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey());
             QCOMPARE(marks.size(), 2);
             QCOMPARE(marks[0].label, QStringLiteral("Chapter 1, at 0 seconds"));
             QCOMPARE(marks[1].label, QStringLiteral("Part Two, at 0 seconds"));
@@ -1671,7 +1676,7 @@ class PlayerTest : public QObject {
         }
         Window w(disc.path(), {false, false, false, file, home.filePath("choices.json")});
         QVERIFY(w.loaded());
-        const auto kept = w.frm->bookmarks().bookmarks(w.frm->bookKey());
+        const auto kept = w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey());
         QCOMPARE(kept.size(), 2);
         QCOMPARE(kept[0].label, QStringLiteral("Key passage"));
         QCOMPARE(kept[0].note, longNote);
@@ -1692,7 +1697,7 @@ class PlayerTest : public QObject {
             QVERIFY2(w.frm->statusText().startsWith(QString::fromUtf8(said)),
                      qPrintable(w.frm->statusText()));
         }
-        QCOMPARE(w.frm->reading().position()->section, 2u);
+        QCOMPARE(w.frm->session().reading().position()->section, 2u);
 
         // Exported for a person to read, as text and as a page whose notes stay text.
         QVERIFY(w.frm->exportBookmarks(home.filePath("marks.txt"), false));
@@ -1748,7 +1753,7 @@ class PlayerTest : public QObject {
             static_cast<QDialog*>(QApplication::activeModalWidget())->reject();
         });
         w.frm->showBookmarks();
-        const auto left = w.frm->bookmarks().bookmarks(w.frm->bookKey());
+        const auto left = w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey());
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].label, QStringLiteral("Renamed"));
         QCOMPARE(left[0].colour, QString());
@@ -1779,7 +1784,7 @@ class PlayerTest : public QObject {
         });
         w.frm->findNext(true);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Found in Chapter 1: Text 3."));
-        QCOMPARE(w.frm->reading().position()->section, 2u);
+        QCOMPARE(w.frm->session().reading().position()->section, 2u);
         // Then on from the reading's place, and back; nothing past the last.
         w.frm->findNext(true);
         QTRY_COMPARE(w.frm->statusText(), QStringLiteral("Found in 7: Text 4."));
@@ -1943,13 +1948,13 @@ class PlayerTest : public QObject {
         Window w(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/skip-tones"));
         QVERIFY(w.loaded());
         w.frm->Play();
-        QVERIFY(w.frm->reading().playFrom({0, 4, 8.0}));  // the note reference
+        QVERIFY(w.frm->session().reading().playFrom({0, 4, 8.0}));  // the note reference
         w.frm->session().readNote();
         QCOMPARE(w.frm->statusText(), QStringLiteral("Reading the note"));
         w.frm->session().goBack();
         QVERIFY2(w.frm->statusText().startsWith("Back to One, at 8 seconds"),
                  qPrintable(w.frm->statusText()));
-        QCOMPARE(w.frm->reading().position()->clip, 4u);
+        QCOMPARE(w.frm->session().reading().position()->clip, 4u);
     }
 
     void theTextPaneShowsTheStructureAndItsKeysWalkIt() {
@@ -2001,12 +2006,12 @@ class PlayerTest : public QObject {
         QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
         QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Link followed to One")),
                  qPrintable(w.frm->statusText()));
-        QCOMPARE(w.frm->reading().position()->clip, 4u);
+        QCOMPARE(w.frm->session().reading().position()->clip, 4u);
         QTest::keyClick(pane, Qt::Key_K);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Link: Elsewhere"));
         QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(w.frm->statusText(), QStringLiteral("That link leads out of the book."));
-        QCOMPARE(w.frm->reading().position()->clip, 4u);
+        QCOMPARE(w.frm->session().reading().position()->clip, 4u);
     }
 
     void aNoteReferenceInTheTextLeadsToItsNote() {
@@ -2029,7 +2034,7 @@ class PlayerTest : public QObject {
         QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Reading the note"));
         w.frm->session().goBack();
-        QCOMPARE(w.frm->reading().position()->clip, 4u);
+        QCOMPARE(w.frm->session().reading().position()->clip, 4u);
     }
 
     void everyCommandIsReachedByItsKey() {
@@ -2218,7 +2223,7 @@ class PlayerTest : public QObject {
         QCOMPARE(*w.frm->voice().sleepTimer(), 15);
         QTRY_COMPARE(w.frm->statusText(),
                      QStringLiteral("Sleep timer: the reading is paused; your place is kept."));
-        QCOMPARE(w.frm->reading().state(), Reading::State::Paused);
+        QCOMPARE(w.frm->session().reading().state(), Reading::State::Paused);
         QCOMPARE(w.player->volume(), 80);  // the volume back after the fade
         QVERIFY(!w.frm->voice().sleepTimer());
         qunsetenv("ORVALLE_SLEEP_MINUTE_SECONDS");
@@ -2244,7 +2249,7 @@ class PlayerTest : public QObject {
         }
         Window w(disc.path(), options, true);
         QVERIFY(w.loaded());
-        QVERIFY(w.frm->reading().speaksText());
+        QVERIFY(w.frm->session().reading().speaksText());
         QVERIFY(w.frm->menuAction("mnuVoiceReadText")->isChecked());
         QVERIFY(w.frm->menuAction("mnuVoicePauses2")->isChecked());
         QCOMPARE(w.speech->settings.voice, std::string("en-second"));
@@ -2256,7 +2261,7 @@ class PlayerTest : public QObject {
         // Without a speech engine, recordings play whatever was chosen.
         Window silent(disc.path(), options);
         QVERIFY(silent.loaded());
-        QVERIFY(!silent.frm->reading().speaksText());
+        QVERIFY(!silent.frm->session().reading().speaksText());
     }
 
     void theViewFollowsThePhraseWhileTheReaderIsInTheText() {
@@ -2272,7 +2277,7 @@ class PlayerTest : public QObject {
         w.frm->txtText()->setFocus();
         QTRY_VERIFY(w.frm->txtText()->hasFocus());
         const int caret = w.frm->txtText()->textCursor().position();
-        QVERIFY(w.frm->reading().playFrom({0, 70, 70.0}));
+        QVERIFY(w.frm->session().reading().playFrom({0, 70, 70.0}));
         QTextCursor phrase(w.frm->txtText()->document()->findBlockByNumber(70));
         QVERIFY(
             w.frm->txtText()->viewport()->rect().contains(w.frm->txtText()->cursorRect(phrase)));
@@ -2338,7 +2343,7 @@ class PlayerTest : public QObject {
         }
         Window w(QStringLiteral(QUILLO_SAMPLE_BOOK_DIR), options);
         QVERIFY(w.loaded());
-        QVERIFY(w.frm->appearance() == shown);
+        QVERIFY(w.frm->txtText()->appearance() == shown);
         QVERIFY(w.frm->txtText()->font().bold());
         // The desktop's again: nothing of it is kept.
         w.frm->setAppearance(TextAppearance(), true);
@@ -2402,7 +2407,7 @@ class PlayerTest : public QObject {
                                                    "&Sidebars, P&roducer's Notes"));
             w.frm->menuAction("mnuSkipPagenumber")->trigger();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Page numbers are skipped."));
-            QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"pagenumber"}));
+            QCOMPARE(w.frm->session().reading().skipped(), (std::set<std::string>{"pagenumber"}));
             // Nothing read: the commands say so.
             w.frm->session().leaveStructure();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Nothing is being read."));
@@ -2418,15 +2423,16 @@ class PlayerTest : public QObject {
                      options);
             QVERIFY(w.loaded());
             QCOMPARE(kinds(*w.frm), QStringLiteral("&Notes and Note References [x]"));
-            QCOMPARE(w.frm->reading().skipped(),
+            QCOMPARE(w.frm->session().reading().skipped(),
                      (std::set<std::string>{"note", "noteref", "pagenumber"}));
             w.frm->menuAction("mnuSkipNote")->trigger();
             QCOMPARE(w.frm->statusText(), QStringLiteral("Notes are read."));
-            QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"pagenumber"}));
+            QCOMPARE(w.frm->session().reading().skipped(), (std::set<std::string>{"pagenumber"}));
             // The book's choice again: the reader's are forgotten.
             w.frm->menuAction("mnuSkipBookChoice")->trigger();
             QCOMPARE(kinds(*w.frm), QStringLiteral("&Notes and Note References [x]"));
-            QCOMPARE(w.frm->reading().skipped(), (std::set<std::string>{"note", "noteref"}));
+            QCOMPARE(w.frm->session().reading().skipped(),
+                     (std::set<std::string>{"note", "noteref"}));
         }
         // A damaged file is kept aside, not lost, when a choice is saved.
         QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -2616,7 +2622,7 @@ class PlayerTest : public QObject {
             w.frm->statusText(),
             QStringLiteral("Speech is not available: speech-dispatcher is not installed. - One"));
         QCOMPARE(w.frm->txtText()->toPlainText(), QStringLiteral("First words.\nSecond & last."));
-        QCOMPARE(w.frm->reading().state(), Reading::State::Stopped);
+        QCOMPARE(w.frm->session().reading().state(), Reading::State::Stopped);
         w.frm->Next();  // the recording of the next section plays as ever
         QCOMPARE(callNames(*w.player).split(',').last(), QStringLiteral("clip:a.mp3@0-1000"));
     }
@@ -2718,10 +2724,10 @@ class PlayerTest : public QObject {
         Window w(cdImage());
         QVERIFY(w.loaded());
         const int clientHeight = w.frm->centralWidget()->height() + w.frm->statusBar()->height();
-        const float twips = w.frm->toTwips(clientHeight);
-        QCOMPARE(w.frm->controls().cmdPrevious()->y(), w.frm->toPixels(twips / 2));
+        const float twips = orvalle::pixelsToTwips(*w.frm, clientHeight);
+        QCOMPARE(w.frm->controls().cmdPrevious()->y(), orvalle::twipsToPixels(*w.frm, twips / 2));
         QCOMPARE(w.frm->controls().cmdPause()->y(), w.frm->controls().cmdPrevious()->y());
-        QCOMPARE(w.frm->lstTracks()->x(), w.frm->toPixels(90));
+        QCOMPARE(w.frm->lstTracks()->x(), orvalle::twipsToPixels(*w.frm, 90));
     }
 
     void noControlOverlapsAnotherOrLeavesTheWindow() {
@@ -2885,7 +2891,7 @@ class PlayerTest : public QObject {
             // One consistent state at the end: the selected entry plays.
             const QString expected = "Playing - " + frm.lstTracks()->currentItem()->text();
             QTRY_COMPARE_WITH_TIMEOUT(frm.statusText(), expected, 10000);
-            QCOMPARE(frm.player().status(), std::string("Playing"));
+            QCOMPARE(frm.session().reading().status(), std::string("Playing"));
         }
         qunsetenv("QUILLO_AUDIO_SINK");
         QCOMPARE(quillo::libraryCanUnloadNow(), quillo::S_OK);  // nothing of the library is alive
