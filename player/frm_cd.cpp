@@ -97,7 +97,6 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     });
     session_.keepPlacesIn(bookmarks_.get());
     session_.keepChoicesIn(choices_.get());
-    connect(&session_, &Session::skippingChanged, this, &FrmCD::refreshSkipping);
     connect(&session_, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     buildControls();
     buildMenus();
@@ -208,7 +207,6 @@ void FrmCD::buildMenus() {
     menuAction(QStringLiteral("mnuViewBookmarkMarks"))
         ->setChecked(choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true));
     menuAction(QStringLiteral("mnuBookmarksRemember"))->setChecked(bookmarks_->remembersPlaces());
-    refreshSkipping();
     // The menus show the voice's choices as they are.
     const auto showChoices = [this] {
         menuAction(QStringLiteral("mnuVoiceReadText"))->setChecked(voice_->readsText());
@@ -257,8 +255,7 @@ void FrmCD::mCDManager_GotCD() {
     txtText()->showBlocks({});
 
     session_.bookArrived(disc_->manager());
-    kindsShown_.reset();
-    refreshSkipping();
+    skipMenu_->bookChanged();
     // A book of more than one level shows its structure, and says each entry's level.
     std::set<int> levels;
     for (const Book::Entry& entry : book_.entries)
@@ -359,7 +356,7 @@ void FrmCD::reading_SectionStarted(std::size_t section) {
     // which entry plays now.
     if (reading_.playing()) wmp_StatusChange();
     session_.sectionStarted();
-    refreshSkipping();  // the section may hold kinds the book did not list
+    skipMenu_->refresh();  // the section may hold kinds the book did not list
     emit changed();
 }
 
@@ -520,13 +517,6 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     // A key travels from the focused control up its parents; act once, on its first delivery,
     // and only for keys meant for this window (not a menu, the manual or a message box).
     auto* widget = qobject_cast<QWidget*>(watched);
-    // Delete on a book in Recent Books takes it off the list.
-    if (auto* menu = qobject_cast<QMenu*>(widget);
-        menu != nullptr && menu == findChild<QMenu*>(QStringLiteral("mnuFileRecent")) &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
-        forgetRecent(menu->activeAction());
-        return true;
-    }
     if (widget == nullptr || widget->window() != this) return false;
     QWidget* focus = QApplication::focusWidget();
     if (widget != (focus != nullptr ? focus : this)) return false;

@@ -14,6 +14,7 @@
 #include "media_player.h"
 #include "reading.h"
 #include "session.h"
+#include "skip_menu.h"
 #include "status_line.h"
 #include "text_appearance.h"
 #include "text_lookup.h"
@@ -154,10 +155,6 @@ class FrmCD : public QMainWindow {
     void showTextAppearance();
     void setAppearance(const TextAppearance& shown, bool keep);
 
-    // The sound server's output the reading goes to (empty: the desktop's default), kept; `name`
-    // as the desktop shows it, said.
-    void chooseOutput(const QString& id, const QString& name);
-
     // Voice and rest.
     void showSpeechSettings();
     Voice& voice() { return *voice_; }
@@ -192,18 +189,10 @@ class FrmCD : public QMainWindow {
     // The window's commands, each once, in their menus' order.
     std::vector<Command> commandTable();
     void fillSleepMenu(QMenu* sleep);
-    void fillOutputMenu(QMenu* menu, bool lookForOutputs);
     // What a key does, as the key describer says it; empty: a key that only moves around.
     QString keyDescription(const QKeyEvent* key, QWidget* focus) const;
     // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
     void showBookmarkMarks();
-    // The Skip menu's entries for the kinds the book holds (as it says, and as read so far),
-    // checked as they are skipped; the reading told what to pass over.
-    void refreshSkipping();
-    void fillRecentMenu();
-    // Delete on an entry of Recent Books: the book leaves the list.
-    void forgetRecent(QAction* entry);
-    QString lastOpenedFolder() const;
     void locationShown();
     // Stops the opening under way: the location shown before it is shown again.
     void cancelOpening();
@@ -238,8 +227,7 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
     std::unique_ptr<ReaderChoices> choices_;
     std::unique_ptr<Voice> voice_;  // over speech_, reading_, session_ and choices_
-    QMenu* skipMenu_ = nullptr;
-    std::optional<std::set<QString>> kindsShown_;  // those the menu has entries for
+    SkipMenu* skipMenu_ = nullptr;
     QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
     void openChosenLocation();
     QPointer<QDialog> findDialog_;  // Find in Book, while it is open

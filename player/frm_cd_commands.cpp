@@ -5,6 +5,8 @@
 #include "choices.h"
 #include "disc.h"
 #include "frm_cd.h"
+#include "output_menu.h"
+#include "recent_books.h"
 #include "voice.h"
 
 #include <QAction>
@@ -58,9 +60,11 @@ std::vector<Command> FrmCD::commandTable() {
                 key(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { openBookFolder(); }));
     add(command("mnuFile", "mnuFileLibrary", tr("Online &Library..."), key(Qt::CTRL | Qt::Key_L),
                 [this] { showOnlineLibrary(); }));
-    add(Command::submenu("mnuFile", "mnuFileRecent", tr("&Recent Books"), [this](QMenu* recent) {
-        connect(recent, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
-        fillRecentMenu();
+    add(Command::submenu("mnuFile", "mnuFileRecent", tr("&Recent Books"), [this](QMenu* menu) {
+        auto* recent = new RecentBooks(menu, *bookmarks_);
+        connect(recent, &RecentBooks::chosen, this, &FrmCD::openLocation);
+        connect(recent, &RecentBooks::said, this,
+                [this](const QString& text) { status_->say(text, Announce::Always); });
     }));
     add(Command::separator("mnuFile"));
     add(command("mnuFile", "mnuFileExit", tr("E&xit"), {}, [this] { close(); }));
@@ -104,11 +108,8 @@ std::vector<Command> FrmCD::commandTable() {
                          [this](QMenu* sleep) { fillSleepMenu(sleep); }));
     add(command("mnuControlsSleep", "mnuControlsSleepNext", tr("&Next Choice"),
                 key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { voice_->nextSleepChoice(); }));
-    add(Command::submenu(
-        "mnuControls", "mnuControlsOutput", tr("&Output Device"), [this](QMenu* menu) {
-            fillOutputMenu(menu, false);
-            connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillOutputMenu(menu, true); });
-        }));
+    add(Command::submenu("mnuControls", "mnuControlsOutput", tr("&Output Device"),
+                         [this](QMenu* menu) { new OutputMenu(menu, *output_); }));
 
     // Larger or smaller text in the text pane and the list, for this run of the player. The
     // menu's access key is W: V is the volume's and T the list's.
@@ -241,9 +242,10 @@ std::vector<Command> FrmCD::commandTable() {
     add(command("mnuBookmarks", "mnuBookmarksForget", tr("&Forget This Book"),
                 key(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] { session_.forgetThisBook(); }));
 
-    // The kinds of structure the book holds come first, as the book is read (refreshSkipping).
+    // The kinds of structure the book holds come first, as the book is read (SkipMenu).
     // S is the Stop button's access key.
-    add(Command::submenu(nullptr, "mnuSkip", tr("S&kip")));
+    add(Command::submenu(nullptr, "mnuSkip", tr("S&kip"),
+                         [this](QMenu* menu) { skipMenu_ = new SkipMenu(menu, session_); }));
     add(Command::separator("mnuSkip"));
     add(command("mnuSkip", "mnuSkipBookChoice", tr("&Book's Choice"), {},
                 [this] { session_.useBookSkipping(); }));

@@ -5,6 +5,7 @@
 #include "disc.h"
 #include "frm_cd.h"
 #include "library_sync.h"
+#include "recent_books.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,37 +22,9 @@
 
 namespace orvalle {
 
-void FrmCD::fillRecentMenu() {
-    QMenu* recent = findChild<QMenu*>(QStringLiteral("mnuFileRecent"));
-    if (recent == nullptr) return;
-    recent->clear();
-    const QStringList locations = bookmarks_->recentLocations();
-    int number = 0;
-    for (const QString& location : locations) {
-        // Numbered for their access keys; the book's title first, where a screen reader
-        // starts, else the file's name and where it is.
-        const QFileInfo info(location);
-        const QString name = info.fileName().isEmpty() ? location : info.fileName();
-        const QString title = bookmarks_->recentTitle(location).trimmed();
-        QAction* action = recent->addAction(
-            title.isEmpty() ? tr("&%1 %2 (%3)").arg(++number).arg(name, info.absolutePath())
-                            : tr("&%1 %2").arg(++number).arg(title));
-        action->setObjectName(QStringLiteral("mnuFileRecent%1").arg(number));
-        action->setStatusTip(location);
-        action->setData(location);
-        connect(action, &QAction::triggered, this, [this, location] { openLocation(location); });
-    }
-    if (locations.isEmpty()) {
-        QAction* none = recent->addAction(bookmarks_->remembersPlaces()
-                                              ? tr("&No books opened yet")
-                                              : tr("&Kept only while Remember My Place is on"));
-        none->setEnabled(false);
-    }
-}
-
 void FrmCD::openBook() {
     const QString file = QFileDialog::getOpenFileName(
-        this, tr("Open Book"), lastOpenedFolder(),
+        this, tr("Open Book"), RecentBooks::lastFolder(*bookmarks_),
         tr("DAISY and EPUB books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.epub "
            "*.EPUB *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
            "All files (*)"),
@@ -62,7 +35,7 @@ void FrmCD::openBook() {
 
 void FrmCD::openBookFolder() {
     const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Open Book Folder"), lastOpenedFolder(),
+        this, tr("Open Book Folder"), RecentBooks::lastFolder(*bookmarks_),
         QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty()) return;
     openWhenActive(folder);
@@ -86,15 +59,6 @@ void FrmCD::openWhenActive(const QString& location, int wait) {
 void FrmCD::openChosenLocation() {
     const QString location = std::exchange(chosenLocation_, QString());
     openLocation(location);
-}
-
-QString FrmCD::lastOpenedFolder() const {
-    const QStringList recent = bookmarks_->recentLocations();
-    if (!recent.isEmpty()) {
-        const QFileInfo last(recent.first());
-        if (last.absoluteDir().exists()) return last.absolutePath();
-    }
-    return QDir::homePath();
 }
 
 void FrmCD::openLocation(const QString& location) {
@@ -129,23 +93,6 @@ void FrmCD::locationShown() {
                                        &error))
         status_->say(error, Announce::Always);
     librarySync_->bookOpened(opened);
-}
-
-void FrmCD::forgetRecent(QAction* entry) {
-    const QString location = entry != nullptr ? entry->data().toString() : QString();
-    if (location.isEmpty()) return;
-    QMenu* recent = findChild<QMenu*>(QStringLiteral("mnuFileRecent"));
-    const int row = recent->actions().indexOf(entry);
-    const QString name = entry->text().section(QLatin1Char(' '), 1);
-    QString error;
-    if (!bookmarks_->removeRecentLocation(location, &error))
-        return status_->say(error, Announce::Always);
-    fillRecentMenu();
-    // The entry that took its place is the one the reader is on.
-    const QList<QAction*> left = recent->actions();
-    if (!left.isEmpty())
-        recent->setActiveAction(left.at(std::min<qsizetype>(row, left.size() - 1)));
-    status_->say(tr("%1 removed from Recent Books.").arg(name), Announce::Always);
 }
 
 void FrmCD::dragEnterEvent(QDragEnterEvent* event) {

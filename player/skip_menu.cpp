@@ -1,31 +1,38 @@
-// The main window's Skip menu: the structures the reading passes over (page numbers, notes,
-// sidebars...), as the Session decides them, with an entry for each kind the book holds.
-#include "frm_cd.h"
+#include "skip_menu.h"
+
+#include "session.h"
 
 #include <QAction>
 #include <QMenu>
-#include <QMenuBar>
 
 namespace orvalle {
 
-void FrmCD::refreshSkipping() {
-    if (skipMenu_ == nullptr) skipMenu_ = findChild<QMenu*>(QStringLiteral("mnuSkip"));
-    if (skipMenu_ == nullptr) return;
+SkipMenu::SkipMenu(QMenu* menu, Session& session) : QObject(menu), menu_(menu), session_(session) {
+    connect(&session, &Session::skippingChanged, this, &SkipMenu::refresh);
+    refresh();
+}
+
+void SkipMenu::bookChanged() {
+    kindsShown_.reset();
+    refresh();
+}
+
+void SkipMenu::refresh() {
     session_.updateSkipping();
     const std::set<QString>& kindsHeld = session_.kindsHeld();
     if (kindsShown_ == kindsHeld) {
-        for (QAction* action : skipMenu_->actions())
+        for (QAction* action : menu_->actions())
             if (action->isCheckable())
                 action->setChecked(session_.skips(action->data().toString()));
         return;
     }
     kindsShown_ = kindsHeld;
     // The entries are made again in the menu's order, for the kinds this book holds.
-    for (QAction* action : skipMenu_->actions())
+    for (QAction* action : menu_->actions())
         if (action->isCheckable() || action->objectName() == QLatin1String("mnuSkipNothing"))
             delete action;
     // The kinds stand before the menu's first separator.
-    QAction* end = skipMenu_->actions().value(0);
+    QAction* end = menu_->actions().value(0);
     const auto caption = [this](const QString& kind) {
         if (kind == QLatin1String("pagenumber")) return tr("&Page Numbers");
         if (kind == QLatin1String("note")) return tr("&Notes and Note References");
@@ -38,7 +45,7 @@ void FrmCD::refreshSkipping() {
     for (const QString& name : Session::skipKinds()) {
         if (kindsHeld.count(name) == 0) continue;
         any = true;
-        auto* action = new QAction(caption(name), skipMenu_);
+        auto* action = new QAction(caption(name), menu_);
         // The kind's name after "mnuSkip", as the menu's other entries are named.
         action->setObjectName(QStringLiteral("mnuSkip") + name.left(1).toUpper() + name.mid(1));
         action->setData(name);
@@ -46,13 +53,13 @@ void FrmCD::refreshSkipping() {
         action->setChecked(session_.skips(name));
         connect(action, &QAction::triggered, this,
                 [this, name](bool checked) { session_.setSkipping(name, checked); });
-        skipMenu_->insertAction(end, action);
+        menu_->insertAction(end, action);
     }
     if (!any) {
-        auto* nothing = new QAction(tr("Nothing to Skip in This Book"), skipMenu_);
+        auto* nothing = new QAction(tr("Nothing to Skip in This Book"), menu_);
         nothing->setObjectName(QStringLiteral("mnuSkipNothing"));
         nothing->setEnabled(false);
-        skipMenu_->insertAction(end, nothing);
+        menu_->insertAction(end, nothing);
     }
 }
 
