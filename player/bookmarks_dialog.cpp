@@ -2,11 +2,17 @@
 
 #include "accessible_focus.h"
 #include "announcer.h"
+#include "book.h"
+#include "bookmarking.h"
+#include "status_line.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +138,79 @@ void BookmarksDialog::editCurrent() {
     fill();
     list_->setCurrentRow(row);
     list_->setFocus();
+}
+
+BookmarkDialogs::BookmarkDialogs(const Book& book, BookmarkStore& store, Bookmarking& bookmarking,
+                                 StatusLine& status, QWidget& window)
+    : QObject(&window),
+      book_(book),
+      store_(store),
+      bookmarking_(bookmarking),
+      status_(status),
+      window_(window) {}
+
+bool BookmarkDialogs::askToChange(int index, QWidget* parent) {
+    const QList<BookmarkStore::Bookmark> marks = store_.bookmarks(bookmarking_.bookKey());
+    if (index < 0 || index >= marks.size()) return false;
+    const std::optional<BookmarkDialog::Edit> edit = BookmarkDialog::ask(
+        marks[index], bookmarking_.place(marks[index]), parent != nullptr ? parent : &window_);
+    return edit && bookmarking_.change(index, edit->name, edit->note, edit->colour);
+}
+
+void BookmarkDialogs::showList() {
+    if (!book_.isBook())
+        return status_.say(tr("Only a book has bookmarks."), StatusLine::Announce::Always);
+    if (store_.bookmarks(bookmarking_.bookKey()).isEmpty()) {
+        const QString problem = store_.problem();
+        return status_.say(problem.isEmpty() ? tr("This book has no bookmarks.") : problem,
+                           StatusLine::Announce::Always);
+    }
+    BookmarksDialog dialog(
+        {[this] {
+             QList<BookmarksDialog::Row> rows;
+             for (const BookmarkStore::Bookmark& mark : store_.bookmarks(bookmarking_.bookKey()))
+                 rows.append({bookmarking_.row(mark), mark.colour, mark.note});
+             return rows;
+         },
+         [this](int row) { bookmarking_.remove(row); },
+         [this](int row, QWidget* parent) { return askToChange(row, parent); },
+         [this](QWidget* parent) { askToExport(parent); }},
+        &window_);
+    if (const std::optional<int> row = dialog.ask()) bookmarking_.goTo(*row);
+}
+
+void BookmarkDialogs::askToExport(QWidget* parent) {
+    if (!book_.isBook())
+        return status_.say(tr("Only a book has bookmarks."), StatusLine::Announce::Always);
+    if (store_.bookmarks(bookmarking_.bookKey()).isEmpty())
+        return status_.say(tr("This book has no bookmarks."), StatusLine::Announce::Always);
+    // The book's title names the file, less what a file name cannot hold.
+    QString name = BookmarkStore::cleanName(QString::fromStdString(book_.title));
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name = tr("Book");
+    const QString text = tr("Plain text (*.txt)"), page = tr("Web page (*.html)");
+    QString filter = text;
+    const QString path = QFileDialog::getSaveFileName(
+        parent != nullptr ? parent : &window_, tr("Export Bookmarks"),
+        QDir::home().filePath(tr("%1 bookmarks.txt").arg(name.left(100))),
+        text + QStringLiteral(";;") + page, &filter, QFileDialog::DontUseNativeDialog);
+    if (path.isEmpty()) return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const bool html = suffix == QLatin1String("html") || suffix == QLatin1String("htm") ||
+                      (suffix.isEmpty() && filter == page);
+    // Asked from the window, the answer is heard once the window is back; from the list of
+    // bookmarks, in the list.
+    exportTo(path, html, parent == nullptr);
+}
+
+bool BookmarkDialogs::exportTo(const QString& path, bool html, bool fromDialog) {
+    QString said;
+    const bool written = bookmarking_.exportTo(path, html, &said);
+    if (fromDialog)
+        status_.sayOnceActive(said);
+    else
+        status_.say(said, StatusLine::Announce::Always);
+    return written;
 }
 
 }  // namespace orvalle

@@ -13,7 +13,10 @@
 
 namespace orvalle {
 
+class Book;
+class Bookmarking;
 class ReaderList;
+class StatusLine;
 class WhenActivated;
 
 class BookmarkDialog : public QDialog {
@@ -59,6 +62,33 @@ class BookmarksDialog : public QDialog {
     Actions actions_;
     ReaderList* list_;
     std::unique_ptr<WhenActivated> firstCurrent_;
+};
+
+// The bookmarks' dialogs of a window over `bookmarking`: the list of the book's bookmarks, the
+// form of one, and the export, their answers said on the window's status line.
+class BookmarkDialogs : public QObject {
+    Q_OBJECT
+  public:
+    // All outlive it.
+    BookmarkDialogs(const Book& book, BookmarkStore& store, Bookmarking& bookmarking,
+                    StatusLine& status, QWidget& window);
+
+    void showList();
+    // Asks for bookmark `index`'s name, note and colour (over `parent`, else the window); true
+    // when it was changed.
+    bool askToChange(int index, QWidget* parent = nullptr);
+    // Asks where to export the book's bookmarks and notes, and exports them there.
+    void askToExport(QWidget* parent = nullptr);
+    // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`.
+    // `fromDialog`: the path was chosen in a dialog that has just closed.
+    bool exportTo(const QString& path, bool html, bool fromDialog = false);
+
+  private:
+    const Book& book_;
+    BookmarkStore& store_;
+    Bookmarking& bookmarking_;
+    StatusLine& status_;
+    QWidget& window_;
 };
 
 }  // namespace orvalle

@@ -200,6 +200,7 @@ void FrmCD::buildControls() {
     connect(controls_->sliVolume(), &QSlider::sliderMoved, this, fromSlider);
 
     status_ = new StatusLine(*this, options_.printStatus);
+    bookmarkDialogs_ = new BookmarkDialogs(book_, *bookmarks_, *bookmarking_, *status_, *this);
 }
 
 void FrmCD::buildMenus() {

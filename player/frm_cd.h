@@ -9,6 +9,7 @@
 #include "book_pane.h"
 #include "bookmarking.h"
 #include "bookmarks.h"
+#include "bookmarks_dialog.h"
 #include "commands.h"
 #include "main_controls.h"
 #include "media_player.h"
@@ -132,15 +133,10 @@ class FrmCD : public QMainWindow {
     // window asks for a page number, or for a time into the section or the book.
     void askForPage();
     void askForTime(bool inBook);
-    // The bookmarks' commands are Bookmarking's (bookmarking()); the window lists them, and asks
-    // for a bookmark's name, note and colour.
+    // The bookmarks' commands are Bookmarking's (bookmarking()), and their dialogs
+    // BookmarkDialogs'.
     Bookmarking& bookmarking() { return *bookmarking_; }
-    void showBookmarks();
-    bool askToChangeBookmark(int index, QWidget* parent = nullptr);
-    // The book's bookmarks and notes as a web page (`html`) or as plain text, in `path`.
-    // `fromDialog`: the path was chosen in a dialog that has just closed.
-    bool exportBookmarks(const QString& path, bool html, bool fromDialog = false);
-    void askToExportBookmarks(QWidget* parent = nullptr);
+    BookmarkDialogs& bookmarkDialogs() { return *bookmarkDialogs_; }
     // Find in Book: asks for words and lists where the book's text has them; Find Next (or
     // Previous) reads from the next place after the reading's (or the one before) that has the
     // words last asked for.
@@ -225,6 +221,7 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<Commands> commands_;       // the menus, the keys and what the describer says
     std::unique_ptr<BookmarkStore> bookmarks_;
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
+    BookmarkDialogs* bookmarkDialogs_ = nullptr;
     std::unique_ptr<ReaderChoices> choices_;
     std::unique_ptr<Voice> voice_;  // over speech_, reading_, session_ and choices_
     SkipMenu* skipMenu_ = nullptr;

@@ -223,13 +223,14 @@ std::vector<Command> FrmCD::commandTable() {
     add(command("mnuBookmarks", "mnuBookmarksSet", tr("&Set Bookmark"), key(Qt::CTRL | Qt::Key_B),
                 [this] { bookmarking_->set(); }));
     add(command("mnuBookmarks", "mnuBookmarksList", tr("&Bookmarks..."),
-                key(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] { showBookmarks(); }));
+                key(Qt::CTRL | Qt::SHIFT | Qt::Key_B), [this] { bookmarkDialogs_->showList(); }));
     add(command("mnuBookmarks", "mnuBookmarksNext", tr("&Next Bookmark"),
                 key(Qt::CTRL | Qt::Key_Period), [this] { bookmarking_->next(true); }));
     add(command("mnuBookmarks", "mnuBookmarksPrevious", tr("&Previous Bookmark"),
                 key(Qt::CTRL | Qt::Key_Comma), [this] { bookmarking_->next(false); }));
     add(command("mnuBookmarks", "mnuBookmarksExport", tr("&Export Bookmarks..."),
-                key(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] { askToExportBookmarks(); }));
+                key(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
+                [this] { bookmarkDialogs_->askToExport(); }));
     add(Command::separator("mnuBookmarks"));
     Command remember = command(
         "mnuBookmarks", "mnuBookmarksRemember", tr("&Remember My Place"), {}, [this, checked] {

@@ -1700,7 +1700,7 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->session().reading().position()->section, 2u);
 
         // Exported for a person to read, as text and as a page whose notes stay text.
-        QVERIFY(w.frm->exportBookmarks(home.filePath("marks.txt"), false));
+        QVERIFY(w.frm->bookmarkDialogs().exportTo(home.filePath("marks.txt"), false));
         QCOMPARE(w.frm->statusText(), QStringLiteral("2 bookmarks exported to marks.txt."));
         QFile text(home.filePath("marks.txt"));
         QVERIFY(text.open(QIODevice::ReadOnly));
@@ -1709,7 +1709,7 @@ class PlayerTest : public QObject {
                                     "seconds\n   Colour: yellow\n   Note:\n     nnn"),
                  qPrintable(written.left(200)));
         QVERIFY(written.contains("2. Part Two, at 0 seconds\n   Part Two, at 0 seconds\n"));
-        QVERIFY(w.frm->exportBookmarks(home.filePath("marks.html"), true));
+        QVERIFY(w.frm->bookmarkDialogs().exportTo(home.filePath("marks.html"), true));
         QFile page(home.filePath("marks.html"));
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(page.readAll());
@@ -1723,7 +1723,7 @@ class PlayerTest : public QObject {
                      titled.contains("lang=\"en&quot;&gt;&lt;script&gt;\""),
                  qPrintable(titled));
         // A folder that cannot be written: said, and nothing else changes.
-        QVERIFY(!w.frm->exportBookmarks(home.filePath("marks.txt/inside.txt"), false));
+        QVERIFY(!w.frm->bookmarkDialogs().exportTo(home.filePath("marks.txt/inside.txt"), false));
         QVERIFY2(w.frm->statusText().startsWith("The bookmarks cannot be exported to "),
                  qPrintable(w.frm->statusText()));
 
@@ -1752,7 +1752,7 @@ class PlayerTest : public QObject {
                      QStringLiteral("Renamed, Chapter 1, at 0 seconds. Note: "));
             static_cast<QDialog*>(QApplication::activeModalWidget())->reject();
         });
-        w.frm->showBookmarks();
+        w.frm->bookmarkDialogs().showList();
         const auto left = w.frm->bookmarks().bookmarks(w.frm->bookmarking().bookKey());
         QCOMPARE(left.size(), 1);
         QCOMPARE(left[0].label, QStringLiteral("Renamed"));
