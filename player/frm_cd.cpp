@@ -71,7 +71,13 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             [this](const QString& text) { status_->say(text, Announce::Always); });
     connect(&session_, &Session::shown, this,
             [this](const QString& text) { status_->say(text, Announce::Never); });
-    connect(&session_, &Session::sectionAsked, this, &FrmCD::readSection);
+    // A heading or a page is read from its section's start, as Play on it is (which keeps the
+    // place left for Back).
+    connect(&session_, &Session::sectionAsked, this, [this](std::size_t section) {
+        controls_->select(static_cast<int>(section));
+        session_.setStartAt(std::nullopt);
+        Play();
+    });
     connect(&session_, &Session::jumping, this, [this](std::size_t section, bool) {
         controls_->select(static_cast<int>(section));
         playingEntry_ = controls_->entryText(static_cast<int>(section));
@@ -83,7 +89,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // plays then.
     session_.setStopsFirst([this] {
         if (!disc_->opening()) return false;
-        cancelOpening();
+        disc_->cancel();
         return true;
     });
     connect(&session_, &Session::lastEnded, this, [this] {
@@ -111,7 +117,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     readingConnections_.push_back(reading_.SectionStarted.connect(
         [this](std::size_t section) { reading_SectionStarted(section); }));
     readingConnections_.push_back(reading_.PhraseStarted.connect(
-        [this](const std::string& phrase) { reading_PhraseStarted(phrase); }));
+        [this](const std::string& phrase) { txtText()->markPhrase(phrase); }));
     readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
         [this](std::size_t section) { reading_SectionWithoutAudio(section); }));
     readingConnections_.push_back(reading_.RecordingMissing.connect(
@@ -159,7 +165,12 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
                "set?)."));
     // The desktop's high-contrast setting, followed while the window lives.
     desktopPalette_ = QApplication::palette();
-    contrast_ = std::make_unique<HighContrastSetting>([this](bool on) { followContrast(on); });
+    // The whole program, the manual and the About box too.
+    const auto followContrast = [this](bool on) {
+        QApplication::setPalette(on ? highContrastPalette() : desktopPalette_);
+        qApp->setStyleSheet(on ? highContrastStyleSheet() : QString());
+    };
+    contrast_ = std::make_unique<HighContrastSetting>(followContrast);
     if (contrast_->on()) followContrast(true);
     // 2. The media player has no visual: nothing to move out of sight.
     // 3. The slider shows the player's volume.
@@ -437,7 +448,7 @@ void FrmCD::showSectionText(std::size_t section) {
     else
         txtText()->keepShownText();
     showBookmarkMarks();
-    reading_PhraseStarted(reading_.phrase());
+    txtText()->markPhrase(reading_.phrase());
 }
 
 void FrmCD::showBookmarkMarks() {
@@ -465,10 +476,6 @@ void FrmCD::setShowsBookmarkMarks(bool on) {
         Announce::Always);
 }
 
-void FrmCD::reading_PhraseStarted(const std::string& phrase) {
-    txtText()->markPhrase(phrase);
-}
-
 void FrmCD::wmp_StatusChange() {
     // The entry that the status is about: the one that plays (or played), not the selection,
     // which the automatic advance has already moved when "Finished" comes.
@@ -486,12 +493,6 @@ void FrmCD::wmp_StatusChange() {
     emit changed();
 }
 
-void FrmCD::followContrast(bool on) {
-    // The whole program, the manual and the About box too.
-    QApplication::setPalette(on ? highContrastPalette() : desktopPalette_);
-    qApp->setStyleSheet(on ? highContrastStyleSheet() : QString());
-}
-
 // ---- Keys ----------------------------------------------------------------------------------
 
 bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
@@ -501,7 +502,7 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
     }
     // The text pane has new colours: the phrase being read is marked in them.
     if (event->type() == QEvent::PaletteChange && watched == txtText()) {
-        reading_PhraseStarted(reading_.phrase());
+        txtText()->markPhrase(reading_.phrase());
         return false;
     }
     // Describing keys: a key that would act through a shortcut comes as a key press, to be
@@ -593,7 +594,7 @@ void FrmCD::changeEvent(QEvent* event) {
     // opened while this window was not active, what it said is said again.
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
         if (!chosenLocation_.isEmpty())
-            openChosenLocation();
+            openLocation(std::exchange(chosenLocation_, QString()));
         else
             status_->windowActivated();
     }

@@ -92,10 +92,8 @@ class FrmCD : public QMainWindow {
     void mCDManager_GotCD();
     void wmp_StatusChange();
     void tmrDelayedPlay_Timer() { session_.advance(); }
-    // What the reading reports. A track played to its end: the automatic advance.
-    void reading_SectionEnded(std::size_t section) { session_.sectionEnded(section); }
+    // What the reading reports.
     void reading_SectionStarted(std::size_t section);
-    void reading_PhraseStarted(const std::string& phrase);
     void reading_SectionWithoutAudio(std::size_t section);
     void reading_RecordingMissing(std::size_t section);
     void reading_CouldNotPlay(std::size_t section, const std::string& message);
@@ -121,8 +119,7 @@ class FrmCD : public QMainWindow {
 
     // Opening a book without a CD (File > Open Book, Open Book Folder, Recent Books, or dropped
     // on the window): `location` takes drive 0's place, as a new disc would.
-    void openBook();
-    void openBookFolder();
+    void askToOpen(bool folder);
     void openLocation(const QString& location);
     // Opens a location chosen in a dialog once this window is active again, where a screen
     // reader hears what it says; at the latest after `wait` ms, and then what was said is said
@@ -190,13 +187,8 @@ class FrmCD : public QMainWindow {
     // Marks the bookmarked phrases of the section shown, and the phrase being read, in the text.
     void showBookmarkMarks();
     void locationShown();
-    // Stops the opening under way: the location shown before it is shown again.
-    void cancelOpening();
-    // Reads from `section` on: the list, the status and the text follow.
-    void readSection(std::size_t section);
     // What the window does with the place and bookmarks a borrowed book keeps at its library.
     void connectLibrarySync();
-    void followContrast(bool on);
     using Announce = StatusLine::Announce;
     void showSectionText(std::size_t section);
     void readFromCaret();
@@ -225,8 +217,7 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<ReaderChoices> choices_;
     std::unique_ptr<Voice> voice_;  // over speech_, reading_, session_ and choices_
     SkipMenu* skipMenu_ = nullptr;
-    QString chosenLocation_;  // chosen in a dialog, opened once this window is active again
-    void openChosenLocation();
+    QString chosenLocation_;        // chosen in a dialog, opened once this window is active again
     QPointer<QDialog> findDialog_;  // Find in Book, while it is open
     std::unique_ptr<HighContrastSetting> contrast_;
     QPalette desktopPalette_;  // the palette the desktop gave, for when high contrast goes off

@@ -55,9 +55,9 @@ std::vector<Command> FrmCD::commandTable() {
 
     add(Command::submenu(nullptr, "mnuFile", tr("&File")));
     add(command("mnuFile", "mnuFileOpen", tr("&Open Book..."), key(Qt::CTRL | Qt::Key_O),
-                [this] { openBook(); }));
+                [this] { askToOpen(false); }));
     add(command("mnuFile", "mnuFileOpenFolder", tr("Open Book &Folder..."),
-                key(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { openBookFolder(); }));
+                key(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { askToOpen(true); }));
     add(command("mnuFile", "mnuFileLibrary", tr("Online &Library..."), key(Qt::CTRL | Qt::Key_L),
                 [this] { showOnlineLibrary(); }));
     add(Command::submenu("mnuFile", "mnuFileRecent", tr("&Recent Books"), [this](QMenu* menu) {

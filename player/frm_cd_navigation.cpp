@@ -54,12 +54,6 @@ void FrmCD::readFromCaret() {
 
 // ---- Headings and pages --------------------------------------------------------------------
 
-void FrmCD::readSection(std::size_t section) {
-    controls_->select(static_cast<int>(section));
-    session_.setStartAt(std::nullopt);
-    Play();  // which keeps the place left for Back
-}
-
 void FrmCD::askForPage() {
     if (!book_.isBook()) return status_->say(tr("Only a book has pages."), Announce::Always);
     QInputDialog dialog(this);

@@ -22,23 +22,19 @@
 
 namespace orvalle {
 
-void FrmCD::openBook() {
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("Open Book"), RecentBooks::lastFolder(*bookmarks_),
-        tr("DAISY and EPUB books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.epub "
-           "*.EPUB *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
-           "All files (*)"),
-        nullptr, QFileDialog::DontUseNativeDialog);
-    if (file.isEmpty()) return;
-    openWhenActive(file);
-}
-
-void FrmCD::openBookFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(
-        this, tr("Open Book Folder"), RecentBooks::lastFolder(*bookmarks_),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
-    if (folder.isEmpty()) return;
-    openWhenActive(folder);
+void FrmCD::askToOpen(bool folder) {
+    const QString start = RecentBooks::lastFolder(*bookmarks_);
+    const QString location =
+        folder ? QFileDialog::getExistingDirectory(
+                     this, tr("Open Book Folder"), start,
+                     QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog)
+               : QFileDialog::getOpenFileName(
+                     this, tr("Open Book"), start,
+                     tr("DAISY and EPUB books, zipped books and CD images (ncc.html NCC.HTML "
+                        "*.opf *.OPF *.epub *.EPUB *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;"
+                        "All files (*)"),
+                     nullptr, QFileDialog::DontUseNativeDialog);
+    if (!location.isEmpty()) openWhenActive(location);
 }
 
 void FrmCD::openWhenActive(const QString& location, int wait) {
@@ -47,18 +43,13 @@ void FrmCD::openWhenActive(const QString& location, int wait) {
     // manager, or on a slow one, nothing may give it back, and a screen reader passes over what
     // an inactive window says; so what it said is said again when it does become active.
     chosenLocation_ = location;
-    if (isActiveWindow()) return openChosenLocation();
+    if (isActiveWindow()) return openLocation(std::exchange(chosenLocation_, QString()));
     activateWindow();
     QTimer::singleShot(wait, this, [this] {
         if (chosenLocation_.isEmpty()) return;
         if (!isActiveWindow()) status_->sayAgainOnceActive();
-        openChosenLocation();
+        openLocation(std::exchange(chosenLocation_, QString()));
     });
-}
-
-void FrmCD::openChosenLocation() {
-    const QString location = std::exchange(chosenLocation_, QString());
-    openLocation(location);
 }
 
 void FrmCD::openLocation(const QString& location) {
@@ -67,10 +58,6 @@ void FrmCD::openLocation(const QString& location) {
     disc_->open(location, [this] {
         if (reading_.sounding()) Stop();
     });
-}
-
-void FrmCD::cancelOpening() {
-    disc_->cancel();
 }
 
 void FrmCD::locationShown() {
