@@ -70,19 +70,6 @@ const Book::Clips& Book::clips(std::size_t entry) const {
     return clips_.emplace(entry, std::move(read)).first->second;
 }
 
-double Book::duration(std::size_t entry) const {
-    double total = 0;
-    for (const Clip& clip : clips(entry).list)
-        if (clip.end) total += std::max(0.0, *clip.end - clip.begin);
-    return total;
-}
-
-bool Book::timed(std::size_t entry) const {
-    const std::vector<Clip>& list = clips(entry).list;
-    return std::all_of(list.begin(), list.end(),
-                       [](const Clip& clip) { return clip.end.has_value(); });
-}
-
 namespace {
 
 // The document an entry's link leads into.
@@ -126,23 +113,6 @@ std::size_t Book::partStart(std::size_t entry) const {
     if (entry >= entries.size() || entries[entry].linear) return entry;
     while (const std::optional<std::size_t> before = readBefore(entry)) entry = *before;
     return entry;
-}
-
-std::optional<double> Book::timeBefore(std::size_t entry) const {
-    double before = 0;
-    const bool linear = entry >= entries.size() || entries[entry].linear;
-    const std::size_t from = linear ? 0 : partStart(entry);
-    for (std::size_t e = from; e < entry && e < entries.size(); ++e) {
-        if (entries[e].linear != linear) continue;
-        if (!timed(e)) return std::nullopt;
-        before += duration(e);
-    }
-    return before;
-}
-
-std::optional<double> Book::totalTime() const {
-    if (playing) return playing;
-    return timeBefore(entries.size());
 }
 
 std::optional<std::size_t> Book::nextHeading(std::optional<std::size_t> from, int maxLevel) const {

@@ -102,11 +102,6 @@ class Book {
     };
     using Sentences = std::function<SpokenText(const TextLocation& text)>;
     void splitSpokenPhrases(Sentences sentences) { sentences_ = std::move(sentences); }
-    // The playing time of the entry's clips; clips that run to the end of their file count for
-    // nothing, as their length is not known before they play.
-    double duration(std::size_t entry) const;
-    // Whether every clip of the entry has a known end.
-    bool timed(std::size_t entry) const;
     // The entry the reading goes on into after `entry`: the next of the reading order, or in a
     // part read only when the reader goes there, the next entry of that part's document; none
     // at the end of the book or of the part. And the one it comes from, the same way.
@@ -114,12 +109,6 @@ class Book {
     std::optional<std::size_t> readBefore(std::size_t entry) const;
     // The first entry of the part read only when the reader goes there that `entry` is in.
     std::size_t partStart(std::size_t entry) const;
-
-    // The playing time before `entry` in the reading order (for an entry of a part read only
-    // when gone to, in that part); none when some of it is not known.
-    std::optional<double> timeBefore(std::size_t entry) const;
-    // The book's playing time as it says, else as its clips add up; none when not known.
-    std::optional<double> totalTime() const;
 
     // The next entry after `from` (none: from the start) or the previous one before `before`
     // that is a heading of `maxLevel` or above, or that marks a page.

@@ -702,6 +702,26 @@ bool Reading::timed(std::size_t section) {
                        [](const Clip& clip) { return clip.end.has_value(); });
 }
 
+std::optional<double> Reading::timeBefore(std::size_t section) {
+    if (book_ == nullptr) return std::nullopt;
+    const std::vector<Book::Entry>& entries = book_->entries;
+    const bool linear = section >= entries.size() || entries[section].linear;
+    double before = 0;
+    for (std::size_t s = linear ? 0 : book_->partStart(section); s < section && s < entries.size();
+         ++s) {
+        if (entries[s].linear != linear) continue;
+        if (!timed(s)) return std::nullopt;
+        before += duration(s);
+    }
+    return before;
+}
+
+std::optional<double> Reading::totalTime() {
+    if (book_ == nullptr) return std::nullopt;
+    if (const std::optional<double> read = timeBefore(book_->entries.size())) return read;
+    return book_->playing;
+}
+
 double Reading::timeInClip() {
     if (!place_) return 0;
     const Clip& clip = clipAt(*place_);

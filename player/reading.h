@@ -76,6 +76,14 @@ class Reading {
     double duration(std::size_t section);
     // Whether every clip of the section as read has a known end.
     bool timed(std::size_t section);
+    // The playing time before `section` as the book is read: that of the sections before it in
+    // the reading order (for a section of a part read only when the reader goes there, those of
+    // that part); none when some of it is not known. This is the book's one measure of time:
+    // Where Am I, Go to Time in Book and the desktop's media controls all go by it.
+    std::optional<double> timeBefore(std::size_t section);
+    // The book's playing time as it is read; where some of it is not known, as the book says,
+    // if it does.
+    std::optional<double> totalTime();
 
     // A place in the book: a clip of a section, and a time in the clip's audio file.
     struct Position {

@@ -303,13 +303,15 @@ void Session::goToTime(const QString& text, bool inBook) {
 
 void Session::goToSeconds(double wanted, bool inBook) {
     if (book_.empty()) return say(tr("No disc to read."));
-    // The section the time falls in, counting the recorded time of the sections before it.
+    // The section the time falls in, counting the time of the sections read before it, as
+    // Where Am I counts it.
     std::size_t section = currentSection().value_or(0);
     double into = wanted;
     if (inBook) {
         double before = 0;
         std::size_t s = 0;
         for (; s < book_.size(); ++s) {
+            if (!book_.entries[s].linear) continue;
             const double length = reading_.duration(s);
             if (!reading_.timed(s) || into < before + length) break;
             before += length;

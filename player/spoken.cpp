@@ -130,8 +130,8 @@ QString Spoken::whereAmI(const Book& book, Reading& reading, std::size_t section
                          .arg(time(read), time(reading.duration(section) - read));
     else
         sentences << tr("%1 read in the section.").arg(time(read));
-    const std::optional<double> before = book.timeBefore(section);
-    const std::optional<double> total = book.totalTime();
+    const std::optional<double> before = reading.timeBefore(section);
+    const std::optional<double> total = reading.totalTime();
     if (before && total && *total > 0) {
         sentences << tr("%1 read, %2 left in the book.")
                          .arg(time(*before + read), time(*total - *before - read));

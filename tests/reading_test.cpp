@@ -150,8 +150,8 @@ TEST(Reading, APartReadOnlyWhenGoneToIsNeverReadOnAndStopsAtItsEnd) {
     EXPECT_FALSE(reading.nextPhrase());
     EXPECT_FALSE(reading.previousPhrase());
     // The book's times count the reading order alone.
-    EXPECT_EQ(book.timeBefore(4), 1.0);
-    EXPECT_EQ(book.timeBefore(2), 1.0);
+    EXPECT_EQ(reading.timeBefore(4), 1.0);
+    EXPECT_EQ(reading.timeBefore(2), 1.0);
 }
 
 TEST(Sentences, AbbreviationsEndNoSentenceInTheTextsOwnLanguage) {
@@ -383,12 +383,16 @@ TEST(Book, AnswersTheSearchesOfHeadingsPagesAndTimes) {
     EXPECT_EQ(book.page("xii", 5), 3u);
     EXPECT_EQ(book.page("13", 0), std::nullopt);
     EXPECT_EQ(book.page("", 0), std::nullopt);
-    // Times: a clip that runs to its file's end has no known length.
-    EXPECT_EQ(book.timeBefore(3), 7.0);
-    EXPECT_EQ(book.timeBefore(4), std::nullopt);
-    EXPECT_EQ(book.totalTime(), std::nullopt);
+    // Times, as the book is read: a clip that runs to its file's end has no known length, and
+    // then the book's own playing time is its length.
+    FakeMediaPlayer player;
+    Reading reading(player);
+    reading.setBook(&book);
+    EXPECT_EQ(reading.timeBefore(3), 7.0);
+    EXPECT_EQ(reading.timeBefore(4), std::nullopt);
+    EXPECT_EQ(reading.totalTime(), std::nullopt);
     book.playing = 600;
-    EXPECT_EQ(book.totalTime(), 600.0);
+    EXPECT_EQ(reading.totalTime(), 600.0);
     EXPECT_EQ(Book().isBook(), false);
     EXPECT_EQ(Book::audioCD({"x", "y"}).clips(1).list.at(0).whole, true);
 }

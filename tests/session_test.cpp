@@ -116,6 +116,24 @@ class SessionTest : public QObject {
         }
     }
 
+    void goToTimeAndWhereAmIMeasureTheBookAsItIsRead() {
+        // The first section's recording is missing, and the second is read only when the reader
+        // goes there: 45 s into the book is 45 s into the third section, and Where Am I says
+        // so, of a book 2 minutes long as read.
+        Reader reader;
+        reader.player.missing = {"a0.mp3"};
+        reader.book.entries[1].linear = false;
+        reader.session.goToTime("0:45", true);
+        QCOMPARE(reader.reading.position()->section, 2u);
+        QCOMPARE(reader.reading.elapsed(*reader.reading.position()), 45.0);
+        reader.session.whereAmI();
+        QVERIFY2(reader.last().contains(QStringLiteral("%1 read, %2 left in the book.")
+                                            .arg(Spoken::time(45), Spoken::time(75))),
+                 qPrintable(reader.last()));
+        reader.session.goToTime("3:00", true);
+        QCOMPARE(reader.last(), QStringLiteral("The book is only %1 long.").arg(Spoken::time(120)));
+    }
+
     void backAndForwardRetraceTheJumpsAndSayWhere() {
         Reader reader;
         Session& session = reader.session;
