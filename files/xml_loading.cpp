@@ -39,37 +39,41 @@ bool prepare(xmlParserCtxt* context, const std::string& path) {
 
 }  // namespace
 
-XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
+namespace {
+
+// Parses `text` with one of libxml2's two parsers; `wellFormed`: a document that is not is none.
+XmlDocPtr parseText(const std::string& text, const std::string& path,
+                    xmlParserCtxtPtr (*create)(const char*, int),
+                    int (*useOptions)(xmlParserCtxtPtr, int), int options,
+                    int (*parse)(xmlParserCtxtPtr), bool wellFormed) {
     if (text.empty() || text.size() > INT_MAX) return nullptr;
-    const ParserContextPtr context(
-        htmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
+    const ParserContextPtr context(create(text.data(), static_cast<int>(text.size())));
     if (!context) return nullptr;
-    htmlCtxtUseOptions(context.get(), HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                          HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC |
-                                          HTML_PARSE_COMPACT);
+    useOptions(context.get(), options);
     if (!prepare(context.get(), path)) return nullptr;
-    htmlParseDocument(context.get());
+    parse(context.get());
     XmlDocPtr doc(context->myDoc);
     context->myDoc = nullptr;
+    if (wellFormed && !context->wellFormed) return nullptr;
     return doc;
 }
 
+}  // namespace
+
+XmlDocPtr parseHtmlText(const std::string& text, const std::string& path) {
+    return parseText(text, path, htmlCreateMemoryParserCtxt, htmlCtxtUseOptions,
+                     HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
+                         HTML_PARSE_NOWARNING | HTML_PARSE_IGNORE_ENC | HTML_PARSE_COMPACT,
+                     htmlParseDocument, false);
+}
+
 XmlDocPtr parseXmlText(const std::string& text, const std::string& path) {
-    if (text.empty() || text.size() > INT_MAX) return nullptr;
-    const ParserContextPtr context(
-        xmlCreateMemoryParserCtxt(text.data(), static_cast<int>(text.size())));
-    if (!context) return nullptr;
     // No DTD is loaded and no entity substituted: nothing is fetched, and an entity bomb stays
     // an unexpanded reference. libxml2's default depth limit stands against deep nesting.
-    xmlCtxtUseOptions(context.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
-                                         XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA |
-                                         XML_PARSE_COMPACT);
-    if (!prepare(context.get(), path)) return nullptr;
-    xmlParseDocument(context.get());
-    XmlDocPtr doc(context->myDoc);
-    context->myDoc = nullptr;
-    if (!context->wellFormed) return nullptr;
-    return doc;
+    return parseText(text, path, xmlCreateMemoryParserCtxt, xmlCtxtUseOptions,
+                     XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                         XML_PARSE_IGNORE_ENC | XML_PARSE_NOCDATA | XML_PARSE_COMPACT,
+                     xmlParseDocument, true);
 }
 
 XmlDocPtr loadContentFile(const std::string& path) {

@@ -42,15 +42,11 @@ HRESULT CDaisyClip::get_audio(BSTR* path) {
 }
 
 HRESULT CDaisyClip::get_clipBegin(std::int32_t* milliseconds) {
-    if (milliseconds == nullptr) return E_POINTER;
-    *milliseconds = toMilliseconds(clip_.begin);
-    return S_OK;
+    return handOutNumber(toMilliseconds(clip_.begin), milliseconds);
 }
 
 HRESULT CDaisyClip::get_clipEnd(std::int32_t* milliseconds) {
-    if (milliseconds == nullptr) return E_POINTER;
-    *milliseconds = clip_.end ? toMilliseconds(*clip_.end) : -1;
-    return S_OK;
+    return handOutNumber(clip_.end ? toMilliseconds(*clip_.end) : -1, milliseconds);
 }
 
 HRESULT CDaisyClip::get_text(BSTR* location) {

@@ -211,9 +211,7 @@ HRESULT CDaisyDocument::get_identifier(BSTR* identifier) {
 }
 
 HRESULT CDaisyDocument::get_totalTime(std::int32_t* milliseconds) {
-    if (milliseconds == nullptr) return E_POINTER;
-    *milliseconds = totalTime_;
-    return S_OK;
+    return handOutNumber(totalTime_, milliseconds);
 }
 
 HRESULT CDaisyDocument::get_language(BSTR* language) {
@@ -237,9 +235,7 @@ HRESULT CDaisyDocument::get_readProblem(BSTR* problem) {
 }
 
 HRESULT CDaisyDocument::get_bodyMatter(std::int32_t* entry) {
-    if (entry == nullptr) return E_POINTER;
-    *entry = bodyMatter_;
-    return S_OK;
+    return handOutNumber(bodyMatter_, entry);
 }
 
 HRESULT CDaisyDocument::get_skippable(BSTR* kinds) {
@@ -247,9 +243,7 @@ HRESULT CDaisyDocument::get_skippable(BSTR* kinds) {
 }
 
 HRESULT CDaisyDocument::get_fixedLayout(std::int32_t* fixed) {
-    if (fixed == nullptr) return E_POINTER;
-    *fixed = fixedLayout_ ? 1 : 0;
-    return S_OK;
+    return handOutNumber(fixedLayout_ ? 1 : 0, fixed);
 }
 
 }  // namespace quillo

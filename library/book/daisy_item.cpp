@@ -116,27 +116,19 @@ HRESULT CDaisyItem::get_clips(_Collection** clips) {
 }
 
 HRESULT CDaisyItem::get_unreadableClips(std::int32_t* count) {
-    if (count == nullptr) return E_POINTER;
-    *count = timeline().unreadable;
-    return S_OK;
+    return handOutNumber(timeline().unreadable, count);
 }
 
 HRESULT CDaisyItem::get_level(std::int32_t* level) {
-    if (level == nullptr) return E_POINTER;
-    *level = level_;
-    return S_OK;
+    return handOutNumber(level_, level);
 }
 
 HRESULT CDaisyItem::get_pageKind(std::int32_t* kind) {
-    if (kind == nullptr) return E_POINTER;
-    *kind = pageKind_;
-    return S_OK;
+    return handOutNumber(pageKind_, kind);
 }
 
 HRESULT CDaisyItem::get_linear(std::int32_t* linear) {
-    if (linear == nullptr) return E_POINTER;
-    *linear = linear_ ? 1 : 0;
-    return S_OK;
+    return handOutNumber(linear_ ? 1 : 0, linear);
 }
 
 HRESULT CDaisyItem::get_readProblem(BSTR* problem) {

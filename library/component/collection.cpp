@@ -164,9 +164,7 @@ HRESULT CCollection::Add(VARIANT* item, VARIANT* key, VARIANT* before, VARIANT* 
 }
 
 HRESULT CCollection::Count(std::int32_t* count) {
-    if (count == nullptr) return E_POINTER;
-    *count = static_cast<std::int32_t>(items_.size());
-    return S_OK;
+    return handOutNumber(static_cast<std::int32_t>(items_.size()), count);
 }
 
 HRESULT CCollection::Remove(VARIANT* index) {

@@ -135,6 +135,13 @@ HRESULT handOut(T* object, T** out) {
     return S_OK;
 }
 
+// Hands out a number (a count, a time in milliseconds, a flag as 1 or 0).
+inline HRESULT handOutNumber(std::int32_t value, std::int32_t* out) {
+    if (out == nullptr) return E_POINTER;
+    *out = value;
+    return S_OK;
+}
+
 inline HRESULT handOutString(const std::string& utf8, BSTR* out) {
     if (out == nullptr) return E_POINTER;
     *out = SysAllocString(utf8ToUtf16(utf8));
