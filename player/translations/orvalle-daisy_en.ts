@@ -204,6 +204,57 @@
     </message>
 </context>
 <context>
+    <name>orvalle::BookPane</name>
+    <message>
+        <source>No more headings in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No heading before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more links in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No link before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more lists in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No list before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No more tables in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No table before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Heading level %1, %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>List: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Table: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::BookmarkColours</name>
     <message>
         <source>yellow</source>
@@ -250,6 +301,37 @@
     </message>
     <message>
         <source>At %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::BookmarkDialogs</name>
+    <message>
+        <source>Only a book has bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This book has no bookmarks.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Plain text (*.txt)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Web page (*.html)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Export Bookmarks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 bookmarks.txt</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -461,14 +543,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;Tracks</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Tracks</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>P&amp;revious</source>
         <translation type="unfinished"></translation>
     </message>
@@ -490,22 +564,6 @@
     </message>
     <message>
         <source>&amp;Volume</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Volume</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Te&amp;xt</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Status</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -569,10 +627,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Playing - %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 - %2</source>
         <translation type="unfinished"></translation>
     </message>
@@ -582,18 +636,6 @@
     </message>
     <message>
         <source>%1 - %2 (some of its audio cannot be read)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text size %1%</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text size %1%, the largest</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Text size %1%, the smallest</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -702,14 +744,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Only a book has bookmarks.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This book has no bookmarks.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>&amp;Open Book...</source>
         <translation type="unfinished"></translation>
     </message>
@@ -719,18 +753,6 @@
     </message>
     <message>
         <source>&amp;Recent Books</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;%1 %2 (%3)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;No books opened yet</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Kept only while Remember My Place is on</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -790,14 +812,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>&amp;%1 %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 removed from Recent Books.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>DAISY and EPUB books, zipped books and CD images (ncc.html NCC.HTML *.opf *.OPF *.epub *.EPUB *.zip *.ZIP *.cue *.CUE *.bin *.BIN);;All files (*)</source>
         <translation type="unfinished"></translation>
     </message>
@@ -819,34 +833,6 @@
     </message>
     <message>
         <source>Read &amp;Note</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Page Numbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Notes and Note References</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Sidebars</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>P&amp;roducer&apos;s Notes</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Annotations</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Line N&amp;umbers</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Nothing to Skip in This Book</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -875,26 +861,6 @@
     </message>
     <message>
         <source>&amp;Export Bookmarks...</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Book</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Plain text (*.txt)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Web page (*.html)</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Export Bookmarks</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 bookmarks.txt</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -970,38 +936,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>The book is being read in this voice.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>This is how the book&apos;s text is read.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The voice is the speech server&apos;s own again.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The text is read with synthetic speech.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The recordings are played.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No pauses after headings and paragraphs.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Short pauses after headings and paragraphs.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Long pauses after headings and paragraphs.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Key describer on: each key says what it does. %1 again to leave.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1011,26 +945,6 @@
     </message>
     <message>
         <source>%1: presses %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: Previous</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: Next</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: Play</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: Pause or go on</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1: Stop</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1086,55 +1000,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No more headings in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No heading before this in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more links in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No link before this in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more lists in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No list before this in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No more tables in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No table before this in the text.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Link: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>List: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Table: %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>No text to read from.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Heading level %1, %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1143,10 +1009,6 @@
     </message>
     <message>
         <source>Link followed to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Volume in percent, from 0 (silent) to 100 (the recording&apos;s own), and up to %1 to make a quiet book louder</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1159,10 +1021,6 @@
     </message>
     <message>
         <source>&amp;Output Device</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>&amp;Desktop&apos;s Default</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1179,6 +1037,10 @@
     </message>
     <message>
         <source>No voice for %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pause or go on</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1549,6 +1411,69 @@
     </message>
 </context>
 <context>
+    <name>orvalle::MainControls</name>
+    <message>
+        <source>&amp;Tracks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Tracks</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P&amp;revious</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Play</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Next</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Pa&amp;use</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Volume in percent, from 0 (silent) to 100 (the recording&apos;s own), and up to %1 to make a quiet book louder</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Te&amp;xt</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text size %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text size %1%, the largest</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Text size %1%, the smallest</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::OutputChoice</name>
     <message>
         <source>%1 is gone: the reading goes on through the desktop&apos;s default output.</source>
@@ -1560,6 +1485,40 @@
     </message>
     <message>
         <source>Output: the desktop&apos;s default.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::OutputMenu</name>
+    <message>
+        <source>&amp;Desktop&apos;s Default</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::RecentBooks</name>
+    <message>
+        <source>&amp;%1 %2 (%3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;%1 %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;No books opened yet</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Kept only while Remember My Place is on</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 removed from Recent Books.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1855,6 +1814,37 @@
     </message>
 </context>
 <context>
+    <name>orvalle::SkipMenu</name>
+    <message>
+        <source>&amp;Page Numbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Notes and Note References</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Sidebars</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>P&amp;roducer&apos;s Notes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Annotations</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Line N&amp;umbers</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Nothing to Skip in This Book</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::SleepTimer</name>
     <message>
         <source>Sleep timer off.</source>
@@ -2036,6 +2026,56 @@
     </message>
     <message>
         <source>Untitled %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::StatusLine</name>
+    <message>
+        <source>Status</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Playing - %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>orvalle::Voice</name>
+    <message>
+        <source>The voice is the speech server&apos;s own again.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The book is being read in this voice.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This is how the book&apos;s text is read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Speech is not available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The text is read with synthetic speech.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>The recordings are played.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No pauses after headings and paragraphs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Short pauses after headings and paragraphs.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Long pauses after headings and paragraphs.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
