@@ -216,6 +216,15 @@ std::vector<Command> FrmCD::commandTable() {
         "mnuGoText", "mnuGoTextReadFromHere", tr("&Read from Here"), key(Qt::CTRL | Qt::Key_Return),
         [this] { readFromCaret(); }, Keys::Text));
     add(Command::separator("mnuGo"));
+    // What the reader selected in the text pane, alone, in the reader's voice.
+    add(command(
+        "mnuGo", "mnuGoReadSelection", tr("Read S&election"),
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Return, Qt::CTRL | Qt::SHIFT | Qt::Key_Enter}, [this] {
+            const QString selected = txtText()->textCursor().selectedText();
+            if (selected.trimmed().isEmpty())
+                return status_->say(tr("No text is selected in the text pane."), Announce::Always);
+            voice_->readAloud(selected, book_.language);
+        }));
     add(command("mnuGo", "mnuGoWhereAmI", tr("&Where Am I"), key(Qt::CTRL | Qt::Key_I),
                 [this] { session_.whereAmI(); }));
 

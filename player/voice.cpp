@@ -87,6 +87,12 @@ void Voice::tryVoice(const std::string& language) {
     speech_->speak(tr("This is how the book's text is read.").toStdString(), language);
 }
 
+void Voice::readAloud(const QString& text, const std::string& language) {
+    if (!speech_) return emit said(tr("Speech is not available."));
+    if (reading_.state() == Reading::State::Playing) reading_.pauseOrResume();
+    speech_->speak(text.simplified().toStdString(), language);
+}
+
 bool Voice::readsText() const {
     return reading_.speaksText();
 }

@@ -38,6 +38,9 @@ class Voice : public QObject {
     bool forgetVoice();
     // A sentence in the chosen voice, unless the book is being read in it.
     void tryVoice(const std::string& language);
+    // Reads `text` alone in the chosen voice, in `language` (the book's), the reading paused
+    // first; then nothing more is read.
+    void readAloud(const QString& text, const std::string& language);
 
     bool readsText() const;
     void setReadsText(bool on);

@@ -1043,6 +1043,14 @@
         <source>Pause or go on</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Read S&amp;election</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text is selected in the text pane.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>

@@ -323,6 +323,25 @@ class ReadAloud(unittest.TestCase):
         player.keys("ctrl+Right")
         wait_for(lambda: "Next section." in texts(), what="Next to reach the next section (%r)" % texts()[-3:])
 
+    def test_read_selection_speaks_only_the_selected_text_and_pauses_the_reading(self):
+        book = os.path.join(self.folder, "selection")
+        write_book(book, [("One", ["Alpha beta gamma."] + ["Phrase %d." % n for n in range(1, 40)])],
+                   language="en")
+        player = Player("--print-status", book)
+        self.addCleanup(player.close)
+        player.keys("Return")
+        wait_for(lambda: "Alpha beta gamma." in texts(), what="the reading (%r)" % texts())
+        player.keys("alt+x", "ctrl+shift+Return")
+        wait_for(lambda: "No text is selected in the text pane." in player.output(),
+                 what="the answer without a selection (%r)" % player.output()[-200:])
+        # The first word of the section's text, selected with Shift and Right.
+        player.keys("ctrl+Home", *["shift+Right"] * 5, "ctrl+shift+Return")
+        wait_for(lambda: texts()[-1] == "Alpha", what="the selection spoken (%r)" % texts()[-3:])
+        count = len(texts())
+        time.sleep(1.5)
+        self.assertEqual(len(texts()), count, "read on after the selection: %r" % texts()[count:])
+        self.assertIn("Paused - One", player.output())
+
     def test_the_voice_chosen_is_what_the_server_receives_and_is_kept(self):
         book = os.path.join(self.folder, "voice")
         write_book(book, [("One", ["Phrase %d." % n for n in range(1, 60)])], language="en")
