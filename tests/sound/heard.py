@@ -192,12 +192,13 @@ class Recording:
         raw = raw[:len(raw) // (2 * self.channels) * 2 * self.channels]
         return [x / 32768.0 for x in struct.unpack("<%dh" % (len(raw) // 2), raw)][::self.channels]
 
-    def wait_for_tone(self, frequency, candidates, timeout=60):
-        """Waits until the last tone heard is `frequency`, one of `candidates`."""
+    def wait_for_tone(self, frequency, candidates, timeout=60, lasting=0.0):
+        """Waits until the last tone heard is `frequency`, one of `candidates`, and has sounded
+        for `lasting` seconds."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             heard = tones(self.so_far()[-RATE:], RATE, candidates)
-            if heard and heard[-1][0] == frequency:
+            if heard and heard[-1][0] == frequency and heard[-1][1] >= lasting:
                 return
             time.sleep(0.05)
         raise AssertionError("%d Hz was not heard" % frequency)

@@ -812,7 +812,8 @@ class Heard(unittest.TestCase):
             first.wait_for_tone(550, self.TONES)
             subprocess.run(["pactl", "unload-module", loaded.pop()], check=True)
             player.wait_status("Earphones is gone: the reading goes on through the desktop's default output.")
-            speakers.wait_for_tone(770, self.TONES)
+            # Heard there for a moment, not only its first frames, before the earphones return.
+            speakers.wait_for_tone(770, self.TONES, lasting=0.3)
             loaded.append(earphones())
             back = Recording(SERVER, os.path.join(ARTIFACTS, "%s-kept-back.wav" % SERVER), sink="gone")
             player.wait_status("Output: Earphones.")
