@@ -5,6 +5,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <map>
+
 namespace orvalle {
 
 Commands::Commands(QMenuBar* bar, std::vector<Command> table, QObject* context)

@@ -23,18 +23,13 @@
 
 #include <quillo/client.h>
 
-#include <QElapsedTimer>
-#include <QJsonValue>
 #include <QMainWindow>
 #include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 class QAction;
@@ -42,12 +37,8 @@ class QDialog;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
-class QLabel;
 class QMenu;
 class QListWidget;
-class QPlainTextEdit;
-class QPushButton;
-class QSlider;
 
 namespace orvalle {
 
