@@ -1,16 +1,17 @@
 #include "online_library.h"
 
+#include "http_transfer.h"
 #include "library_transfer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
+
+#include <atomic>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,15 +54,61 @@ QString libraryFolder(const QUrl& service) {
            QStringLiteral("/orvalle-daisy/library/") + folderName(host);
 }
 
-struct BookDownload::Transfer {
-    QPointer<QNetworkReply> reply;
+namespace {
+
+// The file a transfer writes, on the transfer's thread as its pieces come; read on the window's
+// thread once the transfer has ended.
+class FileBody : public HttpBody {
+  public:
+    FileBody(const QString& path, qint64 have, qint64 declared)
+        : file(path), written(have), resuming(have > 0), declared_(declared) {}
+    void begin(int status) override {
+        if (resuming && status == 200) {
+            // The server sends the whole file again: start it over.
+            file.resize(0);
+            file.seek(0);
+            written = 0;
+            resuming = false;
+        }
+    }
+    bool take(const char* data, std::size_t size) override {
+        const auto bytes = static_cast<qint64>(size);
+        if (written + bytes > declared_) {
+            larger = true;
+            return false;
+        }
+        if (file.write(data, bytes) != bytes) {
+            diskError = file.errorString();
+            return false;
+        }
+        written += bytes;
+        return true;
+    }
+
     QFile file;
-    qint64 written = 0;   // bytes of the file in hand, this answer's and earlier ones'
-    qint64 received = 0;  // bytes of this answer
-    bool resuming = false;
-    LibraryError stopped;
-    QTimer stall;
-    std::optional<ProgressWatch> watch;
+    std::atomic<qint64> written;  // bytes of the file in hand, this answer's and earlier ones'
+    bool resuming;
+    bool larger = false;  // the file is larger than the library said
+    QString diskError;    // why it could not be written
+
+  private:
+    qint64 declared_;
+};
+
+// A transfer may end inside its own signal: it is stopped at once (its thread waited for, so that
+// the file is no longer written) and goes once that signal is over.
+struct StopNowDeleteLater {
+    void operator()(HttpTransfer* http) const {
+        http->cancel();
+        http->deleteLater();
+    }
+};
+
+}  // namespace
+
+struct BookDownload::Transfer {
+    std::shared_ptr<FileBody> body;
+    std::unique_ptr<HttpTransfer, StopNowDeleteLater> http;
 };
 
 BookDownload::BookDownload(OnlineLibrary* library, const QList<LibraryResource>& resources,
@@ -74,7 +121,6 @@ BookDownload::BookDownload(OnlineLibrary* library, const QList<LibraryResource>&
 BookDownload::~BookDownload() {
     if (!over_) {
         over_ = true;
-        if (transfer_ && transfer_->reply) transfer_->reply->abort();
         transfer_.reset();
         if (!staging_.isEmpty()) QDir(staging_).removeRecursively();
     }
@@ -176,134 +222,104 @@ void BookDownload::fetch() {
     for (const QString& folder : std::as_const(missing))
         if (QDir().mkdir(folder)) QFile::setPermissions(folder, kOwnerFolder);
 
-    const bool resume = transfer_ && transfer_->written > 0;
-    const qint64 have = resume ? transfer_->written : 0;
+    const qint64 have = transfer_ ? transfer_->body->written.load() : 0;
     transfer_ = std::make_unique<Transfer>();
-    transfer_->file.setFileName(path);
-    transfer_->written = have;
-    transfer_->resuming = resume;
-    if (!transfer_->file.open(resume ? QIODevice::Append
-                                     : QIODevice::WriteOnly | QIODevice::Truncate) ||
-        !transfer_->file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    transfer_->body = std::make_shared<FileBody>(path, have, resource.size);
+    QFile& file = transfer_->body->file;
+    if (!file.open(have > 0 ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         fail(libraryError(
             LibraryError::Kind::Disk,
-            QStringLiteral("%1 cannot be written: %2.").arg(path, transfer_->file.errorString())));
+            QStringLiteral("%1 cannot be written: %2.").arg(path, file.errorString())));
         return;
     }
-    QNetworkRequest request(resource.uri);
-    if (resume) request.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
-    QNetworkReply* reply = library_->network_->get(request);
-    boundReadBufferOnceSent(reply);
-    transfer_->reply = reply;
-    Transfer* t = transfer_.get();
-    followRedirects(reply, resource.uri, [this, t](const QUrl& to) {
-        t->stopped =
-            libraryError(LibraryError::Kind::Address,
-                         QStringLiteral("The library sent \"%1\" elsewhere (%2): that address was "
-                                        "not followed, and nothing of it was kept.")
-                             .arg(resources_.at(index_).localUri, to.toDisplayString().left(200)));
+    HttpRequest request;
+    request.url = resource.uri;
+    request.rangeFrom = have;
+    // Anything but the file (or the rest of it) is refused at once, unread: an error page may go
+    // on for ever. A redirect is followed only where the file's address itself went.
+    HttpLimits limits;
+    limits.statuses = have > 0 ? QList<int>{200, 206} : QList<int>{200};
+    limits.maxBytes = resource.size;
+    limits.stallMs = library_->timeoutMs_;
+    transfer_->http.reset(new HttpTransfer(library_->cookies_, request, limits, transfer_->body));
+    HttpTransfer* http = transfer_->http.get();
+    connect(http, &HttpTransfer::progress, this, [this] {
+        if (transfer_) emit progress(done_ + transfer_->body->written, total_);
     });
-    connect(&t->stall, &QTimer::timeout, reply, [this, t] {
-        t->stopped = libraryError(LibraryError::Kind::Timeout,
-                                  QStringLiteral("The library stopped sending \"%1\".")
-                                      .arg(resources_.at(index_).localUri));
-        t->reply->abort();
-    });
-    t->watch.emplace(&t->stall, library_->timeoutMs_);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, t, reply] {
-        boundReadBuffer(reply);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        // Anything but the file (or the rest of it) is refused at once, unread: an error page
-        // may go on for ever.
-        if (status != 200 && !(status == 206 && t->resuming) && !(status >= 300 && status < 400) &&
-            !t->stopped) {
-            t->stopped = libraryError(
-                LibraryError::Kind::Download,
-                QStringLiteral("The library answered %1 for \"%2\": nothing of it was kept.")
-                    .arg(statusInWords(reply), resources_.at(index_).localUri));
-            reply->abort();
-            return;
-        }
-        if (t->resuming && status == 200) {
-            // The server sends the whole file again: start it over.
-            t->file.resize(0);
-            t->file.seek(0);
-            t->written = 0;
-            t->resuming = false;
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [this, t, reply] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (t->stopped || (status != 200 && status != 206)) return;  // refused: not the file
-        const QByteArray data = reply->readAll();
+    connect(http, &HttpTransfer::finished, this, [this](const HttpOutcome& outcome) {
+        if (over_ || !transfer_) return;
+        FileBody& body = *transfer_->body;
         const LibraryResource& resource = resources_.at(index_);
-        if (t->written + data.size() > resource.size) {
-            t->stopped =
-                libraryError(LibraryError::Kind::Download,
-                             QStringLiteral("\"%1\" is larger than the library said (%2 bytes): "
-                                            "the book was not kept.")
-                                 .arg(resource.localUri)
-                                 .arg(resource.size));
-            reply->abort();
-            return;
+        using End = HttpOutcome::End;
+        switch (outcome.end) {
+            case End::Elsewhere:
+                fail(libraryError(
+                    LibraryError::Kind::Address,
+                    QStringLiteral("The library sent \"%1\" elsewhere (%2): that "
+                                   "address was not followed, and nothing of it "
+                                   "was kept.")
+                        .arg(resource.localUri, outcome.elsewhere.toDisplayString().left(200))));
+                return;
+            case End::Stalled:
+                fail(libraryError(
+                    LibraryError::Kind::Timeout,
+                    QStringLiteral("The library stopped sending \"%1\".").arg(resource.localUri)));
+                return;
+            case End::Status:
+                fail(libraryError(LibraryError::Kind::Download,
+                                  QStringLiteral("The library answered %1 for \"%2\": nothing "
+                                                 "of it was kept.")
+                                      .arg(outcome.statusInWords(), resource.localUri)));
+                return;
+            case End::TooLarge:
+            case End::Body:
+                if (!body.diskError.isEmpty())
+                    fail(libraryError(LibraryError::Kind::Disk,
+                                      QStringLiteral("The book cannot be written (%1): the disc "
+                                                     "may be full.")
+                                          .arg(body.diskError)));
+                else
+                    fail(libraryError(LibraryError::Kind::Download,
+                                      QStringLiteral("\"%1\" is larger than the library said "
+                                                     "(%2 bytes): the book was not kept.")
+                                          .arg(resource.localUri)
+                                          .arg(resource.size)));
+                return;
+            default:
+                break;
         }
-        if (t->file.write(data) != data.size()) {
-            t->stopped = libraryError(
-                LibraryError::Kind::Disk,
-                QStringLiteral("The book cannot be written (%1): the disc may be full.")
-                    .arg(t->file.errorString()));
-            reply->abort();
-            return;
-        }
-        t->written += data.size();
-        t->received += data.size();
-        t->watch->arrived(data.size());
-        emit progress(done_ + t->written, total_);
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, t, reply] {
-        reply->deleteLater();
-        t->stall.stop();
-        if (over_) return;
-        if (t->stopped) {
-            fail(t->stopped);
-            return;
-        }
-        const LibraryResource& resource = resources_.at(index_);
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool failed = reply->error() != QNetworkReply::NoError || status >= 300;
-        // A transfer cut short is taken up again, a few times, where it stopped: one the network
-        // layer says failed, and one that ended before the length it announced, whatever the
-        // network layer says.
-        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-        const bool cut =
-            failed ? (status == 0 || status == 200 || status == 206) &&
-                         reply->error() != QNetworkReply::OperationCanceledError
-                   : t->written < resource.size && announced > 0 && t->received < announced;
+        // A transfer cut short is taken up again, a few times, where it stopped: one the
+        // transport says failed, and one that ended before the length it announced.
+        const bool failed = outcome.end != End::Done;
+        const bool cut = failed ? outcome.end == End::Network
+                                : body.written < resource.size && outcome.announced > 0 &&
+                                      outcome.received < outcome.announced;
         if (cut && ++attempts_ < 4) {
-            t->file.flush();
+            body.file.flush();
             fetch();
             return;
         }
         if (failed) {
             fail(libraryError(LibraryError::Kind::Network,
                               QStringLiteral("\"%1\" could not be downloaded: %2.")
-                                  .arg(resource.localUri, reply->errorString())));
+                                  .arg(resource.localUri, outcome.error)));
             return;
         }
-        if (!t->file.flush()) {
+        if (!body.file.flush()) {
             fail(libraryError(
                 LibraryError::Kind::Disk,
                 QStringLiteral("The book cannot be written (%1): the disc may be full.")
-                    .arg(t->file.errorString())));
+                    .arg(body.file.errorString())));
             return;
         }
-        if (t->written != resource.size) {
+        if (body.written != resource.size) {
             fail(libraryError(
                 LibraryError::Kind::Download,
                 QStringLiteral("\"%1\" is smaller than the library said (%2 of %3 bytes): "
                                "the book was not kept.")
                     .arg(resource.localUri)
-                    .arg(t->written)
+                    .arg(body.written.load())
                     .arg(resource.size)));
             return;
         }
@@ -312,8 +328,8 @@ void BookDownload::fetch() {
 }
 
 void BookDownload::finishFile() {
-    done_ += transfer_->written;
-    transfer_->file.close();
+    done_ += transfer_->body->written;
+    transfer_->body->file.close();
     transfer_.reset();
     attempts_ = 0;
     ++index_;
@@ -352,11 +368,9 @@ void BookDownload::fail(LibraryError e) {
     if (over_) return;
     over_ = true;
     if (transfer_) {
-        if (transfer_->reply) {
-            transfer_->reply->disconnect(this);
-            transfer_->reply->abort();
-        }
-        transfer_->file.close();
+        // Its thread is stopped and waited for before the file is closed and its folder removed.
+        transfer_->http.reset();
+        transfer_->body->file.close();
         transfer_.reset();
     }
     if (!staging_.isEmpty()) QDir(staging_).removeRecursively();

@@ -1,22 +1,22 @@
 #include "online_library.h"
 
+#include "http_transfer.h"
 #include "library_answers.h"
 #include "library_transfer.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFuture>
-#include <QHostAddress>
 #include <QLocale>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPromise>
 #include <QThreadPool>
 #include <QTimer>
 #include <QXmlStreamWriter>
 
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace quillo::platform {
 
@@ -33,6 +33,17 @@ auto confirmed(const QString& result, const QString& refused, Done done) {
     };
 }
 
+// 127.0.0.0/8, ::1 (and 127.x as an IPv6-mapped address) or "localhost": this machine.
+bool isLoopback(const QString& host) {
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
+    const QByteArray text = host.toLatin1();
+    in_addr v4{};
+    if (::inet_pton(AF_INET, text.constData(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (::inet_pton(AF_INET6, text.constData(), &v6) != 1) return false;
+    return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
+}
+
 }  // namespace
 
 QString addressProblem(const QUrl& service, bool plainHttpConfirmed) {
@@ -42,9 +53,7 @@ QString addressProblem(const QUrl& service, bool plainHttpConfirmed) {
     if (scheme == QLatin1String("https")) return {};
     if (scheme != QLatin1String("http"))
         return QStringLiteral("%1 is not an http or https address.").arg(service.toString());
-    const QHostAddress host(service.host());
-    if (host.isLoopback() || service.host() == QLatin1String("localhost") || plainHttpConfirmed)
-        return {};
+    if (isLoopback(service.host()) || plainHttpConfirmed) return {};
     return QStringLiteral(
                "%1 is plain http: the password and the books would cross the network unprotected. "
                "Confirm it for this library to use it.")
@@ -76,11 +85,7 @@ OnlineLibrary::OnlineLibrary(const QUrl& service, const QString& user, const QSt
       service_(service),
       user_(user),
       password_(password),
-      network_(new QNetworkAccessManager(this)) {
-    // Each redirect is judged (followRedirects): only to the same scheme, host and port, so that
-    // nothing sent with a request (the password, the session's cookie) reaches another host.
-    network_->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-}
+      cookies_(newHttpCookies()) {}
 
 OnlineLibrary::~OnlineLibrary() = default;
 
@@ -222,100 +227,78 @@ void OnlineLibrary::send(const QString& operation, const QByteArray& body, Handl
         });
         return;
     }
-    QNetworkRequest request(service_);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QStringLiteral("text/xml; charset=utf-8"));
-    request.setRawHeader("SOAPAction",
-                         "\"urn:http://www.daisy.org/ns/daisy-online/" + operation.toUtf8() + '"');
-    QNetworkReply* reply = network_->post(request, body);
-    // The network layer holds little of the answer at a time: it is read here as it comes, and
-    // counted, so that an endless answer ends at the cap and not in all the memory there is.
-    boundReadBufferOnceSent(reply);
-    auto* timer = new QTimer(reply);
-    auto watch = std::make_shared<ProgressWatch>(timer, timeoutMs_);
-    // What went wrong before the answer ended: set before the reply is aborted.
-    auto stopped = std::make_shared<LibraryError>();
-    auto data = std::make_shared<QByteArray>();
-    followRedirects(reply, service_, [this, stopped](const QUrl& to) {
-        *stopped =
-            libraryError(LibraryError::Kind::Address,
-                         QStringLiteral("The library at %1 sent its answer elsewhere (%2): that "
-                                        "address was not followed.")
-                             .arg(hostOf(service_), to.toDisplayString().left(200)));
-    });
-    connect(timer, &QTimer::timeout, reply, [reply, stopped, this] {
-        *stopped =
-            libraryError(LibraryError::Kind::Timeout,
-                         QStringLiteral("The library at %1 did not answer within %2 seconds.")
-                             .arg(hostOf(service_))
-                             .arg(timeoutMs_ / 1000));
-        reply->abort();
-    });
-    const auto tooLarge = [this] {
-        return libraryError(LibraryError::Kind::Answer,
-                            QStringLiteral("The library's answer is too large (over %1 MB).")
-                                .arg(std::max<qint64>(1, maxAnswerBytes_ / (1024 * 1024))));
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, stopped, tooLarge, this] {
-        boundReadBuffer(reply);
-        if (*stopped) return;
-        // An answer comes with 200, a fault with 500; anything else is not read on, since an
-        // error page may go on for ever. (Redirects are judged on their own.)
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200 && status != 500 && !(status >= 300 && status < 400)) {
-            *stopped = libraryError(LibraryError::Kind::Answer,
-                                    QStringLiteral("The library at %1 answered %2.")
-                                        .arg(hostOf(service_), statusInWords(reply)));
-            reply->abort();
-            return;
-        }
-        if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > maxAnswerBytes_) {
-            *stopped = tooLarge();
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, reply, [reply, watch, stopped, data, tooLarge, this] {
-        if (*stopped) return;
-        const qint64 before = data->size();
-        data->append(reply->read(maxAnswerBytes_ + 1 - data->size()));
-        watch->arrived(data->size() - before);
-        if (data->size() > maxAnswerBytes_) {
-            *stopped = tooLarge();
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, stopped, data, tooLarge, operation, handler] {
-                reply->deleteLater();
-                if (*stopped) {
-                    handler({}, *stopped);
+    HttpRequest request;
+    request.url = service_;
+    request.post = true;
+    request.body = body;
+    request.headers = {
+        "Content-Type: text/xml; charset=utf-8",
+        "SOAPAction: \"urn:http://www.daisy.org/ns/daisy-online/" + operation.toUtf8() + '"'};
+    // An answer comes with 200, a fault with 500; anything else is not read, since an error page
+    // may go on for ever. The answer is counted as it comes, so that an endless one ends at the
+    // cap and not in all the memory there is.
+    HttpLimits limits;
+    limits.statuses = {200, 500};
+    limits.maxBytes = maxAnswerBytes_;
+    limits.stallMs = timeoutMs_;
+    auto answer = std::make_shared<HttpBuffer>();
+    auto* transfer = new HttpTransfer(cookies_, request, limits, answer, this);
+    connect(
+        transfer, &HttpTransfer::finished, this,
+        [this, transfer, answer, operation, handler](const HttpOutcome& outcome) {
+            transfer->deleteLater();
+            using End = HttpOutcome::End;
+            switch (outcome.end) {
+                case End::Status:
+                    handler({}, libraryError(LibraryError::Kind::Answer,
+                                             QStringLiteral("The library at %1 answered %2.")
+                                                 .arg(hostOf(service_), outcome.statusInWords())));
                     return;
-                }
-                data->append(reply->read(maxAnswerBytes_ + 1 - data->size()));
-                if (data->size() > maxAnswerBytes_) {
-                    handler({}, tooLarge());
+                case End::TooLarge:
+                    handler({},
+                            libraryError(
+                                LibraryError::Kind::Answer,
+                                QStringLiteral("The library's answer is too large (over "
+                                               "%1 MB).")
+                                    .arg(std::max<qint64>(1, maxAnswerBytes_ / (1024 * 1024)))));
                     return;
-                }
-                // What the network layer said, kept for when the answer has been read: the
-                // reply is gone by then.
-                const bool unreachable =
-                    reply->error() != QNetworkReply::NoError &&
-                    reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0;
-                const QString networkError = reply->errorString();
-                // Read on a thread of its own: an answer of 20,000 elements is work the window
-                // need not wait for.
-                auto parsed = std::make_shared<ParsedAnswer>();
-                auto promise = std::make_shared<QPromise<void>>();
-                QFuture<void> read = promise->future();
-                promise->start();
-                QThreadPool::globalInstance()->start([parsed, data, promise] {
-                    parsed->root = readAnswer(*data, &parsed->tooMany);
-                    promise->finish();
-                });
-                read.then(this, [this, parsed, unreachable, networkError, operation, handler] {
-                    answered(*parsed, unreachable, networkError, operation, handler);
-                });
+                case End::Stalled:
+                    handler({},
+                            libraryError(LibraryError::Kind::Timeout,
+                                         QStringLiteral("The library at %1 did not answer within "
+                                                        "%2 seconds.")
+                                             .arg(hostOf(service_))
+                                             .arg(timeoutMs_ / 1000)));
+                    return;
+                case End::Elsewhere:
+                    handler({},
+                            libraryError(LibraryError::Kind::Address,
+                                         QStringLiteral("The library at %1 sent its answer "
+                                                        "elsewhere (%2): that address was not "
+                                                        "followed.")
+                                             .arg(hostOf(service_),
+                                                  outcome.elsewhere.toDisplayString().left(200))));
+                    return;
+                default:
+                    break;
+            }
+            // What the transport said, kept for when the answer has been read.
+            const bool unreachable = outcome.end != End::Done && outcome.status == 0;
+            const QString networkError = outcome.error;
+            // Read on a thread of its own: an answer of 20,000 elements is work the window
+            // need not wait for.
+            auto parsed = std::make_shared<ParsedAnswer>();
+            auto promise = std::make_shared<QPromise<void>>();
+            QFuture<void> read = promise->future();
+            promise->start();
+            QThreadPool::globalInstance()->start([parsed, answer, promise] {
+                parsed->root = readAnswer(answer->bytes, &parsed->tooMany);
+                promise->finish();
             });
+            read.then(this, [this, parsed, unreachable, networkError, operation, handler] {
+                answered(*parsed, unreachable, networkError, operation, handler);
+            });
+        });
 }
 
 void OnlineLibrary::answered(const ParsedAnswer& parsed, bool unreachable,

@@ -15,9 +15,6 @@
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace quillo::platform {
 
 // Why a call failed, in words a reader can act on.
@@ -128,6 +125,7 @@ QString addressProblem(const QUrl& service, bool plainHttpConfirmed);
 bool resourcesMakeABook(const QList<LibraryResource>& resources);
 
 class BookDownload;
+class HttpCookies;
 
 class OnlineLibrary : public QObject {
     Q_OBJECT
@@ -210,7 +208,8 @@ class OnlineLibrary : public QObject {
     QUrl service_;
     QString user_;
     QString password_;
-    QNetworkAccessManager* network_;
+    // The session's cookies, shared by its answers and downloads.
+    std::shared_ptr<HttpCookies> cookies_;
     int timeoutMs_ = 30000;
     qint64 maxAnswerBytes_ = 2 * 1024 * 1024;  // the protocol's answers are kilobytes
     bool plainHttpConfirmed_ = false;

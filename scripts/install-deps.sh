@@ -10,7 +10,7 @@ packages=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   libcdio-dev libudev-dev libglib2.0-dev libxml2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libspeechd-dev libarchive-dev libicu-dev
+  libspeechd-dev libarchive-dev libicu-dev libcurl4-openssl-dev
   # fuzzing: clang with libFuzzer; the sources' format
   clang libclang-rt-14-dev clang-format
   # run: decoders (MP3; AAC in MP4 through libav), CD audio source, a font for the window

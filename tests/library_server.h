@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -40,6 +41,11 @@ struct LibraryServer {
         const QString said = QString::fromUtf8(started.readAllStandardOutput()).trimmed();
         pid = said.section(u' ', 0, 0).section(u'=', 1).toLongLong();
         url = QUrl(said.section(u' ', 1).section(u'=', 1));
+        // A new library lends afresh: copies a test of another run kept of an earlier server at
+        // this port are not this one's books.
+        QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+             QStringLiteral("/orvalle-daisy/library/127.0.0.1_%1").arg(port))
+            .removeRecursively();
     }
     ~LibraryServer() {
         if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);

@@ -117,6 +117,28 @@ class OnlineLibraryClientTest : public QObject {
         QCOMPARE(quillo::platform::folderName(QStringLiteral("a/b")), QStringLiteral("a%2Fb"));
     }
 
+    void plainHttpGoesOnlyToThisMachineUnlessConfirmed() {
+        const std::pair<const char*, bool> cases[] = {
+            {"https://library.example.org/service", true},
+            {"http://127.0.0.1:8080/service", true},
+            {"http://127.45.6.7/service", true},
+            {"http://[::1]:8080/service", true},
+            {"http://[::ffff:127.0.0.1]/service", true},
+            {"http://localhost/service", true},
+            {"http://10.0.0.1/service", false},
+            {"http://128.0.0.1/service", false},
+            {"http://[::2]/service", false},
+            {"http://127.0.0.1.example.org/service", false},  // a name, not this machine
+            {"ftp://127.0.0.1/service", false},
+        };
+        for (const auto& [address, allowed] : cases) {
+            const QUrl url(QString::fromLatin1(address));
+            QVERIFY2(quillo::platform::addressProblem(url, false).isEmpty() == allowed, address);
+        }
+        QVERIFY(quillo::platform::addressProblem(QUrl(QStringLiteral("http://10.0.0.1/s")), true)
+                    .isEmpty());
+    }
+
     void aTransferCutShortIsTakenUpWhereItStopped() {
         for (const bool honoursRange : {true, false}) {
             const QByteArray body = someBytes(200000);

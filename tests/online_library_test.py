@@ -449,6 +449,20 @@ class Hostile(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
             self.end_headers()
             return self.endless(b"<x>" + b"a" * 65536 + b"</x>")
+        if attack == "chunked-answer":  # in chunks, never ending
+            self.send_response(200)
+            self.send_header("Content-Type", "text/xml")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            return self.endless(self.chunk(b"<x>" + b"a" * 65536 + b"</x>"))
+        if attack in ("unauthorized-answer", "proxy-answer"):  # a log-on asked for, never ending
+            self.send_response(401 if attack == "unauthorized-answer" else 407)
+            self.send_header("WWW-Authenticate" if attack == "unauthorized-answer" else "Proxy-Authenticate",
+                             'Basic realm="x"')
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            return self.endless(self.chunk(b"<p>who are you</p>" * 4096))
         if attack == "error-answer":  # not an answer, and never ending
             self.send_response(503)
             self.send_header("Content-Type", "text/html")
@@ -480,6 +494,12 @@ class Hostile(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", "text/html")
             self.end_headers()
             return self.endless(b"<p>not here</p>" * 4096)
+        if attack == "error-chunked":  # an error page in chunks that never end
+            self.send_response(500)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            return self.endless(self.chunk(b"<p>broken</p>" * 4096))
         if attack == "drip-file":
             return self.drip()
         if attack == "redirect-file":  # the file, with the session's cookie, sent elsewhere
@@ -518,6 +538,10 @@ class Hostile(http.server.BaseHTTPRequestHandler):
         except (BrokenPipeError, ConnectionResetError):
             pass
         self.close_connection = True
+
+    @staticmethod
+    def chunk(data):
+        return b"%x\r\n" % len(data) + data + b"\r\n"
 
     def endless(self, piece):
         """Sends `piece` again and again, for 30 s at most, until the reader goes."""
@@ -577,7 +601,11 @@ class HostileLibrary(unittest.TestCase):
         folder = lambda name: os.path.join(self.work, name)
         cases = [
             ("error-endless", ["get", "con_1", folder("a")], "answered 404"),
+            ("error-chunked", ["get", "con_1", folder("d")], "answered 500"),
             ("endless-answer", ["list"], "too large"),
+            ("chunked-answer", ["list"], "too large"),
+            ("unauthorized-answer", ["list"], "answered 401"),
+            ("proxy-answer", ["list"], "answered 407"),
             ("error-answer", ["list"], "answered 503 Service Unavailable"),
             ("many-elements", ["list"], "holds too much"),
             ("redirect-logon", ["list"], "sent its answer elsewhere"),
@@ -597,8 +625,10 @@ class HostileLibrary(unittest.TestCase):
                 self.assertEqual((code, out), (1, ""), err)
                 self.assertIn(said, err)
                 self.assertLess(seconds, timeout + 8 if attack.startswith("drip") else 20, "ended within seconds")
-                self.assertLess(self.peak_kb(attack, *command, timeout=timeout), baseline + 64 * 1024,
-                                "no more than 64 MB beyond an ordinary answer's")
+                # Under 100 MB; a sanitizer's own shadow memory is no attack's, so there the
+                # measure is what an attack adds to an ordinary answer.
+                limit = baseline + 64 * 1024 if os.environ.get("ASAN_OPTIONS") else 100 * 1024
+                self.assertLess(self.peak_kb(attack, *command, timeout=timeout), limit, "peak memory")
         # A download folder that is a link is not written through.
         os.makedirs(folder("real"))
         os.symlink(folder("real"), folder("link"))

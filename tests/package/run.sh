@@ -46,9 +46,10 @@ contains libquillocdmanager1 "usr/lib/$multiarch/libQuilloCDManager.so.1"
 contains libquillocdmanager-dev "usr/lib/$multiarch/libQuilloCDManager.so"
 contains libquillocdmanager-dev "usr/lib/$multiarch/pkgconfig/QuilloCDManager.pc"
 contains libquillocdmanager-dev usr/include/quillo/quillo_cd_manager.h
-# The dependencies that shlibs and the control file give: the library, GStreamer's plug-ins.
+# The dependencies that shlibs and the control file give: the library, GStreamer's plug-ins,
+# libcurl (loaded when a library is first used, so named by the control file).
 depends=$(dpkg-deb -f "orvalle-daisy_${version}_${arch}.deb" Depends)
-for needed in "libquillocdmanager1 (= $version)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6widgets6 libqt6network6 libsecret-1-0; do
+for needed in "libquillocdmanager1 (= $version)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6widgets6 libcurl4 libsecret-1-0; do
   case "$depends" in *"$needed"*) ;; *) echo "orvalle-daisy does not depend on $needed: $depends"; exit 1 ;; esac
 done
 if dpkg-deb -c "libquillocdmanager1_${version}_${arch}.deb" | grep -q "\./home\|\./root"; then
