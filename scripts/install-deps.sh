@@ -32,6 +32,8 @@ packages=(
   dpkg-dev debhelper lintian appstream git
   # the online library: its server for the tests (PHP), the secret store for the password
   php-cli php-soap php-sqlite3 php-xml curl libsecret-1-dev gnome-keyring libsecret-tools util-linux
+  # a library behind a certificate no one vouches for, made for the test
+  openssl
 )
 
 missing=()

@@ -1,5 +1,7 @@
-// The online library's client where the command line cannot reach it: a session the real server
-// lost, and transfers cut short by a peer that breaks the connection on purpose.
+// The online library's client where the command line cannot reach it: the caps on its answers,
+// the addresses plain http may go to, a session the real server lost, and transfers cut short by
+// a peer that breaks the connection on purpose.
+#include "library_answers.h"
 #include "library_server.h"
 #include "online_library.h"
 
@@ -115,6 +117,39 @@ class OnlineLibraryClientTest : public QObject {
         QCOMPARE(quillo::platform::folderName(QStringLiteral("..")), QStringLiteral("%2E."));
         QCOMPARE(quillo::platform::folderName(QStringLiteral("con_3")), QStringLiteral("con_3"));
         QCOMPARE(quillo::platform::folderName(QStringLiteral("a/b")), QStringLiteral("a%2Fb"));
+    }
+
+    void answersAreReadWithinTheirCaps() {
+        const auto nested = [](int depth) {
+            return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+        };
+        const auto many = [](int elements) {
+            return "<r>" + QByteArray("<x a=\"1\"/>").repeated(elements - 1) + "</r>";
+        };
+        struct Case {
+            const char* what;
+            QByteArray answer;
+            bool read;
+            bool tooMany;
+        };
+        const Case cases[] = {
+            {"an answer", "<r><x>text</x></r>", true, false},
+            {"64 deep", nested(64), true, false},
+            {"65 deep", nested(65), false, false},
+            {"20,000 elements", many(20000), true, false},
+            {"20,001 elements", many(20001), false, true},
+            {"a DTD", "<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>", false, false},
+            {"an undeclared entity", "<r>&e;</r>", false, false},
+            {"not well-formed", "<r><x></r>", false, false},
+            {"nothing", "", false, false},
+        };
+        for (const Case& c : cases) {
+            bool tooMany = false;
+            const std::optional<quillo::platform::Node> root =
+                quillo::platform::readAnswer(c.answer, &tooMany);
+            QVERIFY2(root.has_value() == c.read, c.what);
+            QVERIFY2(tooMany == c.tooMany, c.what);
+        }
     }
 
     void plainHttpGoesOnlyToThisMachineUnlessConfirmed() {

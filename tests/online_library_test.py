@@ -10,6 +10,7 @@ import resource
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -426,6 +427,17 @@ class Elsewhere(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class Told(Elsewhere):
+    """A server behind a certificate no one vouches for: it keeps what it is sent."""
+    seen = []
+
+    def do_POST(self):
+        Told.seen.append(self.rfile.read(int(self.headers.get("Content-Length", 0))))
+        self.send_response(500)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+
 class Hostile(http.server.BaseHTTPRequestHandler):
     """A library that attacks its reader, one way a path (/ATTACK/service, /ATTACK/files/...):
     it logs anyone on (with a session cookie) and lends a one-file book."""
@@ -596,6 +608,30 @@ class HostileLibrary(unittest.TestCase):
                                  stderr=subprocess.DEVNULL, env=env)
         _, _, usage = os.wait4(child.pid, 0)
         return usage.ru_maxrss
+
+    def test_a_library_whose_certificate_is_not_trusted_is_not_sent_anything(self):
+        key, certificate = os.path.join(self.work, "key.pem"), os.path.join(self.work, "cert.pem")
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                        "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out",
+                        certificate], check=True, capture_output=True)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(certificate, key)
+        os.remove(key)
+        os.remove(certificate)
+        Told.seen = []
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Told)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        try:
+            done = subprocess.run([QUILLO_LIBRARY, "--url", f"https://127.0.0.1:{server.server_address[1]}/service",
+                                   "--user", "u", "list"], capture_output=True, text=True, timeout=60,
+                                  env=dict(os.environ, QUILLO_LIBRARY_PASSWORD="the-password"))
+        finally:
+            server.shutdown()
+        self.assertEqual((done.returncode, done.stdout), (1, ""), done.stderr)
+        self.assertIn("cannot be reached", done.stderr)
+        self.assertIn("certificate", done.stderr)
+        self.assertEqual(Told.seen, [], "a certificate no one vouches for is told nothing")
 
     def test_each_attack_ends_within_seconds_in_words_and_touches_nothing_else(self):
         folder = lambda name: os.path.join(self.work, name)
