@@ -2,10 +2,10 @@
 
 #include "book_files.h"
 #include "file_names.h"
+#include "loaded_library.h"
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <locale.h>
@@ -61,24 +61,19 @@ const LibArchive& libArchive() {
     static const LibArchive library = [] {
         LibArchive l;
         // The name every libarchive 3 has had.
-        void* handle = dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return l;
-        const auto find = [handle](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            return function != nullptr;
-        };
-        l.loaded = find(l.readNew, "archive_read_new") &&
-                   find(l.supportZip, "archive_read_support_format_zip") &&
-                   find(l.openFd, "archive_read_open_fd") &&
-                   find(l.nextHeader, "archive_read_next_header") &&
-                   find(l.readData, "archive_read_data") && find(l.readFree, "archive_read_free") &&
-                   find(l.formatName, "archive_format_name") &&
-                   find(l.isEncrypted, "archive_entry_is_encrypted") &&
-                   find(l.pathnameUtf8, "archive_entry_pathname_utf8") &&
-                   find(l.pathname, "archive_entry_pathname") &&
-                   find(l.filetype, "archive_entry_filetype") &&
-                   find(l.hardlink, "archive_entry_hardlink");
+        const LoadedLibrary so("libarchive.so.13");
+        l.loaded = so.find(l.readNew, "archive_read_new") &&
+                   so.find(l.supportZip, "archive_read_support_format_zip") &&
+                   so.find(l.openFd, "archive_read_open_fd") &&
+                   so.find(l.nextHeader, "archive_read_next_header") &&
+                   so.find(l.readData, "archive_read_data") &&
+                   so.find(l.readFree, "archive_read_free") &&
+                   so.find(l.formatName, "archive_format_name") &&
+                   so.find(l.isEncrypted, "archive_entry_is_encrypted") &&
+                   so.find(l.pathnameUtf8, "archive_entry_pathname_utf8") &&
+                   so.find(l.pathname, "archive_entry_pathname") &&
+                   so.find(l.filetype, "archive_entry_filetype") &&
+                   so.find(l.hardlink, "archive_entry_hardlink");
         return l;
     }();
     return library;

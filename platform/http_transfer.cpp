@@ -1,8 +1,9 @@
 #include "http_transfer.h"
 
+#include "loaded_library.h"
+
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -14,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <type_traits>
 
 namespace quillo::platform {
 
@@ -49,27 +49,26 @@ const LibCurl& libCurl() {
     static const LibCurl library = [] {
         LibCurl l;
         // The name every libcurl 7 and 8 has had.
-        void* handle = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) return l;
-        const auto find = [handle](auto& function, const char* name) {
-            function =
-                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
-            return function != nullptr;
-        };
-        l.loaded =
-            find(l.globalInit, "curl_global_init") && find(l.easyInit, "curl_easy_init") &&
-            find(l.easySetopt, "curl_easy_setopt") && find(l.easyGetinfo, "curl_easy_getinfo") &&
-            find(l.easyCleanup, "curl_easy_cleanup") &&
-            find(l.easyStrerror, "curl_easy_strerror") && find(l.multiInit, "curl_multi_init") &&
-            find(l.multiAdd, "curl_multi_add_handle") &&
-            find(l.multiRemove, "curl_multi_remove_handle") &&
-            find(l.multiPerform, "curl_multi_perform") && find(l.multiPoll, "curl_multi_poll") &&
-            find(l.multiWakeup, "curl_multi_wakeup") &&
-            find(l.multiInfoRead, "curl_multi_info_read") &&
-            find(l.multiCleanup, "curl_multi_cleanup") &&
-            find(l.slistAppend, "curl_slist_append") && find(l.slistFree, "curl_slist_free_all") &&
-            find(l.shareInit, "curl_share_init") && find(l.shareSetopt, "curl_share_setopt") &&
-            find(l.shareCleanup, "curl_share_cleanup");
+        const LoadedLibrary so("libcurl.so.4");
+        l.loaded = so.find(l.globalInit, "curl_global_init") &&
+                   so.find(l.easyInit, "curl_easy_init") &&
+                   so.find(l.easySetopt, "curl_easy_setopt") &&
+                   so.find(l.easyGetinfo, "curl_easy_getinfo") &&
+                   so.find(l.easyCleanup, "curl_easy_cleanup") &&
+                   so.find(l.easyStrerror, "curl_easy_strerror") &&
+                   so.find(l.multiInit, "curl_multi_init") &&
+                   so.find(l.multiAdd, "curl_multi_add_handle") &&
+                   so.find(l.multiRemove, "curl_multi_remove_handle") &&
+                   so.find(l.multiPerform, "curl_multi_perform") &&
+                   so.find(l.multiPoll, "curl_multi_poll") &&
+                   so.find(l.multiWakeup, "curl_multi_wakeup") &&
+                   so.find(l.multiInfoRead, "curl_multi_info_read") &&
+                   so.find(l.multiCleanup, "curl_multi_cleanup") &&
+                   so.find(l.slistAppend, "curl_slist_append") &&
+                   so.find(l.slistFree, "curl_slist_free_all") &&
+                   so.find(l.shareInit, "curl_share_init") &&
+                   so.find(l.shareSetopt, "curl_share_setopt") &&
+                   so.find(l.shareCleanup, "curl_share_cleanup");
         // Once, before any transfer's thread starts.
         if (l.loaded) l.loaded = l.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
         return l;

@@ -224,36 +224,21 @@ PackageBook readEpubBook(const BookFiles& files) {
     if (attributeText(top, "version").rfind('2', 0) == 0) book.format = PackageBook::Format::Epub2;
 
     // Metadata.
-    const std::string uniqueId = attributeText(top, "unique-identifier");
-    std::string firstIdentifier;
-    if (xmlNode* metadata = child(top, "metadata")) {
-        for (xmlNode* node = nextElement(metadata, metadata); node != nullptr;
-             node = nextElement(node, metadata)) {
-            if (named(node, "title") && book.title.empty()) {
-                book.title = elementText(node);
-            } else if (named(node, "language") && book.language.empty()) {
-                book.language = elementText(node);
-            } else if (named(node, "creator")) {
-                if (std::string creator = elementText(node); !creator.empty())
-                    book.creators.push_back(std::move(creator));
-            } else if (named(node, "identifier")) {
-                if (firstIdentifier.empty()) firstIdentifier = elementText(node);
-                if (!uniqueId.empty() && attributeText(node, "id") == uniqueId &&
-                    book.identifier.empty())
-                    book.identifier = elementText(node);
-            } else if (named(node, "meta")) {
-                const std::string property = attributeText(node, "property");
-                const bool whole = attributeText(node, "refines").empty();
-                if (property == "media:duration" && whole)
-                    book.totalTime = elementText(node);
-                else if (property == "media:narrator" && book.narrator.empty())
-                    book.narrator = elementText(node);
-                else if (property == "rendition:layout" && whole)
-                    book.fixedLayout = elementText(node) == "pre-paginated";
-            }
+    readDublinCore(top, child(top, "metadata"), book, [&book](xmlNode* node) {
+        if (named(node, "creator")) {
+            if (std::string creator = elementText(node); !creator.empty())
+                book.creators.push_back(std::move(creator));
+        } else if (named(node, "meta")) {
+            const std::string property = attributeText(node, "property");
+            const bool whole = attributeText(node, "refines").empty();
+            if (property == "media:duration" && whole)
+                book.totalTime = elementText(node);
+            else if (property == "media:narrator" && book.narrator.empty())
+                book.narrator = elementText(node);
+            else if (property == "rendition:layout" && whole)
+                book.fixedLayout = elementText(node) == "pre-paginated";
         }
-    }
-    if (book.identifier.empty()) book.identifier = firstIdentifier;
+    });
     if (book.title.empty()) book.title = fs::path(root).filename().string();
 
     if (encryptsContent(root)) {

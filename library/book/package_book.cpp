@@ -70,6 +70,28 @@ struct Placed {
 // a number; otherwise the points alone, in document order, as pages cannot be placed among them.
 }  // namespace
 
+void readDublinCore(xmlNode* top, xmlNode* metadata, PackageBook& book,
+                    const std::function<void(xmlNode*)>& other) {
+    const std::string uniqueId = attributeText(top, "unique-identifier");
+    std::string firstIdentifier;
+    for (xmlNode* node = metadata != nullptr ? nextElement(metadata, metadata) : nullptr;
+         node != nullptr; node = nextElement(node, metadata)) {
+        if (namedIgnoringCase(node, "title") && book.title.empty()) {
+            book.title = elementText(node);
+        } else if (namedIgnoringCase(node, "language") && book.language.empty()) {
+            book.language = elementText(node);
+        } else if (namedIgnoringCase(node, "identifier")) {
+            if (firstIdentifier.empty()) firstIdentifier = elementText(node);
+            if (!uniqueId.empty() && attributeText(node, "id") == uniqueId &&
+                book.identifier.empty())
+                book.identifier = elementText(node);
+        } else {
+            other(node);
+        }
+    }
+    if (book.identifier.empty()) book.identifier = firstIdentifier;
+}
+
 void readNcxNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book) {
     xmlNode* root = xmlDocGetRootElement(ncx);
     if (root == nullptr) return;
@@ -241,26 +263,10 @@ std::optional<PackageBook> readPackageBook(const std::string& root,
     }
 
     // Dublin Core in the metadata, whatever its prefix, case or nesting (dc-metadata or not).
-    const std::string uniqueId = attributeText(top, "unique-identifier");
-    std::string firstIdentifier;
-    if (xmlNode* metadata = child(top, "metadata")) {
-        for (xmlNode* node = nextElement(metadata, metadata); node != nullptr;
-             node = nextElement(node, metadata)) {
-            if (namedIgnoringCase(node, "title") && book.title.empty()) {
-                book.title = elementText(node);
-            } else if (namedIgnoringCase(node, "language") && book.language.empty()) {
-                book.language = elementText(node);
-            } else if (namedIgnoringCase(node, "identifier")) {
-                if (firstIdentifier.empty()) firstIdentifier = elementText(node);
-                if (!uniqueId.empty() && attributeText(node, "id") == uniqueId &&
-                    book.identifier.empty())
-                    book.identifier = elementText(node);
-            } else if (named(node, "meta") && attributeText(node, "name") == "dtb:totalTime") {
-                book.totalTime = trimmed(attributeText(node, "content"));
-            }
-        }
-    }
-    if (book.identifier.empty()) book.identifier = firstIdentifier;
+    readDublinCore(top, child(top, "metadata"), book, [&book](xmlNode* node) {
+        if (named(node, "meta") && attributeText(node, "name") == "dtb:totalTime")
+            book.totalTime = trimmed(attributeText(node, "content"));
+    });
 
     XmlDocPtr ncx = loadXmlFile(book.ncxPath);
     xmlNode* ncxTop = ncx ? xmlDocGetRootElement(ncx.get()) : nullptr;

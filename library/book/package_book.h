@@ -12,6 +12,7 @@
 #include "xml_ptr.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,6 +69,12 @@ struct PackageBook {
 // Adds a skippable kind the book holds, unless it is listed already.
 void addSkippable(PackageBook& book, const std::string& kind, bool read);
 // An NCX's navMap points and pageList targets, in play order, added to `book`'s entries.
+// The package's title, language and identifier (the one the package names as unique, else the
+// first) from the Dublin Core in `metadata`, in any case and whatever its prefix or nesting; every
+// other element of it is handed to `other`.
+void readDublinCore(xmlNode* top, xmlNode* metadata, PackageBook& book,
+                    const std::function<void(xmlNode*)>& other);
+
 void readNcxNavigation(xmlDoc* ncx, const std::string& ncxUrl, PackageBook& book);
 
 // The first package file (by name) in `root` whose manifest names an NCX on the disc, read with
