@@ -58,10 +58,10 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             [this](const QString& text) { status_->say(text, Announce::Always); });
     connect(bookmarking_.get(), &Bookmarking::changed, this, [this] {
         showBookmarkMarks();
-        librarySync_->send();
+        session_.librarySync()->send();
     });
-    librarySync_ = std::make_unique<LibrarySync>(
-        book_, reading_, *bookmarks_, *choices_,
+    session_.keepInStepWithLibraries(
+        *bookmarks_, *choices_,
         [this](const BookmarkStore::Bookmark& mark) { return bookmarking_->place(mark); });
     connectLibrarySync();
     output_ = std::make_unique<OutputChoice>(*wmp_, *choices_);
@@ -103,7 +103,6 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     });
     session_.keepPlacesIn(bookmarks_.get());
     session_.keepChoicesIn(choices_.get());
-    connect(&session_, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     buildControls();
     buildMenus();
     txtText()->setAppearance(TextAppearance::fromJson(choices_->textAppearance()));
@@ -570,9 +569,9 @@ bool FrmCD::eventFilter(QObject* watched, QEvent* event) {
 void FrmCD::closeEvent(QCloseEvent* event) {
     session_.rememberPlace();
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && librarySync_->sending()) {
+    if (event->isAccepted() && session_.librarySync()->sending()) {
         hide();
-        librarySync_->waitUntilSent();
+        session_.librarySync()->waitUntilSent();
     }
 }
 

@@ -45,7 +45,6 @@ namespace orvalle {
 class ReaderChoices;
 class FrmHelp;
 class LibraryDialog;
-class LibrarySync;
 class OutputChoice;
 class Disc;
 class HighContrastSetting;
@@ -218,7 +217,6 @@ class FrmCD : public QMainWindow {
     QPointer<FrmHelp> frmHelp_;
     std::unique_ptr<OutputChoice> output_;  // over wmp_ and choices_, which outlive it
     QPointer<LibraryDialog> libraryDialog_;
-    std::unique_ptr<LibrarySync> librarySync_;  // the open book's place at its library
 };
 
 }  // namespace orvalle

@@ -16,7 +16,7 @@ void FrmCD::showOnlineLibrary() {
         libraryDialog_->activateWindow();
         return;
     }
-    auto* dialog = new LibraryDialog(*choices_, this);
+    auto* dialog = new LibraryDialog(*choices_, session_.libraryAccounts(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     libraryDialog_ = dialog;
     if (options_.printStatus)
@@ -35,7 +35,7 @@ void FrmCD::showOnlineLibrary() {
         for (const QString& location : bookmarks_->recentLocations())
             if (location == folder || location.startsWith(folder + u'/'))
                 bookmarks_->removeRecentLocation(location, &error);
-        if (librarySync_->bookReturned(folder) && reading_.sounding()) Stop();
+        if (session_.librarySync()->bookReturned(folder) && reading_.sounding()) Stop();
     });
     dialog->open();
 }
@@ -45,24 +45,25 @@ LibraryDialog* FrmCD::libraryDialog() const {
 }
 
 void FrmCD::connectLibrarySync() {
-    connect(
-        librarySync_.get(), &LibrarySync::placeFound, this, [this](const Reading::Position& at) {
-            const auto& startAt = session_.startAt();
-            if (startAt && startAt->section == at.section &&
-                std::abs(reading_.elapsed(*startAt) - reading_.elapsed(at)) < 1)
-                return;
-            controls_->select(static_cast<int>(at.section));
-            session_.setStartAt(at);
-            reading_.standAt(at);
-            status_->say(
-                tr("The library's place: resuming at %1, %2, paused. Space reads on.")
-                    .arg(Spoken::entryName(book_, at.section), Spoken::time(reading_.elapsed(at))),
-                Announce::Always);
-        });
-    connect(librarySync_.get(), &LibrarySync::bookmarksMerged, this, [this](const QString& said) {
-        showBookmarkMarks();
-        status_->say(said, Announce::Always);
-    });
+    connect(session_.librarySync(), &LibrarySync::placeFound, this,
+            [this](const Reading::Position& at) {
+                const auto& startAt = session_.startAt();
+                if (startAt && startAt->section == at.section &&
+                    std::abs(reading_.elapsed(*startAt) - reading_.elapsed(at)) < 1)
+                    return;
+                controls_->select(static_cast<int>(at.section));
+                session_.setStartAt(at);
+                reading_.standAt(at);
+                status_->say(tr("The library's place: resuming at %1, %2, paused. Space reads on.")
+                                 .arg(Spoken::entryName(book_, at.section),
+                                      Spoken::time(reading_.elapsed(at))),
+                             Announce::Always);
+            });
+    connect(session_.librarySync(), &LibrarySync::bookmarksMerged, this,
+            [this](const QString& said) {
+                showBookmarkMarks();
+                status_->say(said, Announce::Always);
+            });
 }
 
 }  // namespace orvalle

@@ -79,7 +79,7 @@ void FrmCD::locationShown() {
     if (!bookmarks_->addRecentLocation(opened, QString::fromStdString(book_.title).trimmed(),
                                        &error))
         status_->say(error, Announce::Always);
-    librarySync_->bookOpened(opened);
+    session_.librarySync()->bookOpened(opened);
 }
 
 void FrmCD::dragEnterEvent(QDragEnterEvent* event) {

@@ -3,6 +3,7 @@
 #include "accessible_focus.h"
 #include "announcer.h"
 #include "choices.h"
+#include "library_accounts.h"
 #include "secret_store.h"
 
 #include <QCheckBox>
@@ -131,8 +132,8 @@ void LibraryQuestionsDialog::accept() {
     QDialog::accept();
 }
 
-LibraryDialog::LibraryDialog(ReaderChoices& choices, QWidget* parent)
-    : QDialog(parent), choices_(choices) {
+LibraryDialog::LibraryDialog(ReaderChoices& choices, LibraryAccounts& accounts, QWidget* parent)
+    : QDialog(parent), choices_(choices), accounts_(accounts) {
     setObjectName(QStringLiteral("dlgLibrary"));
     setWindowTitle(tr("Online Library"));
 
@@ -341,8 +342,8 @@ void LibraryDialog::logOn() {
         return;
     }
     if (!confirmAddress(address)) return;
-    library_ = std::make_unique<OnlineLibrary>(address, user, password);
-    library_->allowPlainHttp(choices_.plainHttpConfirmed(address.toString()));
+    library_ =
+        accounts_.logOnAs(address, user, password, choices_.plainHttpConfirmed(address.toString()));
     library_->setTermsQuestion([this](const QString& terms, std::function<void(bool)> answer) {
         auto* box = new QMessageBox(QMessageBox::Question, tr("Terms of Service"),
                                     terms.isEmpty() ? tr("The library asks you to accept its "
@@ -633,12 +634,11 @@ void LibraryDialog::returnSelected() {
 
 void LibraryDialog::done(int result) {
     if (download_) download_->cancel();
-    if (library_ && library_->loggedOn()) {
-        // Logged off on the way out; the answer is not waited for, and the account goes with
-        // the window if it never comes.
-        OnlineLibrary* library = library_.release();
-        library->setParent(parent());
-        library->logOff([library](const LibraryError&) { library->deleteLater(); });
+    if (library_) {
+        // Logged off on the way out; the answer is not waited for. The library's questions no
+        // longer come here.
+        library_->setTermsQuestion({});
+        accounts_.logOff(std::move(library_));
     }
     QDialog::done(result);
 }

@@ -48,10 +48,14 @@ class LibraryQuestionsDialog : public QDialog {
     std::unique_ptr<WhenActivated> firstFocus_;
 };
 
+class LibraryAccounts;
+
 class LibraryDialog : public QDialog {
     Q_OBJECT
   public:
-    LibraryDialog(ReaderChoices& choices, QWidget* parent);
+    // Logs on through `accounts` (which outlives it), so that the open book's library is reached
+    // through the same client while both are logged on there.
+    LibraryDialog(ReaderChoices& choices, LibraryAccounts& accounts, QWidget* parent);
     ~LibraryDialog() override;
 
     // The commands of its buttons.
@@ -107,7 +111,8 @@ class LibraryDialog : public QDialog {
                           const QString& title);
 
     ReaderChoices& choices_;
-    std::unique_ptr<quillo::platform::OnlineLibrary> library_;
+    LibraryAccounts& accounts_;
+    std::shared_ptr<quillo::platform::OnlineLibrary> library_;
     QPointer<quillo::platform::BookDownload> download_;
     QList<quillo::platform::LibraryItem> shelf_;
     QList<quillo::platform::LibraryItem> found_;  // what the last search found

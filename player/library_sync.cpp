@@ -2,6 +2,7 @@
 
 #include "choices.h"
 #include "clock_values.h"
+#include "library_accounts.h"
 #include "secret_store.h"
 
 #include <QDir>
@@ -42,7 +43,7 @@ void secretStoreLookup(const QString& address, const QString& user, QObject* con
 }  // namespace
 
 LibrarySync::LibrarySync(const Book& book, Reading& reading, BookmarkStore& bookmarks,
-                         ReaderChoices& choices,
+                         ReaderChoices& choices, LibraryAccounts& accounts,
                          std::function<QString(const BookmarkStore::Bookmark&)> name,
                          PasswordLookup lookup, QObject* parent)
     : QObject(parent),
@@ -50,6 +51,7 @@ LibrarySync::LibrarySync(const Book& book, Reading& reading, BookmarkStore& book
       reading_(reading),
       bookmarks_(bookmarks),
       choices_(choices),
+      accounts_(accounts),
       name_(std::move(name)),
       lookup_(lookup ? std::move(lookup) : PasswordLookup(secretStoreLookup)) {}
 
@@ -171,13 +173,17 @@ std::optional<Reading::Position> LibrarySync::placeOf(const LibraryLastmark& mar
 
 void LibrarySync::withAccount(std::function<void(OnlineLibrary*)> use) {
     if (!borrowed_) return;
-    if (account_ && account_->address() == QUrl(borrowed_->address)) return use(account_.get());
     const QString address = borrowed_->address, user = borrowed_->user;
+    // Logged on there already (in the library window, or for this book before): that client.
+    if (std::shared_ptr<OnlineLibrary> held = accounts_.held(QUrl(address), user)) {
+        account_ = std::move(held);
+        return use(account_.get());
+    }
     lookup_(address, user, this, [this, address, user, use](const QString& password) {
         // Without a password kept, the place stays on this machine.
         if (password.isEmpty() || !borrowed_ || borrowed_->address != address) return;
-        account_ = std::make_unique<OnlineLibrary>(QUrl(address), user, password);
-        account_->allowPlainHttp(choices_.plainHttpConfirmed(address));
+        account_ =
+            accounts_.logOnAs(QUrl(address), user, password, choices_.plainHttpConfirmed(address));
         use(account_.get());
     });
 }

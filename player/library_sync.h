@@ -21,6 +21,7 @@ class QEventLoop;
 
 namespace orvalle {
 
+class LibraryAccounts;
 class ReaderChoices;
 
 class LibrarySync : public QObject {
@@ -31,10 +32,13 @@ class LibrarySync : public QObject {
     using PasswordLookup =
         std::function<void(const QString& address, const QString& user, QObject* context,
                            std::function<void(const QString& password)> found)>;
-    // `book`, `reading`, `bookmarks` and `choices` outlive it. `name` names a bookmark that came
-    // from the library without a name of its own.
+    // `book`, `reading`, `bookmarks`, `choices` and `accounts` outlive it; the library is reached
+    // through the client `accounts` holds for the book's account, else one logged on with the
+    // password kept. `name` names a bookmark that came from the library without a name of its
+    // own.
     LibrarySync(const Book& book, Reading& reading, BookmarkStore& bookmarks,
-                ReaderChoices& choices, std::function<QString(const BookmarkStore::Bookmark&)> name,
+                ReaderChoices& choices, LibraryAccounts& accounts,
+                std::function<QString(const BookmarkStore::Bookmark&)> name,
                 PasswordLookup lookup = {}, QObject* parent = nullptr);
     ~LibrarySync() override;
 
@@ -80,6 +84,7 @@ class LibrarySync : public QObject {
     Reading& reading_;
     BookmarkStore& bookmarks_;
     ReaderChoices& choices_;
+    LibraryAccounts& accounts_;
     std::function<QString(const BookmarkStore::Bookmark&)> name_;
     PasswordLookup lookup_;
     struct LibraryBook {
@@ -92,7 +97,7 @@ class LibrarySync : public QObject {
         QString sent{};       // what was sent last
     };
     std::optional<LibraryBook> borrowed_;  // the open book, when it is one of the library's
-    std::unique_ptr<quillo::platform::OnlineLibrary> account_;
+    std::shared_ptr<quillo::platform::OnlineLibrary> account_;  // the one last used
     int pending_ = 0;  // places sent to the library and not yet answered
     QPointer<QEventLoop> closingLoop_;
 };

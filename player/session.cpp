@@ -3,6 +3,8 @@
 #include "book_from_disc.h"
 #include "bookmarks.h"
 #include "choices.h"
+#include "library_accounts.h"
+#include "library_sync.h"
 #include "spoken.h"
 
 #include <QFileInfo>
@@ -31,6 +33,18 @@ Session::Session(Book& book, Reading& reading, std::function<std::optional<std::
     keepPlace_.setInterval(5000);
     connect(&keepPlace_, &QTimer::timeout, this, &Session::rememberPlace);
     connect(&findStep_, &QTimer::timeout, this, &Session::findOn);
+    accounts_ = std::make_unique<LibraryAccounts>();
+}
+
+Session::~Session() = default;
+
+LibrarySync& Session::keepInStepWithLibraries(
+    BookmarkStore& bookmarks, ReaderChoices& choices,
+    std::function<QString(const BookmarkStore::Bookmark&)> name) {
+    librarySync_ = std::make_unique<LibrarySync>(book_, reading_, bookmarks, choices, *accounts_,
+                                                 std::move(name));
+    connect(this, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
+    return *librarySync_;
 }
 
 void Session::say(const QString& text) {

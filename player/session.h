@@ -8,6 +8,7 @@
 
 #include "book.h"
 #include "book_search.h"
+#include "bookmarks.h"
 #include "jump_history.h"
 #include "reading.h"
 #include "text_lookup.h"
@@ -30,7 +31,8 @@ struct _CQuilloCDHandler;
 
 namespace orvalle {
 
-class BookmarkStore;
+class LibraryAccounts;
+class LibrarySync;
 class ReaderChoices;
 
 class Session : public QObject {
@@ -41,6 +43,7 @@ class Session : public QObject {
     // when nothing is being read, and `select` moves that choice.
     Session(Book& book, Reading& reading, std::function<std::optional<std::size_t>()> selected,
             std::function<void(std::size_t)> select, QObject* parent = nullptr);
+    ~Session() override;
 
     // The drive's contents go (a new disc, or the window closing): a search of them ends, the
     // place in them is kept, and nothing of them is read on. True when they were being read.
@@ -193,6 +196,18 @@ class Session : public QObject {
     };
     std::optional<Resume> resumePlace() const;
 
+    // The reader's online-library accounts, one client each, for the library window and the
+    // borrowed books alike.
+    LibraryAccounts& libraryAccounts() { return *accounts_; }
+    // Borrowed books' places and bookmarks kept in step with their libraries, through those
+    // accounts, from `bookmarks` and `choices` (which outlive the session); `name` names a
+    // bookmark that came from the library without a name. A place kept is sent on.
+    LibrarySync& keepInStepWithLibraries(
+        BookmarkStore& bookmarks, ReaderChoices& choices,
+        std::function<QString(const BookmarkStore::Bookmark&)> name);
+    // None until asked for.
+    LibrarySync* librarySync() { return librarySync_.get(); }
+
   signals:
     // An answer for the reader, said at once.
     void said(const QString& text);
@@ -246,6 +261,8 @@ class Session : public QObject {
     QTimer keepPlace_;             // the place is kept a few seconds after a section starts
     bool finished_ = false;        // read to its end: it opens at its start again
     bool placeForgotten_ = false;  // the reader asked for this book's place to be forgotten
+    std::unique_ptr<LibraryAccounts> accounts_;
+    std::unique_ptr<LibrarySync> librarySync_;
 };
 
 }  // namespace orvalle

@@ -5,6 +5,7 @@
 #include "bookmarks.h"
 #include "choices.h"
 #include "fake_media_player.h"
+#include "library_accounts.h"
 #include "online_library.h"
 #include "qtest_outcome.h"
 #include "reading.h"
@@ -26,7 +27,8 @@ using quillo::platform::LibraryBookmark;
 using quillo::platform::LibraryLastmark;
 using quillo::test::FakeMediaPlayer;
 
-const QString kLibrary = QStringLiteral("https://library.example");
+// On this machine, at a port nothing listens on: a call that is made fails at once.
+const QString kLibrary = QStringLiteral("http://127.0.0.1:9");
 
 // A borrowed book in the library's folder: three sections of ncc.html, 100 s each.
 struct Borrowed {
@@ -37,6 +39,7 @@ struct Borrowed {
     Book book;
     std::unique_ptr<BookmarkStore> bookmarks;
     std::unique_ptr<ReaderChoices> choices;
+    LibraryAccounts accounts;
     std::unique_ptr<LibrarySync> sync;
     int lookups = 0;
 
@@ -67,7 +70,7 @@ struct Borrowed {
         choices->setLibraryAccount(kLibrary, "reader", &error);
         // No password is kept: nothing reaches a network.
         sync = std::make_unique<LibrarySync>(
-            book, reading, *bookmarks, *choices,
+            book, reading, *bookmarks, *choices, accounts,
             [](const BookmarkStore::Bookmark& mark) {
                 return QStringLiteral("at %1").arg(mark.place.seconds);
             },
@@ -196,6 +199,22 @@ class LibrarySyncTest : public QObject {
         // Unchanged, it is not sent again.
         sync.send();
         QCOMPARE(borrowed.lookups, 1);
+    }
+
+    void theLibraryWindowsClientCarriesTheBorrowedBooksPlaceWithoutAPasswordKept() {
+        Borrowed borrowed;
+        // Logged on in the library window with a password typed, not kept.
+        const auto typed = borrowed.accounts.logOnAs(QUrl(kLibrary), "reader", "typed", false);
+        LibrarySync& sync = *borrowed.sync;
+        sync.bookOpened(borrowed.folder + "/ncc.html");
+        borrowed.reading.standAt({1, 0, 30});
+        sync.send();
+        QCOMPARE(borrowed.lookups, 0);
+        QVERIFY(sync.sending());
+        // One client an account: the same one again, none for another reader.
+        QCOMPARE(borrowed.accounts.logOnAs(QUrl(kLibrary), "reader", "typed", false), typed);
+        QVERIFY(!borrowed.accounts.held(QUrl(kLibrary), "someone else"));
+        QVERIFY(borrowed.accounts.logOnAs(QUrl(kLibrary), "reader", "retyped", false) != typed);
     }
 };
 
