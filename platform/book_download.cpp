@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTimer>
 
@@ -46,12 +45,11 @@ QString folderName(const QString& name) {
     return out.isEmpty() ? QStringLiteral("%00") : out.left(200);
 }
 
-QString libraryFolder(const QUrl& service) {
+QString libraryFolder(const QString& borrowedBooks, const QUrl& service) {
     const QString host = service.port() > 0
                              ? QStringLiteral("%1_%2").arg(service.host()).arg(service.port())
                              : service.host();
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/orvalle-daisy/library/") + folderName(host);
+    return borrowedBooks + u'/' + folderName(host);
 }
 
 namespace {

@@ -113,9 +113,9 @@ QString safeResourcePath(const QString& localUri);
 // letters, digits, '.', '-' and '_' kept, anything else as %XX, never "." or "..".
 QString folderName(const QString& name);
 
-// Where the player keeps the books borrowed from the library at `service`, one folder each
-// (named by folderName(id)): $XDG_DATA_HOME/orvalle-daisy/library/HOST_PORT.
-QString libraryFolder(const QUrl& service);
+// Where the books borrowed from the library at `service` are kept, one folder each (named by
+// folderName(id)), inside `borrowedBooks`, the folder of every library's: borrowedBooks/HOST_PORT.
+QString libraryFolder(const QString& borrowedBooks, const QUrl& service);
 
 // Why this address may not be used, or an empty string when it may: https anywhere; plain http
 // only to this machine (127.0.0.1, ::1, localhost) unless the reader confirmed it for this service.

@@ -4,6 +4,7 @@
 #include "announcer.h"
 #include "choices.h"
 #include "library_accounts.h"
+#include "reader_files.h"
 #include "secret_store.h"
 
 #include <QCheckBox>
@@ -291,8 +292,8 @@ void LibraryDialog::setBusy(bool busy) {
 }
 
 QString LibraryDialog::bookFolder(const QString& id) const {
-    return quillo::platform::libraryFolder(addressUrl(txtAddress_->text())) + u'/' +
-           quillo::platform::folderName(id);
+    return quillo::platform::libraryFolder(borrowedBooksFolder(), addressUrl(txtAddress_->text())) +
+           u'/' + quillo::platform::folderName(id);
 }
 
 QString LibraryDialog::itemText(const LibraryItem& item) const {

@@ -3,6 +3,7 @@
 #include "choices.h"
 #include "clock_values.h"
 #include "library_accounts.h"
+#include "reader_files.h"
 #include "secret_store.h"
 
 #include <QDir>
@@ -63,7 +64,8 @@ void LibrarySync::bookOpened(const QString& location) {
     const QString user = choices_.libraryUser();
     if (address.isEmpty() || user.isEmpty() || !book_.isBook()) return;
     // A book of the library is a folder of its own in the library's folder.
-    const QString shelf = QDir::cleanPath(quillo::platform::libraryFolder(QUrl(address)));
+    const QString shelf =
+        QDir::cleanPath(quillo::platform::libraryFolder(borrowedBooksFolder(), QUrl(address)));
     const QString path = QDir::cleanPath(QFileInfo(location).absoluteFilePath());
     if (!path.startsWith(shelf + u'/')) return;
     const QString folderName = path.mid(shelf.size() + 1).section(u'/', 0, 0);

@@ -6,10 +6,16 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <algorithm>
 
 namespace orvalle {
+
+QString borrowedBooksFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/orvalle-daisy/library");
+}
 
 void makeReaderFolder(const QString& file) {
     const QString folder = QFileInfo(file).absolutePath();

@@ -15,6 +15,10 @@ void makeReaderFolder(const QString& file);
 // Takes `lock` for the file it guards, waiting a moment for another player; false only when
 // another player holds it (where no lock can be made at all, writing the file says why).
 bool lockReaderFile(QLockFile& lock);
+
+// Where the books borrowed from online libraries are kept, a folder a library:
+// $XDG_DATA_HOME/orvalle-daisy/library.
+QString borrowedBooksFolder();
 // Renames a damaged `file` to `file`.damaged-<date and time>; the new name, empty when the
 // rename failed.
 QString keepAside(const QString& file);

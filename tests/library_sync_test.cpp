@@ -8,6 +8,7 @@
 #include "library_accounts.h"
 #include "online_library.h"
 #include "qtest_outcome.h"
+#include "reader_files.h"
 #include "reading.h"
 
 #include <QCoreApplication>
@@ -45,7 +46,9 @@ struct Borrowed {
 
     Borrowed() {
         qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
-        folder = QDir::cleanPath(quillo::platform::libraryFolder(QUrl(kLibrary))) + "/con_1";
+        folder = QDir::cleanPath(
+                     quillo::platform::libraryFolder(borrowedBooksFolder(), QUrl(kLibrary))) +
+                 "/con_1";
         std::vector<Book::Entry> entries(3);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             entries[i].title = "Chapter " + std::to_string(i + 1);

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +27,12 @@ using quillo::platform::LibraryError;
 using quillo::platform::OnlineLibrary;
 
 namespace {
+
+// Where the player keeps the books borrowed from online libraries, a folder a library.
+QString borrowedBooks() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/orvalle-daisy/library");
+}
 
 void usage(std::FILE* out) {
     std::fputs(
@@ -238,8 +245,9 @@ int main(int argc, char** argv) {
             });
     } else if (command == QLatin1String("get")) {
         const QString id = words.first();
-        const QString folder =
-            words.size() > 1 ? words.at(1) : quillo::platform::libraryFolder(service);
+        const QString folder = words.size() > 1
+                                   ? words.at(1)
+                                   : quillo::platform::libraryFolder(borrowedBooks(), service);
         const QString destination = QDir(folder).absoluteFilePath(quillo::platform::folderName(id));
         library.contentResources(
             id, [&, destination](const QList<quillo::platform::LibraryResource>& resources,
@@ -261,7 +269,7 @@ int main(int argc, char** argv) {
         library.returnContent(id, [&, id](const LibraryError& e) {
             if (!e) {
                 // The loan is over: the copy in the player's library goes too.
-                QDir copy(QDir(quillo::platform::libraryFolder(service))
+                QDir copy(QDir(quillo::platform::libraryFolder(borrowedBooks(), service))
                               .absoluteFilePath(quillo::platform::folderName(id)));
                 if (copy.exists() && copy.removeRecursively())
                     std::fprintf(stderr, "quillo-library: removed %s\n", qPrintable(copy.path()));
