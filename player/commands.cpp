@@ -64,6 +64,15 @@ const Command* Commands::find(QKeyCombination key, bool inText) const {
     return nullptr;
 }
 
+bool Commands::runForMedia(const QString& method) const {
+    for (const Command& command : table_) {
+        if (command.media == nullptr || method != QLatin1String(command.media)) continue;
+        if (!command.can || command.can()) command.run();
+        return true;
+    }
+    return false;
+}
+
 QAction* Commands::action(const Command& command) const {
     return actions_.at(static_cast<std::size_t>(&command - table_.data()));
 }

@@ -1,7 +1,7 @@
 // The player's commands, each once: where its menu entry stands, its caption, its keys and how
 // they work, and what it does. The menus, the window's keys and the key describer are made from
-// this one table, so a key in a menu's hint is the key that acts and the key that is described.
-// (The desktop's media controls reach the five buttons' commands through the session itself.)
+// this one table, so a key in a menu's hint is the key that acts and the key that is described;
+// the desktop's media controls run the commands that name their method, as the keys would.
 #pragma once
 
 #include <QKeyCombination>
@@ -53,6 +53,9 @@ struct Command {
     // entries are made.
     bool isMenu = false;
     std::function<void(QMenu*)> fill;
+    // The desktop's media controls' method (MPRIS's Play, Pause, Next, Previous, Stop, Quit)
+    // that runs it; none: they do not reach it.
+    const char* media = nullptr;
 
     static Command separator(const char* menu) {
         Command command;
@@ -87,6 +90,9 @@ class Commands {
     // The name of a key, as the menus' hints name it where one does ("Escape", where the toolkit
     // would say "Esc"): the reader hears the same name in the menu and from the describer.
     QString keyName(QKeyCombination key) const;
+    // Runs the command the media controls' `method` names, as its key would: nothing when its
+    // key would not act now. False when no command answers to that method.
+    bool runForMedia(const QString& method) const;
     // Appends the Button commands' hints to their captions, each after a tab.
     void addHints();
     // The key describer: each key says what it does instead of doing it.

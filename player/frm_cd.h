@@ -143,6 +143,8 @@ class FrmCD : public QMainWindow {
     Voice& voice() { return *voice_; }
     void setKeyDescriber(bool on);
     bool describesKeys() const { return commands_->describing(); }
+    // The menus' commands, which the desktop's media controls run too.
+    const Commands& commands() const { return *commands_; }
 
     // The volume's most, in percent: 100 is the recording's own loudness, up to 400 (+12 dB)
     // for quiet books.

@@ -67,30 +67,39 @@ std::vector<Command> FrmCD::commandTable() {
                 [this](const QString& text) { status_->say(text, Announce::Always); });
     }));
     add(Command::separator("mnuFile"));
-    add(command("mnuFile", "mnuFileExit", tr("E&xit"), {}, [this] { close(); }));
+    Command exit = command("mnuFile", "mnuFileExit", tr("E&xit"), {}, [this] { close(); });
+    exit.media = "Quit";
+    add(exit);
 
     // The five buttons' keys: Ctrl+Left and Ctrl+Right with any other modifiers held too, and
     // kept from the focused control; Return, Space and Escape reach the focused control as well.
     add(Command::submenu(nullptr, "mnuControls", tr("&Controls")));
-    add(button("mnuControlsPrevious", tr("P&revious"), controls_->cmdPrevious(),
-               key(Qt::CTRL | Qt::Key_Left), "Ctrl+Left", [this] { Previous(); }));
+    Command previous = button("mnuControlsPrevious", tr("P&revious"), controls_->cmdPrevious(),
+                              key(Qt::CTRL | Qt::Key_Left), "Ctrl+Left", [this] { Previous(); });
+    previous.media = "Previous";
+    add(previous);
     Command play = button("mnuControlsPlay", tr("&Play"), controls_->cmdPlay(),
                           {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Enter)},
                           "Return", [this] { Play(); });
     play.passesOn = true;
+    play.media = "Play";
     add(play);
-    add(button("mnuControlsNext", tr("&Next"), controls_->cmdNext(), key(Qt::CTRL | Qt::Key_Right),
-               "Ctrl+Right", [this] { Next(); }));
+    Command next = button("mnuControlsNext", tr("&Next"), controls_->cmdNext(),
+                          key(Qt::CTRL | Qt::Key_Right), "Ctrl+Right", [this] { Next(); });
+    next.media = "Next";
+    add(next);
     Command stop = button("mnuControlsStop", tr("&Stop"), controls_->cmdStop(),
                           key(QKeyCombination(Qt::Key_Escape)), "Escape", [this] { Stop(); });
     // Escape also stops a book being opened.
     stop.can = [this] { return controls_->cmdStop()->isEnabled() || disc_->opening(); };
     stop.passesOn = true;
+    stop.media = "Stop";
     add(stop);
     Command pause = button("mnuControlsPause", tr("Pa&use"), controls_->cmdPause(),
                            key(QKeyCombination(Qt::Key_Space)), "Space", [this] { PauseResume(); });
     pause.passesOn = true;
     pause.described = tr("Pause or go on");
+    pause.media = "Pause";
     add(pause);
     add(command("mnuControls", "mnuControlsVolume", tr("&Volume"), {},
                 [this] { controls_->sliVolume()->setFocus(Qt::ShortcutFocusReason); }));

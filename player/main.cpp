@@ -95,7 +95,10 @@ int main(int argc, char** argv) {
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
     // The desktop's media controls and media keys, where there is a session bus.
-    new orvalle::Mpris(window->session(), *window, QDBusConnection::sessionBus());
+    new orvalle::Mpris(
+        window->session(), *window,
+        [window](const QString& method) { return window->commands().runForMedia(method); },
+        QDBusConnection::sessionBus());
     orvalle::leaveCleanlyOnSignals();
     if (!missing.isEmpty()) {
         // With --quit-at-end and no other disc, that is all there is to do.

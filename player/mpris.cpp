@@ -75,8 +75,13 @@ QVariant fromBus(const QVariant& value) {
 
 }  // namespace
 
-Mpris::Mpris(Session& session, QWidget& window, QDBusConnection bus)
-    : QDBusVirtualObject(&window), session_(&session), window_(&window), bus_(std::move(bus)) {
+Mpris::Mpris(Session& session, QWidget& window, std::function<bool(const QString&)> command,
+             QDBusConnection bus)
+    : QDBusVirtualObject(&window),
+      session_(&session),
+      window_(&window),
+      command_(std::move(command)),
+      bus_(std::move(bus)) {
     if (!bus_.isConnected()) return;
     if (!bus_.registerVirtualObject(QString::fromLatin1(kPath), this, QDBusConnection::SingleNode))
         return;
@@ -277,34 +282,38 @@ bool Mpris::call(const QDBusMessage& message, QString* error) {
         return fail(kInvalidArgs,
                     QStringLiteral("%1 takes (%2), not (%3).").arg(member, expects, signature));
 
+    // The window's own commands, run as their keys run them.
+    const auto run = [this](const char* method) {
+        if (command_) command_(QString::fromLatin1(method));
+    };
     if (member == QLatin1String("Raise")) {
         window.showNormal();
         window.raise();
         window.activateWindow();
     } else if (member == QLatin1String("Quit")) {
-        QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+        // Once this call has been answered.
+        QMetaObject::invokeMethod(
+            this, [run] { run("Quit"); }, Qt::QueuedConnection);
     } else if (member == QLatin1String("OpenUri")) {
         return fail(kNotSupported, QStringLiteral("Open a book from the player's File menu."));
     } else if (!any) {
         // Nothing to read: as the window's disabled buttons, nothing happens.
     } else if (member == QLatin1String("Play")) {
+        // Pause goes on from a pause.
         if (reading.state() == Reading::State::Paused)
-            session.pauseOrResume();
+            run("Pause");
         else if (reading.state() == Reading::State::Stopped)
-            session.play();
+            run("Play");
     } else if (member == QLatin1String("Pause")) {
-        if (reading.state() == Reading::State::Playing) session.pauseOrResume();
+        if (reading.state() == Reading::State::Playing) run("Pause");
     } else if (member == QLatin1String("PlayPause")) {
-        if (reading.state() == Reading::State::Stopped)
-            session.play();
-        else
-            session.pauseOrResume();
+        run(reading.state() == Reading::State::Stopped ? "Play" : "Pause");
     } else if (member == QLatin1String("Stop")) {
-        session.stop();
+        run("Stop");
     } else if (member == QLatin1String("Next")) {
-        session.next();
+        run("Next");
     } else if (member == QLatin1String("Previous")) {
-        session.previous();
+        run("Previous");
     } else if (member == QLatin1String("Seek")) {
         session.skipSeconds(args[0].toLongLong() / 1e6);
         sendSeeked();

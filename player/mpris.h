@@ -11,6 +11,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
+
 namespace orvalle {
 
 class Session;
@@ -21,10 +23,13 @@ class Mpris : public QDBusVirtualObject {
     static constexpr const char* kServiceName = "org.mpris.MediaPlayer2.orvalle_daisy";
     static constexpr const char* kPath = "/org/mpris/MediaPlayer2";
 
-    // Serves `session` on `bus` as the player whose window is `window` (raised and closed by the
-    // desktop; the Mpris is its child), under kServiceName or, when another player holds that
-    // name, under kServiceName + ".instance" and this process's number. Without a bus, nothing.
-    Mpris(Session& session, QWidget& window, QDBusConnection bus);
+    // Serves `session` on `bus` as the player whose window is `window` (raised by the desktop;
+    // the Mpris is its child), under kServiceName or, when another player holds that name, under
+    // kServiceName + ".instance" and this process's number. Without a bus, nothing. `command`
+    // runs the window's command that a media method names (Play, Pause, Next, Previous, Stop,
+    // Quit), as its key would.
+    Mpris(Session& session, QWidget& window, std::function<bool(const QString& method)> command,
+          QDBusConnection bus);
     ~Mpris() override;
     // The bus name taken; empty when none could be.
     QString serviceName() const { return serviceName_; }
@@ -50,6 +55,7 @@ class Mpris : public QDBusVirtualObject {
 
     QPointer<Session> session_;
     QPointer<QWidget> window_;
+    std::function<bool(const QString&)> command_;
     QDBusConnection bus_;
     QString serviceName_;
     QVariantMap told_;  // the Player's properties as last sent

@@ -98,7 +98,12 @@ struct Served {
         options.choicesFile = data.filePath("choices.json");
         frm = std::make_unique<FrmCD>(std::move(fake), options);
         frm->show();
-        mpris = new Mpris(frm->session(), *frm, bus.connect());
+        mpris = new Mpris(
+            frm->session(), *frm,
+            [frm = frm.get()](const QString& method) {
+                return frm->commands().runForMedia(method);
+            },
+            bus.connect());
         client = bus.connect();
         client.connect(QString(), kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                        QStringLiteral("PropertiesChanged"), &changes,
@@ -299,7 +304,8 @@ class MprisTest : public QObject {
         QTRY_COMPARE(second.frm->lstTracks()->count(), 2);
         QCOMPARE(second.get("CanPlay").toBool(), true);
         // Without a bus the window is served nowhere, and says nothing of it.
-        Mpris nowhere(second.frm->session(), *second.frm, QDBusConnection(QStringLiteral("none")));
+        Mpris nowhere(second.frm->session(), *second.frm, {},
+                      QDBusConnection(QStringLiteral("none")));
         QVERIFY(nowhere.serviceName().isEmpty());
     }
 };
