@@ -96,4 +96,14 @@ std::string attributeText(xmlNode* element, const char* name);
 // otherwise. Valid while the document and `scratch` are.
 std::string_view attributeView(xmlNode* element, const char* name, std::string& scratch);
 
+// epub:type, whether the parser kept its namespace (XML) or its prefixed name (HTML).
+std::string epubType(xmlNode* node);
+// Any attribute of the EPUB namespace (`name` without its prefix: "textref"), read the same way.
+std::string epubAttribute(xmlNode* node, const char* name);
+// Whether a space-separated list holds `token`.
+bool hasToken(std::string_view list, std::string_view token);
+// Whether an element of a content document is a note reference (`epub:type` noteref, role
+// doc-noteref, DTBook `noteref`).
+bool isNoteReference(xmlNode* element);
+
 }  // namespace quillo

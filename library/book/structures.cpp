@@ -9,7 +9,6 @@ namespace quillo {
 
 namespace {
 
-constexpr const char* kOpsNamespace = "http://www.idpf.org/2007/ops";
 
 struct Named {
     const char* name;
@@ -113,35 +112,6 @@ const char* interned(std::string_view kind) {
 
 }  // namespace
 
-std::string epubType(xmlNode* node) {
-    return epubAttribute(node, "type");
-}
-
-std::string epubAttribute(xmlNode* node, const char* name) {
-    for (xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-        const bool ops = attribute->ns != nullptr && attribute->ns->href != nullptr &&
-                         xmlStrEqual(attribute->ns->href, BAD_CAST kOpsNamespace) &&
-                         xmlStrEqual(attribute->name, BAD_CAST name);
-        const bool prefixed = attribute->ns == nullptr &&
-                              xmlStrncmp(attribute->name, BAD_CAST "epub:", 5) == 0 &&
-                              xmlStrEqual(attribute->name + 5, BAD_CAST name);
-        if (!ops && !prefixed) continue;
-        XmlCharPtr value(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
-        return value ? collapseWhiteSpace(reinterpret_cast<const char*>(value.get())) : "";
-    }
-    return {};
-}
-
-bool hasToken(std::string_view list, std::string_view token) {
-    std::size_t at = 0;
-    while (at < list.size()) {
-        const std::size_t end = std::min(list.find(' ', at), list.size());
-        if (list.substr(at, end - at) == token) return true;
-        at = end + 1;
-    }
-    return false;
-}
-
 const char* kindOfBookStruct(std::string_view bookStruct) {
     for (const auto& [name, kind] : kBookStructs)
         if (equalsIgnoringCase(bookStruct, name)) return kind;
@@ -187,14 +157,6 @@ StructureMark textMark(xmlNode* element) {
     if (equalsIgnoringCase(name, "figure")) return {nullptr, "figure"};
     if (equalsIgnoringCase(name, "aside")) return {nullptr, "aside"};
     return mark;
-}
-
-bool isNoteReference(xmlNode* element) {
-    if (element->name != nullptr &&
-        equalsIgnoringCase(reinterpret_cast<const char*>(element->name), "noteref"))
-        return true;
-    return hasToken(epubType(element), "noteref") ||
-           hasToken(attributeText(element, "role"), "doc-noteref");
 }
 
 }  // namespace quillo

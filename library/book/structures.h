@@ -30,17 +30,7 @@ using CustomTests = std::unordered_map<std::string, std::string>;
 StructureMark smilMark(xmlNode* element, const CustomTests& tests);
 // An element of a content document read aloud: its `epub:type`, its ARIA role and its name.
 StructureMark textMark(xmlNode* element);
-// Whether an element of a content document is a note reference (`epub:type` noteref, role
-// doc-noteref, DTBook `noteref`).
-bool isNoteReference(xmlNode* element);
 // The skippable kind an NCX's smilCustomTest `bookStruct` names; null for none.
 const char* kindOfBookStruct(std::string_view bookStruct);
-
-// epub:type, whether the parser kept its namespace (XML) or its prefixed name (HTML).
-std::string epubType(xmlNode* node);
-// Any attribute of the EPUB namespace (`name` without its prefix: "textref"), read the same way.
-std::string epubAttribute(xmlNode* node, const char* name);
-// Whether a space-separated list holds `token`.
-bool hasToken(std::string_view list, std::string_view token);
 
 }  // namespace quillo
