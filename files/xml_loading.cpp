@@ -395,7 +395,6 @@ bool hasToken(std::string_view list, std::string_view token) {
     return false;
 }
 
-
 bool isNoteReference(xmlNode* element) {
     if (element->name != nullptr &&
         equalsIgnoringCase(reinterpret_cast<const char*>(element->name), "noteref"))

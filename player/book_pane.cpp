@@ -20,6 +20,7 @@ BookPane::BookPane(QWidget* parent) : QPlainTextEdit(parent) {
 
 void BookPane::showBlocks(std::vector<Block> blocks) {
     blocks_ = std::move(blocks);
+    links_.clear();
     phraseBlocks_.clear();
     highlighted_.reset();
     marked_.clear();
@@ -50,14 +51,42 @@ void BookPane::showBlocks(std::vector<Block> blocks) {
             format.setAnchorHref(QString::fromStdString(element.link));
         }
         cursor.setBlockFormat(block);
-        cursor.insertText(element.listItem ? QStringLiteral("\u2022 ") + shown.text : shown.text,
-                          format);
+        const QString bullet = element.listItem ? QStringLiteral("\u2022 ") : QString();
+        const int start = cursor.position();
+        cursor.insertText(bullet + shown.text, format);
+        if (!element.link.empty())
+            links_.push_back({start, static_cast<int>(bullet.size() + shown.text.size()),
+                              static_cast<int>(i), element.link, element.linkIsNote, true});
+        // The links inside it, underlined where they stand: their places are in bytes of the
+        // text's UTF-8.
+        const QByteArray utf8 = element.links.empty() ? QByteArray() : shown.text.toUtf8();
+        for (const ContentTexts::Element::Link& link : element.links) {
+            if (link.end > static_cast<std::size_t>(utf8.size()) || link.begin >= link.end)
+                continue;
+            const int from = static_cast<int>(
+                QString::fromUtf8(utf8.first(static_cast<qsizetype>(link.begin))).size());
+            const int length = static_cast<int>(
+                QString::fromUtf8(utf8.sliced(static_cast<qsizetype>(link.begin),
+                                              static_cast<qsizetype>(link.end - link.begin)))
+                    .size());
+            QTextCursor range(document());
+            range.setPosition(start + static_cast<int>(bullet.size()) + from);
+            range.setPosition(range.position() + length, QTextCursor::KeepAnchor);
+            QTextCharFormat underlined;
+            underlined.setFontUnderline(true);
+            underlined.setAnchor(true);
+            underlined.setAnchorHref(QString::fromStdString(link.href));
+            range.mergeCharFormat(underlined);
+            links_.push_back(
+                {range.selectionStart(), length, static_cast<int>(i), link.href, link.note});
+        }
     }
     cursor.endEditBlock();
     applyLineSpacing();
 }
 
 void BookPane::keepShownText() {
+    links_.clear();
     phraseBlocks_.clear();
     highlighted_.reset();
     marked_.clear();
@@ -168,7 +197,19 @@ void BookPane::keepInView(int number) {
         verticalScrollBar()->setValue(block.firstLineNumber());
 }
 
+std::optional<BookPane::Link> BookPane::linkAtCaret() const {
+    const int at = textCursor().position();
+    std::optional<Link> found;
+    // The innermost: a link inside a phrase before the phrase that is one as a whole.
+    for (const Link& link : links_)
+        if (at >= link.position && at <= link.position + link.length &&
+            (!found || link.length < found->length))
+            found = link;
+    return found;
+}
+
 QString BookPane::moveTo(Kind kind, bool forward) {
+    if (kind == Kind::Link || kind == Kind::Note) return moveToLink(kind == Kind::Note, forward);
     const int count = static_cast<int>(blocks_.size());
     const auto element = [this](int i) -> const ContentTexts::Element& {
         return blocks_[static_cast<std::size_t>(i)].element;
@@ -178,14 +219,13 @@ QString BookPane::moveTo(Kind kind, bool forward) {
         switch (kind) {
             case Kind::Heading:
                 return element(i).headingLevel > 0;
-            case Kind::Link:
-                return !element(i).link.empty();
             case Kind::List:
                 return element(i).listItem && (i == 0 || !element(i - 1).listItem);
             case Kind::Table:
                 return element(i).tableCell && (i == 0 || !element(i - 1).tableCell);
+            default:
+                return false;
         }
-        return false;
     };
     const int from = textCursor().blockNumber();
     int found = -1;
@@ -198,8 +238,7 @@ QString BookPane::moveTo(Kind kind, bool forward) {
         static const char* const none[][2] = {
             {QT_TR_NOOP("No more headings in the text."),
              QT_TR_NOOP("No heading before this in the text.")},
-            {QT_TR_NOOP("No more links in the text."),
-             QT_TR_NOOP("No link before this in the text.")},
+            {nullptr, nullptr},
             {QT_TR_NOOP("No more lists in the text."),
              QT_TR_NOOP("No list before this in the text.")},
             {QT_TR_NOOP("No more tables in the text."),
@@ -215,14 +254,41 @@ QString BookPane::moveTo(Kind kind, bool forward) {
     switch (kind) {
         case Kind::Heading:
             return tr("Heading level %1, %2").arg(element(found).headingLevel).arg(text);
-        case Kind::Link:
-            return tr("Link: %1").arg(text);
         case Kind::List:
             return tr("List: %1").arg(text);
         case Kind::Table:
             return tr("Table: %1").arg(text);
+        default:
+            return QString();
     }
-    return QString();
+}
+
+QString BookPane::moveToLink(bool note, bool forward) {
+    // From the caret itself: the next that starts after it, or the last that starts before it.
+    // Every link, a note reference too, is a link.
+    const int at = textCursor().position();
+    const Link* found = nullptr;
+    for (const Link& link : links_) {
+        if (note && !link.note) continue;
+        if (forward && link.position > at && (!found || link.position < found->position))
+            found = &link;
+        if (!forward && link.position < at && (!found || link.position > found->position))
+            found = &link;
+    }
+    if (found == nullptr) {
+        if (note)
+            return forward ? tr("No more note references in the text.")
+                           : tr("No note reference before this in the text.");
+        return forward ? tr("No more links in the text.") : tr("No link before this in the text.");
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(found->position);
+    setFocus(Qt::OtherFocusReason);
+    setTextCursor(cursor);
+    ensureCursorVisible();
+    cursor.setPosition(found->position + found->length, QTextCursor::KeepAnchor);
+    const QString words = cursor.selectedText();
+    return note ? tr("Note reference: %1").arg(words) : tr("Link: %1").arg(words);
 }
 
 }  // namespace orvalle

@@ -42,10 +42,26 @@ class BookPane : public QPlainTextEdit {
     // The bookmarked phrases (their names) and their colours (empty: none), each marked.
     void markBookmarks(const std::vector<std::pair<std::string, QString>>& marks);
 
-    // The caret to the next (or previous) paragraph of a kind, a list or a table at its first;
-    // returns the words that say where it is, or that there is none.
-    enum class Kind { Heading, Link, List, Table };
+    // The caret to the next (or previous) paragraph of a kind, a list or a table at its first,
+    // or to the next (previous) link (a note reference too) or note reference after (before) the
+    // caret, in a phrase or a whole one; returns the words that say where it is, or that there
+    // is none.
+    enum class Kind { Heading, Link, List, Table, Note };
     QString moveTo(Kind kind, bool forward);
+
+    // A link or note reference as the pane shows it: where it starts and how long it is, in the
+    // pane's text, the paragraph it is in, where it leads as written, and what it is.
+    struct Link {
+        int position = 0;
+        int length = 0;
+        int block = 0;
+        std::string href;
+        bool note = false;
+        bool whole = false;  // the paragraph is the link
+    };
+    // The one the caret is on (at its start, inside it or at its end), if any; one a paragraph
+    // is as a whole when it is in no other.
+    std::optional<Link> linkAtCaret() const;
 
     void setAppearance(const TextAppearance& shown);
     const TextAppearance& appearance() const { return appearance_; }
@@ -59,10 +75,12 @@ class BookPane : public QPlainTextEdit {
     void applyFont();
     void applyLineSpacing();
     void applyMarks();
+    QString moveToLink(bool note, bool forward);
     // Scrolls the paragraph `number` to the top when any of it is out of view.
     void keepInView(int number);
 
     std::vector<Block> blocks_;
+    std::vector<Link> links_;                      // in the order they stand
     std::map<std::string, int> phraseBlocks_;      // phrase text location -> its paragraph
     std::optional<int> highlighted_;               // the paragraph of the phrase being read
     std::vector<std::pair<int, QString>> marked_;  // bookmarked paragraphs, their colours

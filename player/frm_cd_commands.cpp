@@ -208,6 +208,8 @@ std::vector<Command> FrmCD::commandTable() {
          "mnuGoTextPreviousList", Qt::Key_L, BookPane::Kind::List},
         {tr("Next T&able in Text"), tr("Previous Ta&ble in Text"), "mnuGoTextNextTable",
          "mnuGoTextPreviousTable", Qt::Key_T, BookPane::Kind::Table},
+        {tr("Next &Note Reference in Text"), tr("Previous N&ote Reference in Text"),
+         "mnuGoTextNextNote", "mnuGoTextPreviousNote", Qt::Key_N, BookPane::Kind::Note},
     };
     for (const Structure& s : structures) {
         const BookPane::Kind kind = s.kind;

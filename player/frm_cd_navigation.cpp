@@ -25,7 +25,9 @@ namespace orvalle {
 // ---- In the text pane ----------------------------------------------------------------------
 
 void FrmCD::readFromCaret() {
-    const int at = txtText()->textCursor().blockNumber();
+    // On a link or note reference, inside a phrase or a phrase that is one: that one.
+    const std::optional<BookPane::Link> on = txtText()->linkAtCaret();
+    const int at = on ? on->block : txtText()->textCursor().blockNumber();
     const std::vector<BookPane::Block>& blocks = txtText()->blocks();
     if (!book_.isBook() || !shownSection_ || at < 0 || at >= static_cast<int>(blocks.size()))
         return status_->say(tr("No text to read from."), Announce::Always);
@@ -34,8 +36,10 @@ void FrmCD::readFromCaret() {
     const auto clip = std::find_if(clips.begin(), clips.end(),
                                    [&](const Reading::Clip& c) { return c.text == block.phrase; });
     if (clip == clips.end()) return status_->say(tr("No text to read from."), Announce::Always);
-    const std::string& link = block.element.link;
-    if (!link.empty() && clip->note.empty()) {
+    const std::string link = on ? on->href : std::string();
+    // A note reference whose note the book gives with its phrase is read there and comes back;
+    // any other link is followed to where it leads.
+    if (!link.empty() && (clip->note.empty() || (!on->whole && !on->note))) {
         // A link elsewhere in the book is followed there; one out of it is not opened.
         const std::optional<Reading::Position> to = session_.linkTarget(block.phrase, link);
         if (!to) return status_->say(tr("That link leads out of the book."), Announce::Always);

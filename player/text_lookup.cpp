@@ -133,6 +133,66 @@ std::vector<ContentTexts::Element::Run> languageRuns(xmlNode* top, const std::st
     return runs;
 }
 
+// Where a link or note reference leads, as written (an href, or a DTBook reference's idref);
+// none for an element that is neither.
+std::optional<ContentTexts::Element::Link> linkOf(xmlNode* node) {
+    if (node->type != XML_ELEMENT_NODE || node->name == nullptr) return std::nullopt;
+    ContentTexts::Element::Link link;
+    if (xmlStrcasecmp(node->name, BAD_CAST "a") == 0 && xmlHasProp(node, BAD_CAST "href"))
+        link.href = collapseWhiteSpace(attributeText(node, "href"));
+    else if (xmlStrcasecmp(node->name, BAD_CAST "noteref") == 0 ||
+             xmlStrcasecmp(node->name, BAD_CAST "annoref") == 0)
+        link.href = collapseWhiteSpace(attributeText(node, "idref"));
+    else
+        return std::nullopt;
+    link.note = isNoteReference(node) || xmlStrcasecmp(node->name, BAD_CAST "annoref") == 0;
+    return link;
+}
+
+// The links and note references inside an element's text, each where it stands in the text
+// as elementText makes it (white space collapsed), the innermost where one holds another; none
+// for an element that holds blocks, whose phrases are those blocks.
+std::vector<ContentTexts::Element::Link> inlineLinks(xmlNode* top) {
+    // Most elements hold none: those are passed over at once.
+    bool any = false;
+    for (xmlNode* at = nextElement(top, top); at != nullptr; at = nextElement(at, top)) {
+        if (isTextBlock(at)) return {};
+        any = any || linkOf(at).has_value();
+    }
+    if (!any) return {};
+    std::vector<ContentTexts::Element::Link> links;
+    std::string text;  // as collapseWhiteSpace makes it, so far
+    bool space = false;
+    const xmlNode* in = nullptr;  // the link the text so far ends in
+    eachText(top, [&](const xmlNode* parent, const std::string& piece) {
+        const xmlNode* link = nullptr;
+        std::optional<ContentTexts::Element::Link> leads;
+        for (const xmlNode* at = parent; at != nullptr && at != top; at = at->parent)
+            if ((leads = linkOf(const_cast<xmlNode*>(at)))) {
+                link = at;
+                break;
+            }
+        for (const char c : piece) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
+                space = true;
+                continue;
+            }
+            if (space && !text.empty()) text += ' ';
+            space = false;
+            if (link != in) {
+                in = link;
+                if (leads) {
+                    leads->begin = text.size();
+                    links.push_back(*leads);
+                }
+            }
+            text += c;
+            if (in != nullptr) links.back().end = text.size();
+        }
+    });
+    return links;
+}
+
 bool isImage(const xmlNode* node) {
     return node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "img") == 0;
 }
@@ -172,11 +232,13 @@ ContentTexts::Element elementOf(xmlNode* node) {
             element.listItem = true;
         else if (is(at, "td") || is(at, "th"))
             element.tableCell = true;
-        else if (element.link.empty() && is(at, "a"))
-            element.link = collapseWhiteSpace(attributeText(at, "href"));
-        else if (element.link.empty() && (is(at, "noteref") || is(at, "annoref")))
-            element.link = collapseWhiteSpace(attributeText(at, "idref"));
+        else if (element.link.empty())
+            if (const auto link = linkOf(at)) {
+                element.link = link->href;
+                element.linkIsNote = link->note;
+            }
     }
+    element.links = inlineLinks(node);
     return element;
 }
 

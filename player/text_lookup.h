@@ -59,6 +59,17 @@ class ContentTexts {
         bool listItem = false;
         bool tableCell = false;
         std::string link;
+        bool linkIsNote = false;  // `link` is a note reference's
+        // The links and note references inside its text (`link` is the one it is in), each
+        // where it stands in the text, in bytes of its UTF-8, with where it leads as written;
+        // empty when it holds none.
+        struct Link {
+            std::size_t begin = 0;
+            std::size_t end = 0;
+            std::string href;
+            bool note = false;  // a note reference
+        };
+        std::vector<Link> links;
         // Its text in runs of one language each, when something inside it says another
         // language than its own (a French phrase in an English paragraph); empty when all of it
         // is in its own. A run's language is empty where nothing says one.

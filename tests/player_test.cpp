@@ -154,6 +154,64 @@ struct BoxAnswers {
 // A book of four sections: One (0-1 s of a.mp3), Two (1-1.5 s and 1.5-2.5 s, two phrases),
 // Three (2.5-3 s), Four (b.mp3 from its start to its end). Only the text is written: the fake
 // player plays nothing.
+// An EPUB of two chapters read through their overlays (each a phrase of `a.mp3`, chapter one's
+// body `chapterOne` and its phrase `p1`) and notes read only when gone to (linear="no"), which
+// the contents do not name: "One", "Two", then "Notes" at the end of the list.
+void writeLinkedBook(const QString& folder, const std::string& chapterOne) {
+    const QDir root(folder);
+    root.mkpath("META-INF");
+    QFile::copy(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/mp3-files/a.mp3"),
+                root.filePath("a.mp3"));
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(root.filePath(name).toStdString()) << text;
+    };
+    const auto xhtml = [](const std::string& body) {
+        return "<html xmlns='http://www.w3.org/1999/xhtml' "
+               "xmlns:epub='http://www.idpf.org/2007/ops'><body>" +
+               body + "</body></html>";
+    };
+    const auto overlay = [](const std::string& text, int at) {
+        return "<smil xmlns='http://www.w3.org/ns/SMIL' version='3.0'><body><par><text src='" +
+               text + "'/><audio src='a.mp3' clipBegin='" + std::to_string(at) + "s' clipEnd='" +
+               std::to_string(at + 2) + "s'/></par></body></smil>";
+    };
+    write("mimetype", "application/epub+zip");
+    write("META-INF/container.xml",
+          "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
+          "<rootfile full-path='book.opf'/></rootfiles></container>");
+    std::string manifest =
+        "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>";
+    for (const char* id : {"c1", "c2", "n"})
+        manifest += std::string("<item id='") + id + "' href='" + id +
+                    ".xhtml' media-type='application/xhtml+xml' media-overlay='m" + id +
+                    "'/><item id='m" + id + "' href='" + id +
+                    ".smil' media-type='application/smil+xml'/>";
+    write("book.opf",
+          "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
+          "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier "
+          "id='u'>linked</dc:identifier>"
+          "<dc:title>Linked</dc:title></metadata><manifest>" +
+              manifest +
+              "</manifest><spine><itemref idref='c1'/><itemref idref='n' linear='no'/>"
+              "<itemref idref='c2'/></spine></package>");
+    write("nav.xhtml",
+          "<html xmlns='http://www.w3.org/1999/xhtml' "
+          "xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+          "<nav epub:type='toc'><ol><li><a href='c1.xhtml'>One</a></li><li><a "
+          "href='c2.xhtml'>Two</a>"
+          "</li></ol></nav></body></html>");
+    write("c1.xhtml", xhtml(chapterOne));
+    write("c2.xhtml", xhtml("<p id='p2'>Chapter two.</p>"));
+    write("n.xhtml", xhtml("<h1 id='n0'>Notes</h1><p id='n1'>The note.</p>"));
+    write("c1.smil", overlay("c1.xhtml#p1", 0));
+    write("c2.smil", overlay("c2.xhtml#p2", 2));
+    std::string notes = overlay("n.xhtml#n0", 4);
+    notes.insert(notes.find("</body>"),
+                 "<par><text src='n.xhtml#n1'/><audio src='a.mp3' clipBegin='6s' "
+                 "clipEnd='8s'/></par>");
+    write("n.smil", notes);
+}
+
 void writeToneBookText(const QString& folder) {
     auto write = [&](const char* name, const std::string& text) {
         std::ofstream(QDir(folder).filePath(name).toStdString()) << text;
@@ -1870,56 +1928,7 @@ class PlayerTest : public QObject {
         // Notes read only when gone to (linear="no"), which the contents do not name: a link in
         // chapter one leads there, the reading stops at the notes' end, and Back returns.
         QTemporaryDir disc;
-        const QDir root(disc.path());
-        root.mkpath("META-INF");
-        QFile::copy(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/mp3-files/a.mp3"),
-                    root.filePath("a.mp3"));
-        const auto write = [&](const char* name, const std::string& text) {
-            std::ofstream(root.filePath(name).toStdString()) << text;
-        };
-        const auto xhtml = [](const std::string& body) {
-            return "<html xmlns='http://www.w3.org/1999/xhtml'><body>" + body + "</body></html>";
-        };
-        const auto overlay = [](const std::string& text, int at) {
-            return "<smil xmlns='http://www.w3.org/ns/SMIL' version='3.0'><body><par><text src='" +
-                   text + "'/><audio src='a.mp3' clipBegin='" + std::to_string(at) +
-                   "s' clipEnd='" + std::to_string(at + 2) + "s'/></par></body></smil>";
-        };
-        write("mimetype", "application/epub+zip");
-        write("META-INF/container.xml",
-              "<container xmlns='urn:oasis:names:tc:opendocument:xmlns:container'><rootfiles>"
-              "<rootfile full-path='book.opf'/></rootfiles></container>");
-        std::string manifest =
-            "<item id='nav' href='nav.xhtml' media-type='application/xhtml+xml' properties='nav'/>";
-        for (const char* id : {"c1", "c2", "n"})
-            manifest += std::string("<item id='") + id + "' href='" + id +
-                        ".xhtml' media-type='application/xhtml+xml' media-overlay='m" + id +
-                        "'/><item id='m" + id + "' href='" + id +
-                        ".smil' media-type='application/smil+xml'/>";
-        write("book.opf",
-              "<package xmlns='http://www.idpf.org/2007/opf' version='3.0' unique-identifier='u'>"
-              "<metadata xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:identifier "
-              "id='u'>linked</dc:identifier>"
-              "<dc:title>Linked</dc:title></metadata><manifest>" +
-                  manifest +
-                  "</manifest><spine><itemref idref='c1'/><itemref idref='n' linear='no'/>"
-                  "<itemref idref='c2'/></spine></package>");
-        write("nav.xhtml",
-              "<html xmlns='http://www.w3.org/1999/xhtml' "
-              "xmlns:epub='http://www.idpf.org/2007/ops'><body>"
-              "<nav epub:type='toc'><ol><li><a href='c1.xhtml'>One</a></li><li><a "
-              "href='c2.xhtml'>Two</a>"
-              "</li></ol></nav></body></html>");
-        write("c1.xhtml", xhtml("<p><a id='p1' href='n.xhtml#n1'>See the note</a></p>"));
-        write("c2.xhtml", xhtml("<p id='p2'>Chapter two.</p>"));
-        write("n.xhtml", xhtml("<h1 id='n0'>Notes</h1><p id='n1'>The note.</p>"));
-        write("c1.smil", overlay("c1.xhtml#p1", 0));
-        write("c2.smil", overlay("c2.xhtml#p2", 2));
-        std::string notes = overlay("n.xhtml#n0", 4);
-        notes.insert(notes.find("</body>"),
-                     "<par><text src='n.xhtml#n1'/><audio src='a.mp3' clipBegin='6s' "
-                     "clipEnd='8s'/></par>");
-        write("n.smil", notes);
+        writeLinkedBook(disc.path(), "<p><a id='p1' href='n.xhtml#n1'>See the note</a></p>");
         Window w(disc.path());
         QVERIFY(w.loaded());
         QStringList entries;
@@ -1941,6 +1950,57 @@ class PlayerTest : public QObject {
         QCOMPARE(w.player->count("play"), 0);
         w.frm->session().goBack();
         QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Back to One")),
+                 qPrintable(w.frm->statusText()));
+    }
+
+    void linksAndNoteReferencesInsideAPhraseAreFoundFromTheCaretAndFollowed() {
+        QTemporaryDir disc;
+        writeLinkedBook(disc.path(),
+                        "<p id='p1'>Read <a href='c2.xhtml#p2'>chapter two</a> or the "
+                        "note<a epub:type='noteref' href='n.xhtml#n1'>1</a>.</p>");
+        Window w(disc.path());
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QPlainTextEdit* pane = w.frm->txtText();
+        QTRY_COMPARE(pane->toPlainText(), QStringLiteral("Read chapter two or the note1."));
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        // On the caret's own line: K finds each link, the note reference too, N the note
+        // reference alone; Shift+K goes back from the caret.
+        pane->setTextCursor(QTextCursor(pane->document()));
+        const std::pair<QKeyCombination, const char*> moves[] = {
+            {QKeyCombination(Qt::Key_K), "Link: chapter two"},
+            {QKeyCombination(Qt::Key_K), "Link: 1"},
+            {QKeyCombination(Qt::Key_K), "No more links in the text."},
+            {Qt::SHIFT | Qt::Key_K, "Link: chapter two"},
+            {Qt::SHIFT | Qt::Key_K, "No link before this in the text."},
+            {QKeyCombination(Qt::Key_N), "Note reference: 1"},
+            {Qt::SHIFT | Qt::Key_N, "No note reference before this in the text."},
+        };
+        for (const auto& [key, said] : moves) {
+            QTest::keyClick(pane, key.key(), key.keyboardModifiers());
+            QCOMPARE(w.frm->statusText(), QString::fromUtf8(said));
+        }
+        // The underline a sighted reader sees, where the links stand.
+        QTextCursor link(pane->document());
+        link.setPosition(6);
+        QVERIFY(link.charFormat().isAnchor());
+        link.setPosition(2);
+        QVERIFY(!link.charFormat().isAnchor());
+        // Ctrl+Return on the note reference follows it to its note; Back returns.
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Link followed to Notes")),
+                 qPrintable(w.frm->statusText()));
+        w.frm->session().goBack();
+        QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Back to One")),
+                 qPrintable(w.frm->statusText()));
+        // Inside the other link, to a place in the book: read from there.
+        QTRY_COMPARE(pane->toPlainText(), QStringLiteral("Read chapter two or the note1."));
+        QTextCursor inside(pane->document());
+        inside.setPosition(9);
+        pane->setTextCursor(inside);
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY2(w.frm->statusText().startsWith(QStringLiteral("Link followed to Two")),
                  qPrintable(w.frm->statusText()));
     }
 
@@ -2084,6 +2144,7 @@ class PlayerTest : public QObject {
             {"H", "mnuGoTextNextHeading"},
             {"Shift+K", "mnuGoTextPreviousLink"},
             {"T", "mnuGoTextNextTable"},
+            {"Shift+N", "mnuGoTextPreviousNote"},
             {"Ctrl+Return", "mnuGoTextReadFromHere"}};
         for (const auto& [key, name] : keys) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
@@ -3237,6 +3298,64 @@ class PlayerTest : public QObject {
                 got << QString::fromStdString(run.language + ":" + run.text);
             QCOMPARE(got.join(QStringLiteral(" | ")), runs);
         }
+    }
+
+    void linksInsideAPhraseAreKnownWhereTheyStand_data() {
+        QTest::addColumn<QByteArray>("body");  // of an XHTML file
+        QTest::addColumn<QString>("links");    // kind:words->href, joined by " | "
+        QTest::newRow("a link in a sentence")
+            << QByteArray("<p id='x'>See <a href='#c2'>chapter two</a> now.</p>")
+            << "link:chapter two->#c2";
+        QTest::newRow("EPUB and ARIA note references, and a link out")
+            << QByteArray(
+                   "<p id='x'>A fact<a epub:type='noteref' href='#n1'>1</a>, another<a "
+                   "role='doc-noteref' href='#n2'>2</a> and <a href='https://e.org/'>a "
+                   "site</a>.</p>")
+            << "note:1->#n1 | note:2->#n2 | link:a site->https://e.org/";
+        QTest::newRow("white space collapsed as in the text, inner markup kept in the range")
+            << QByteArray("<p id='x'>  Go   <a href='#a'>  here <em>and</em>  now </a>  please</p>")
+            << "link:here and now->#a";
+        QTest::newRow("letters of more than one byte")
+            << QByteArray("<p id='x'>Café <a href='#b'>naïve</a> été</p>") << "link:naïve->#b";
+        QTest::newRow("a phrase that is a link: its own, not one inside it")
+            << QByteArray("<a id='x' href='#b'>Whole</a>") << "";
+        QTest::newRow("an element holding blocks: its blocks have the links")
+            << QByteArray("<div id='x'>Beside <p>A <a href='#y'>b</a></p></div>") << "";
+        QTest::newRow("an anchor without an address leads nowhere")
+            << QByteArray("<p id='x'>An <a id='here'>anchor</a>.</p>") << "";
+        // DAISY 3: DTBook's references.
+        QTest::newRow("DTBook: a note and an annotation referred to")
+            << QByteArray(
+                   "<dtbook xmlns='http://www.daisy.org/z3986/2005/dtbook/'><book><bodymatter>"
+                   "<level1><p id='x'>Text<noteref idref='#n1'>1</noteref> and <annoref "
+                   "idref='#a1'>this</annoref>.</p></level1></bodymatter></book></dtbook>")
+            << "note:1->#n1 | note:this->#a1";
+    }
+    void linksInsideAPhraseAreKnownWhereTheyStand() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, links);
+        QTemporaryDir folder;
+        const bool dtbook = body.startsWith("<dtbook");
+        const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
+        std::ofstream file(path.toStdString(), std::ios::binary);
+        file << "<?xml version='1.0' encoding='utf-8'?>";
+        if (dtbook)
+            file << body.toStdString();
+        else
+            file << "<html xmlns='http://www.w3.org/1999/xhtml' "
+                    "xmlns:epub='http://www.idpf.org/2007/ops'><body>"
+                 << body.toStdString() << "</body></html>";
+        file.close();
+        ContentTexts texts;
+        ContentTexts::Element element;
+        const auto text = texts.text(textLocation(path.toStdString() + "#x"), &element);
+        QVERIFY(text);
+        QStringList got;
+        for (const auto& link : element.links)
+            got << QString::fromStdString((link.note ? "note:" : "link:") +
+                                          text->substr(link.begin, link.end - link.begin) + "->" +
+                                          link.href);
+        QCOMPARE(got.join(QStringLiteral(" | ")), links);
     }
 
     void contentTextsReadAFileOnceInAnyOrder() {

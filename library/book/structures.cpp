@@ -9,7 +9,6 @@ namespace quillo {
 
 namespace {
 
-
 struct Named {
     const char* name;
     StructureMark mark;

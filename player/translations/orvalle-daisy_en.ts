@@ -253,6 +253,18 @@
         <source>Table: %1</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>No more note references in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No note reference before this in the text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Note reference: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::BookmarkColours</name>
@@ -1049,6 +1061,14 @@
     </message>
     <message>
         <source>No text is selected in the text pane.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next &amp;Note Reference in Text</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous N&amp;ote Reference in Text</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -245,7 +245,8 @@ class AccessibilityTree(unittest.TestCase):
                            "Find Next", "Find Previous", "Text Structure", "Next Heading in Text",
                            "Previous Heading in Text", "Next Link in Text", "Previous Link in Text",
                            "Next List in Text", "Previous List in Text", "Next Table in Text",
-                           "Previous Table in Text", "Read from Here", "Read Selection", "Where Am I"],
+                           "Previous Table in Text", "Next Note Reference in Text",
+                           "Previous Note Reference in Text", "Read from Here", "Read Selection", "Where Am I"],
                     "Bookmarks": ["Set Bookmark", "Bookmarks...", "Next Bookmark", "Previous Bookmark",
                                   "Export Bookmarks...", "Remember My Place", "Forget This Book"],
                     # The book marks its pages: page numbers are the one kind it can skip.

@@ -144,7 +144,8 @@ def tone_book(folder):
 def epub_book(folder, title, protected=False, notes=False):
     """An EPUB 3 of two chapters, each a second of tone through its media overlay; protected:
     its content encrypted, as a shop's book is; notes: a third entry, Notes, a document read only
-    when the reader goes there (linear="no")."""
+    when the reader goes there (linear="no"), and chapter one's second phrase a sentence with a
+    link to it inside."""
     for sub in ("META-INF", "OPS"):
         os.makedirs(os.path.join(folder, sub))
     subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "OPS", "tone.wav"),
@@ -177,6 +178,12 @@ def epub_book(folder, title, protected=False, notes=False):
             "</spine>", "<itemref idref='n' linear='no'/></spine>")
         files["OPS/nav.xhtml"] = files["OPS/nav.xhtml"].replace(
             "</ol>", "<li><a href='n.xhtml'>Notes</a></li></ol>")
+        files["OPS/c.xhtml"] = files["OPS/c.xhtml"].replace(
+            "<h1 id='h2'>", "<p id='p1'>Read the <a href='n.xhtml#n1'>first note</a> now.</p><h1 id='h2'>")
+        files["OPS/c.smil"] = files["OPS/c.smil"].replace(
+            "<par><text src='c.xhtml#h2'/>",
+            "<par><text src='c.xhtml#p1'/><audio src='tone.wav' clipBegin='1s' clipEnd='1.5s'/></par>"
+            "<par><text src='c.xhtml#h2'/>")
         files["OPS/n.xhtml"] = "<html xmlns='http://www.w3.org/1999/xhtml'><body><p id='n1'>A note.</p></body></html>"
         files["OPS/n.smil"] = ("<smil xmlns='http://www.w3.org/ns/SMIL' version='3.0'><body><par><text src='n.xhtml#n1'/>"
                                "<audio src='tone.wav' clipBegin='0s' clipEnd='1s'/></par></body></smil>")
@@ -637,6 +644,26 @@ class HeardOnOtherDiscs(unittest.TestCase):
         at = SPEECH.wait("End of Notes. Backspace returns.", at, timeout=20)
         key("BackSpace")
         SPEECH.wait("Playing - Chapter", at)
+
+    def test_a_link_inside_a_sentence_found_by_its_key_followed_and_back(self):
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        epub_book(os.path.join(folder, "notes"), "A book with notes", notes=True)
+        player = Player(PLAYER, os.path.join(folder, "notes"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("List with 3 items", player.mark)
+        key("Return", "space")
+        at = SPEECH.wait("Paused - Chapter one", at)
+        key("alt+x")
+        at = SPEECH.wait("Text", at)
+        at = SPEECH.quiet()
+        # The link stands inside the second line's sentence: K finds it there.
+        key("k")
+        at = SPEECH.wait("Link: first note", at)
+        key("ctrl+Return")
+        at = SPEECH.wait("Link followed to Notes", at)
+        key("BackSpace")
+        SPEECH.wait("Back to Chapter one", at)
 
     def test_the_skip_menu_and_its_commands(self):
         need_books(self)
