@@ -52,6 +52,7 @@ const Book::Clips& Book::clips(std::size_t entry) const {
             }
             SpokenText spoken = sentences_(clip.text);
             clip.language = std::move(spoken.language);
+            if (clip.skippable.empty()) clip.skippable = std::move(spoken.skippable);
             if (spoken.sentences.size() < 2 && spoken.languages.empty()) {
                 clip.pauseAfterMs = spoken.pauseAfterMs;
                 split.push_back(std::move(clip));

@@ -99,6 +99,9 @@ class Book {
         std::vector<std::string> languages;
         std::string language;
         int pauseAfterMs = 0;  // after the last sentence: the end of a heading, a paragraph...
+        // What the reader may choose not to hear it as (Clip::skippable), where it is nothing
+        // skippable already: "image" for an image's description.
+        std::string skippable{};
     };
     using Sentences = std::function<SpokenText(const TextLocation& text)>;
     void splitSpokenPhrases(Sentences sentences) { sentences_ = std::move(sentences); }

@@ -324,6 +324,8 @@ void readAloudBySentence(Book& book, ContentTexts& texts) {
         const std::optional<std::string> text = texts.text(location, &element);
         const std::string& language = element.language.empty() ? book.language : element.language;
         Book::SpokenText spoken{{}, {}, element.language, pauseAfter(element.name)};
+        // An image's description is read unless the reader chose not to hear them.
+        if (element.name == "img") spoken.skippable = "image";
         if (element.runs.empty()) {
             spoken.sentences = sentencesOf(text.value_or(std::string()), language);
             return spoken;

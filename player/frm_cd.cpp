@@ -217,6 +217,8 @@ void FrmCD::buildMenus() {
     commands_ = std::make_unique<Commands>(menuBar(), commandTable(), this);
     menuAction(QStringLiteral("mnuViewBookmarkMarks"))
         ->setChecked(choices_->shows(QStringLiteral("bookmarkMarks")).value_or(true));
+    menuAction(QStringLiteral("mnuViewImageDescriptions"))
+        ->setChecked(session_.readsImageDescriptions());
     menuAction(QStringLiteral("mnuBookmarksRemember"))->setChecked(bookmarks_->remembersPlaces());
     // The menus show the voice's choices as they are.
     const auto showChoices = [this] {

@@ -140,6 +140,14 @@ std::vector<Command> FrmCD::commandTable() {
                 [this, checked] { setShowsBookmarkMarks(checked("mnuViewBookmarkMarks")); });
     marks.checkable = true;
     add(marks);
+    Command images = command(
+        "mnuView", "mnuViewImageDescriptions", tr("Read Image &Descriptions"), {}, [this, checked] {
+            const bool on = checked("mnuViewImageDescriptions");
+            if (!session_.setReadsImageDescriptions(on))
+                menuAction(QStringLiteral("mnuViewImageDescriptions"))->setChecked(!on);
+        });
+    images.checkable = true;
+    add(images);
 
     add(Command::submenu(nullptr, "mnuGo", tr("&Go")));
     // Phrases go down and up, as they stand in the text pane, and time right and left.

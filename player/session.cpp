@@ -514,6 +514,7 @@ void Session::updateSkipping() {
         skipped.insert(kind.toStdString());
         if (kind == QLatin1String("note")) skipped.insert("noteref");
     }
+    if (!readsImageDescriptions()) skipped.insert("image");
     if (skipped != reading_.skipped()) reading_.setSkipped(skipped);
 }
 
@@ -536,6 +537,23 @@ void Session::setSkipping(const QString& kind, bool skip) {
     }();
     // Not kept (the file cannot be written): it still holds while the player runs.
     say(kept ? said : said + QLatin1Char(' ') + error);
+}
+
+bool Session::readsImageDescriptions() const {
+    return choices_ == nullptr ||
+           choices_->shows(QStringLiteral("imageDescriptions")).value_or(true);
+}
+
+bool Session::setReadsImageDescriptions(bool on) {
+    QString error;
+    if (choices_ == nullptr ||
+        !choices_->setShows(QStringLiteral("imageDescriptions"), on, &error)) {
+        say(error);
+        return false;
+    }
+    updateSkipping();
+    say(on ? tr("Image descriptions are read.") : tr("Image descriptions are not read."));
+    return true;
 }
 
 void Session::useBookSkipping() {

@@ -166,6 +166,11 @@ class Session : public QObject {
     // cannot be written), or the book's choice again.
     void setSkipping(const QString& kind, bool skip);
     void useBookSkipping();
+    // Whether an image's description (its alt text) is read aloud: yes until the reader chose
+    // otherwise, kept in the choices; one not read is passed over as a skipped structure is.
+    // False, said, when the choice cannot be kept.
+    bool readsImageDescriptions() const;
+    bool setReadsImageDescriptions(bool on);
     // Leaves the structure being read (a table, a list, a note...) and reads on after it.
     void leaveStructure();
     // Reads the note of the note reference just read, then reads on after the reference.

@@ -2004,6 +2004,27 @@ class PlayerTest : public QObject {
                  qPrintable(w.frm->statusText()));
     }
 
+    void imageDescriptionsTurnedOffArePassedOverAndTheChoiceIsKept() {
+        QTemporaryDir disc, home;
+        writeToneBookText(disc.path());
+        const QString choices = home.filePath("choices.json");
+        {
+            Window w(disc.path(), {false, false, false, {}, choices});
+            QVERIFY(w.loaded());
+            QAction* images = w.frm->menuAction("mnuViewImageDescriptions");
+            QVERIFY(images->isCheckable() && images->isChecked());
+            QVERIFY(!w.frm->session().reading().skipped().count("image"));
+            images->trigger();
+            QCOMPARE(w.frm->statusText(), QStringLiteral("Image descriptions are not read."));
+            QVERIFY(w.frm->session().reading().skipped().count("image"));
+            QCOMPARE(ReaderChoices(choices).shows("imageDescriptions"), false);
+        }
+        Window w(disc.path(), {false, false, false, {}, choices});
+        QVERIFY(w.loaded());
+        QVERIFY(!w.frm->menuAction("mnuViewImageDescriptions")->isChecked());
+        QVERIFY(w.frm->session().reading().skipped().count("image"));
+    }
+
     void aNoteReadIsAJumpThatBackUndoes() {
         Window w(QStringLiteral(QUILLO_FIXTURES_DIR "/tones/skip-tones"));
         QVERIFY(w.loaded());

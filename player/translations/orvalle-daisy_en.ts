@@ -1071,6 +1071,10 @@
         <source>Previous N&amp;ote Reference in Text</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Read Image &amp;Descriptions</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -1838,6 +1842,14 @@
     </message>
     <message>
         <source>Volume %1%</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image descriptions are read.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Image descriptions are not read.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -213,6 +213,17 @@ class ReadAloud(unittest.TestCase):
         statuses = output.splitlines()
         self.assertIn("Playing - Two", statuses)
         self.assertEqual(statuses[-1], "Finished - Two")
+        # With View > Read Image Descriptions off (kept in the reader's choices), the image is
+        # passed over and all else is read as before.
+        open(SPOKEN, "w").close()
+        config = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+        os.makedirs(os.path.join(config, "orvalle-daisy"), exist_ok=True)
+        with open(os.path.join(config, "orvalle-daisy", "choices.json"), "w") as f:
+            json.dump({"format": "orvalle-daisy choices", "version": 1, "view": {"imageDescriptions": False}}, f)
+        output = Player("--play", "--quit-at-end", "--print-status", book, fresh=False).finish()
+        self.assertEqual(texts(), ["Chapter one", "First paragraph.", "Its second sentence!", "An item.",
+                                   "A paragraph in an item.", "The island.", "Before the section.", "Two",
+                                   "A cell.", "Another."], output)
 
     def test_text_beside_blocks_and_the_back_matter_are_spoken_in_their_place(self):
         # Text directly in a division that also holds a paragraph, a hidden span, a sentence with
