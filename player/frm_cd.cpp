@@ -135,8 +135,10 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
                                  : QLocale::languageToString(language.language());
         status_->say(tr("No voice for %1.").arg(name), Announce::Always);
     }));
-    session_.texts().setImageWords([](const std::string& alt) {
-        return tr("Image: %1").arg(QString::fromStdString(alt)).toStdString();
+    session_.texts().setImageWords([](const std::string& alt, bool described) {
+        return (described ? tr("Image: %1. Description available.") : tr("Image: %1"))
+            .arg(QString::fromStdString(alt))
+            .toStdString();
     });
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)

@@ -244,6 +244,25 @@ std::vector<Command> FrmCD::commandTable() {
                 return status_->say(tr("No text is selected in the text pane."), Announce::Always);
             voice_->readAloud(selected, book_.language);
         }));
+    // An image's description at length: the one at the caret while the reader is in the text
+    // pane, else the one being read.
+    add(command("mnuGo", "mnuGoImageDescription", tr("Read Ima&ge Description"),
+                key(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] {
+                    TextLocation image;
+                    const int at = txtText()->textCursor().blockNumber();
+                    const auto& blocks = txtText()->blocks();
+                    const auto position = session_.reading().position();
+                    if (txtText()->hasFocus() && at >= 0 && at < static_cast<int>(blocks.size()))
+                        image = blocks[static_cast<std::size_t>(at)].phrase;
+                    else if (position &&
+                             position->clip < session_.reading().clips(position->section).size())
+                        image = session_.reading().clips(position->section)[position->clip].text;
+                    const std::optional<std::string> description = session_.imageDescription(image);
+                    if (!description)
+                        return status_->say(tr("No description of an image here."),
+                                            Announce::Always);
+                    voice_->readAloud(QString::fromStdString(*description), book_.language);
+                }));
     add(command("mnuGo", "mnuGoWhereAmI", tr("&Where Am I"), key(Qt::CTRL | Qt::Key_I),
                 [this] { session_.whereAmI(); }));
 

@@ -539,6 +539,20 @@ void Session::setSkipping(const QString& kind, bool skip) {
     say(kept ? said : said + QLatin1Char(' ') + error);
 }
 
+std::optional<std::string> Session::imageDescription(const TextLocation& image) {
+    ContentTexts::Element element;
+    if (image.empty() || !texts_.text(image, &element) || element.describedBy.empty())
+        return std::nullopt;
+    std::string description;
+    for (const std::string& id : element.describedBy)
+        if (const std::optional<std::string> text =
+                texts_.text(TextLocation{image.file + '#' + id, image.file, id});
+            text && !text->empty())
+            description += (description.empty() ? "" : " ") + *text;
+    if (description.empty()) return std::nullopt;
+    return description;
+}
+
 bool Session::readsImageDescriptions() const {
     return choices_ == nullptr ||
            choices_->shows(QStringLiteral("imageDescriptions")).value_or(true);

@@ -166,6 +166,9 @@ class Session : public QObject {
     // cannot be written), or the book's choice again.
     void setSkipping(const QString& kind, bool skip);
     void useBookSkipping();
+    // The description at length of the image at `image` (the texts its aria-describedby and
+    // aria-details name, in its file), or nothing when it has none.
+    std::optional<std::string> imageDescription(const TextLocation& image);
     // Whether an image's description (its alt text) is read aloud: yes until the reader chose
     // otherwise, kept in the choices; one not read is passed over as a skipped structure is.
     // False, said, when the choice cannot be kept.

@@ -59,11 +59,28 @@ std::optional<std::string> lookUpText(const std::string& textURL) {
 
 namespace {
 
+// The ids of the elements that describe an image at length (aria-describedby, then
+// aria-details), in that order; none for anything else.
+std::vector<std::string> descriptionIds(xmlNode* node) {
+    std::vector<std::string> ids;
+    if (node->name == nullptr || xmlStrcasecmp(node->name, BAD_CAST "img") != 0) return ids;
+    for (const char* attribute : {"aria-describedby", "aria-details"}) {
+        const std::string list = collapseWhiteSpace(attributeText(node, attribute));
+        for (std::size_t at = 0; at < list.size();) {
+            const std::size_t end = std::min(list.find(' ', at), list.size());
+            std::string id = list.substr(at, end - at);
+            if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(std::move(id));
+            at = end + 1;
+        }
+    }
+    return ids;
+}
+
 // An element's text as a phrase: an image's is its alt text, in the reader's words.
-std::string phraseText(xmlNode* node, const std::function<std::string(const std::string&)>& image) {
+std::string phraseText(xmlNode* node, const ContentTexts::ImageWords& image) {
     if (node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "img") == 0) {
         const std::string alt = collapseWhiteSpace(attributeText(node, "alt"));
-        return alt.empty() || !image ? alt : image(alt);
+        return alt.empty() || !image ? alt : image(alt, !descriptionIds(node).empty());
     }
     return elementText(node);
 }
@@ -239,6 +256,7 @@ ContentTexts::Element elementOf(xmlNode* node) {
             }
     }
     element.links = inlineLinks(node);
+    element.describedBy = descriptionIds(node);
     return element;
 }
 
@@ -256,7 +274,7 @@ struct ContentTexts::File {
     FileDescriptor source;  // a UTF-8 file, read from where it is
     std::string text;       // or the file decoded to UTF-8, in memory
     XmlTextReaderPtr reader;
-    const std::function<std::string(const std::string&)>* imageWords = nullptr;
+    const ContentTexts::ImageWords* imageWords = nullptr;
     std::unordered_map<std::string, std::string> texts;  // id -> text, the first element with it
     std::unordered_map<std::string, ContentTexts::Element> elements;  // id -> what it is
     bool malformed = false;       // the stream met what is not XML

@@ -70,6 +70,9 @@ class ContentTexts {
             bool note = false;  // a note reference
         };
         std::vector<Link> links;
+        // For an image: the ids of the elements in its file that describe it at length
+        // (aria-describedby, then aria-details); empty when none does.
+        std::vector<std::string> describedBy;
         // Its text in runs of one language each, when something inside it says another
         // language than its own (a French phrase in an English paragraph); empty when all of it
         // is in its own. A run's language is empty where nothing says one.
@@ -85,10 +88,10 @@ class ContentTexts {
     // through is read whole at once, which costs less than a stream when all of it is wanted.
     std::optional<std::string> wholeFileText(const TextLocation& location);
     // What an image (an img element named as a phrase) says: its alt text in these words (for
-    // example "Image: %1"); by default the alt text alone.
-    void setImageWords(std::function<std::string(const std::string& alt)> words) {
-        imageWords_ = std::move(words);
-    }
+    // example "Image: %1", and whether a description at length is offered); by default the alt
+    // text alone.
+    using ImageWords = std::function<std::string(const std::string& alt, bool described)>;
+    void setImageWords(ImageWords words) { imageWords_ = std::move(words); }
     // How many content files were parsed.
     int filesParsed() const { return filesParsed_; }
 
@@ -96,7 +99,7 @@ class ContentTexts {
     struct File;
     std::optional<std::string> lookUp(const TextLocation& location, Element* element, bool whole);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
-    std::function<std::string(const std::string&)> imageWords_;
+    ImageWords imageWords_;
     int filesParsed_ = 0;
 };
 

@@ -2166,6 +2166,7 @@ class PlayerTest : public QObject {
             {"Shift+K", "mnuGoTextPreviousLink"},
             {"T", "mnuGoTextNextTable"},
             {"Shift+N", "mnuGoTextPreviousNote"},
+            {"Ctrl+Shift+D", "mnuGoImageDescription"},
             {"Ctrl+Return", "mnuGoTextReadFromHere"}};
         for (const auto& [key, name] : keys) {
             QAction* action = w.frm->menuAction(QString::fromLatin1(name));
@@ -2430,6 +2431,40 @@ class PlayerTest : public QObject {
         // The desktop's again: nothing of it is kept.
         w.frm->setAppearance(TextAppearance(), true);
         QVERIFY(ReaderChoices(options.choicesFile).textAppearance().isEmpty());
+    }
+
+    void anImageDescribedAtLengthSaysSoAndItsDescriptionIsReadOnRequest() {
+        QTemporaryDir disc;
+        auto write = writeEpub(disc.path());
+        write("b.opf",
+              "<package version='3.0' unique-identifier='u'><metadata><identifier "
+              "id='u'>e</identifier>"
+              "<title>Maps</title><language>en</language></metadata><manifest>"
+              "<item id='c' href='c.xhtml' media-type='application/xhtml+xml'/></manifest>"
+              "<spine><itemref idref='c'/></spine></package>");
+        write("c.xhtml",
+              "<html xmlns='http://www.w3.org/1999/xhtml'><body><h1>Maps</h1>"
+              "<img src='m.png' alt='A map' aria-describedby='d1 d2'/>"
+              "<img src='r.png' alt='A rule'/>"
+              "<p id='d1'>Three islands.</p><p id='d2'>A reef between them.</p></body></html>");
+        Window w(disc.path(), {}, true);
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        w.speech->finish();
+        QTRY_COMPARE(w.speech->said.back(), std::string("Image: A map."));
+        w.speech->finish();
+        QTRY_COMPARE(w.speech->said.back(), std::string("Description available."));
+        QAction* describe = w.frm->menuAction("mnuGoImageDescription");
+        describe->trigger();
+        QCOMPARE(w.speech->said.back(), std::string("Three islands. A reef between them."));
+        QCOMPARE(w.frm->session().reading().state(), Reading::State::Paused);
+        // An image without one: said so, nothing spoken.
+        QVERIFY(w.frm->session().jumpTo({0, 3, 0}));
+        QTRY_COMPARE(w.speech->said.back(), std::string("Image: A rule"));
+        const std::size_t said = w.speech->said.size();
+        describe->trigger();
+        QCOMPARE(w.frm->statusText(), QStringLiteral("No description of an image here."));
+        QCOMPARE(w.speech->said.size(), said);
     }
 
     void anEpubWithoutOverlaysIsSpokenASentenceAtATimeWithItsBlockMarked() {

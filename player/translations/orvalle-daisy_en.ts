@@ -1075,6 +1075,18 @@
         <source>Read Image &amp;Descriptions</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Image: %1. Description available.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Read Ima&amp;ge Description</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No description of an image here.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>

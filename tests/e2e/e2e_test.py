@@ -247,7 +247,8 @@ class AccessibilityTree(unittest.TestCase):
                            "Previous Heading in Text", "Next Link in Text", "Previous Link in Text",
                            "Next List in Text", "Previous List in Text", "Next Table in Text",
                            "Previous Table in Text", "Next Note Reference in Text",
-                           "Previous Note Reference in Text", "Read from Here", "Read Selection", "Where Am I"],
+                           "Previous Note Reference in Text", "Read from Here", "Read Selection",
+                           "Read Image Description", "Where Am I"],
                     "Bookmarks": ["Set Bookmark", "Bookmarks...", "Next Bookmark", "Previous Bookmark",
                                   "Export Bookmarks...", "Remember My Place", "Forget This Book"],
                     # The book marks its pages: page numbers are the one kind it can skip.

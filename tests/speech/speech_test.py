@@ -353,6 +353,25 @@ class ReadAloud(unittest.TestCase):
         self.assertEqual(len(texts()), count, "read on after the selection: %r" % texts()[count:])
         self.assertIn("Paused - One", player.output())
 
+    def test_an_image_described_at_length_says_so_and_its_description_is_read_on_request(self):
+        book = os.path.join(self.folder, "described")
+        write_epub(book, {
+            "c1.xhtml": "<h1>Maps</h1><img src='m.png' alt='A map' aria-describedby='d'/>"
+                        + "".join("<p>Phrase %d.</p>" % n for n in range(1, 40))
+                        + "<p id='d'>Three islands and a reef.</p>",
+        }, [("Maps", "c1.xhtml")])
+        player = Player("--print-status", book)
+        self.addCleanup(player.close)
+        player.keys("Return")
+        wait_for(lambda: "Description available." in texts(), what="the image (%r)" % texts())
+        # In the text pane, on the image's line: its description, and no more.
+        player.keys("alt+x", "ctrl+Home", "Down", "ctrl+shift+d")
+        wait_for(lambda: texts()[-1] == "Three islands and a reef.",
+                 what="the description spoken (%r)" % texts()[-3:])
+        count = len(texts())
+        time.sleep(1.5)
+        self.assertEqual(len(texts()), count, "read on after the description: %r" % texts()[count:])
+
     def test_the_voice_chosen_is_what_the_server_receives_and_is_kept(self):
         book = os.path.join(self.folder, "voice")
         write_book(book, [("One", ["Phrase %d." % n for n in range(1, 60)])], language="en")
