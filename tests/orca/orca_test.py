@@ -196,6 +196,12 @@ def epub_book(folder, title, protected=False, notes=False):
             f.write(text)
 
 
+def into_the_text(at):
+    """To the text pane (Alt+X), once Orca has said it."""
+    key("alt+x")
+    return SPEECH.wait("Text", at)
+
+
 def leak_check_environment(env):
     """Under LeakSanitizer: Qt's accessibility bridge hands each key to the screen reader and
     keeps it until the screen reader answers; a player that ends before the answer leaves that
@@ -581,11 +587,9 @@ class HeardOnARealBook(unittest.TestCase):
         key("Down", "Down", "Down", "Down")
         at = SPEECH.wait("Vision, level 2", at)
         key("Return", "space")
-        at = SPEECH.wait("Paused - Vision", at)
         # In the text, its heading and lines: the section's one heading, then a line down and
         # back up to the heading by its key.
-        key("alt+x")
-        at = SPEECH.wait("Text", at)
+        into_the_text(SPEECH.wait("Paused - Vision", at))
         at = SPEECH.quiet()
         key("h")
         at = SPEECH.wait("No more headings in the text.", at)
@@ -627,13 +631,17 @@ class HeardOnOtherDiscs(unittest.TestCase):
         self.addCleanup(player.close)
         SPEECH.wait("A locked book is protected and cannot be read here.", player.mark)
 
-    def test_notes_read_only_when_gone_to_end_in_words_and_back_returns(self):
+    def open_book_with_notes(self):
+        """The book with notes, its list said: where what is said next is looked for."""
         folder = tempfile.mkdtemp(dir=ARTIFACTS)
         self.addCleanup(shutil.rmtree, folder)
         epub_book(os.path.join(folder, "notes"), "A book with notes", notes=True)
         player = Player(PLAYER, os.path.join(folder, "notes"))
         self.addCleanup(player.close)
-        at = SPEECH.wait("List with 3 items", player.mark)
+        return SPEECH.wait("List with 3 items", player.mark)
+
+    def test_notes_read_only_when_gone_to_end_in_words_and_back_returns(self):
+        at = self.open_book_with_notes()
         key("Return")
         at = SPEECH.wait("Playing - Chapter one", at)
         # Reading on ends with the book: the notes are never read on into.
@@ -646,16 +654,9 @@ class HeardOnOtherDiscs(unittest.TestCase):
         SPEECH.wait("Playing - Chapter", at)
 
     def test_a_link_inside_a_sentence_found_by_its_key_followed_and_back(self):
-        folder = tempfile.mkdtemp(dir=ARTIFACTS)
-        self.addCleanup(shutil.rmtree, folder)
-        epub_book(os.path.join(folder, "notes"), "A book with notes", notes=True)
-        player = Player(PLAYER, os.path.join(folder, "notes"))
-        self.addCleanup(player.close)
-        at = SPEECH.wait("List with 3 items", player.mark)
+        at = self.open_book_with_notes()
         key("Return", "space")
-        at = SPEECH.wait("Paused - Chapter one", at)
-        key("alt+x")
-        at = SPEECH.wait("Text", at)
+        into_the_text(SPEECH.wait("Paused - Chapter one", at))
         at = SPEECH.quiet()
         # The link stands inside the second line's sentence: K finds it there.
         key("k")
