@@ -45,6 +45,17 @@ std::vector<Command> FrmCD::commandTable() {
         c.hint = hint;
         return c;
     };
+    // A yes-or-no entry: `set` is given its new state, and saying false puts the entry back.
+    const auto toggle = [this, &command](const char* menu, const char* name, const QString& caption,
+                                         std::function<bool(bool)> set) {
+        Command c = command(menu, name, caption, {}, [this, name, set] {
+            QAction* entry = menuAction(QString::fromLatin1(name));
+            if (entry != nullptr && !set(entry->isChecked()))
+                entry->setChecked(!entry->isChecked());
+        });
+        c.checkable = true;
+        return c;
+    };
     const auto checked = [this](const char* name) {
         const QAction* entry = menuAction(QString::fromLatin1(name));
         return entry != nullptr && entry->isChecked();
@@ -140,14 +151,8 @@ std::vector<Command> FrmCD::commandTable() {
                 [this, checked] { setShowsBookmarkMarks(checked("mnuViewBookmarkMarks")); });
     marks.checkable = true;
     add(marks);
-    Command images = command(
-        "mnuView", "mnuViewImageDescriptions", tr("Read Image &Descriptions"), {}, [this, checked] {
-            const bool on = checked("mnuViewImageDescriptions");
-            if (!session_.setReadsImageDescriptions(on))
-                menuAction(QStringLiteral("mnuViewImageDescriptions"))->setChecked(!on);
-        });
-    images.checkable = true;
-    add(images);
+    add(toggle("mnuView", "mnuViewImageDescriptions", tr("Read Image &Descriptions"),
+               [this](bool on) { return session_.setReadsImageDescriptions(on); }));
 
     add(Command::submenu(nullptr, "mnuGo", tr("&Go")));
     // Phrases go down and up, as they stand in the text pane, and time right and left.
@@ -279,14 +284,8 @@ std::vector<Command> FrmCD::commandTable() {
                 key(Qt::CTRL | Qt::SHIFT | Qt::Key_S),
                 [this] { bookmarkDialogs_->askToExport(); }));
     add(Command::separator("mnuBookmarks"));
-    Command remember = command(
-        "mnuBookmarks", "mnuBookmarksRemember", tr("&Remember My Place"), {}, [this, checked] {
-            const bool on = checked("mnuBookmarksRemember");
-            if (!session_.setRemembersPlace(on))
-                menuAction(QStringLiteral("mnuBookmarksRemember"))->setChecked(!on);
-        });
-    remember.checkable = true;
-    add(remember);
+    add(toggle("mnuBookmarks", "mnuBookmarksRemember", tr("&Remember My Place"),
+               [this](bool on) { return session_.setRemembersPlace(on); }));
     add(command("mnuBookmarks", "mnuBookmarksForget", tr("&Forget This Book"),
                 key(Qt::CTRL | Qt::SHIFT | Qt::Key_Delete), [this] { session_.forgetThisBook(); }));
 
