@@ -792,7 +792,7 @@ void GstMediaPlayer::segmentDone(Pipeline& pipeline) {
 }
 
 void GstMediaPlayer::setRate(double rate) {
-    rate_ = rate < 0.5 ? 0.5 : rate > 3.0 ? 3.0 : rate;
+    rate_ = rate < 0.5 ? 0.5 : rate > 4.0 ? 4.0 : rate;
     if (!valid()) return;
     forgetEnd(*pipeline_);
     // A chained stream gets the speed as it starts (Pipeline::onFilterEvent).

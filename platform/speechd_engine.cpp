@@ -69,8 +69,9 @@ SpeechdEngine::~SpeechdEngine() {
 }
 
 int SpeechdEngine::voiceRate(double speed, int base) {
-    // Faster goes from the reader's rate up to the fastest at speed 3, slower down to the
-    // slowest at speed 0.5.
+    // Faster goes from the reader's rate up to the voice's fastest at speed 3 (past it speech
+    // stays at its fastest, as fast as the voice allows), slower down to the slowest at speed
+    // 0.5.
     const double from = std::clamp(base, -100, 100);
     const double rate = speed >= 1.0 ? from + (speed - 1.0) / 2.0 * (100.0 - from)
                                      : from + (speed - 1.0) * 2.0 * (from + 100.0);

@@ -25,7 +25,7 @@ const QString kUnknownProperty = QStringLiteral("org.freedesktop.DBus.Error.Unkn
 const QString kPropertyReadOnly = QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly");
 const QString kNotSupported = QStringLiteral("org.freedesktop.DBus.Error.NotSupported");
 constexpr double kMinimumRate = 0.5;
-constexpr double kMaximumRate = 3.0;
+constexpr double kMaximumRate = 4.0;
 
 // The interfaces as the bus describes them.
 constexpr const char* kIntrospection = R"(<interface name="org.mpris.MediaPlayer2">

@@ -16,6 +16,13 @@
 
 namespace orvalle {
 
+namespace {
+
+// The fastest speed, in tenths: four times, as listeners of recorded books ask for.
+constexpr int kFastestTenths = 40;
+
+}  // namespace
+
 Session::Session(Book& book, Reading& reading, std::function<std::optional<std::size_t>()> selected,
                  std::function<void(std::size_t)> select, QObject* parent)
     : QObject(parent),
@@ -188,14 +195,14 @@ void Session::changeSpeed(int direction) {
     const int tenths = static_cast<int>(std::lround(speed_ * 10)) + (direction > 0   ? 1
                                                                      : direction < 0 ? -1
                                                                                      : 0);
-    speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, 30) / 10.0;
+    speed_ = direction == 0 ? 1.0 : std::clamp(tenths, 5, kFastestTenths) / 10.0;
     saySpeed(direction, before);
 }
 
 void Session::setSpeed(double speed) {
     const double before = speed_;
-    // The speeds a reader steps through: tenths from 0.5 to 3.0.
-    speed_ = std::clamp(static_cast<int>(std::lround(speed * 10)), 5, 30) / 10.0;
+    // The speeds a reader steps through: tenths from 0.5 to 4.0.
+    speed_ = std::clamp(static_cast<int>(std::lround(speed * 10)), 5, kFastestTenths) / 10.0;
     saySpeed(speed > before ? 1 : speed < before ? -1 : 0, before);
 }
 

@@ -95,7 +95,7 @@ class Session : public QObject {
     int volume() const { return volume_; }
     void setVolume(int percent, bool quietly = false);
 
-    // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 3.0, or normal (0).
+    // Speed: one step of 0.1 faster (> 0) or slower (< 0), from 0.5 to 4.0, or normal (0).
     void changeSpeed(int direction);
     // The speed nearest `speed` among the steps, said as changeSpeed says it.
     void setSpeed(double speed);

@@ -311,8 +311,8 @@ TEST_F(MediaPlayer, AClipLaterInItsFileAndAnotherFileFollowInOneStream) {
 
 TEST_F(MediaPlayer, TheChosenSpeedShortensOrLengthensWhatIsHeard) {
     // The five seconds of tones played whole into a file, as fast as the machine goes: at twice
-    // the speed the sink receives half as much sound, at half the speed twice as much. No clock
-    // is asked, so a busy machine changes nothing.
+    // the speed the sink receives half as much sound, at four times a quarter, at half the speed
+    // twice as much. No clock is asked, so a busy machine changes nothing.
     const std::string tone = std::string(QUILLO_FIXTURES_DIR) + "/tones/one-file/one.wav";
     const auto heardAt = [&](double rate) {
         const std::string out = ::testing::TempDir() + "speed-" + std::to_string(rate) + ".raw";
@@ -331,6 +331,7 @@ TEST_F(MediaPlayer, TheChosenSpeedShortensOrLengthensWhatIsHeard) {
     const double normal = heardAt(1.0);
     ASSERT_GT(normal, 0);
     EXPECT_NEAR(heardAt(2.0) / normal, 0.5, 0.05);
+    EXPECT_NEAR(heardAt(4.0) / normal, 0.25, 0.03);
     EXPECT_NEAR(heardAt(0.5) / normal, 2.0, 0.1);
 }
 
@@ -345,7 +346,7 @@ TEST_F(MediaPlayer, ASpeedChosenWhilePlayingKeepsThePlaceAndStaysInRange) {
     EXPECT_GE(player.position(), before) << "the place is kept";
     ASSERT_TRUE(runUntil([&] { return player.position() > before; }, 10000)) << "it plays on";
     player.setRate(9.0);
-    EXPECT_EQ(player.rate(), 3.0);
+    EXPECT_EQ(player.rate(), 4.0);
 }
 
 TEST_F(MediaPlayer, VolumeIsKeptInRange) {

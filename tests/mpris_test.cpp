@@ -218,8 +218,8 @@ class MprisTest : public QObject {
         s.set("Rate", 1.26);  // the nearest step
         QCOMPARE(s.get("Rate").toDouble(), 1.3);
         s.set("Rate", 9.0);
-        QCOMPARE(s.frm->statusText(), QStringLiteral("Speed 3.0"));
-        QTRY_COMPARE(s.changes.seen.value("Rate").toDouble(), 3.0);
+        QCOMPARE(s.frm->statusText(), QStringLiteral("Speed 4.0"));
+        QTRY_COMPARE(s.changes.seen.value("Rate").toDouble(), 4.0);
 
         // Louder than the recording, up to four times.
         s.set("Volume", 1.2);

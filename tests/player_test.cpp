@@ -1035,8 +1035,8 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->lstTracks()->currentRow(), 0);  // Ctrl+Up is the speed's, not the list's
         QCOMPARE(w.player->count("pause") + w.player->count("stop"), 0);  // applied as it plays
         for (int i = 0; i < 30; ++i) w.frm->session().changeSpeed(+1);
-        QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 3.0, the fastest"));
-        for (int i = 0; i < 30; ++i) w.frm->session().changeSpeed(-1);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 4.0, the fastest"));
+        for (int i = 0; i < 40; ++i) w.frm->session().changeSpeed(-1);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Speed 0.5, the slowest"));
         QCOMPARE(w.player->rate(), 0.5);
         // The next section plays at that speed too: the player keeps it.

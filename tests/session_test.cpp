@@ -504,19 +504,19 @@ class SessionTest : public QObject {
         Reader reader;
         Session& session = reader.session;
         QSignalSpy changed(&session, &Session::speedChanged);
-        session.setSpeed(2.96);
-        QCOMPARE(session.speed(), 3.0);
-        QCOMPARE(reader.last(), QStringLiteral("Speed 3.0"));
+        session.setSpeed(3.96);
+        QCOMPARE(session.speed(), 4.0);
+        QCOMPARE(reader.last(), QStringLiteral("Speed 4.0"));
         session.changeSpeed(+1);
-        QCOMPARE(session.speed(), 3.0);
-        QCOMPARE(reader.last(), QStringLiteral("Speed 3.0, the fastest"));
-        for (int i = 0; i < 30; ++i) session.changeSpeed(-1);
+        QCOMPARE(session.speed(), 4.0);
+        QCOMPARE(reader.last(), QStringLiteral("Speed 4.0, the fastest"));
+        for (int i = 0; i < 40; ++i) session.changeSpeed(-1);
         QCOMPARE(session.speed(), 0.5);
         QCOMPARE(reader.last(), QStringLiteral("Speed 0.5, the slowest"));
         session.changeSpeed(0);
         QCOMPARE(session.speed(), 1.0);
         QCOMPARE(reader.last(), QStringLiteral("Normal speed"));
-        QCOMPARE(changed.count(), 33);
+        QCOMPARE(changed.count(), 43);
     }
 };
 
