@@ -3,12 +3,10 @@
 #include "http_transfer.h"
 #include "library_transfer.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTimer>
 
 #include <atomic>
 
@@ -71,10 +69,7 @@ class FileBody : public HttpBody {
     }
     bool take(const char* data, std::size_t size) override {
         const auto bytes = static_cast<qint64>(size);
-        if (written + bytes > declared_) {
-            larger = true;
-            return false;
-        }
+        if (written + bytes > declared_) return false;  // larger than the library said
         if (file.write(data, bytes) != bytes) {
             diskError = file.errorString();
             return false;
@@ -86,8 +81,7 @@ class FileBody : public HttpBody {
     QFile file;
     std::atomic<qint64> written;  // bytes of the file in hand, this answer's and earlier ones'
     bool resuming;
-    bool larger = false;  // the file is larger than the library said
-    QString diskError;    // why it could not be written
+    QString diskError;  // why it could not be written; empty: it was larger than said
 
   private:
     qint64 declared_;
