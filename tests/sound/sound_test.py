@@ -283,6 +283,13 @@ class Heard(unittest.TestCase):
         # file into the other (it once broke off for 5 to 10 ms there).
         self.assertEqual(dropouts(heard, RATE), [], "moments of silence (s from the first sound)")
 
+    def test_four_times_the_speed_keeps_the_pitch_and_has_no_gap(self):
+        # The fastest speed: each tone for a quarter of its time, at its own pitch.
+        heard = self.listen("speed4", os.path.join(TONE_BOOK, "mp3-files"),
+                            keys=("alt+t", "End") + ("Up",) * 3 + ("ctrl+Up",) * 30 + ("Return",))
+        self.assertTones(heard, [770, 990, 1210, 1430], 0.5)
+        self.assertNoSilence(heard)
+
     @on_each_server
     def test_a_zipped_epub_through_its_overlays_from_mp3_into_aac_without_a_gap(self):
         # Enter on section 2: 2 and 3 from chapter one's MP3, then chapter two's AAC in MP4 (MP3
