@@ -10,6 +10,7 @@
 #include "file_reading.h"
 #include "gst_media_player.h"
 #include "html_document.h"
+#include "math_speech.h"
 #include "text_lookup.h"
 
 #include <quillo/client.h>
@@ -321,6 +322,39 @@ void BM_PlayToPlaying(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlayToPlaying)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Math spoken: the helper is started by the first expression a book asks for, then kept.
+std::vector<std::string> mathHelper() {
+    return platform::MathSpeech::helperCommand(
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+std::string expression(int n) {
+    return "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>x</mi><mo>=</mo><mfrac><mn>" +
+           std::to_string(n) + "</mn><msqrt><mi>b</mi></msqrt></mfrac></math>";
+}
+
+// Node.js started, the engine's rules loaded, one expression spoken.
+void BM_MathFirstExpression(benchmark::State& state) {
+    for (auto _ : state) {
+        platform::MathSpeech math(mathHelper());
+        const auto start = std::chrono::steady_clock::now();
+        if (!math.speak(expression(1), "en")) state.SkipWithError(math.problem().c_str());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+}
+BENCHMARK(BM_MathFirstExpression)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// Each expression after the first, none the same.
+void BM_MathEachExpression(benchmark::State& state) {
+    platform::MathSpeech math(mathHelper());
+    if (!math.speak(expression(0), "en")) state.SkipWithError(math.problem().c_str());
+    int n = 0;
+    for (auto _ : state)
+        if (!math.speak(expression(++n), "en")) state.SkipWithError(math.problem().c_str());
+}
+BENCHMARK(BM_MathEachExpression)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -259,6 +259,9 @@ def main():
     lines.append("| Find in Book: the longest the window waits between its events while searching | %.1f ms | | | | "
                  "<= 50 ms |" % find_step)
     lines.append("| Play: command to playing | %.2f ms | | | | <= 30 ms |" % play_ms)
+    lines.append("| Math: the first expression of a book spoken (the helper started, one expression) | %.1f ms | | | | "
+                 "<= 300 ms |" % ms("BM_MathFirstExpression"))
+    lines.append("| Math: each expression after it | %.2f ms | | | | <= 30 ms |" % ms("BM_MathEachExpression"))
     lines.append("| Play mid-file (file open): command to sound at the sink, median of 15 | %.1f ms | | | | <= 30 ms |"
                  % figure(open_line, "median"))
     lines.append("| Play mid-file (file not open): command to sound at the sink, median of 15 | %.1f ms | | | | |"

@@ -1,5 +1,7 @@
 #include "xml_loading.h"
 
+#include "math_reading.h"
+
 #include "disc_paths.h"
 #include "file_names.h"
 #include "file_reading.h"
@@ -222,14 +224,16 @@ void appendOwnText(const xmlNode* node, std::string& text) {
 }
 
 // Each node of a descendant's text in document order, hidden elements passed over: its text and
-// entity nodes, and its br elements (a line break).
+// entity nodes, its br elements (a line break) and its math (read as words, not walked into).
 template <typename Visit>
 void visitText(xmlNode* top, Visit visit) {
     for (xmlNode* node = top->children; node != nullptr;) {
         bool descend = false;
         if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
-            if (xmlStrcasecmp(node->name, BAD_CAST "br") == 0) visit(node);
-            descend = !isHiddenElement(node);
+            const bool math = isMath(node);
+            if ((math || xmlStrcasecmp(node->name, BAD_CAST "br") == 0) && !isHiddenElement(node))
+                visit(node);
+            descend = !math && !isHiddenElement(node);
         } else {
             visit(node);
         }
@@ -237,10 +241,18 @@ void visitText(xmlNode* top, Visit visit) {
     }
 }
 
+// What an element met by visitText says: a line break, or math's words set apart.
+void appendElementText(const xmlNode* element, std::string& text) {
+    if (isMath(element))
+        text += ' ' + mathWords(const_cast<xmlNode*>(element)) + ' ';
+    else
+        text += '\n';
+}
+
 void appendText(xmlNode* top, std::string& text) {
     visitText(top, [&text](const xmlNode* node) {
         if (node->type == XML_ELEMENT_NODE)
-            text += '\n';
+            appendElementText(node, text);
         else
             appendOwnText(node, text);
     });
@@ -249,6 +261,7 @@ void appendText(xmlNode* top, std::string& text) {
 }  // namespace
 
 std::string elementText(xmlNode* top) {
+    if (isMath(top)) return mathWords(top);
     std::string text;
     appendText(top, text);
     return collapseWhiteSpace(text);
@@ -260,11 +273,27 @@ void eachText(xmlNode* top,
     visitText(top, [&piece, &own](const xmlNode* node) {
         own.clear();
         if (node->type == XML_ELEMENT_NODE)
-            own = "\n";
+            appendElementText(node, own);
         else
             appendOwnText(node, own);
         if (!own.empty()) piece(node->parent, own);
     });
+}
+
+// The language an element is in: its own xml:lang or lang, else its nearest ancestor's; empty
+// when none says.
+std::string elementLanguage(xmlNode* node) {
+    for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+        XmlCharPtr xml(xmlGetNsProp(node, BAD_CAST "lang", XML_XML_NAMESPACE));
+        // Read as HTML (a file that is not XML), xml:lang is an attribute of that name.
+        if (!xml) xml.reset(xmlGetNoNsProp(node, BAD_CAST "xml:lang"));
+        if (xml) return collapseWhiteSpace(reinterpret_cast<const char*>(xml.get()));
+        if (xmlHasProp(node, BAD_CAST "lang") != nullptr) {
+            const std::string lang = collapseWhiteSpace(attributeText(node, "lang"));
+            if (!lang.empty()) return lang;
+        }
+    }
+    return {};
 }
 
 bool isHiddenElement(const xmlNode* element) {
@@ -310,8 +339,9 @@ std::string looseText(xmlNode* first, bool (*ends)(xmlNode* node, void* context)
         if (node->type == XML_ELEMENT_NODE) {
             if (ends(node, context)) break;
             if (isHiddenElement(node)) continue;
-            if (node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "br") == 0) {
-                text += '\n';
+            if (isMath(node) ||
+                (node->name != nullptr && xmlStrcasecmp(node->name, BAD_CAST "br") == 0)) {
+                appendElementText(node, text);
                 continue;
             }
             // Inline markup: its words join the text around it.

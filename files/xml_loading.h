@@ -64,6 +64,10 @@ std::string elementText(xmlNode* element);
 void eachText(xmlNode* element,
               const std::function<void(const xmlNode* in, const std::string& text)>& piece);
 
+// The language an element is in: its own xml:lang or lang, else its nearest ancestor's; empty
+// when none says.
+std::string elementLanguage(xmlNode* element);
+
 // Whether an element is kept from every reader, as a browser keeps it from sight: `hidden`,
 // `aria-hidden="true"`, a script, a style, a template or a document's head. Its text is never
 // read.

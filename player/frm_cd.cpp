@@ -1,5 +1,7 @@
 #include "frm_cd.h"
 
+#include "math_speech.h"
+
 #include "accessible_focus.h"
 #include "book_from_disc.h"
 #include "book_pane.h"
@@ -14,6 +16,7 @@
 #include "icon.h"
 #include "library_dialog.h"
 #include "library_sync.h"
+#include "math_speech.h"
 #include "output_choice.h"
 #include "phrase_highlight.h"
 #include "spoken.h"
@@ -140,6 +143,8 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             .arg(QString::fromStdString(alt))
             .toStdString();
     });
+    session_.speakMathWith(quillo::platform::MathSpeech::helperCommand(
+        QCoreApplication::applicationDirPath().toStdString()));
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)
         reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {

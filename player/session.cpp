@@ -5,6 +5,7 @@
 #include "choices.h"
 #include "library_accounts.h"
 #include "library_sync.h"
+#include "math_speech.h"
 #include "spoken.h"
 
 #include <QFileInfo>
@@ -52,6 +53,13 @@ LibrarySync& Session::keepInStepWithLibraries(
                                                  std::move(name));
     connect(this, &Session::placeKept, librarySync_.get(), &LibrarySync::send);
     return *librarySync_;
+}
+
+void Session::speakMathWith(std::vector<std::string> helper) {
+    math_ = std::make_unique<quillo::platform::MathSpeech>(std::move(helper));
+    texts_.setMathSpeaker([this](const std::string& markup, const std::string& language) {
+        return math_->speak(markup, language.empty() ? book_.language : language);
+    });
 }
 
 void Session::say(const QString& text) {

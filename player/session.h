@@ -27,7 +27,10 @@
 
 namespace quillo {
 struct _CQuilloCDHandler;
+namespace platform {
+class MathSpeech;
 }
+}  // namespace quillo
 
 namespace orvalle {
 
@@ -137,6 +140,10 @@ class Session : public QObject {
 
     // The book's content files, each parsed once, for the text shown, spoken and searched.
     ContentTexts& texts() { return texts_; }
+    // Math in the text is spoken by the helper this command runs (MathSpeech::helperCommand),
+    // started the first time a book's text holds math without words of its own; without one,
+    // or when it cannot start, its tokens are read in order.
+    void speakMathWith(std::vector<std::string> helper);
 
     // The words Find in Book last asked for.
     const QString& findWords() const { return findWords_; }
@@ -259,6 +266,7 @@ class Session : public QObject {
     int headingLevel_ = 6;
     JumpHistory jumps_;
     ContentTexts texts_;
+    std::unique_ptr<quillo::platform::MathSpeech> math_;
     QString findWords_;
     std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
     bool findForward_ = true;

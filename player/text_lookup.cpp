@@ -85,22 +85,6 @@ std::string phraseText(xmlNode* node, const ContentTexts::ImageWords& image) {
     return elementText(node);
 }
 
-// The language an element is in: its own xml:lang or lang, else its nearest ancestor's; empty
-// when none says.
-std::string languageOf(xmlNode* node) {
-    for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
-        XmlCharPtr xml(xmlGetNsProp(node, BAD_CAST "lang", XML_XML_NAMESPACE));
-        // Read as HTML (a file that is not XML), xml:lang is an attribute of that name.
-        if (!xml) xml.reset(xmlGetNoNsProp(node, BAD_CAST "xml:lang"));
-        if (xml) return collapseWhiteSpace(reinterpret_cast<const char*>(xml.get()));
-        if (xmlHasProp(node, BAD_CAST "lang") != nullptr) {
-            const std::string lang = collapseWhiteSpace(attributeText(node, "lang"));
-            if (!lang.empty()) return lang;
-        }
-    }
-    return {};
-}
-
 // An element's text in runs of one language each, when something inside it says another
 // language than `own`, its own; empty when all of it is in one, and for an element that holds
 // blocks, whose phrases are those blocks (or the text beside them), each with runs of its own.
@@ -135,7 +119,7 @@ std::vector<ContentTexts::Element::Run> languageRuns(xmlNode* top, const std::st
     eachText(top, [&](const xmlNode* in, const std::string& piece) {
         // White space between two runs changes nothing.
         if (piece.find_first_not_of(" \t\r\n") != std::string::npos) {
-            std::string said = languageOf(const_cast<xmlNode*>(in));
+            std::string said = elementLanguage(const_cast<xmlNode*>(in));
             if (said != language) {
                 close();
                 language = std::move(said);
@@ -232,7 +216,7 @@ bool endsLooseText(xmlNode* node, void*) {
 
 ContentTexts::Element elementOf(xmlNode* node) {
     ContentTexts::Element element;
-    element.language = languageOf(node);
+    element.language = elementLanguage(node);
     element.runs = languageRuns(node, element.language);
     if (node->name != nullptr) element.name = lowerAscii(reinterpret_cast<const char*>(node->name));
     // Every element with an id passes here: its ancestors' names are compared where they are.
@@ -370,6 +354,7 @@ std::optional<std::string> ContentTexts::wholeFileText(const TextLocation& locat
 
 std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, Element* element,
                                                 bool whole) {
+    const SpeakingMath math(mathSpeaker_ ? &mathSpeaker_ : nullptr);
     const std::string& path = location.file;
     const std::string& fragment = location.fragment;
     auto found = files_.find(path);

@@ -2,6 +2,8 @@
 // names, as plain text.
 #pragma once
 
+#include "math_reading.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -92,6 +94,9 @@ class ContentTexts {
     // text alone.
     using ImageWords = std::function<std::string(const std::string& alt, bool described)>;
     void setImageWords(ImageWords words) { imageWords_ = std::move(words); }
+    // What speaks math that says no words of its own (no alttext); by default, its tokens are
+    // read in order.
+    void setMathSpeaker(quillo::MathSpeaker speaker) { mathSpeaker_ = std::move(speaker); }
     // How many content files were parsed.
     int filesParsed() const { return filesParsed_; }
 
@@ -100,6 +105,7 @@ class ContentTexts {
     std::optional<std::string> lookUp(const TextLocation& location, Element* element, bool whole);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     ImageWords imageWords_;
+    quillo::MathSpeaker mathSpeaker_;
     int filesParsed_ = 0;
 };
 

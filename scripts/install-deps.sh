@@ -34,15 +34,26 @@ packages=(
   php-cli php-soap php-sqlite3 php-xml curl libsecret-1-dev gnome-keyring libsecret-tools util-linux
   # a library behind a certificate no one vouches for, made for the test
   openssl
+  # math spoken: speech-rule-engine (from npm, below) run by Node.js
+  nodejs
 )
+# speech-rule-engine is in no Debian package: npm's, at the version the tests' words are from.
+math_engine=speech-rule-engine@4.1.5
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# Debian's npm, unless Node.js came with an npm of its own (as Node.js's own packages do).
+command -v npm >/dev/null || missing+=(npm)
 
 if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+engine=$(npm root -g)/speech-rule-engine/package.json
+if ! grep -q "\"version\": \"${math_engine#*@}\"" "$engine" 2>/dev/null; then
+  $sudo npm install -g --no-audit --no-fund "$math_engine"
+fi

@@ -20,6 +20,7 @@
 #include "library_dialog.h"
 #include "library_server.h"
 #include "manual.h"
+#include "math_speech.h"
 #include "phrase_highlight.h"
 #include "qtest_outcome.h"
 #include "reading.h"
@@ -3412,6 +3413,166 @@ class PlayerTest : public QObject {
                                           text->substr(link.begin, link.end - link.begin) + "->" +
                                           link.href);
         QCOMPARE(got.join(QStringLiteral(" | ")), links);
+    }
+
+    void mathIsReadAsWords_data() {
+        QTest::addColumn<QByteArray>("body");  // of an XHTML file in French; DTBook as it is
+        QTest::addColumn<QString>("text");     // the phrase's text, read plainly
+        QTest::addColumn<QString>("asked");    // what a speaker is asked: language|markup
+        const QByteArray fraction = "<mi>x</mi><mo>=</mo><mfrac><mi>a</mi><mi>b</mi></mfrac>";
+        QTest::newRow("a block expression without alttext: its tokens in order")
+            << "<math id='x' display='block'>" + fraction + "</math>"
+            << "x, equals, fraction, a, over, b"
+            << "fr|<math xmlns=\"http://www.w3.org/1998/Math/MathML\" "
+               "display=\"block\"><mi>x</mi><mo>=</mo><mfrac><mi>a</mi><mi>b</mi></mfrac></math>";
+        QTest::newRow("alttext is said as it stands, and no speaker is asked")
+            << "<math id='x' alttext='x equals a over b'>" + fraction + "</math>"
+            << "x equals a over b"
+            << "";
+        QTest::newRow("inline math is part of its sentence")
+            << QByteArray(
+                   "<p id='x'>So <math><msqrt><msup><mi>x</mi><mn>2</mn></msup></msqrt><mo>&#x2062;"
+                   "</mo><mi>y</mi></math> holds.</p>")
+            << "So square root of, x, superscript, 2, y holds."
+            << "fr|<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><msqrt><msup><mi>x</mi>"
+               "<mn>2</mn></msup></msqrt><mo>\u2062</mo><mi>y</mi></math>";
+        QTest::newRow("its own language, its annotations left out, markup escaped")
+            << QByteArray(
+                   "<p id='x'><math xml:lang='de'><semantics><mrow><mi>a</mi><mo>&lt;</mo>"
+                   "<mi>b</mi></mrow><annotation encoding='TeX'>a&lt;b</annotation></semantics>"
+                   "</math></p>")
+            << "a, less than, b"
+            << "de|<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics><mrow><mi>a</mi>"
+               "<mo>&lt;</mo><mi>b</mi></mrow><annotation encoding=\"TeX\">a&lt;b</annotation>"
+               "</semantics></math>";
+        QTest::newRow("nested as deep as a parser allows: read, not recursed through")
+            << "<p id='x'><math>" + QByteArray("<mrow>").repeated(200) + "<mi>x</mi><mo>+</mo>" +
+                   QByteArray("</mrow>").repeated(200) + "</math></p>"
+            << "x+"
+            << "fr|<math xmlns=\"http://www.w3.org/1998/Math/MathML\">" +
+                   QString("<mrow>").repeated(200) + "<mi>x</mi><mo>+</mo>" +
+                   QString("</mrow>").repeated(200) + "</math>";
+        QTest::newRow("hidden math is not read")
+            << QByteArray("<p id='x'>Only <math aria-hidden='true'><mi>z</mi></math>this.</p>")
+            << "Only this."
+            << "";
+        // The DAISY 3 MathML extension: a prefixed math element in DTBook, with its alttext.
+        QTest::newRow("DTBook: prefixed math, with and without alttext")
+            << QByteArray(
+                   "<dtbook xmlns='http://www.daisy.org/z3986/2005/dtbook/' "
+                   "xmlns:m='http://www.w3.org/1998/Math/MathML' xml:lang='en'><book><bodymatter>"
+                   "<level1><p id='x'>A <m:math alttext='one half'><m:mfrac><m:mn>1</m:mn>"
+                   "<m:mn>2</m:mn></m:mfrac></m:math> and <m:math><m:mi>n</m:mi><m:mo>!</m:mo>"
+                   "</m:math>.</p></level1></bodymatter></book></dtbook>")
+            << "A one half and n, factorial ."
+            << "en|<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>n</mi><mo>!</mo></math>";
+    }
+    void mathIsReadAsWords() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QFETCH(QString, asked);
+        QTemporaryDir folder;
+        const bool dtbook = body.startsWith("<dtbook");
+        const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
+        {
+            std::ofstream file(path.toStdString(), std::ios::binary);
+            file << "<?xml version='1.0' encoding='utf-8'?>";
+            if (dtbook)
+                file << body.toStdString();
+            else
+                file << "<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='fr'><body>"
+                     << body.toStdString() << "</body></html>";
+        }
+        const TextLocation location = textLocation(path.toStdString() + "#x");
+        // No speaker: the plain reading.
+        ContentTexts plain;
+        QCOMPARE(QString::fromStdString(plain.text(location).value_or("<none>")), text);
+        // A speaker: asked for each expression without alttext, in the expression's language;
+        // what it says stands in the text, and what it cannot say is read plainly.
+        for (const bool speaks : {true, false}) {
+            QStringList asks;
+            ContentTexts texts;
+            texts.setMathSpeaker(
+                [&asks, speaks](const std::string& markup,
+                                const std::string& language) -> std::optional<std::string> {
+                    asks << QString::fromStdString(language + "|" + markup);
+                    if (!speaks) return std::nullopt;
+                    return "SPOKEN";
+                });
+            const QString got = QString::fromStdString(texts.text(location).value_or("<none>"));
+            QCOMPARE(asks.isEmpty() ? QString() : asks.first(), asked);
+            QCOMPARE(got.contains(QLatin1String("SPOKEN")), speaks && !asked.isEmpty());
+            if (!speaks) QCOMPARE(got, text);
+        }
+    }
+
+    // The math helper with the real Node.js and speech-rule-engine, as the installation sets
+    // them up; and what a helper that cannot speak leaves.
+    void theMathHelperSpeaksWithTheEngine() {
+        using quillo::platform::MathSpeech;
+        const auto helper =
+            MathSpeech::helperCommand(QCoreApplication::applicationDirPath().toStdString());
+        QVERIFY2(!helper.empty(), "math-speech.js beside the program");
+        MathSpeech math(helper);
+        const std::string fraction =
+            "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>x</mi><mo>=</mo><mfrac>"
+            "<mi>a</mi><mi>b</mi></mfrac></math>";
+        QVERIFY(!math.running());  // started when first asked
+        QCOMPARE(QString::fromStdString(math.speak(fraction, "en-US").value_or(math.problem())),
+                 QStringLiteral("x equals a over b"));
+        QVERIFY(math.running());
+        QCOMPARE(QString::fromStdString(math.speak(fraction, "fr").value_or(math.problem())),
+                 QStringLiteral("x égale a sur b"));
+        // A language the engine lacks is spoken in English; what is not MathML fails alone.
+        QCOMPARE(QString::fromStdString(
+                     math.speak("<math><msqrt><mn>2</mn></msqrt></math>", "tlh").value_or("")),
+                 QStringLiteral("the square root of 2"));
+        QVERIFY(!math.speak("<math><mi>", "en"));
+        QCOMPARE(QString::fromStdString(math.speak(fraction, "en").value_or(math.problem())),
+                 QStringLiteral("x equals a over b"));
+
+        struct Case {
+            std::vector<std::string> command;
+            const char* problem;
+        };
+        const Case broken[] = {
+            {{}, "the math helper is not installed"},
+            {{"/nonexistent/node"}, "/nonexistent/node: No such file or directory"},
+            {{"true"}, "the math helper did not start in time"},
+            {{"node", "-e", "console.log(JSON.stringify({ready: false, error: 'no engine'}))"},
+             "no engine"},
+        };
+        for (const Case& c : broken) {
+            MathSpeech none(c.command);
+            QVERIFY(!none.speak(fraction, "en"));
+            QCOMPARE(QString::fromStdString(none.problem()), QString::fromLatin1(c.problem));
+            QVERIFY(!none.running());
+        }
+    }
+
+    void jsonStringsReadAndWritten_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text");  // "<none>": not a JSON string
+        QTest::newRow("plain") << QByteArray("\"x equals a\"") << "x equals a";
+        QTest::newRow("escapes") << QByteArray("\"a\\\"b\\\\c\\/d\\n\"") << "a\"b\\c/d\n";
+        QTest::newRow("a letter and one beyond the first plane")
+            << QByteArray("\"\\u00e9\\ud835\\udc65\"") << QString::fromUtf8("é\xf0\x9d\x91\xa5");
+        QTest::newRow("a lone surrogate") << QByteArray("\"\\udc65\"") << "<none>";
+        QTest::newRow("unterminated") << QByteArray("\"abc") << "<none>";
+        QTest::newRow("not a string") << QByteArray("12") << "<none>";
+    }
+    void jsonStringsReadAndWritten() {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        std::size_t at = 0;
+        const auto read = quillo::platform::jsonString(json.toStdString(), at);
+        QCOMPARE(read ? QString::fromStdString(*read) : QStringLiteral("<none>"), text);
+        if (!read) return;
+        QCOMPARE(at, static_cast<std::size_t>(json.size()));
+        // Written and read again, the same.
+        const std::string quoted = quillo::platform::jsonQuoted(*read);
+        std::size_t again = 0;
+        QCOMPARE(quillo::platform::jsonString(quoted, again).value_or("<none>"), *read);
     }
 
     void contentTextsReadAFileOnceInAnyOrder() {

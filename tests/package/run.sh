@@ -36,6 +36,7 @@ contains orvalle-daisy usr/bin/OrvalleDaisy
 contains orvalle-daisy "usr/share/orvalle-daisy/manuals/Orvalle Daisy and CD Player.txt"
 contains orvalle-daisy usr/share/orvalle-daisy/sample-book/ncc.html
 contains orvalle-daisy usr/share/orvalle-daisy/translations/orvalle-daisy_en.qm
+contains orvalle-daisy usr/share/orvalle-daisy/math-speech.js
 contains orvalle-daisy usr/share/applications/orvalle-daisy.desktop
 contains orvalle-daisy usr/share/metainfo/org.orvalle.orvalle_daisy.metainfo.xml
 contains orvalle-daisy usr/share/icons/hicolor/scalable/apps/orvalle-daisy.svg
@@ -52,6 +53,9 @@ depends=$(dpkg-deb -f "orvalle-daisy_${version}_${arch}.deb" Depends)
 for needed in "libquillocdmanager1 (= $version)" gstreamer1.0-plugins-base gstreamer1.0-plugins-good libqt6widgets6 libcurl4 libsecret-1-0; do
   case "$depends" in *"$needed"*) ;; *) echo "orvalle-daisy does not depend on $needed: $depends"; exit 1 ;; esac
 done
+case "$(dpkg-deb -f "orvalle-daisy_${version}_${arch}.deb" Recommends)" in
+  *nodejs*) ;; *) echo "orvalle-daisy does not recommend nodejs, which speaks math"; exit 1 ;;
+esac
 if dpkg-deb -c "libquillocdmanager1_${version}_${arch}.deb" | grep -q "\./home\|\./root"; then
   echo "a package writes into a home folder"; exit 1
 fi

@@ -256,6 +256,20 @@ class ReadAloud(unittest.TestCase):
                           ("en", "Once"), ("en", "mehr."), ("fr", "Au revoir.")], output)
         self.assertEqual(output.splitlines().count("No voice for German."), 1, output)
 
+    def test_math_is_spoken_by_its_alttext_else_by_the_engine(self):
+        book = os.path.join(self.folder, "math")
+        mathml = "<math xmlns='http://www.w3.org/1998/Math/MathML'"
+        write_epub(book, {"c.xhtml": "<p>Text before block math.</p>"
+                                     + mathml + " display='block' alttext='E equals m c squared'>"
+                                     "<mi>E</mi><mo>=</mo><mi>m</mi><msup><mi>c</mi><mn>2</mn></msup></math>"
+                                     + mathml + " display='block'><mi>x</mi><mo>=</mo>"
+                                     "<mfrac><mi>a</mi><mi>b</mi></mfrac></math>"
+                                     "<p>So " + mathml + "><msqrt><mn>2</mn></msqrt></math> is irrational.</p>"},
+                   [("One", "c.xhtml")])
+        output = Player("--play", "--quit-at-end", "--print-status", book).finish()
+        self.assertEqual(texts(), ["Text before block math.", "E equals m c squared", "x equals a over b",
+                                   "So the square root of 2 is irrational."], output)
+
     def test_the_pauses_after_headings_and_paragraphs_last_as_long_as_chosen(self):
         book = os.path.join(self.folder, "pauses")
         write_epub(book, {"c.xhtml": "<h1>One</h1><p>First.</p><p>Second.</p><h2>Two</h2><p>Last.</p>"},
