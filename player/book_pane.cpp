@@ -246,11 +246,8 @@ QString BookPane::moveTo(Kind kind, bool forward) {
         };
         return tr(none[static_cast<int>(kind)][forward ? 0 : 1]);
     }
-    const QTextBlock block = document()->findBlockByNumber(found);
-    setFocus(Qt::OtherFocusReason);
-    setTextCursor(QTextCursor(block));
-    ensureCursorVisible();
-    const QString text = block.text();
+    putCaretAt(found);
+    const QString text = document()->findBlockByNumber(found).text();
     switch (kind) {
         case Kind::Heading:
             return tr("Heading level %1, %2").arg(element(found).headingLevel).arg(text);
@@ -261,6 +258,14 @@ QString BookPane::moveTo(Kind kind, bool forward) {
         default:
             return QString();
     }
+}
+
+void BookPane::putCaretAt(int number) {
+    const QTextBlock block = document()->findBlockByNumber(number);
+    if (!block.isValid()) return;
+    setFocus(Qt::OtherFocusReason);
+    setTextCursor(QTextCursor(block));
+    ensureCursorVisible();
 }
 
 QString BookPane::moveToLink(bool note, bool forward) {

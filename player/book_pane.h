@@ -35,6 +35,10 @@ class BookPane : public QPlainTextEdit {
     // Keeps the text shown, with no phrase of it known: the section shown now has no text.
     void keepShownText();
     const std::vector<Block>& blocks() const { return blocks_; }
+    // The paragraph of the phrase being read, if the pane shows it.
+    std::optional<int> highlighted() const { return highlighted_; }
+    // The caret to the start of a paragraph, the pane focused and the paragraph in view.
+    void putCaretAt(int block);
 
     // Marks the phrase being read and keeps it in view, the caret at its start unless the
     // reader is in the pane; false when the pane does not show it.

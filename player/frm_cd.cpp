@@ -118,8 +118,14 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         [this](std::size_t section) { session_.sectionEnded(section); }));
     readingConnections_.push_back(reading_.SectionStarted.connect(
         [this](std::size_t section) { reading_SectionStarted(section); }));
-    readingConnections_.push_back(reading_.PhraseStarted.connect(
-        [this](const std::string& phrase) { txtText()->markPhrase(phrase); }));
+    readingConnections_.push_back(reading_.PhraseStarted.connect([this](const std::string& phrase) {
+        txtText()->markPhrase(phrase);
+        // A table the reading enters is told by its size and caption.
+        const auto at = reading_.position();
+        if (!at || reading_.readingNote()) return;
+        const QString entered = session_.tableEntered(reading_.clips(at->section)[at->clip].text);
+        if (!entered.isEmpty()) status_->say(entered, Announce::Always);
+    }));
     readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
         [this](std::size_t section) { reading_SectionWithoutAudio(section); }));
     readingConnections_.push_back(reading_.RecordingMissing.connect(

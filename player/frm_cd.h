@@ -184,6 +184,11 @@ class FrmCD : public QMainWindow {
     using Announce = StatusLine::Announce;
     void showSectionText(std::size_t section);
     void readFromCaret();
+    // The text pane's moves to a kind of paragraph or link; a table entered is told by its size.
+    void moveInText(BookPane::Kind kind, bool forward);
+    // A move by cell, from the caret while the reader is in the text pane, else from the phrase
+    // being read; the caret follows.
+    void moveInTable(Session::TableMove move);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it

@@ -228,17 +228,41 @@ std::vector<Command> FrmCD::commandTable() {
         const BookPane::Kind kind = s.kind;
         add(command(
             "mnuGoText", s.nextName, s.next, key(QKeyCombination(s.key)),
-            [this, kind] { status_->say(txtText()->moveTo(kind, true), Announce::Always); },
-            Keys::Text));
+            [this, kind] { moveInText(kind, true); }, Keys::Text));
         add(command(
             "mnuGoText", s.previousName, s.previous, key(Qt::SHIFT | s.key),
-            [this, kind] { status_->say(txtText()->moveTo(kind, false), Announce::Always); },
-            Keys::Text));
+            [this, kind] { moveInText(kind, false); }, Keys::Text));
     }
     add(Command::separator("mnuGoText"));
     add(command(
         "mnuGoText", "mnuGoTextReadFromHere", tr("&Read from Here"), key(Qt::CTRL | Qt::Key_Return),
         [this] { readFromCaret(); }, Keys::Text));
+    // A table cell by cell, as a screen reader moves through one: in the text pane, or from the
+    // phrase being read.
+    add(Command::submenu("mnuGo", "mnuGoTable", tr("Table Rows and Col&umns")));
+    struct TableCommand {
+        const char* name;
+        QString text;
+        Qt::Key key;
+        Session::TableMove move;
+    };
+    const TableCommand tableCommands[] = {
+        {"mnuGoTableNextInRow", tr("Next Cell in &Row"), Qt::Key_Right,
+         Session::TableMove::NextInRow},
+        {"mnuGoTablePreviousInRow", tr("Previous Cell in R&ow"), Qt::Key_Left,
+         Session::TableMove::PreviousInRow},
+        {"mnuGoTableNextInColumn", tr("Next Cell in &Column"), Qt::Key_Down,
+         Session::TableMove::NextInColumn},
+        {"mnuGoTablePreviousInColumn", tr("Previous Cell in Colu&mn"), Qt::Key_Up,
+         Session::TableMove::PreviousInColumn},
+        {"mnuGoTableFirst", tr("&First Cell"), Qt::Key_Home, Session::TableMove::First},
+        {"mnuGoTableLast", tr("&Last Cell"), Qt::Key_End, Session::TableMove::Last},
+    };
+    for (const TableCommand& c : tableCommands) {
+        const Session::TableMove move = c.move;
+        add(command("mnuGoTable", c.name, c.text, key(Qt::CTRL | Qt::ALT | c.key),
+                    [this, move] { moveInTable(move); }));
+    }
     add(Command::separator("mnuGo"));
     // What the reader selected in the text pane, alone, in the reader's voice.
     add(command(

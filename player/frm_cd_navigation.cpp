@@ -24,6 +24,35 @@ namespace orvalle {
 
 // ---- In the text pane ----------------------------------------------------------------------
 
+void FrmCD::moveInText(BookPane::Kind kind, bool forward) {
+    QString said = txtText()->moveTo(kind, forward);
+    const std::vector<BookPane::Block>& blocks = txtText()->blocks();
+    const int at = txtText()->textCursor().blockNumber();
+    if (kind == BookPane::Kind::Table && at >= 0 && at < static_cast<int>(blocks.size())) {
+        const QString table = session_.tableSummary(blocks[static_cast<std::size_t>(at)].phrase);
+        if (!table.isEmpty())
+            said = table + QStringLiteral(". ") + blocks[static_cast<std::size_t>(at)].text;
+    }
+    status_->say(said, Announce::Always);
+}
+
+void FrmCD::moveInTable(Session::TableMove move) {
+    const std::vector<BookPane::Block>& blocks = txtText()->blocks();
+    const std::optional<int> from =
+        txtText()->hasFocus() ? txtText()->textCursor().blockNumber() : txtText()->highlighted();
+    std::vector<TextLocation> phrases;
+    for (const BookPane::Block& block : blocks)
+        phrases.push_back(block.ownPhrase ? block.phrase : TextLocation{});
+    if (!shownSection_ || !from || *from < 0 || *from >= static_cast<int>(phrases.size()))
+        return status_->say(tr("Not in a table."), Announce::Always);
+    // While the reading is heard it goes to the cell, and the pane's mark with it; else the caret
+    // does, into the pane.
+    const bool heard = reading_.playing() && !txtText()->hasFocus();
+    const auto to =
+        session_.moveInTable(*shownSection_, phrases, static_cast<std::size_t>(*from), move);
+    if (to && !heard) txtText()->putCaretAt(static_cast<int>(*to));
+}
+
 void FrmCD::readFromCaret() {
     // On a link or note reference, inside a phrase or a phrase that is one: that one.
     const std::optional<BookPane::Link> on = txtText()->linkAtCaret();

@@ -611,6 +611,119 @@ void Session::leaveStructure() {
                                               : tr("Left the structure"));
 }
 
+std::optional<std::size_t> Session::moveInTable(std::size_t section,
+                                                const std::vector<TextLocation>& phrases,
+                                                std::size_t from, TableMove move) {
+    const std::optional<ContentTexts::TableCell> here =
+        from < phrases.size() ? texts_.tableCellAt(phrases[from]) : std::nullopt;
+    if (!here) {
+        say(tr("Not in a table."));
+        return std::nullopt;
+    }
+    const TextTable& table = *here->table;
+    // Each cell's first phrase; a cell without one (empty) is passed over.
+    std::map<int, std::size_t> firstPhrase;
+    for (std::size_t i = 0; i < phrases.size(); ++i) {
+        if (phrases[i].file != phrases[from].file) continue;
+        const auto cell = texts_.tableCellAt(phrases[i]);
+        if (cell && cell->table == here->table) firstPhrase.emplace(cell->cell, i);
+    }
+    const TextTable::Cell& cell = table.cells[static_cast<std::size_t>(here->cell)];
+    int to = -1;
+    const auto walk = [&](int row, int column, int rowStep, int columnStep) {
+        while (true) {
+            const int at = table.at(row, column);
+            if (at < 0 && (row < 0 || column < 0 || row >= table.rows || column >= table.columns))
+                return;
+            if (at >= 0 && at != here->cell && firstPhrase.count(at) != 0) {
+                to = at;
+                return;
+            }
+            row += rowStep;
+            column += columnStep;
+        }
+    };
+    QString edge;
+    switch (move) {
+        case TableMove::NextInRow:
+            walk(cell.row, cell.column + cell.columnSpan, 0, 1);
+            edge = tr("End of row.");
+            break;
+        case TableMove::PreviousInRow:
+            walk(cell.row, cell.column - 1, 0, -1);
+            edge = tr("Start of row.");
+            break;
+        case TableMove::NextInColumn:
+            walk(cell.row + cell.rowSpan, cell.column, 1, 0);
+            edge = tr("End of column.");
+            break;
+        case TableMove::PreviousInColumn:
+            walk(cell.row - 1, cell.column, -1, 0);
+            edge = tr("Start of column.");
+            break;
+        case TableMove::First:
+        case TableMove::Last:
+            if (!firstPhrase.empty())
+                to = move == TableMove::First ? firstPhrase.begin()->first
+                                              : firstPhrase.rbegin()->first;
+            break;
+    }
+    if (to < 0) {
+        say(edge.isEmpty() ? tr("This table has no text.") : edge);
+        return std::nullopt;
+    }
+    const TextTable::Cell& target = table.cells[static_cast<std::size_t>(to)];
+    const std::size_t phrase = firstPhrase[to];
+    // Where the reading is heard, or the cell is recorded, the reading goes there and says it.
+    const std::vector<Reading::Clip>& clips = reading_.clips(section);
+    const auto clip = std::find_if(clips.begin(), clips.end(), [&](const Reading::Clip& c) {
+        return c.text == phrases[phrase];
+    });
+    const bool reads = clip != clips.end() && (reading_.playing() || !clip->audio.empty());
+    QStringList words{tr("Row %1, column %2").arg(target.row + 1).arg(target.column + 1)};
+    const auto headers = [&words](const std::vector<std::string>& now,
+                                  const std::vector<std::string>& before, bool always) {
+        if (now.empty() || (now == before && !always)) return;
+        QStringList names;
+        for (const std::string& name : now) names << QString::fromStdString(name);
+        words << names.join(QStringLiteral(", "));
+    };
+    const bool far = move == TableMove::First || move == TableMove::Last;
+    headers(target.columnHeaders, cell.columnHeaders, far);
+    headers(target.rowHeaders, cell.rowHeaders, far);
+    if (reads) {
+        startAt_.reset();
+        tableRead_ = here->table;  // moving inside it enters it not again
+        reading_.playFrom({section, static_cast<std::size_t>(clip - clips.begin()), clip->begin});
+    } else {
+        words << QString::fromStdString(target.text);
+    }
+    say(words.join(QStringLiteral(". ")));
+    return phrase;
+}
+
+QString Session::tableSummary(const TextLocation& phrase) {
+    const std::optional<ContentTexts::TableCell> cell = texts_.tableCellAt(phrase);
+    if (!cell) return {};
+    const TextTable& table = *cell->table;
+    QString said = tr("Table, %n row(s)", nullptr, table.rows) + QStringLiteral(", ") +
+                   tr("%n column(s)", nullptr, table.columns);
+    if (!table.caption.empty())
+        said += QStringLiteral(". ") + QString::fromStdString(table.caption);
+    return said;
+}
+
+QString Session::tableEntered(const TextLocation& phrase) {
+    // Most phrases are in no table: their element says so without the file being read whole.
+    ContentTexts::Element element;
+    std::optional<ContentTexts::TableCell> cell;
+    if (texts_.text(phrase, &element) && element.tableCell) cell = texts_.tableCellAt(phrase);
+    std::shared_ptr<const TextTable> now = cell ? cell->table : nullptr;
+    const bool entered = now && now != tableRead_;
+    tableRead_ = std::move(now);
+    return entered ? tableSummary(phrase) : QString();
+}
+
 void Session::readNote() {
     if (!book_.isBook() || !reading_.position()) return say(tr("Nothing is being read."));
     const Reading::Position before = *reading_.position();

@@ -183,6 +183,23 @@ class Session : public QObject {
     bool setReadsImageDescriptions(bool on);
     // Leaves the structure being read (a table, a list, a note...) and reads on after it.
     void leaveStructure();
+    // Moves from the table cell that `phrases[from]` (a phrase of `section`, as the text pane
+    // shows them) is in: to the next or previous cell with text in its row or its column, or to
+    // the table's first or last. Says "Row 2, column 3", then the cell's column and row headers
+    // where they differ from the cell moved from, then its text; while the reading is heard, or
+    // where the cell is recorded, the reading goes on from the cell's first phrase instead of its
+    // text being said. Returns that phrase (of `phrases`); none, said, at the table's edge or
+    // outside any table.
+    enum class TableMove { NextInRow, PreviousInRow, NextInColumn, PreviousInColumn, First, Last };
+    std::optional<std::size_t> moveInTable(std::size_t section,
+                                           const std::vector<TextLocation>& phrases,
+                                           std::size_t from, TableMove move);
+    // "Table, 3 rows, 2 columns", then its caption, for the table a phrase is in; empty outside
+    // any.
+    QString tableSummary(const TextLocation& phrase);
+    // The summary when the phrase read now is in a table the phrase read before it was not in;
+    // empty otherwise.
+    QString tableEntered(const TextLocation& phrase);
     // Reads the note of the note reference just read, then reads on after the reference.
     void readNote();
 
@@ -267,6 +284,7 @@ class Session : public QObject {
     JumpHistory jumps_;
     ContentTexts texts_;
     std::unique_ptr<quillo::platform::MathSpeech> math_;
+    std::shared_ptr<const TextTable> tableRead_;  // the table the phrase read last is in
     QString findWords_;
     std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
     bool findForward_ = true;

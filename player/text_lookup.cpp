@@ -244,6 +244,37 @@ ContentTexts::Element elementOf(xmlNode* node) {
     return element;
 }
 
+bool isPath(const std::string& fragment) {
+    return fragment.rfind("epubcfi(", 0) == 0 && fragment.back() == ')';
+}
+
+// The element a place without an id names (epubcfi(/4/2/6): its steps down from the root, as
+// the library read them); for an odd last step, the element that text stands in, with
+// `looseAfter` the number of its element children the text comes after (else -1). Null when the
+// steps lead nowhere.
+xmlNode* elementAtPath(xmlDoc* document, const std::string& fragment, int* looseAfter) {
+    *looseAfter = -1;
+    xmlNode* node = document != nullptr ? xmlDocGetRootElement(document) : nullptr;
+    const std::string steps = fragment.substr(8, fragment.size() - 9);
+    for (std::size_t at = 0; node != nullptr && at < steps.size();) {
+        if (steps[at] != '/') return nullptr;
+        const std::size_t end = std::min(steps.find('/', at + 1), steps.size());
+        const int step = std::atoi(steps.substr(at + 1, end - at - 1).c_str());
+        if (step < 1) return nullptr;
+        if (step % 2 != 0) {
+            if (end != steps.size()) return nullptr;
+            *looseAfter = step / 2;
+            return node;
+        }
+        xmlNode* child = node->children;
+        for (int seen = 0; child != nullptr; child = child->next)
+            if (child->type == XML_ELEMENT_NODE && ++seen == step / 2) break;
+        node = child;
+        at = end;
+    }
+    return node;
+}
+
 }  // namespace
 
 // How a content file is parsed, as a stream or whole: nothing fetched, nothing said.
@@ -265,7 +296,9 @@ struct ContentTexts::File {
     bool standingOnNext = false;  // the reader moved past an element onto a node not yet looked at
     XmlDocPtr html;               // the whole file, when it is not XML
     std::unordered_map<std::string, xmlNode*> htmlIds;
-    XmlDocPtr whole;  // the whole file, for places named by their path (epubcfi)
+    XmlDocPtr whole;  // the whole file, for places named by their path (epubcfi), and tables
+    std::unordered_map<std::string, xmlNode*> wholeIds;  // in `whole`
+    std::unordered_map<const xmlNode*, std::shared_ptr<const TextTable>> tables;
     std::string url;  // the file's file: URL, for the parser
 
     void keepTexts(xmlNode* top) {
@@ -352,11 +385,7 @@ std::optional<std::string> ContentTexts::wholeFileText(const TextLocation& locat
     return lookUp(location, nullptr, true);
 }
 
-std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, Element* element,
-                                                bool whole) {
-    const SpeakingMath math(mathSpeaker_ ? &mathSpeaker_ : nullptr);
-    const std::string& path = location.file;
-    const std::string& fragment = location.fragment;
+ContentTexts::File& ContentTexts::file(const std::string& path) {
     auto found = files_.find(path);
     if (found == files_.end()) {
         // A book reads from a few content files; a long reading through many keeps the recent.
@@ -389,37 +418,65 @@ std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, El
         }
         found = files_.emplace(path, std::move(file)).first;
     }
-    File& file = *found->second;
+    return *found->second;
+}
+
+std::optional<ContentTexts::TableCell> ContentTexts::tableCellAt(const TextLocation& location) {
+    File& file = this->file(location.file);
+    // The whole document: a table is read with all its rows, which a stream has let go.
+    xmlDoc* document = file.html ? file.html.get() : nullptr;
+    if (document == nullptr) {
+        if (!file.whole) file.whole = loadContentFile(location.file);
+        document = file.whole.get();
+    }
+    if (document == nullptr) return std::nullopt;
+    xmlNode* node = nullptr;
+    if (isPath(location.fragment)) {
+        int looseAfter = -1;
+        node = elementAtPath(document, location.fragment, &looseAfter);
+    } else {
+        if (file.wholeIds.empty())
+            for (xmlNode* at = xmlDocGetRootElement(document); at != nullptr;
+                 at = nextElement(at, asTop(document))) {
+                std::string scratch;
+                const std::string_view id = attributeView(at, "id", scratch);
+                if (!id.empty()) file.wholeIds.emplace(id, at);
+            }
+        const auto found = file.wholeIds.find(location.fragment);
+        if (found != file.wholeIds.end()) node = found->second;
+    }
+    const auto [cell, table] = cellAndTable(node);
+    if (cell == nullptr) return std::nullopt;
+    std::shared_ptr<const TextTable>& read = file.tables[table];
+    if (!read) {
+        const SpeakingMath math(mathSpeaker_ ? &mathSpeaker_ : nullptr);
+        read = std::make_shared<const TextTable>(readTable(table));
+    }
+    for (std::size_t i = 0; i < read->cells.size(); ++i)
+        if (read->cells[i].element == cell) return TableCell{read, static_cast<int>(i)};
+    return std::nullopt;
+}
+
+std::optional<std::string> ContentTexts::lookUp(const TextLocation& location, Element* element,
+                                                bool whole) {
+    const SpeakingMath math(mathSpeaker_ ? &mathSpeaker_ : nullptr);
+    const std::string& path = location.file;
+    const std::string& fragment = location.fragment;
+    File& file = this->file(path);
     // A place without an id: its element's steps down from the root, as the library read them;
     // an odd last step is the text that stands beside the blocks of the element before it (an
     // anonymous block), from that place between its children on.
-    if (fragment.rfind("epubcfi(", 0) == 0 && fragment.back() == ')') {
+    if (isPath(fragment)) {
         if (!file.whole) file.whole = loadContentFile(path);
-        xmlNode* node = file.whole ? xmlDocGetRootElement(file.whole.get()) : nullptr;
-        const std::string steps = fragment.substr(8, fragment.size() - 9);
-        for (std::size_t at = 0; node != nullptr && at < steps.size();) {
-            if (steps[at] != '/') return std::nullopt;
-            const std::size_t end = std::min(steps.find('/', at + 1), steps.size());
-            const int step = std::atoi(steps.substr(at + 1, end - at - 1).c_str());
-            if (step < 1) return std::nullopt;
-            if (step % 2 != 0) {
-                if (end != steps.size()) return std::nullopt;
-                // After (step - 1) / 2 element children.
-                xmlNode* first = node->children;
-                for (int seen = 0; first != nullptr && seen < step / 2; first = first->next)
-                    if (first->type == XML_ELEMENT_NODE) ++seen;
-                if (element != nullptr) *element = elementOf(node);
-                return looseText(first, endsLooseText, nullptr);
-            }
-            xmlNode* child = node->children;
-            for (int seen = 0; child != nullptr; child = child->next)
-                if (child->type == XML_ELEMENT_NODE && ++seen == step / 2) break;
-            node = child;
-            at = end;
-        }
+        int looseAfter = -1;
+        xmlNode* node = elementAtPath(file.whole.get(), fragment, &looseAfter);
         if (node == nullptr) return std::nullopt;
         if (element != nullptr) *element = elementOf(node);
-        return phraseText(node, imageWords_);
+        if (looseAfter < 0) return phraseText(node, imageWords_);
+        xmlNode* first = node->children;
+        for (int seen = 0; first != nullptr && seen < looseAfter; first = first->next)
+            if (first->type == XML_ELEMENT_NODE) ++seen;
+        return looseText(first, endsLooseText, nullptr);
     }
     if (file.html) {
         const auto found = file.htmlIds.find(fragment);

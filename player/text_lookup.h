@@ -3,6 +3,7 @@
 #pragma once
 
 #include "math_reading.h"
+#include "text_tables.h"
 
 #include <functional>
 #include <memory>
@@ -94,6 +95,13 @@ class ContentTexts {
     // text alone.
     using ImageWords = std::function<std::string(const std::string& alt, bool described)>;
     void setImageWords(ImageWords words) { imageWords_ = std::move(words); }
+    // The table cell the element a location names is (in), with its table; nullopt outside any
+    // table, or when the element cannot be found. The content file is read whole for it, once.
+    struct TableCell {
+        std::shared_ptr<const TextTable> table;
+        int cell = -1;  // in table->cells
+    };
+    std::optional<TableCell> tableCellAt(const TextLocation& location);
     // What speaks math that says no words of its own (no alttext); by default, its tokens are
     // read in order.
     void setMathSpeaker(quillo::MathSpeaker speaker) { mathSpeaker_ = std::move(speaker); }
@@ -102,6 +110,7 @@ class ContentTexts {
 
   private:
     struct File;
+    File& file(const std::string& path);
     std::optional<std::string> lookUp(const TextLocation& location, Element* element, bool whole);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     ImageWords imageWords_;

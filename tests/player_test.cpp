@@ -28,6 +28,7 @@
 #include "text_appearance.h"
 #include "text_lookup.h"
 #include "twips.h"
+#include "xml_loading.h"
 
 #include <QAction>
 #include <QApplication>
@@ -2109,7 +2110,15 @@ class PlayerTest : public QObject {
         QTRY_VERIFY(pane->hasFocus());
         pane->setTextCursor(QTextCursor(pane->document()));
         QTest::keyClick(pane, Qt::Key_T);
-        QCOMPARE(w.frm->statusText(), QStringLiteral("Table: 3"));
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Table, 2 rows, 1 column. 3"));
+        // By cell: recorded, the cell below is read, and the caret goes with it.
+        QTest::keyClick(pane, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(pane->textCursor().blockNumber(), 3);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("Row 2, column 1"));
+        QTest::keyClick(pane, Qt::Key_Down, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(w.frm->statusText(), QStringLiteral("End of column."));
+        QTest::keyClick(pane, Qt::Key_Home, Qt::ControlModifier | Qt::AltModifier);
+        QCOMPARE(pane->textCursor().blockNumber(), 2);
         QTest::keyClick(pane, Qt::Key_K);
         QCOMPARE(w.frm->statusText(), QStringLiteral("Link: 5"));
         QCOMPARE(pane->textCursor().blockNumber(), 4);
@@ -3504,6 +3513,69 @@ class PlayerTest : public QObject {
             QCOMPARE(got.contains(QLatin1String("SPOKEN")), speaks && !asked.isEmpty());
             if (!speaks) QCOMPARE(got, text);
         }
+    }
+
+    void aTableIsLaidOutWithItsSpansAndHeaders_data() {
+        QTest::addColumn<QByteArray>("table");
+        QTest::addColumn<QString>("read");  // rows x columns, caption; each cell
+        QTest::newRow("a header row and a header column, by where they stand")
+            << QByteArray(
+                   "<table id='x'><caption>Fruit</caption><tr><th>Name</th><th>Price</th></tr>"
+                   "<tr><th>Apples</th><td>3</td></tr></table>")
+            << "2x2 Fruit | 0,0 Name | 0,1 Price | 1,0 Apples [Name] | 1,1 3 [Price] [Apples]";
+        QTest::newRow("scope says what a th heads; head, body and foot in order")
+            << QByteArray(
+                   "<table id='x'><thead><tr><td></td><th scope='col'>Q1</th></tr></thead>"
+                   "<tbody><tr><th scope='row'>North</th><td>5</td></tr></tbody>"
+                   "<tfoot><tr><th scope='row'>All</th><td>9</td></tr></tfoot></table>")
+            << "3x2 | 0,0  | 0,1 Q1 | 1,0 North | 1,1 5 [Q1] [North] | 2,0 All | 2,1 9 [Q1] [All]";
+        QTest::newRow("row and column spans push the cells after them")
+            << QByteArray(
+                   "<table id='x'><tr><td rowspan='2'>A</td><td colspan='2'>B</td></tr>"
+                   "<tr><td>C</td><td>D</td></tr><tr><td>E</td><td>F</td><td>G</td></tr></table>")
+            << "3x3 | 0,0 A 2x1 | 0,1 B 1x2 | 1,1 C | 1,2 D | 2,0 E | 2,1 F | 2,2 G";
+        QTest::newRow("headers by id, a hostile span held to the table")
+            << QByteArray(
+                   "<table id='x'><tr><th id='a'>One</th><th id='b'>Two</th></tr>"
+                   "<tr><td headers='b a' rowspan='999999'>v</td><td headers='nobody'>w</td></tr>"
+                   "</table>")
+            << "2x2 | 0,0 One | 0,1 Two | 1,0 v [One] [Two] | 1,1 w";
+        QTest::newRow("a table inside a cell is a table of its own")
+            << QByteArray(
+                   "<table id='x'><tr><td>Out<table><tr><td>In</td><td>Too</td></tr></table></td>"
+                   "</tr></table>")
+            << "1x1 | 0,0 Out In Too";
+    }
+    void aTableIsLaidOutWithItsSpansAndHeaders() {
+        QFETCH(QByteArray, table);
+        QFETCH(QString, read);
+        const std::string html = "<html><body>" + table.toStdString() + "</body></html>";
+        quillo::XmlDocPtr document = quillo::parseXmlText(html, "t.xhtml");
+        QVERIFY(document);
+        const TextTable laid = readTable(quillo::elementById(document.get(), "x"));
+        QStringList got{QStringLiteral("%1x%2").arg(laid.rows).arg(laid.columns) +
+                        (laid.caption.empty()
+                             ? QString()
+                             : QLatin1Char(' ') + QString::fromStdString(laid.caption))};
+        for (const TextTable::Cell& cell : laid.cells) {
+            QString line = QStringLiteral("%1,%2 %3")
+                               .arg(cell.row)
+                               .arg(cell.column)
+                               .arg(QString::fromStdString(cell.text));
+            if (cell.rowSpan > 1 || cell.columnSpan > 1)
+                line += QStringLiteral(" %1x%2").arg(cell.rowSpan).arg(cell.columnSpan);
+            for (const auto* headers : {&cell.columnHeaders, &cell.rowHeaders})
+                if (!headers->empty()) {
+                    QStringList names;
+                    for (const std::string& name : *headers) names << QString::fromStdString(name);
+                    line += QStringLiteral(" [") + names.join(QLatin1Char(',')) + QLatin1Char(']');
+                }
+            got << line;
+            // Each cell covers the places of the grid its spans reach.
+            QCOMPARE(laid.at(cell.row + cell.rowSpan - 1, cell.column + cell.columnSpan - 1),
+                     static_cast<int>(&cell - laid.cells.data()));
+        }
+        QCOMPARE(got.join(QStringLiteral(" | ")), read);
     }
 
     // The math helper with the real Node.js and speech-rule-engine, as the installation sets

@@ -6,6 +6,7 @@
 #include "bookmarks.h"
 #include "choices.h"
 #include "fake_media_player.h"
+#include "manual.h"
 #include "qtest_outcome.h"
 #include "reading.h"
 #include "spoken.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -79,6 +81,12 @@ class SessionTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase() {
+        // English, as the program loads it: the plural forms of texts written once with a count.
+        QVERIFY(installTranslations(translationFolders(QCoreApplication::applicationDirPath()),
+                                    QLocale(QLocale::English)));
+    }
+
     void goToTimeFindsTheSectionTheTimeFallsInOrSaysHowLongThereIs() {
         Reader reader;
         const struct {
@@ -517,6 +525,93 @@ class SessionTest : public QObject {
         QCOMPARE(session.speed(), 1.0);
         QCOMPARE(reader.last(), QStringLiteral("Normal speed"));
         QCOMPARE(changed.count(), 43);
+    }
+
+    // A table read cell by cell: where each move leads, what it says, and where the reading
+    // goes when the cells are recorded.
+    void aTableIsMovedThroughByRowAndColumnWithItsHeaders() {
+        QTemporaryDir folder;
+        const std::string file = folder.filePath(QStringLiteral("t.xhtml")).toStdString();
+        std::ofstream(file)
+            << "<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml'>"
+               "<body><table><caption>Fruit</caption>"
+               "<tr><th id='h0'>Name</th><th id='h1'>Price</th><th id='h2'>Count</th></tr>"
+               "<tr><th id='r1'>Apples</th><td id='c11'>3 euros</td><td></td></tr>"
+               "<tr><th id='r2'>Pears</th><td id='c21' colspan='2'>sold out</td></tr>"
+               "</table><p id='after'>After.</p></body></html>";
+        const std::vector<std::string> ids{"h0", "h1", "h2", "r1", "c11", "r2", "c21", "after"};
+        std::vector<TextLocation> phrases;
+        for (const std::string& id : ids) phrases.push_back(textLocation(file + "#" + id));
+        const auto index = [&ids](const char* id) {
+            return static_cast<std::size_t>(std::find(ids.begin(), ids.end(), id) - ids.begin());
+        };
+        for (const bool recorded : {false, true}) {
+            FakeMediaPlayer player;
+            Reading reading{player};
+            Book book(Book::Kind::Daisy, std::vector<Book::Entry>(1), [&](std::size_t) {
+                Book::Clips clips;
+                for (std::size_t i = 0; i < phrases.size(); ++i) {
+                    Book::Clip clip;
+                    if (recorded) clip.audio = "a.mp3";
+                    clip.begin = 10.0 * static_cast<double>(i);
+                    clip.end = clip.begin + 10;
+                    clip.words = "x";
+                    clip.text = phrases[i];
+                    clips.list.push_back(clip);
+                }
+                return clips;
+            });
+            reading.setBook(&book);
+            std::optional<std::size_t> selected;
+            Session session{book, reading, [&] { return selected; },
+                            [&](std::size_t section) { selected = section; }};
+            QStringList said;
+            QObject::connect(&session, &Session::said, [&](const QString& text) { said << text; });
+            using Move = Session::TableMove;
+            struct Case {
+                const char* from;
+                Move move;
+                const char* to;  // nullptr: none
+                const char* said;
+            };
+            // The column's and the row's headers are said where they change; an empty cell is
+            // passed over; a cell spanning two columns is in both.
+            const Case cases[] = {
+                {"r1", Move::NextInRow, "c11", "Row 2, column 2. Price. Apples. 3 euros"},
+                {"c11", Move::NextInRow, nullptr, "End of row."},
+                {"c11", Move::NextInColumn, "c21", "Row 3, column 2. Pears. sold out"},
+                {"c21", Move::PreviousInColumn, "c11", "Row 2, column 2. Apples. 3 euros"},
+                {"c21", Move::PreviousInRow, "r2", "Row 3, column 1. Name. Pears"},
+                {"h2", Move::NextInColumn, "c21", "Row 3, column 2. Price. Pears. sold out"},
+                {"h0", Move::PreviousInRow, nullptr, "Start of row."},
+                {"h0", Move::PreviousInColumn, nullptr, "Start of column."},
+                {"c21", Move::NextInColumn, nullptr, "End of column."},
+                {"c11", Move::First, "h0", "Row 1, column 1. Name"},
+                {"h0", Move::Last, "c21", "Row 3, column 2. Price. Pears. sold out"},
+                {"after", Move::NextInRow, nullptr, "Not in a table."},
+            };
+            for (const Case& c : cases) {
+                const auto to = session.moveInTable(0, phrases, index(c.from), c.move);
+                QString expected = QString::fromLatin1(c.said);
+                // Recorded, the cell's recording says its text: the reading goes there.
+                if (recorded && c.to != nullptr)
+                    expected = expected.left(expected.lastIndexOf(QLatin1String(". ")));
+                QCOMPARE(said.last(), expected);
+                QCOMPARE(to, c.to != nullptr ? std::optional(index(c.to)) : std::nullopt);
+                if (recorded && c.to != nullptr) QCOMPARE(reading.position()->clip, index(c.to));
+            }
+        }
+
+        // Entering a table says its size and caption, once, however it is read through.
+        FakeMediaPlayer player;
+        Reading reading{player};
+        Book book;
+        Session session{book, reading, [] { return std::nullopt; }, [](std::size_t) {}};
+        QStringList entered;
+        for (const char* id : {"after", "c11", "c21", "after", "h0"})
+            entered << session.tableEntered(phrases[index(id)]);
+        QCOMPARE(entered, QStringList({"", "Table, 3 rows, 3 columns. Fruit", "", "",
+                                       "Table, 3 rows, 3 columns. Fruit"}));
     }
 };
 

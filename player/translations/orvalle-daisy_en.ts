@@ -1087,6 +1087,38 @@
         <source>No description of an image here.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Table Rows and Col&amp;umns</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next Cell in &amp;Row</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous Cell in R&amp;ow</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Next Cell in &amp;Column</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Previous Cell in Colu&amp;mn</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;First Cell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&amp;Last Cell</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not in a table.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
@@ -1863,6 +1895,48 @@
     <message>
         <source>Image descriptions are not read.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Not in a table.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End of row.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start of row.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End of column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start of column.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>This table has no text.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Row %1, column %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message numerus="yes">
+        <source>Table, %n row(s)</source>
+        <translation>
+            <numerusform>Table, %n row</numerusform>
+            <numerusform>Table, %n rows</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n column(s)</source>
+        <translation>
+            <numerusform>%n column</numerusform>
+            <numerusform>%n columns</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -31,9 +31,14 @@ class Speech:
 
     def start(self):
         # A window manager, as on a desktop: it gives a new window the focus and gives it back to
-        # the main window when a dialog closes.
-        self.window_manager = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
-                                               stderr=subprocess.DEVNULL)
+        # the main window when a dialog closes. Its keys for moving between desktops (Ctrl+Alt and
+        # Shift+Alt with the arrows) are left out, as a reader who moves through tables by cell
+        # turns them off: the window gets every key.
+        config = os.path.abspath(os.path.join(ARTIFACTS, "openbox-rc.xml"))
+        with open(config, "w") as f:
+            f.write("<openbox_config xmlns='http://openbox.org/3.4/rc'><keyboard/></openbox_config>")
+        self.window_manager = subprocess.Popen(["openbox", "--sm-disable", "--config-file", config],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.dispatcher = start_dispatcher(SPOKEN, ARTIFACTS, screen_reader=True)
         orca = ["orca", "-u", os.path.join(os.environ["HOME"], "orca")]
         if os.environ.get("ORVALLE_ORCA_DEBUG"):  # Orca's own log of events and speech
@@ -141,11 +146,12 @@ def tone_book(folder):
         f.write("<html><body><p id='t1'>Nothing to hear here.</p><p id='t2'>A tone.</p></body></html>")
 
 
-def epub_book(folder, title, protected=False, notes=False):
+def epub_book(folder, title, protected=False, notes=False, table=False):
     """An EPUB 3 of two chapters, each a second of tone through its media overlay; protected:
     its content encrypted, as a shop's book is; notes: a third entry, Notes, a document read only
     when the reader goes there (linear="no"), and chapter one's second phrase a sentence with a
-    link to it inside."""
+    link to it inside; table: read aloud, without the tones, chapter one a heading, then a table
+    of two rows under a header row."""
     for sub in ("META-INF", "OPS"):
         os.makedirs(os.path.join(folder, sub))
     subprocess.run(["sox", "-q", "-n", "-r", "22050", "-c", "1", "-b", "16", os.path.join(folder, "OPS", "tone.wav"),
@@ -171,6 +177,15 @@ def epub_book(folder, title, protected=False, notes=False):
                       "<par><text src='c.xhtml#h2'/><audio src='tone.wav' clipBegin='1s' clipEnd='2s'/></par>"
                       "</body></smil>",
     }
+    if table:
+        # Read aloud, without its overlay: a table of a header row and two rows after the heading.
+        cells = [("th", "a", "Name"), ("th", "b", "Price"), ("td", "c", "Apples"), ("td", "d", "3 euros"),
+                 ("td", "e", "Pears"), ("td", "f", "4 euros")]
+        rows = "".join("<tr>%s</tr>" % "".join("<%s id='%s'>%s</%s>" % (tag, id, text, tag)
+                                               for tag, id, text in cells[i:i + 2]) for i in (0, 2, 4))
+        files["OPS/c.xhtml"] = files["OPS/c.xhtml"].replace(
+            "<h1 id='h2'>", "<table><caption>Fruit</caption>%s</table><h1 id='h2'>" % rows)
+        files["OPS/book.opf"] = files["OPS/book.opf"].replace(" media-overlay='m'", "")
     if notes:
         files["OPS/book.opf"] = files["OPS/book.opf"].replace(
             "</manifest>", "<item id='n' href='n.xhtml' media-type='application/xhtml+xml' media-overlay='mn'/>"
@@ -652,6 +667,30 @@ class HeardOnOtherDiscs(unittest.TestCase):
         at = SPEECH.wait("End of Notes. Backspace returns.", at, timeout=20)
         key("BackSpace")
         SPEECH.wait("Playing - Chapter", at)
+
+    def test_a_table_is_told_and_moved_through_by_cell_with_its_headers(self):
+        folder = tempfile.mkdtemp(dir=ARTIFACTS)
+        self.addCleanup(shutil.rmtree, folder)
+        epub_book(os.path.join(folder, "table"), "A book with a table", table=True)
+        player = Player(PLAYER, os.path.join(folder, "table"))
+        self.addCleanup(player.close)
+        at = SPEECH.wait("List with 2 items", player.mark)
+        key("Return", "space")
+        into_the_text(SPEECH.wait("Paused - Chapter one", at))
+        at = SPEECH.quiet()
+        key("t")
+        at = SPEECH.wait("Table, 3 rows, 2 columns. Fruit. Name", at)
+        # Paused, the cells are said; the headers where they change.
+        key("ctrl+alt+Down")
+        at = SPEECH.wait("Row 2, column 1. Name. Apples", at)
+        key("ctrl+alt+Right")
+        at = SPEECH.wait("Row 2, column 2. Price. 3 euros", at)
+        key("ctrl+alt+Down")
+        at = SPEECH.wait("Row 3, column 2. 4 euros", at)
+        key("ctrl+alt+Down")
+        at = SPEECH.wait("End of column.", at)
+        key("ctrl+alt+Home")
+        SPEECH.wait("Row 1, column 1. Name", at)
 
     def test_a_link_inside_a_sentence_found_by_its_key_followed_and_back(self):
         at = self.open_book_with_notes()

@@ -452,6 +452,16 @@ class Heard(unittest.TestCase):
         self.assertLess(sum(length for f, length in got if f in (770, 990)), 3.5, "the table was left: %s" % got)
         self.assertNoSilence(heard, commands=1)
 
+    def test_the_cell_below_in_a_table_is_heard_at_once(self):
+        # Ctrl+Alt+Down half a second into the table's first cell (its column of two): the cell
+        # below is read from there, and the reading goes on after it.
+        heard = self.keyed("table-cell", 770, 0.5, ("ctrl+alt+Down",))
+        got = tones(heard, RATE, self.SKIP_TONES)
+        self.assertEqual([f for f, _ in got], self.SKIP_TONES, got)
+        self.assertLess(dict(got)[770], 1.5, "the first cell was left for the one below: %s" % got)
+        self.assertGreater(dict(got)[990], 1.8, "the cell below was read from its start: %s" % got)
+        self.assertNoSilence(heard, commands=1)
+
     def test_a_note_asked_for_is_read_and_the_reading_comes_back(self):
         # Ctrl+N in the sidebar, the phrase after the note: the note again, then the reading goes
         # on after its reference, past the note.
