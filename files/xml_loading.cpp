@@ -224,14 +224,16 @@ void appendOwnText(const xmlNode* node, std::string& text) {
 }
 
 // Each node of a descendant's text in document order, hidden elements passed over: its text and
-// entity nodes, its br elements (a line break) and its math (read as words, not walked into).
+// entity nodes, its br elements and the blocks it holds (a line break: the text of two
+// paragraphs is two phrases' apart), and its math (read as words, not walked into).
 template <typename Visit>
 void visitText(xmlNode* top, Visit visit) {
     for (xmlNode* node = top->children; node != nullptr;) {
         bool descend = false;
         if (node->type == XML_ELEMENT_NODE && node->name != nullptr) {
             const bool math = isMath(node);
-            if ((math || xmlStrcasecmp(node->name, BAD_CAST "br") == 0) && !isHiddenElement(node))
+            if ((math || isTextBlock(node) || xmlStrcasecmp(node->name, BAD_CAST "br") == 0) &&
+                !isHiddenElement(node))
                 visit(node);
             descend = !math && !isHiddenElement(node);
         } else {

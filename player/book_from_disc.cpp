@@ -326,6 +326,12 @@ void readAloudBySentence(Book& book, ContentTexts& texts) {
         Book::SpokenText spoken{{}, {}, element.language, pauseAfter(element.name)};
         // An image's description is read unless the reader chose not to hear them.
         if (element.name == "img") spoken.skippable = "image";
+        // A details' summary stays one phrase: whether it is said "collapsed" is known as it
+        // is read.
+        if (!element.details.empty() && element.details.back().summary) {
+            spoken.sentences = {text.value_or(std::string())};
+            return spoken;
+        }
         if (element.runs.empty()) {
             spoken.sentences = sentencesOf(text.value_or(std::string()), language);
             return spoken;

@@ -154,7 +154,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
     // Phrases with text and no recording are spoken, in the reader's own voice.
     if (speech_)
         reading_.setSpeech(speech_.get(), [this](const TextLocation& location) {
-            return session_.texts().text(location).value_or(std::string());
+            return session_.spokenText(location);
         });
     voice_->applyChoices();
 

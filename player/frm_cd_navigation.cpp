@@ -65,6 +65,20 @@ void FrmCD::readFromCaret() {
     const auto clip = std::find_if(clips.begin(), clips.end(),
                                    [&](const Reading::Clip& c) { return c.text == block.phrase; });
     if (clip == clips.end()) return status_->say(tr("No text to read from."), Announce::Always);
+    // A closed details' summary opens: its contents are read from there.
+    if (!on) {
+        const std::string details = session_.closedSummary(block.phrase);
+        if (!details.empty()) {
+            session_.openDetails(details);
+            const auto inside = std::find_if(clip + 1, clips.end(), [&](const Reading::Clip& c) {
+                return c.text != block.phrase;
+            });
+            if (inside != clips.end() && !session_.collapsed(inside->text) &&
+                session_.jumpTo({*shownSection_, static_cast<std::size_t>(inside - clips.begin()),
+                                 inside->begin}))
+                return;
+        }
+    }
     const std::string link = on ? on->href : std::string();
     // A note reference whose note the book gives with its phrase is read there and comes back;
     // any other link is followed to where it leads.

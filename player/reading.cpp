@@ -178,7 +178,9 @@ void Reading::play(std::size_t section) {
 }
 
 bool Reading::isSkipped(const Place& place) {
-    if (skipped_.empty() || place.section == kNote) return false;
+    if (place.section == kNote) return false;
+    if (passedOver_ && passedOver_(clipAt(place))) return true;
+    if (skipped_.empty()) return false;
     const std::string& kind = clipAt(place).skippable;
     return !kind.empty() && skipped_.count(kind) != 0;
 }

@@ -133,6 +133,11 @@ class Reading {
     // it is part of; a note asked for is read whole.
     void setSkipped(std::set<std::string> kinds);
     const std::set<std::string>& skipped() const { return skipped_; }
+    // What else reading on passes over, phrase by phrase (the contents of a details not opened),
+    // as the skipped kinds are; asked each time.
+    void setPassedOver(std::function<bool(const Clip&)> passedOver) {
+        passedOver_ = std::move(passedOver);
+    }
     // Leaves the innermost escapable structure the phrase being read is in, and reads on after
     // it: its kind, or none when the phrase is in none (nothing changes). When the book ends
     // inside it, the reading stays where it is and the kind is "".
@@ -267,6 +272,7 @@ class Reading {
     const Book* book_ = nullptr;
     std::map<std::size_t, std::vector<Clip>> clips_;
     std::set<std::string> skipped_;
+    std::function<bool(const Clip&)> passedOver_;
     std::optional<Place> afterNote_;        // where the reading goes on after a note asked for
     std::map<std::string, bool> playable_;  // whether each audio file named is there to be played
     // Sections some of whose recording is not there, each with the first file missing.

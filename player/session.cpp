@@ -42,9 +42,12 @@ Session::Session(Book& book, Reading& reading, std::function<std::optional<std::
     connect(&keepPlace_, &QTimer::timeout, this, &Session::rememberPlace);
     connect(&findStep_, &QTimer::timeout, this, &Session::findOn);
     accounts_ = std::make_unique<LibraryAccounts>();
+    reading_.setPassedOver([this](const Reading::Clip& clip) { return collapsed(clip.text); });
 }
 
-Session::~Session() = default;
+Session::~Session() {
+    reading_.setPassedOver(nullptr);
+}
 
 LibrarySync& Session::keepInStepWithLibraries(
     BookmarkStore& bookmarks, ReaderChoices& choices,
@@ -88,6 +91,7 @@ bool Session::bookGoing() {
 }
 
 void Session::bookArrived(quillo::_CQuilloCDHandler* manager) {
+    openedDetails_.clear();
     book_ = readBook(manager);
     readAloudBySentence(book_, texts_);
     reading_.setBook(&book_);
@@ -556,7 +560,7 @@ void Session::setSkipping(const QString& kind, bool skip) {
 
 std::optional<std::string> Session::imageDescription(const TextLocation& image) {
     ContentTexts::Element element;
-    if (image.empty() || !texts_.text(image, &element) || element.describedBy.empty())
+    if (image.empty() || !texts_.text(image, &element) || element.name != "img")
         return std::nullopt;
     std::string description;
     for (const std::string& id : element.describedBy)
@@ -564,8 +568,35 @@ std::optional<std::string> Session::imageDescription(const TextLocation& image) 
                 texts_.text(TextLocation{image.file + '#' + id, image.file, id});
             text && !text->empty())
             description += (description.empty() ? "" : " ") + *text;
-    if (description.empty()) return std::nullopt;
-    return description;
+    if (!description.empty()) return description;
+    // Else one set beside it: a details, or a link to it in the book.
+    const std::optional<ContentTexts::Beside> beside = texts_.descriptionBeside(image);
+    if (!beside) return std::nullopt;
+    if (!beside->text.empty()) return beside->text;
+    const std::optional<TextLocation> linked = textInBook(image, beside->link);
+    if (!linked) return std::nullopt;
+    const std::optional<std::string> text = texts_.text(*linked);
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+std::optional<TextLocation> Session::textInBook(const TextLocation& from,
+                                                const std::string& link) const {
+    const QUrl target = QUrl::fromLocalFile(QString::fromStdString(from.file))
+                            .resolved(QUrl(QString::fromStdString(link)));
+    if (!target.isLocalFile()) return std::nullopt;
+    const QString file = QFileInfo(target.toLocalFile()).canonicalFilePath();
+    if (file.isEmpty()) return std::nullopt;
+    // Only a file the book reads from; a link to a whole document names its body.
+    std::string fragment = target.fragment(QUrl::FullyDecoded).toStdString();
+    if (fragment.empty()) fragment = "epubcfi(/4)";
+    std::set<std::string> seen;
+    for (std::size_t section = 0; section < reading_.sectionCount(); ++section)
+        for (const Reading::Clip& clip : reading_.clips(section))
+            if (!clip.text.empty() && seen.insert(clip.text.file).second &&
+                QFileInfo(QString::fromStdString(clip.text.file)).canonicalFilePath() == file)
+                return TextLocation{clip.text.file + '#' + fragment, clip.text.file, fragment};
+    return std::nullopt;
 }
 
 bool Session::readsImageDescriptions() const {
@@ -700,6 +731,34 @@ std::optional<std::size_t> Session::moveInTable(std::size_t section,
     }
     say(words.join(QStringLiteral(". ")));
     return phrase;
+}
+
+bool Session::collapsed(const TextLocation& phrase) {
+    if (phrase.empty()) return false;
+    ContentTexts::Element element;
+    if (!texts_.text(phrase, &element)) return false;
+    for (const ContentTexts::Element::Details& details : element.details) {
+        if (details.open || openedDetails_.count(phrase.file + '#' + details.identity) != 0)
+            continue;
+        return !details.summary;  // a closed one: its summary alone is read
+    }
+    return false;
+}
+
+std::string Session::closedSummary(const TextLocation& phrase) {
+    ContentTexts::Element element;
+    if (phrase.empty() || !texts_.text(phrase, &element) || element.details.empty()) return {};
+    const ContentTexts::Element::Details& details = element.details.back();
+    const std::string identity = phrase.file + '#' + details.identity;
+    if (!details.summary || details.open || openedDetails_.count(identity) != 0) return {};
+    return identity;
+}
+
+std::string Session::spokenText(const TextLocation& phrase) {
+    std::string text = texts_.text(phrase).value_or(std::string());
+    if (!text.empty() && !closedSummary(phrase).empty())
+        text = tr("%1, collapsed").arg(QString::fromStdString(text)).toStdString();
+    return text;
 }
 
 QString Session::tableSummary(const TextLocation& phrase) {

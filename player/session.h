@@ -173,8 +173,10 @@ class Session : public QObject {
     // cannot be written), or the book's choice again.
     void setSkipping(const QString& kind, bool skip);
     void useBookSkipping();
-    // The description at length of the image at `image` (the texts its aria-describedby and
-    // aria-details name, in its file), or nothing when it has none.
+    // The description at length of the image at `image`: the texts its aria-describedby and
+    // aria-details name, in its file; else a details right after it (but its summary); else
+    // what a link right after it leads to, in a file the book reads from. Nothing when it has
+    // none.
     std::optional<std::string> imageDescription(const TextLocation& image);
     // Whether an image's description (its alt text) is read aloud: yes until the reader chose
     // otherwise, kept in the choices; one not read is passed over as a skipped structure is.
@@ -194,6 +196,16 @@ class Session : public QObject {
     std::optional<std::size_t> moveInTable(std::size_t section,
                                            const std::vector<TextLocation>& phrases,
                                            std::size_t from, TableMove move);
+    // The contents of a details element are passed over while it is closed, as a browser hides
+    // them: its summary is read, then "collapsed". Opened (by the book, or by the reader with
+    // openDetails), all of it is read, until another book arrives.
+    bool collapsed(const TextLocation& phrase);
+    // The details whose summary a phrase is, while it is closed; empty otherwise.
+    std::string closedSummary(const TextLocation& phrase);
+    void openDetails(const std::string& details) { openedDetails_.insert(details); }
+    // What is said of a phrase read aloud: its text, and after a closed details' summary,
+    // "collapsed".
+    std::string spokenText(const TextLocation& phrase);
     // "Table, 3 rows, 2 columns", then its caption, for the table a phrase is in; empty outside
     // any.
     QString tableSummary(const TextLocation& phrase);
@@ -266,6 +278,8 @@ class Session : public QObject {
 
   private:
     void say(const QString& text);
+    // Where a link from a phrase leads among the files the book reads from; none for any other.
+    std::optional<TextLocation> textInBook(const TextLocation& from, const std::string& link) const;
     void saySpeed(int direction, double before);
     void findOn();
     void goThroughJumps(bool back);
@@ -285,6 +299,7 @@ class Session : public QObject {
     ContentTexts texts_;
     std::unique_ptr<quillo::platform::MathSpeech> math_;
     std::shared_ptr<const TextTable> tableRead_;  // the table the phrase read last is in
+    std::set<std::string> openedDetails_;         // file#identity of each details opened
     QString findWords_;
     std::unique_ptr<BookSearch> finding_;  // Find Next or Previous under way
     bool findForward_ = true;

@@ -241,6 +241,19 @@ ContentTexts::Element elementOf(xmlNode* node) {
     }
     element.links = inlineLinks(node);
     element.describedBy = descriptionIds(node);
+    // The details it is in, and whether by way of a summary of one.
+    const xmlNode* summary = nullptr;
+    for (xmlNode* at = node; at != nullptr && at->type == XML_ELEMENT_NODE; at = at->parent) {
+        if (is(at, "summary")) summary = at;
+        if (!is(at, "details")) continue;
+        ContentTexts::Element::Details details;
+        details.identity = attributeText(at, "id");
+        if (details.identity.empty()) details.identity = "line " + std::to_string(xmlGetLineNo(at));
+        details.open = xmlHasProp(at, BAD_CAST "open") != nullptr;
+        details.summary = summary != nullptr && summary->parent == at;
+        element.details.insert(element.details.begin(), std::move(details));
+        summary = nullptr;
+    }
     return element;
 }
 
@@ -385,6 +398,34 @@ std::optional<std::string> ContentTexts::wholeFileText(const TextLocation& locat
     return lookUp(location, nullptr, true);
 }
 
+std::optional<ContentTexts::Beside> ContentTexts::descriptionBeside(const TextLocation& image) {
+    xmlNode* node = wholeElement(image);
+    if (node == nullptr || !isImage(node)) return std::nullopt;
+    xmlNode* next = node->next;
+    while (next != nullptr && next->type != XML_ELEMENT_NODE) next = next->next;
+    if (next == nullptr || isHiddenElement(next)) return std::nullopt;
+    Beside beside;
+    if (xmlStrcasecmp(next->name, BAD_CAST "details") == 0) {
+        // What it holds but its summary.
+        const SpeakingMath math(mathSpeaker_ ? &mathSpeaker_ : nullptr);
+        for (xmlNode* child = next->children; child != nullptr; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE &&
+                (xmlStrcasecmp(child->name, BAD_CAST "summary") == 0 || isHiddenElement(child)))
+                continue;
+            const std::string text =
+                child->type == XML_ELEMENT_NODE
+                    ? elementText(child)
+                    : collapseWhiteSpace(reinterpret_cast<const char*>(
+                          child->content != nullptr ? child->content : BAD_CAST ""));
+            if (!text.empty()) beside.text += (beside.text.empty() ? "" : " ") + text;
+        }
+    } else if (xmlStrcasecmp(next->name, BAD_CAST "a") == 0) {
+        beside.link = collapseWhiteSpace(attributeText(next, "href"));
+    }
+    if (beside.text.empty() && beside.link.empty()) return std::nullopt;
+    return beside;
+}
+
 ContentTexts::File& ContentTexts::file(const std::string& path) {
     auto found = files_.find(path);
     if (found == files_.end()) {
@@ -421,30 +462,34 @@ ContentTexts::File& ContentTexts::file(const std::string& path) {
     return *found->second;
 }
 
-std::optional<ContentTexts::TableCell> ContentTexts::tableCellAt(const TextLocation& location) {
+xmlNode* ContentTexts::wholeElement(const TextLocation& location) {
     File& file = this->file(location.file);
-    // The whole document: a table is read with all its rows, which a stream has let go.
+    // The whole document: what stands after an element, or a table with all its rows, is
+    // there, where a stream has not read it yet or has let it go.
     xmlDoc* document = file.html ? file.html.get() : nullptr;
     if (document == nullptr) {
         if (!file.whole) file.whole = loadContentFile(location.file);
         document = file.whole.get();
     }
-    if (document == nullptr) return std::nullopt;
-    xmlNode* node = nullptr;
+    if (document == nullptr) return nullptr;
     if (isPath(location.fragment)) {
         int looseAfter = -1;
-        node = elementAtPath(document, location.fragment, &looseAfter);
-    } else {
-        if (file.wholeIds.empty())
-            for (xmlNode* at = xmlDocGetRootElement(document); at != nullptr;
-                 at = nextElement(at, asTop(document))) {
-                std::string scratch;
-                const std::string_view id = attributeView(at, "id", scratch);
-                if (!id.empty()) file.wholeIds.emplace(id, at);
-            }
-        const auto found = file.wholeIds.find(location.fragment);
-        if (found != file.wholeIds.end()) node = found->second;
+        return elementAtPath(document, location.fragment, &looseAfter);
     }
+    if (file.wholeIds.empty())
+        for (xmlNode* at = xmlDocGetRootElement(document); at != nullptr;
+             at = nextElement(at, asTop(document))) {
+            std::string scratch;
+            const std::string_view id = attributeView(at, "id", scratch);
+            if (!id.empty()) file.wholeIds.emplace(id, at);
+        }
+    const auto found = file.wholeIds.find(location.fragment);
+    return found != file.wholeIds.end() ? found->second : nullptr;
+}
+
+std::optional<ContentTexts::TableCell> ContentTexts::tableCellAt(const TextLocation& location) {
+    xmlNode* node = wholeElement(location);
+    File& file = this->file(location.file);
     const auto [cell, table] = cellAndTable(node);
     if (cell == nullptr) return std::nullopt;
     std::shared_ptr<const TextTable>& read = file.tables[table];

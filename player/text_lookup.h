@@ -84,6 +84,15 @@ class ContentTexts {
             std::string language;
         };
         std::vector<Run> runs;
+        // The details elements it is in, outermost first: each one's identity in its file (its
+        // id, else the line it starts on), whether the book has it open, and whether the element
+        // is (in) that one's summary; empty outside any.
+        struct Details {
+            std::string identity;
+            bool open = false;
+            bool summary = false;
+        };
+        std::vector<Details> details;
     };
     // As text(), telling also what the element is.
     std::optional<std::string> text(const TextLocation& location, Element* element);
@@ -102,6 +111,14 @@ class ContentTexts {
         int cell = -1;  // in table->cells
     };
     std::optional<TableCell> tableCellAt(const TextLocation& location);
+    // An image's description set beside it: a details right after it (its text, summary left
+    // out), or a link right after it (where it leads, as written, for the one who reads it to
+    // follow); nullopt when neither stands there. The content file is read whole for it, once.
+    struct Beside {
+        std::string text;
+        std::string link;
+    };
+    std::optional<Beside> descriptionBeside(const TextLocation& image);
     // What speaks math that says no words of its own (no alttext); by default, its tokens are
     // read in order.
     void setMathSpeaker(quillo::MathSpeaker speaker) { mathSpeaker_ = std::move(speaker); }
@@ -111,6 +128,8 @@ class ContentTexts {
   private:
     struct File;
     File& file(const std::string& path);
+    // The element a location names, in its whole document; null when there is none.
+    xmlNode* wholeElement(const TextLocation& location);
     std::optional<std::string> lookUp(const TextLocation& location, Element* element, bool whole);
     std::unordered_map<std::string, std::unique_ptr<File>> files_;
     ImageWords imageWords_;

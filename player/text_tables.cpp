@@ -40,20 +40,6 @@ std::vector<xmlNode*> rowsOf(xmlNode* table) {
     return rows;
 }
 
-// A cell's text, its blocks (paragraphs, a table inside it) apart by a space.
-std::string cellText(xmlNode* cell) {
-    std::string text;
-    const xmlNode* block = cell;
-    eachText(cell, [&](const xmlNode* in, const std::string& piece) {
-        const xmlNode* inside = in;
-        while (inside != cell && inside != nullptr && !isTextBlock(inside)) inside = inside->parent;
-        if (inside != block) text += ' ';
-        block = inside;
-        text += piece;
-    });
-    return collapseWhiteSpace(text);
-}
-
 // A grid larger than this is read no further: a hostile span cannot make it huge.
 constexpr std::size_t kLargestGrid = 1 << 18;
 
@@ -98,7 +84,7 @@ TextTable readTable(xmlNode* table) {
             added.rowSpan =
                 std::min(span(cell, "rowspan", 65534), static_cast<int>(rows.size() - r));
             added.header = is(cell, "th");
-            added.text = cellText(cell);
+            added.text = elementText(cell);
             added.element = cell;
             const int index = static_cast<int>(read.cells.size());
             for (std::size_t rr = r; rr < r + static_cast<std::size_t>(added.rowSpan); ++rr) {

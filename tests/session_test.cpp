@@ -613,6 +613,110 @@ class SessionTest : public QObject {
         QCOMPARE(entered, QStringList({"", "Table, 3 rows, 3 columns. Fruit", "", "",
                                        "Table, 3 rows, 3 columns. Fruit"}));
     }
+
+    // A details element: its summary read and said collapsed, its contents passed over until it
+    // is opened, by the book or by the reader.
+    void aClosedDetailsIsReadByItsSummaryUntilOpened() {
+        QTemporaryDir folder;
+        const std::string file = folder.filePath(QStringLiteral("d.xhtml")).toStdString();
+        std::ofstream(file)
+            << "<?xml version='1.0' encoding='utf-8'?><html xmlns='http://www.w3.org/1999/xhtml'>"
+               "<body><p id='a'>Before.</p>"
+               "<details><summary id='s'>Show the answer</summary><p id='i1'>Forty-two.</p>"
+               "<details open=''><summary id='s2'>More</summary><p id='i2'>Deep.</p></details>"
+               "</details><p id='b'>After.</p>"
+               "<details open=''><summary id='s3'>Open</summary><p id='i3'>Shown.</p></details>"
+               "</body></html>";
+        const std::vector<std::string> ids{"a", "s", "i1", "s2", "i2", "b", "s3", "i3"};
+        FakeMediaPlayer player;
+        Reading reading{player};
+        Book book(Book::Kind::Daisy, std::vector<Book::Entry>(1), [&](std::size_t) {
+            Book::Clips clips;
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                Book::Clip clip;
+                clip.audio = "a.mp3";
+                clip.begin = 10.0 * static_cast<double>(i);
+                clip.end = clip.begin + 10;
+                clip.text = textLocation(file + "#" + ids[i]);
+                clips.list.push_back(clip);
+            }
+            return clips;
+        });
+        reading.setBook(&book);
+        Session session{book, reading, [] { return std::nullopt; }, [](std::size_t) {}};
+        const auto phrasesRead = [&] {
+            QStringList read;
+            reading.playFrom({0, 0, 0});
+            do read << QString::fromStdString(ids[reading.position()->clip]);
+            while (reading.nextPhrase());
+            return read.join(QLatin1Char(' '));
+        };
+        const TextLocation summary = textLocation(file + "#s");
+        QCOMPARE(phrasesRead(), QStringLiteral("a s b s3 i3"));
+        QCOMPARE(QString::fromStdString(session.spokenText(summary)),
+                 QStringLiteral("Show the answer, collapsed"));
+        QCOMPARE(QString::fromStdString(session.spokenText(textLocation(file + "#s3"))),
+                 QStringLiteral("Open"));
+        QVERIFY(session.closedSummary(textLocation(file + "#s2")).empty());  // open, though hidden
+        const std::string details = session.closedSummary(summary);
+        QVERIFY(!details.empty());
+        session.openDetails(details);
+        QCOMPARE(phrasesRead(), QStringLiteral("a s i1 s2 i2 b s3 i3"));
+        QCOMPARE(QString::fromStdString(session.spokenText(summary)),
+                 QStringLiteral("Show the answer"));
+        QVERIFY(session.closedSummary(summary).empty());
+    }
+
+    // Each kind of description at length an image may have.
+    void anImagesDescriptionIsFoundWhereverTheBookSetsIt() {
+        QTemporaryDir folder;
+        const auto write = [&folder](const char* name, const std::string& body) {
+            const std::string path = folder.filePath(QString::fromLatin1(name)).toStdString();
+            std::ofstream(path) << "<?xml version='1.0' encoding='utf-8'?><html "
+                                   "xmlns='http://www.w3.org/1999/xhtml'><head><title>t</title>"
+                                   "</head><body>"
+                                << body << "</body></html>";
+            return path;
+        };
+        const std::string text = write(
+            "c.xhtml",
+            "<p id='d'>By id.</p><img id='aria' alt='A' aria-describedby='d'/>"
+            "<img id='details' alt='B'/> <details><summary>Description</summary><p>A hill.</p>"
+            "<p>Green.</p></details>"
+            "<img id='fragment' alt='C'/><a href='desc.xhtml#long'>Description</a>"
+            "<img id='document' alt='D'/><a href='desc.xhtml'>Description</a>"
+            "<img id='outside' alt='E'/><a href='../elsewhere.xhtml'>Description</a>"
+            "<img id='web' alt='F'/><a href='https://example.org/d'>Description</a>"
+            "<img id='none' alt='G'/><p>Text.</p>");
+        const std::string description =
+            write("desc.xhtml", "<p>Before.</p><div id='long'><p>A long one.</p></div>");
+        write("../elsewhere.xhtml", "<p>Not the book's.</p>");
+        FakeMediaPlayer player;
+        Reading reading{player};
+        Book book(Book::Kind::Daisy, std::vector<Book::Entry>(1), [&](std::size_t) {
+            Book::Clips clips;
+            for (const std::string& at : {text + "#d", description + "#long"}) {
+                Book::Clip clip;
+                clip.audio = "a.mp3";
+                clip.text = textLocation(at);
+                clips.list.push_back(clip);
+            }
+            return clips;
+        });
+        reading.setBook(&book);
+        Session session{book, reading, [] { return std::nullopt; }, [](std::size_t) {}};
+        const std::pair<const char*, const char*> cases[] = {
+            {"aria", "By id."},          {"details", "A hill. Green."},
+            {"fragment", "A long one."}, {"document", "Before. A long one."},
+            {"outside", nullptr},        {"web", nullptr},
+            {"none", nullptr},
+        };
+        for (const auto& [id, expected] : cases) {
+            const auto said = session.imageDescription(textLocation(text + "#" + id));
+            QCOMPARE(said ? QString::fromStdString(*said) : QString(),
+                     expected ? QString::fromLatin1(expected) : QString());
+        }
+    }
 };
 
 }  // namespace orvalle

@@ -1938,6 +1938,10 @@
             <numerusform>%n columns</numerusform>
         </translation>
     </message>
+    <message>
+        <source>%1, collapsed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::SkipMenu</name>

@@ -270,6 +270,21 @@ class ReadAloud(unittest.TestCase):
         self.assertEqual(texts(), ["Text before block math.", "E equals m c squared", "x equals a over b",
                                    "So the square root of 2 is irrational."], output)
 
+    def test_a_closed_details_is_read_by_its_summary_and_opened_by_ctrl_enter(self):
+        book = os.path.join(self.folder, "details")
+        write_epub(book, {"c.xhtml": "<p>Before.</p><details><summary>Show the answer</summary>"
+                                     "<p>Forty-two.</p></details><p>After.</p>"}, [("One", "c.xhtml")])
+        player = Player("--print-status", book)
+        self.addCleanup(player.close)
+        player.keys("Return")
+        wait_for(lambda: "After." in texts(), what="the reading past the details (%r)" % texts())
+        self.assertEqual(texts()[-3:], ["Before.", "Show the answer, collapsed", "After."])
+        # In the text pane, Ctrl+Enter on the summary opens it: its contents are read.
+        player.keys("alt+x", "ctrl+Home", "Down", "ctrl+Return")
+        wait_for(lambda: "Forty-two." in texts(), what="the details opened (%r)" % texts())
+        wait_for(lambda: texts()[-1] == "After.", what="the reading on (%r)" % texts())
+        self.assertNotIn("Show the answer, collapsed", texts()[3:])
+
     def test_the_pauses_after_headings_and_paragraphs_last_as_long_as_chosen(self):
         book = os.path.join(self.folder, "pauses")
         write_epub(book, {"c.xhtml": "<h1>One</h1><p>First.</p><p>Second.</p><h2>Two</h2><p>Last.</p>"},
