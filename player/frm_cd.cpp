@@ -120,11 +120,15 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         [this](std::size_t section) { reading_SectionStarted(section); }));
     readingConnections_.push_back(reading_.PhraseStarted.connect([this](const std::string& phrase) {
         txtText()->markPhrase(phrase);
-        // A table the reading enters is told by its size and caption.
+        // A table the reading enters is told by its size and caption; a recorded summary of a
+        // details that is closed, by the word a spoken one ends with.
         const auto at = reading_.position();
         if (!at || reading_.readingNote()) return;
-        const QString entered = session_.tableEntered(reading_.clips(at->section)[at->clip].text);
+        const Reading::Clip& clip = reading_.clips(at->section)[at->clip];
+        const QString entered = session_.tableEntered(clip.text);
         if (!entered.isEmpty()) status_->say(entered, Announce::Always);
+        if (!clip.audio.empty() && !session_.closedSummary(clip.text).empty())
+            status_->say(tr("Collapsed"), Announce::Always);
     }));
     readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
         [this](std::size_t section) { reading_SectionWithoutAudio(section); }));

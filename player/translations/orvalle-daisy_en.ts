@@ -1119,6 +1119,10 @@
         <source>Not in a table.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Collapsed</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>orvalle::FrmHelp</name>
