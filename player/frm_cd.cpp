@@ -1,7 +1,5 @@
 #include "frm_cd.h"
 
-#include "math_speech.h"
-
 #include "accessible_focus.h"
 #include "book_from_disc.h"
 #include "book_pane.h"
@@ -20,6 +18,7 @@
 #include "output_choice.h"
 #include "phrase_highlight.h"
 #include "spoken.h"
+#include "text_commands.h"
 #include "text_lookup.h"
 #include "twips.h"
 
@@ -120,15 +119,7 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
         [this](std::size_t section) { reading_SectionStarted(section); }));
     readingConnections_.push_back(reading_.PhraseStarted.connect([this](const std::string& phrase) {
         txtText()->markPhrase(phrase);
-        // A table the reading enters is told by its size and caption; a recorded summary of a
-        // details that is closed, by the word a spoken one ends with.
-        const auto at = reading_.position();
-        if (!at || reading_.readingNote()) return;
-        const Reading::Clip& clip = reading_.clips(at->section)[at->clip];
-        const QString entered = session_.tableEntered(clip.text);
-        if (!entered.isEmpty()) status_->say(entered, Announce::Always);
-        if (!clip.audio.empty() && !session_.closedSummary(clip.text).empty())
-            status_->say(tr("Collapsed"), Announce::Always);
+        textCommands_->phraseStarted();
     }));
     readingConnections_.push_back(reading_.SectionWithoutAudio.connect(
         [this](std::size_t section) { reading_SectionWithoutAudio(section); }));
@@ -228,6 +219,8 @@ void FrmCD::buildControls() {
 
     status_ = new StatusLine(*this, options_.printStatus);
     bookmarkDialogs_ = new BookmarkDialogs(book_, *bookmarks_, *bookmarking_, *status_, *this);
+    textCommands_ = std::make_unique<TextCommands>(*txtText(), session_, *voice_, *status_, book_,
+                                                   [this] { return shownSection_; });
 }
 
 void FrmCD::buildMenus() {

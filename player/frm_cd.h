@@ -42,6 +42,8 @@ class QListWidget;
 
 namespace orvalle {
 
+class TextCommands;
+
 class ReaderChoices;
 class FrmHelp;
 class LibraryDialog;
@@ -183,12 +185,6 @@ class FrmCD : public QMainWindow {
     void connectLibrarySync();
     using Announce = StatusLine::Announce;
     void showSectionText(std::size_t section);
-    void readFromCaret();
-    // The text pane's moves to a kind of paragraph or link; a table entered is told by its size.
-    void moveInText(BookPane::Kind kind, bool forward);
-    // A move by cell, from the caret while the reader is in the text pane, else from the phrase
-    // being read; the caret follows.
-    void moveInTable(Session::TableMove move);
 
     std::unique_ptr<quillo::platform::IMediaPlayer> wmp_;
     std::unique_ptr<quillo::platform::ISpeechEngine> speech_;  // before reading_, which uses it
@@ -212,7 +208,8 @@ class FrmCD : public QMainWindow {
     std::unique_ptr<Bookmarking> bookmarking_;  // over bookmarks_ and session_
     BookmarkDialogs* bookmarkDialogs_ = nullptr;
     std::unique_ptr<ReaderChoices> choices_;
-    std::unique_ptr<Voice> voice_;  // over speech_, reading_, session_ and choices_
+    std::unique_ptr<Voice> voice_;                // over speech_, reading_, session_ and choices_
+    std::unique_ptr<TextCommands> textCommands_;  // over the pane, session_ and voice_
     SkipMenu* skipMenu_ = nullptr;
     QString chosenLocation_;        // chosen in a dialog, opened once this window is active again
     QPointer<QDialog> findDialog_;  // Find in Book, while it is open

@@ -7,6 +7,7 @@
 #include "frm_cd.h"
 #include "output_menu.h"
 #include "recent_books.h"
+#include "text_commands.h"
 #include "voice.h"
 
 #include <QAction>
@@ -228,15 +229,15 @@ std::vector<Command> FrmCD::commandTable() {
         const BookPane::Kind kind = s.kind;
         add(command(
             "mnuGoText", s.nextName, s.next, key(QKeyCombination(s.key)),
-            [this, kind] { moveInText(kind, true); }, Keys::Text));
+            [this, kind] { textCommands_->moveTo(kind, true); }, Keys::Text));
         add(command(
             "mnuGoText", s.previousName, s.previous, key(Qt::SHIFT | s.key),
-            [this, kind] { moveInText(kind, false); }, Keys::Text));
+            [this, kind] { textCommands_->moveTo(kind, false); }, Keys::Text));
     }
     add(Command::separator("mnuGoText"));
     add(command(
         "mnuGoText", "mnuGoTextReadFromHere", tr("&Read from Here"), key(Qt::CTRL | Qt::Key_Return),
-        [this] { readFromCaret(); }, Keys::Text));
+        [this] { textCommands_->readFromCaret(); }, Keys::Text));
     // A table cell by cell, as a screen reader moves through one: in the text pane, or from the
     // phrase being read.
     add(Command::submenu("mnuGo", "mnuGoTable", tr("Table Rows and Col&umns")));
@@ -261,37 +262,18 @@ std::vector<Command> FrmCD::commandTable() {
     for (const TableCommand& c : tableCommands) {
         const Session::TableMove move = c.move;
         add(command("mnuGoTable", c.name, c.text, key(Qt::CTRL | Qt::ALT | c.key),
-                    [this, move] { moveInTable(move); }));
+                    [this, move] { textCommands_->moveInTable(move); }));
     }
     add(Command::separator("mnuGo"));
     // What the reader selected in the text pane, alone, in the reader's voice.
-    add(command(
-        "mnuGo", "mnuGoReadSelection", tr("Read S&election"),
-        {Qt::CTRL | Qt::SHIFT | Qt::Key_Return, Qt::CTRL | Qt::SHIFT | Qt::Key_Enter}, [this] {
-            const QString selected = txtText()->textCursor().selectedText();
-            if (selected.trimmed().isEmpty())
-                return status_->say(tr("No text is selected in the text pane."), Announce::Always);
-            voice_->readAloud(selected, book_.language);
-        }));
+    add(command("mnuGo", "mnuGoReadSelection", tr("Read S&election"),
+                {Qt::CTRL | Qt::SHIFT | Qt::Key_Return, Qt::CTRL | Qt::SHIFT | Qt::Key_Enter},
+                [this] { textCommands_->readSelection(); }));
     // An image's description at length: the one at the caret while the reader is in the text
     // pane, else the one being read.
     add(command("mnuGo", "mnuGoImageDescription", tr("Read Ima&ge Description"),
-                key(Qt::CTRL | Qt::SHIFT | Qt::Key_D), [this] {
-                    TextLocation image;
-                    const int at = txtText()->textCursor().blockNumber();
-                    const auto& blocks = txtText()->blocks();
-                    const auto position = session_.reading().position();
-                    if (txtText()->hasFocus() && at >= 0 && at < static_cast<int>(blocks.size()))
-                        image = blocks[static_cast<std::size_t>(at)].phrase;
-                    else if (position &&
-                             position->clip < session_.reading().clips(position->section).size())
-                        image = session_.reading().clips(position->section)[position->clip].text;
-                    const std::optional<std::string> description = session_.imageDescription(image);
-                    if (!description)
-                        return status_->say(tr("No description of an image here."),
-                                            Announce::Always);
-                    voice_->readAloud(QString::fromStdString(*description), book_.language);
-                }));
+                key(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+                [this] { textCommands_->readImageDescription(); }));
     add(command("mnuGo", "mnuGoWhereAmI", tr("&Where Am I"), key(Qt::CTRL | Qt::Key_I),
                 [this] { session_.whereAmI(); }));
 

@@ -349,6 +349,22 @@ bool skipWithoutBooks() {
     return true;
 }
 
+// A content file in `folder` holding `body`: DTBook as it is (it starts with "<dtbook"), else in
+// an XHTML document whose html element says `attributes`; its path.
+QString writeContentFile(const QTemporaryDir& folder, const QByteArray& body,
+                         const char* attributes) {
+    const bool dtbook = body.startsWith("<dtbook");
+    const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
+    std::ofstream file(path.toStdString(), std::ios::binary);
+    file << "<?xml version='1.0' encoding='utf-8'?>";
+    if (dtbook)
+        file << body.toStdString();
+    else
+        file << "<html xmlns='http://www.w3.org/1999/xhtml' " << attributes << "><body>"
+             << body.toStdString() << "</body></html>";
+    return path;
+}
+
 }  // namespace
 
 class PlayerTest : public QObject {
@@ -3343,16 +3359,7 @@ class PlayerTest : public QObject {
         QFETCH(QByteArray, body);
         QFETCH(QString, runs);
         QTemporaryDir folder;
-        const bool dtbook = body.startsWith("<dtbook");
-        const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
-        if (dtbook)
-            std::ofstream(path.toStdString(), std::ios::binary)
-                << "<?xml version='1.0' encoding='utf-8'?>" << body.toStdString();
-        else
-            std::ofstream(path.toStdString(), std::ios::binary)
-                << "<?xml version='1.0' encoding='utf-8'?><html "
-                   "xmlns='http://www.w3.org/1999/xhtml' xml:lang='en'><body>"
-                << body.toStdString() << "</body></html>";
+        const QString path = writeContentFile(folder, body, "xml:lang='en'");
         // Read as a stream, and whole as HTML where the file is not XML: the same runs.
         for (const bool broken : {false, true}) {
             if (broken) std::ofstream(path.toStdString(), std::ios::app) << "<p></b>";
@@ -3401,17 +3408,8 @@ class PlayerTest : public QObject {
         QFETCH(QByteArray, body);
         QFETCH(QString, links);
         QTemporaryDir folder;
-        const bool dtbook = body.startsWith("<dtbook");
-        const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
-        std::ofstream file(path.toStdString(), std::ios::binary);
-        file << "<?xml version='1.0' encoding='utf-8'?>";
-        if (dtbook)
-            file << body.toStdString();
-        else
-            file << "<html xmlns='http://www.w3.org/1999/xhtml' "
-                    "xmlns:epub='http://www.idpf.org/2007/ops'><body>"
-                 << body.toStdString() << "</body></html>";
-        file.close();
+        const QString path =
+            writeContentFile(folder, body, "xmlns:epub='http://www.idpf.org/2007/ops'");
         ContentTexts texts;
         ContentTexts::Element element;
         const auto text = texts.text(textLocation(path.toStdString() + "#x"), &element);
@@ -3481,17 +3479,7 @@ class PlayerTest : public QObject {
         QFETCH(QString, text);
         QFETCH(QString, asked);
         QTemporaryDir folder;
-        const bool dtbook = body.startsWith("<dtbook");
-        const QString path = folder.filePath(dtbook ? "book.xml" : "book.xhtml");
-        {
-            std::ofstream file(path.toStdString(), std::ios::binary);
-            file << "<?xml version='1.0' encoding='utf-8'?>";
-            if (dtbook)
-                file << body.toStdString();
-            else
-                file << "<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='fr'><body>"
-                     << body.toStdString() << "</body></html>";
-        }
+        const QString path = writeContentFile(folder, body, "xml:lang='fr'");
         const TextLocation location = textLocation(path.toStdString() + "#x");
         // No speaker: the plain reading.
         ContentTexts plain;

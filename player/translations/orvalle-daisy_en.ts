@@ -77,6 +77,41 @@
     </message>
 </context>
 <context>
+    <name>TextCommands</name>
+    <message>
+        <source>Not in a table.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text to read from.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That link leads out of the book.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>That place is not in the book any more.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Link followed to %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No text is selected in the text pane.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No description of an image here.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Collapsed</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>orvalle::AppearanceDialog</name>
     <message>
         <source>Text Appearance</source>
@@ -1012,18 +1047,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No text to read from.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>That link leads out of the book.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Link followed to %1.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>%1 - Orvalle CD Player</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1060,10 +1083,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>No text is selected in the text pane.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Next &amp;Note Reference in Text</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1081,10 +1100,6 @@
     </message>
     <message>
         <source>Read Ima&amp;ge Description</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>No description of an image here.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1113,14 +1128,6 @@
     </message>
     <message>
         <source>&amp;Last Cell</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Not in a table.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Collapsed</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -217,6 +217,14 @@ def into_the_text(at):
     return SPEECH.wait("Text", at)
 
 
+def paused_in_the_text(at):
+    """Chapter one played and paused, then the text pane, all said: where what is said next is
+    looked for."""
+    key("Return", "space")
+    into_the_text(SPEECH.wait("Paused - Chapter one", at))
+    return SPEECH.quiet()
+
+
 def leak_check_environment(env):
     """Under LeakSanitizer: Qt's accessibility bridge hands each key to the screen reader and
     keeps it until the screen reader answers; a player that ends before the answer leaves that
@@ -674,10 +682,7 @@ class HeardOnOtherDiscs(unittest.TestCase):
         epub_book(os.path.join(folder, "table"), "A book with a table", table=True)
         player = Player(PLAYER, os.path.join(folder, "table"))
         self.addCleanup(player.close)
-        at = SPEECH.wait("List with 2 items", player.mark)
-        key("Return", "space")
-        into_the_text(SPEECH.wait("Paused - Chapter one", at))
-        at = SPEECH.quiet()
+        at = paused_in_the_text(SPEECH.wait("List with 2 items", player.mark))
         key("t")
         at = SPEECH.wait("Table, 3 rows, 2 columns. Fruit. Name", at)
         # Paused, the cells are said; the headers where they change.
@@ -693,10 +698,7 @@ class HeardOnOtherDiscs(unittest.TestCase):
         SPEECH.wait("Row 1, column 1. Name", at)
 
     def test_a_link_inside_a_sentence_found_by_its_key_followed_and_back(self):
-        at = self.open_book_with_notes()
-        key("Return", "space")
-        into_the_text(SPEECH.wait("Paused - Chapter one", at))
-        at = SPEECH.quiet()
+        at = paused_in_the_text(self.open_book_with_notes())
         # The link stands inside the second line's sentence: K finds it there.
         key("k")
         at = SPEECH.wait("Link: first note", at)
