@@ -654,14 +654,18 @@ class HeardOnOtherDiscs(unittest.TestCase):
         self.addCleanup(player.close)
         SPEECH.wait("A locked book is protected and cannot be read here.", player.mark)
 
-    def open_book_with_notes(self):
-        """The book with notes, its list said: where what is said next is looked for."""
+    def open_book(self, title, entries, **kind):
+        """An EPUB of epub_book's `kind` opened, its list of `entries` said: where what is said
+        next is looked for."""
         folder = tempfile.mkdtemp(dir=ARTIFACTS)
         self.addCleanup(shutil.rmtree, folder)
-        epub_book(os.path.join(folder, "notes"), "A book with notes", notes=True)
-        player = Player(PLAYER, os.path.join(folder, "notes"))
+        epub_book(os.path.join(folder, "book"), title, **kind)
+        player = Player(PLAYER, os.path.join(folder, "book"))
         self.addCleanup(player.close)
-        return SPEECH.wait("List with 3 items", player.mark)
+        return SPEECH.wait("List with %d items" % entries, player.mark)
+
+    def open_book_with_notes(self):
+        return self.open_book("A book with notes", 3, notes=True)
 
     def test_notes_read_only_when_gone_to_end_in_words_and_back_returns(self):
         at = self.open_book_with_notes()
@@ -677,12 +681,7 @@ class HeardOnOtherDiscs(unittest.TestCase):
         SPEECH.wait("Playing - Chapter", at)
 
     def test_a_table_is_told_and_moved_through_by_cell_with_its_headers(self):
-        folder = tempfile.mkdtemp(dir=ARTIFACTS)
-        self.addCleanup(shutil.rmtree, folder)
-        epub_book(os.path.join(folder, "table"), "A book with a table", table=True)
-        player = Player(PLAYER, os.path.join(folder, "table"))
-        self.addCleanup(player.close)
-        at = paused_in_the_text(SPEECH.wait("List with 2 items", player.mark))
+        at = paused_in_the_text(self.open_book("A book with a table", 2, table=True))
         key("t")
         at = SPEECH.wait("Table, 3 rows, 2 columns. Fruit. Name", at)
         # Paused, the cells are said; the headers where they change.
