@@ -71,6 +71,12 @@ FrmCD::FrmCD(std::unique_ptr<platform::IMediaPlayer> wmp, Options options,
             [this](const QString& text) { status_->say(text, Announce::Always); });
     connect(&session_, &Session::said, this,
             [this](const QString& text) { status_->say(text, Announce::Always); });
+    connect(&session_, &Session::detailsOpened, this, [this] {
+        if (!shownSection_) return;
+        const std::size_t section = *shownSection_;
+        shownSection_.reset();  // shown again, with what the details holds
+        showSectionText(section);
+    });
     connect(&session_, &Session::shown, this,
             [this](const QString& text) { status_->say(text, Announce::Never); });
     // A heading or a page is read from its section's start, as Play on it is (which keeps the
@@ -442,7 +448,8 @@ void FrmCD::showSectionText(std::size_t section) {
     for (const TextLocation& phrase : reading_.phrases(section)) {
         ContentTexts::Element element;
         const std::optional<std::string> text = session_.texts().text(phrase, &element);
-        if (!text || text->empty()) continue;
+        // A closed details shows its summary alone, as a browser shows it.
+        if (!text || text->empty() || session_.collapsed(phrase)) continue;
         blocks.push_back({std::move(element), phrase, QString::fromStdString(*text)});
     }
     const TextLocation link = reading_.textLocation(section);

@@ -745,6 +745,10 @@ bool Session::collapsed(const TextLocation& phrase) {
     return false;
 }
 
+void Session::openDetails(const std::string& details) {
+    if (openedDetails_.insert(details).second) emit detailsOpened();
+}
+
 std::string Session::closedSummary(const TextLocation& phrase) {
     ContentTexts::Element element;
     if (phrase.empty() || !texts_.text(phrase, &element) || element.details.empty()) return {};

@@ -202,7 +202,7 @@ class Session : public QObject {
     bool collapsed(const TextLocation& phrase);
     // The details whose summary a phrase is, while it is closed; empty otherwise.
     std::string closedSummary(const TextLocation& phrase);
-    void openDetails(const std::string& details) { openedDetails_.insert(details); }
+    void openDetails(const std::string& details);
     // What is said of a phrase read aloud: its text, and after a closed details' summary,
     // "collapsed".
     std::string spokenText(const TextLocation& phrase);
@@ -253,6 +253,8 @@ class Session : public QObject {
     LibrarySync* librarySync() { return librarySync_.get(); }
 
   signals:
+    // A details was opened: what it holds is read, and shown, from now on.
+    void detailsOpened();
     // An answer for the reader, said at once.
     void said(const QString& text);
     // What is under way, shown and not said.

@@ -67,19 +67,21 @@ void TextCommands::readFromCaret() {
     const auto clip = std::find_if(clips.begin(), clips.end(),
                                    [&](const Reading::Clip& c) { return c.text == block.phrase; });
     if (clip == clips.end()) return say(tr("No text to read from."));
-    // A closed details' summary opens: its contents are read from there.
-    if (!on) {
-        const std::string details = session_.closedSummary(block.phrase);
-        if (!details.empty()) {
-            session_.openDetails(details);
-            const auto inside = std::find_if(clip + 1, clips.end(), [&](const Reading::Clip& c) {
-                return c.text != block.phrase;
-            });
-            if (inside != clips.end() && !session_.collapsed(inside->text) &&
-                session_.jumpTo(
-                    {*shown, static_cast<std::size_t>(inside - clips.begin()), inside->begin}))
-                return;
-        }
+    // A closed details' summary opens: its contents are read from there. The pane shows them
+    // from now on, in blocks of its own: `block` is not looked at again.
+    if (!on && !session_.closedSummary(block.phrase).empty()) {
+        const TextLocation summary = block.phrase;
+        session_.openDetails(session_.closedSummary(summary));
+        const std::vector<BookPane::Block>& now = pane_.blocks();
+        for (std::size_t i = 0; i < now.size(); ++i)
+            if (now[i].phrase == summary) pane_.putCaretAt(static_cast<int>(i) + 1);
+        auto inside = std::find_if(clip + 1, clips.end(),
+                                   [&](const Reading::Clip& c) { return c.text != summary; });
+        if (inside == clips.end() || session_.collapsed(inside->text)) inside = clip;
+        if (!session_.jumpTo(
+                {*shown, static_cast<std::size_t>(inside - clips.begin()), inside->begin}))
+            say(tr("No text to read from."));
+        return;
     }
     const std::string link = on ? on->href : std::string();
     // A note reference whose note the book gives with its phrase is read there and comes back;

@@ -2621,6 +2621,40 @@ class PlayerTest : public QObject {
         QCOMPARE(w.frm->lstTracks()->currentRow(), 1);
     }
 
+    void aClosedDetailsShowsAndReadsItsSummaryUntilCtrlEnterOpensIt() {
+        QTemporaryDir disc;
+        auto write = writeEpub(disc.path());
+        write("b.opf",
+              "<package version='3.0'><metadata><title>Folded</title></metadata><manifest>"
+              "<item id='n' href='n.xhtml' properties='nav'/><item id='c' href='c.xhtml'/>"
+              "</manifest><spine><itemref idref='c'/></spine></package>");
+        write("n.xhtml",
+              "<html><body><nav epub:type='toc'><ol><li><a href='c.xhtml'>One</a></li></ol>"
+              "</nav></body></html>");
+        write("c.xhtml",
+              "<html><body><p>Before.</p><details><summary>Show the answer</summary>"
+              "<p>Forty-two.</p></details><p>After.</p></body></html>");
+        Window w(disc.path(), {}, true);
+        QVERIFY(w.loaded());
+        w.frm->Play();
+        QPlainTextEdit* pane = w.frm->txtText();
+        QCOMPARE(pane->toPlainText(), QStringLiteral("Before.\nShow the answer\nAfter."));
+        w.speech->finish();
+        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()),
+                     QStringLiteral("Show the answer, collapsed"));
+        w.speech->finish();
+        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QStringLiteral("After."));
+        // Ctrl+Enter on the summary: what it holds is shown, the caret on it, and read.
+        pane->setFocus();
+        QTRY_VERIFY(pane->hasFocus());
+        pane->setTextCursor(QTextCursor(pane->document()->findBlockByNumber(1)));
+        QTest::keyClick(pane, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(pane->toPlainText(),
+                 QStringLiteral("Before.\nShow the answer\nForty-two.\nAfter."));
+        QCOMPARE(pane->textCursor().blockNumber(), 2);
+        QTRY_COMPARE(QString::fromStdString(w.speech->said.back()), QStringLiteral("Forty-two."));
+    }
+
     void phrasesWithoutAudioAreSpokenInTheFlowOfTheReading() {
         QTemporaryDir disc;
         writeSpokenBook(disc.path());
